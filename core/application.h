@@ -1,0 +1,81 @@
+// The hub of one plug-in instance: it owns the document and (with the engine) the audio master,
+// runs the GUI idle work, queues texts the engine wants shown, and holds the shared registries.
+// CRavelcordAppVST, the plug-in flavour, lives with the effect that embeds it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+class CDocOb;
+class CRavelcordDocBase;
+
+// The engine's one sample rate, shared by every instance in the process; 0 before the first resume.
+float get_sample_rate();
+
+class CRavelcordAppBase {
+ public:
+  CRavelcordAppBase();
+  virtual ~CRavelcordAppBase();
+  CRavelcordAppBase(const CRavelcordAppBase&) = delete;
+  CRavelcordAppBase& operator=(const CRavelcordAppBase&) = delete;
+
+  // Shows the queued messages, oldest first (GUI thread).
+  virtual void Refresh();
+  virtual void OnEngineStopped() {}
+  // The GUI idle work: serves the idle list (GUI thread).
+  virtual void OnIdle();
+  virtual void SetSampleRate(float rate);
+  virtual void GetDefaultViewSize(int& width, int& height) const {
+    width = 1000;
+    height = 1000;
+  }
+  virtual bool InitInstance();
+  virtual CRavelcordDocBase* GetDocument() = 0;
+  // Audio thread, after a span in which the host changed parameters.
+  virtual void ApplyParameterChanges() {}
+  virtual void ShowHelpTopic() {}
+
+  // Join or leave the idle list; RequestIdle may come from any thread.
+  void RequestIdle(CDocOb* object);
+  void CancelIdle(CDocOb* object);
+
+  // Queues a text to be shown on the GUI thread. Any thread, the audio thread included: it never
+  // allocates, waits or blocks; a text that finds the queue busy or full is dropped (false).
+  bool QueueMessage(std::string_view text);
+
+  // Folder of the plug-in library with its trailing separator.
+  std::string GetProgramFolder() const { return program_folder_; }
+  const std::string& GetLibraryPath() const { return library_path_; }
+  int GetGridStep() const { return snap_to_grid_ ? 8 : 1; }
+  void SetOption(uint32_t bits, bool on);
+  bool TestOption(uint32_t bits) const { return (option_word_ & bits) != 0; }
+  bool IsGuiThread() const { return std::this_thread::get_id() == gui_thread_; }
+
+ protected:
+  std::thread::id gui_thread_ = std::this_thread::get_id();
+  bool snap_to_grid_ = true;
+  std::string program_folder_;
+  std::string library_path_;
+  uint32_t option_word_ = 0;
+
+ private:
+  void MergeForeignIdleRequests();
+
+  bool registries_acquired_ = false;
+  std::vector<CDocOb*> idle_list_;  // GUI thread only
+  std::mutex foreign_idle_lock_;    // requests from other threads wait here until the next idle
+  std::vector<CDocOb*> foreign_idle_requests_;
+
+  // Queued message texts: fixed slots filled without allocation, so the audio side can append.
+  static constexpr size_t kMessageSlots = 16;
+  static constexpr size_t kMessageLength = 512;
+  std::mutex message_lock_;
+  std::array<std::array<char, kMessageLength>, kMessageSlots> message_slots_{};
+  size_t message_head_ = 0;
+  size_t message_count_ = 0;
+};

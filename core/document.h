@@ -1,0 +1,61 @@
+// The patch document: what the patch header says about the plug-in and the root of the patch's
+// object tree. CRavelcordDocVST reads the patch embedded in the plug-in library.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CRavelcordAppBase;
+class CContainer;
+
+class CRavelcordDocBase {
+ public:
+  explicit CRavelcordDocBase(CRavelcordAppBase* app) : app_(app) {}
+  virtual ~CRavelcordDocBase();
+  CRavelcordDocBase(const CRavelcordDocBase&) = delete;
+  CRavelcordDocBase& operator=(const CRavelcordDocBase&) = delete;
+
+  virtual void DeleteContents();
+  virtual void ReleaseRoot() {}
+  virtual void SetModifiedFlag(bool modified = true) {}
+  virtual void UpdateAllViews(int hint) {}
+  virtual void OpenView() {}
+
+  CContainer* GetRootContainer() const { return root_container_; }
+  CContainer* FindMainContainer() const;
+  int32_t GetVstUniqueId() const;
+  CRavelcordAppBase* GetApp() const { return app_; }
+
+  bool edit_enabled = true;
+  std::string plugin_id_text;
+  bool info_flag = false;
+  bool can_mono = true;
+  std::string info_text;
+  std::string product_text;
+  std::string vendor_text;
+  uint32_t option_word = 0;
+  int32_t program_count = 16;
+  int32_t skins_included = 0;
+  int32_t panel_width = 0;
+  int32_t panel_height = 0;
+  int32_t file_version = 93;
+
+ protected:
+  // Reads a whole patch archive from memory; false leaves no root container.
+  bool LoadPatchBytes(const std::vector<uint8_t>& bytes);
+
+  CContainer* root_container_ = nullptr;  // owned; the tree reader sets it
+  CRavelcordAppBase* app_;
+};
+
+class CRavelcordDocVST : public CRavelcordDocBase {
+ public:
+  using CRavelcordDocBase::CRavelcordDocBase;
+  ~CRavelcordDocVST() override;
+
+  void ReleaseRoot() override;
+  // Finds the patch in the library's own file, else in the ".dat" file beside it, and reads it.
+  // True when a root container was read.
+  bool LoadEmbeddedPatch(const std::string& module_file_name);
+};

@@ -1,0 +1,29 @@
+// The patch that travels inside the plug-in file: an ELF section read as plain data, never loaded.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace os {
+
+// The section that holds the embedded patch (resource type "RV1", id 165).
+inline constexpr const char* kEmbeddedPatchSection = ".RV1.165";
+
+// Bytes of the named section of a 64-bit little-endian ELF file; none when the file cannot be read,
+// is not such an ELF file, is malformed, or has no section of that name with file contents.
+std::optional<std::vector<uint8_t>> read_elf_section(const std::string& file, const std::string& section);
+
+inline std::optional<std::vector<uint8_t>> find_embedded_patch(const std::string& library) {
+  return read_elf_section(library, kEmbeddedPatchSection);
+}
+
+// "<folder>/<name>.dat" for a library "<folder>/<name>.<ext>"; the extension is cut only within the
+// last path component, and a name without one gets ".dat" appended.
+std::string data_file_name_for(const std::string& library);
+
+// A whole file's bytes; none when it cannot be opened or read.
+std::optional<std::vector<uint8_t>> read_file_bytes(const std::string& path);
+
+}  // namespace os

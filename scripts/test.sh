@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Builds and runs every test: release and sanitizer builds under CTest, then the archive fuzzer.
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+bash "$ROOT/scripts/deps.sh" "${BUILD_PACKAGES[@]}" clang libclang-rt-14-dev dpf-plugins-vst
+FUZZ_SECONDS=${FUZZ_SECONDS:-60}
+
+echo "== Release build and tests"
+build_tree "$ROOT/build/release" -DCMAKE_BUILD_TYPE=Release
+ctest --test-dir "$ROOT/build/release" --output-on-failure -j "$JOBS"
+
+echo "== Sanitizer build (address, undefined) and tests"
+build_tree "$ROOT/build/asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRV_SANITIZE=ON
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir "$ROOT/build/asan" --output-on-failure -j "$JOBS"
+
+echo "== Fuzzing the archive reader for ${FUZZ_SECONDS}s"
+build_tree "$ROOT/build/fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRV_FUZZ=ON \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+for target in "$ROOT"/build/fuzz/fuzz_*; do
+  [ -x "$target" ] || continue
+  corpus="$ROOT/build/fuzz/corpus-$(basename "$target")"
+  mkdir -p "$corpus"
+  seeds="$ROOT/tests/fuzz/seeds/$(basename "$target")"
+  "$target" -max_total_time="$FUZZ_SECONDS" -print_final_stats=1 "$corpus" \
+    $( [ -d "$seeds" ] && echo "$seeds" ) 2>&1 | tail -n 15
+done
+echo "All test stages passed."

@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/application.h"
+#include "core/doc_ob.h"
+#include "core/module_database.h"
+#include "gui/skin_list.h"
+#include "platform/os/message_service.h"
+
+namespace {
+
+class test_app : public CRavelcordAppBase {
+ public:
+  CRavelcordDocBase* GetDocument() override { return nullptr; }
+};
+
+// Answers OnIdle from a script of results and counts its calls.
+class idler : public CDocOb {
+ public:
+  explicit idler(std::vector<bool> answers) : answers_(std::move(answers)) {}
+  bool OnIdle() override {
+    const bool answer = calls_ < answers_.size() ? answers_[calls_] : false;
+    ++calls_;
+    return answer;
+  }
+  size_t calls() const { return calls_; }
+
+ private:
+  std::vector<bool> answers_;
+  size_t calls_ = 0;
+};
+
+}  // namespace
+
+TEST(Application, RequestIdleOnTheGuiThreadCallsAtOnceAndQueuesOnlyOnTrue) {
+  test_app app;
+  idler declines({false});
+  app.RequestIdle(&declines);
+  EXPECT_EQ(declines.calls(), 1u);
+  app.OnIdle();
+  EXPECT_EQ(declines.calls(), 1u);  // never queued
+
+  idler stays({true, true, true});
+  app.RequestIdle(&stays);
+  app.RequestIdle(&stays);  // already queued: not called, not queued twice
+  EXPECT_EQ(stays.calls(), 1u);
+  app.OnIdle();
+  EXPECT_EQ(stays.calls(), 2u);
+}
+
+TEST(Application, OnIdleDropsAnObjectOnItsFirstFalseAndKeepsTheOthersInOrder) {
+  test_app app;
+  std::string order;
+  struct named : CDocOb {
+    named(std::string* log, char name, int keep) : log(log), name(name), keep(keep) {}
+    bool OnIdle() override {
+      *log += name;
+      return keep-- > 0;
+    }
+    std::string* log;
+    char name;
+    int keep;
+  };
+  named a(&order, 'a', 10), b(&order, 'b', 1), c(&order, 'c', 10);
+  app.RequestIdle(&a);
+  app.RequestIdle(&b);
+  app.RequestIdle(&c);
+  order.clear();
+  app.OnIdle();  // b answers false here
+  app.OnIdle();
+  EXPECT_EQ(order, "abcac");
+}
+
+TEST(Application, IdleRequestFromAnotherThreadWaitsForTheGuiThread) {
+  test_app app;
+  idler object({true, true});
+  std::thread([&] { app.RequestIdle(&object); }).join();
+  EXPECT_EQ(object.calls(), 0u);
+  app.OnIdle();
+  EXPECT_EQ(object.calls(), 1u);
+  app.CancelIdle(&object);
+  app.OnIdle();
+  EXPECT_EQ(object.calls(), 1u);
+}
+
+TEST(Application, QueuedMessagesAreShownInOrderOnRefreshAndNeverBlock) {
+  test_app app;
+  os::clear_recorded_messages();
+  std::thread([&] {
+    EXPECT_TRUE(app.QueueMessage("one"));
+    EXPECT_TRUE(app.QueueMessage(std::string(2000, 'x')));
+  }).join();
+  EXPECT_TRUE(os::recorded_messages().empty());
+  app.Refresh();
+  const auto shown = os::recorded_messages();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0], "one");
+  EXPECT_EQ(shown[1], std::string(511, 'x'));
+
+  int accepted = 0;
+  for (int i = 0; i < 40; ++i) accepted += app.QueueMessage("again") ? 1 : 0;
+  EXPECT_EQ(accepted, 16);  // a full queue drops, it does not wait
+  os::clear_recorded_messages();
+  app.Refresh();
+  EXPECT_EQ(os::recorded_messages().size(), 16u);
+  os::clear_recorded_messages();
+}
+
+TEST(Application, SettingsAndSharedRegistries) {
+  {
+    test_app app;
+    EXPECT_EQ(app.GetGridStep(), 8);
+    int width = 0, height = 0;
+    app.GetDefaultViewSize(width, height);
+    EXPECT_EQ(width, 1000);
+    EXPECT_EQ(height, 1000);
+    app.SetOption(0x6, true);
+    EXPECT_TRUE(app.TestOption(0x2));
+    app.SetOption(0x2, false);
+    EXPECT_FALSE(app.TestOption(0x2));
+    EXPECT_TRUE(app.TestOption(0x4));
+
+    ASSERT_TRUE(app.InitInstance());
+    EXPECT_FALSE(app.GetProgramFolder().empty());
+    EXPECT_EQ(app.GetProgramFolder().back(), '/');
+    test_app second;
+    ASSERT_TRUE(second.InitInstance());
+    EXPECT_EQ(SkinList::UseCount(), 2);
+    EXPECT_NE(module_database::instance(), nullptr);
+  }
+  EXPECT_EQ(SkinList::UseCount(), 0);
+  EXPECT_EQ(module_database::instance(), nullptr);
+}
+
+TEST(Application, SampleRateIsSharedByEveryInstance) {
+  test_app first, second;
+  first.SetSampleRate(48000.0f);
+  EXPECT_EQ(get_sample_rate(), 48000.0f);
+  second.SetSampleRate(44100.0f);
+  EXPECT_EQ(get_sample_rate(), 44100.0f);
+}

@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/os/dynamic_library.h"
+#include "platform/os/embedded_patch.h"
+#include "platform/os/message_service.h"
+#include "platform/os/module_path.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path scratch_folder(const std::string& name) {
+  fs::path folder = fs::temp_directory_path() / ("rv_os_" + name + "_" + std::to_string(::getpid()));
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  return folder;
+}
+
+void write_file(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Copies this test program and adds a section with the given contents, as the embedder does.
+fs::path elf_with_section(const fs::path& folder, const std::string& section, const std::string& contents) {
+  const fs::path payload = folder / "payload.bin";
+  const fs::path target = folder / "with_section.so";
+  write_file(payload, contents);
+  fs::copy_file(os::own_library_path(), target, fs::copy_options::overwrite_existing);
+  const std::string command = "objcopy --add-section " + section + "=" + payload.string() + " " + target.string();
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  return target;
+}
+
+}  // namespace
+
+TEST(EmbeddedPatch, ReadsTheNamedSectionOfAnElfFile) {
+  const fs::path folder = scratch_folder("section");
+  const std::string patch("\x5d\0\0\0patch bytes", 15);
+  const fs::path file = elf_with_section(folder, os::kEmbeddedPatchSection, patch);
+
+  const auto found = os::find_embedded_patch(file.string());
+  ASSERT_TRUE(found.has_value());
+  EXPECT_EQ(std::string(found->begin(), found->end()), patch);
+  EXPECT_FALSE(os::read_elf_section(file.string(), ".RV1.16").has_value());
+  EXPECT_FALSE(os::read_elf_section(file.string(), ".RV1.1655").has_value());
+  fs::remove_all(folder);
+}
+
+TEST(EmbeddedPatch, FindsNothingInFilesWithoutTheSection) {
+  const fs::path folder = scratch_folder("none");
+  write_file(folder / "text.so", "not an ELF file at all");
+  write_file(folder / "empty.so", "");
+  EXPECT_FALSE(os::find_embedded_patch(os::own_library_path()).has_value());
+  EXPECT_FALSE(os::find_embedded_patch((folder / "text.so").string()).has_value());
+  EXPECT_FALSE(os::find_embedded_patch((folder / "empty.so").string()).has_value());
+  EXPECT_FALSE(os::find_embedded_patch((folder / "missing.so").string()).has_value());
+  fs::remove_all(folder);
+}
+
+TEST(EmbeddedPatch, RefusesEveryTruncationOfAFileWithThePatch) {
+  const fs::path folder = scratch_folder("truncated");
+  const fs::path file = elf_with_section(folder, os::kEmbeddedPatchSection, "patch");
+  const auto whole = os::read_file_bytes(file.string());
+  ASSERT_TRUE(whole.has_value());
+  // The section headers sit at the end of the file: every cut inside them must fail cleanly.
+  const fs::path cut = folder / "cut.so";
+  for (size_t keep : {size_t{0}, size_t{10}, size_t{64}, whole->size() / 2, whole->size() - 64, whole->size() - 1}) {
+    write_file(cut, std::string(whole->begin(), whole->begin() + static_cast<std::ptrdiff_t>(keep)));
+    EXPECT_FALSE(os::find_embedded_patch(cut.string()).has_value()) << keep;
+  }
+  fs::remove_all(folder);
+}
+
+TEST(EmbeddedPatch, DataFileNameCutsTheExtensionOfTheLastComponentOnly) {
+  struct Case {
+    const char* library;
+    const char* data_file;
+  };
+  const Case cases[] = {
+      {"/plugins/Organ.DLL", "/plugins/Organ.dat"},
+      {"/plugins/ravelcord.so", "/plugins/ravelcord.dat"},
+      {"/plugins/Organ", "/plugins/Organ.dat"},
+      {"/my.plugins/Organ", "/my.plugins/Organ.dat"},
+      {"/plugins/two.dots.so", "/plugins/two.dots.dat"},
+      {"C:\\Plugins\\Organ.dll", "C:\\Plugins\\Organ.dat"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(os::data_file_name_for(c.library), c.data_file) << c.library;
+}
+
+TEST(MessageService, RecordsEveryTextInOrder) {
+  os::clear_recorded_messages();
+  std::string seen;
+  const int sink = os::add_message_sink([&](const std::string& text, os::message_icon) { seen += text + "|"; });
+  os::show_message("first", os::message_icon::exclamation);
+  os::show_message("second");
+  os::remove_message_sink(sink);
+  os::show_message("third");
+  EXPECT_EQ(os::recorded_messages(), (std::vector<std::string>{"first", "second", "third"}));
+  EXPECT_EQ(seen, "first|second|");
+  os::clear_recorded_messages();
+}
+
+TEST(DynamicLibrary, ReportsTheLoadersErrorText) {
+  os::dynamic_library library;
+  EXPECT_FALSE(library.open("/nonexistent/library.so"));
+  EXPECT_NE(library.error().find("/nonexistent/library.so"), std::string::npos);
+  EXPECT_EQ(library.symbol("main"), nullptr);
+
+  ASSERT_TRUE(library.open("libm.so.6"));
+  EXPECT_NE(library.symbol("cos"), nullptr);
+  EXPECT_EQ(library.symbol("no_such_symbol_here"), nullptr);
+  EXPECT_FALSE(library.error().empty());
+}
+
+TEST(ModulePath, NamesThisProgramsFile) {
+  const std::string path = os::own_library_path();
+  EXPECT_TRUE(fs::exists(path));
+  EXPECT_EQ(fs::path(path).filename(), "test_platform");
+  EXPECT_EQ(os::folder_of(path), fs::path(path).parent_path().string() + "/");
+  EXPECT_EQ(os::folder_of("no_folder"), "");
+}

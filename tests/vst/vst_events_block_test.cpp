@@ -1,0 +1,48 @@
+#include <gtest/gtest.h>
+
+#include "hosting/vst_events_block.h"
+
+namespace {
+VstMidiEvent note(int32_t delta, uint8_t key) {
+  VstMidiEvent event{};
+  event.type = kVstMidiType;
+  event.byteSize = sizeof(VstMidiEvent);
+  event.deltaFrames = delta;
+  event.midiData[0] = static_cast<char>(0x90);
+  event.midiData[1] = static_cast<char>(key);
+  event.midiData[2] = 100;
+  return event;
+}
+
+const VstMidiEvent* event_at(VstEvents* events, int i) {
+  auto** slots = reinterpret_cast<VstEvent**>(reinterpret_cast<char*>(events) + offsetof(VstEvents, events));
+  return reinterpret_cast<const VstMidiEvent*>(slots[i]);
+}
+}  // namespace
+
+TEST(VstEventsBlock, GrowsByTenAndKeepsEveryEventInOrder) {
+  VstEventsBlock block;
+  EXPECT_EQ(block.Capacity(), 10);
+  for (int i = 0; i < 25; ++i) block.Append(note(i, static_cast<uint8_t>(40 + i)));
+  EXPECT_EQ(block.Capacity(), 30);
+  VstEvents* events = block.Events();
+  ASSERT_EQ(events->numEvents, 25);
+  for (int i = 0; i < 25; ++i) {
+    EXPECT_EQ(event_at(events, i)->deltaFrames, i);
+    EXPECT_EQ(event_at(events, i)->midiData[1], 40 + i);
+  }
+}
+
+TEST(VstEventsBlock, ClearKeepsTheRoomAndFreeGivesItBack) {
+  VstEventsBlock block;
+  block.Reserve(64);
+  for (int i = 0; i < 12; ++i) block.Append(note(i, 60));
+  block.Clear();
+  EXPECT_EQ(block.Events()->numEvents, 0);
+  EXPECT_EQ(block.Capacity(), 64);
+  block.Append(note(7, 61));
+  EXPECT_EQ(event_at(block.Events(), 0)->deltaFrames, 7);
+  block.Free();
+  EXPECT_EQ(block.Count(), 0);
+  EXPECT_EQ(block.Capacity(), 10);
+}
