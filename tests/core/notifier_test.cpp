@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/core/test_parameter.h"
+#include "tests/support/test_parameter.h"
 
 namespace {
 

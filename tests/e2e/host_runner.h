@@ -1,0 +1,164 @@
+// Helpers for end-to-end tests that drive the built test host: run it in a temporary folder,
+// read back what it printed and the WAV file it wrote. The WAV reader here is independent of
+// the host's own, so that a fault in one is not hidden by the same fault in the other.
+#pragma once
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace host_runner {
+
+// A fresh folder under the system's temporary folder, removed with everything in it.
+class temp_folder {
+ public:
+  temp_folder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "rv-e2e-XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  }
+  ~temp_folder() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+  temp_folder(const temp_folder&) = delete;
+  temp_folder& operator=(const temp_folder&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  std::string file(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+inline std::string read_file(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+struct run_result {
+  int status = -1;  // the exit status; -1 when the program did not exit (a signal) or not start
+  int signal = 0;
+  std::string out;
+  std::string err;
+};
+
+// Runs program with args; its standard output and error go to files in folder and are returned.
+inline run_result run(const std::string& program, const std::vector<std::string>& args,
+                      const temp_folder& folder) {
+  static std::atomic<int> serial{0};
+  const std::string tag = std::to_string(++serial);
+  const std::string out_path = folder.file("stdout-" + tag + ".txt");
+  const std::string err_path = folder.file("stderr-" + tag + ".txt");
+
+  std::vector<std::string> words = {program};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  run_result result;
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) {
+    result.err = "cannot start " + program + ": " + std::strerror(spawned);
+    return result;
+  }
+  int wait_status = 0;
+  while (waitpid(pid, &wait_status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(wait_status)) result.status = WEXITSTATUS(wait_status);
+  if (WIFSIGNALED(wait_status)) result.signal = WTERMSIG(wait_status);
+  result.out = read_file(out_path);
+  result.err = read_file(err_path);
+  return result;
+}
+
+#ifdef RV_VSTHOST_PATH
+inline run_result run_host(const std::vector<std::string>& args, const temp_folder& folder) {
+  return run(RV_VSTHOST_PATH, args, folder);
+}
+#endif
+
+// A 32-bit float WAV file as the host writes it, one vector per channel.
+struct float_wav {
+  uint16_t format = 0;
+  uint16_t bits = 0;
+  uint32_t sample_rate = 0;
+  bool has_fact = false;
+  uint32_t fact_frames = 0;
+  std::vector<std::vector<float>> channels;
+
+  size_t frames() const { return channels.empty() ? 0 : channels.front().size(); }
+};
+
+// Reads format tag 3, 32 bits only; false with a reason for anything else or any bad size.
+inline bool read_float_wav(const std::string& path, float_wav& wav, std::string& why) {
+  const std::string bytes = read_file(path);
+  auto u16 = [&](size_t at) {
+    return static_cast<uint16_t>(static_cast<uint8_t>(bytes[at]) |
+                                 static_cast<uint8_t>(bytes[at + 1]) << 8);
+  };
+  auto u32 = [&](size_t at) { return static_cast<uint32_t>(u16(at) | u16(at + 2) << 16); };
+  if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0) {
+    why = "not a RIFF WAVE file";
+    return false;
+  }
+  if (u32(4) != bytes.size() - 8) {
+    why = "RIFF size " + std::to_string(u32(4)) + " for a file of " + std::to_string(bytes.size());
+    return false;
+  }
+  uint16_t channel_count = 0;
+  for (size_t at = 12; at + 8 <= bytes.size();) {
+    const std::string id = bytes.substr(at, 4);
+    const size_t size = u32(at + 4);
+    if (size > bytes.size() - at - 8) {
+      why = id + " chunk runs past the end";
+      return false;
+    }
+    if (id == "fmt " && size >= 16) {
+      wav.format = u16(at + 8);
+      channel_count = u16(at + 10);
+      wav.sample_rate = u32(at + 12);
+      wav.bits = u16(at + 22);
+    } else if (id == "fact" && size >= 4) {
+      wav.has_fact = true;
+      wav.fact_frames = u32(at + 8);
+    } else if (id == "data") {
+      if (wav.format != 3 || wav.bits != 32 || channel_count == 0) {
+        why = "not a 32-bit float format before the data";
+        return false;
+      }
+      const size_t frames = size / (4u * channel_count);
+      wav.channels.assign(channel_count, std::vector<float>(frames));
+      for (size_t f = 0; f < frames; ++f)
+        for (size_t c = 0; c < channel_count; ++c) {
+          const uint32_t raw = u32(at + 8 + (f * channel_count + c) * 4);
+          std::memcpy(&wav.channels[c][f], &raw, 4);
+        }
+      return true;
+    }
+    at += 8 + size + (size & 1);
+  }
+  why = "no data chunk";
+  return false;
+}
+
+}  // namespace host_runner

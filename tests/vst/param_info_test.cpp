@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "tests/support/test_parameter.h"
+#include "vst/rv_vst.h"
+
+namespace {
+
+struct automation {
+  int32_t index;
+  float value;
+};
+std::vector<automation> automated;
+
+intptr_t host(AEffect*, int32_t opcode, int32_t index, intptr_t, void*, float opt) {
+  if (opcode == audioMasterAutomate) automated.push_back({index, opt});
+  return opcode == audioMasterVersion ? 2400 : 0;
+}
+
+class ParamInfo : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    automated.clear();
+    bool failed = false;
+    // No patch exists here, so the effect stays half-built; that is enough to own records.
+    effect = std::make_unique<RvVst>(host, failed);
+    parameter = std::make_unique<TestParameter>("Cutoff", 3, "", "2.5");
+    record.init(effect.get(), parameter.get(), 4);
+  }
+
+  std::unique_ptr<RvVst> effect;
+  std::unique_ptr<TestParameter> parameter;
+  param_info record;
+};
+
+}  // namespace
+
+TEST_F(ParamInfo, CachesTheNormalisedValueAndTellsTheHostOfChanges) {
+  EXPECT_FLOAT_EQ(record.cached_value, 0.25f);
+  parameter->set_text("5");
+  parameter->notify_value_changed();
+  ASSERT_EQ(automated.size(), 1u);
+  EXPECT_EQ(automated[0].index, 4);
+  EXPECT_FLOAT_EQ(automated[0].value, 0.5f);
+
+  parameter->notify_value_changed();  // same value: nothing new for the host
+  EXPECT_EQ(automated.size(), 1u);
+}
+
+TEST_F(ParamInfo, QuietChangesAndHostWritesAreNotSentBack) {
+  parameter->set_text("6");
+  parameter->notify_value_changed_quiet();
+  EXPECT_FLOAT_EQ(record.cached_value, 0.6f);
+
+  record.host_write_in_progress = true;
+  parameter->set_text("7");
+  parameter->notify_value_changed();
+  record.host_write_in_progress = false;
+  EXPECT_FLOAT_EQ(record.cached_value, 0.7f);
+  EXPECT_TRUE(automated.empty());
+}
+
+TEST_F(ParamInfo, ForgetsAParameterThatGoesAway) {
+  parameter.reset();
+  EXPECT_EQ(record.parameter, nullptr);
+}
