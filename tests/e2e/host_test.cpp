@@ -30,8 +30,8 @@ std::string installed_plugin(const std::string& file) {
   return {};
 }
 
-#define REQUIRE_PLUGIN(var, file)                                   \
-  const std::string var = installed_plugin(file);                  \
+#define REQUIRE_PLUGIN(var, file)                 \
+  const std::string var = installed_plugin(file); \
   if (var.empty()) GTEST_SKIP() << file << " is not installed (Debian's dpf-plugins-vst)"
 
 float_wav read_back(const std::string& path) {
@@ -50,16 +50,35 @@ std::vector<uint32_t> bits_of(const std::vector<float>& samples) {
 // Little-endian builder for hand-made WAV files.
 struct byte_writer {
   std::string bytes;
-  byte_writer& tag(const char* t) { bytes.append(t, 4); return *this; }
-  byte_writer& u16(uint16_t v) { bytes += char(v & 0xff); bytes += char(v >> 8); return *this; }
-  byte_writer& u32(uint32_t v) { u16(v & 0xffff); return u16(v >> 16); }
-  byte_writer& raw(const std::string& b) { bytes += b; return *this; }
+  byte_writer& tag(const char* t) {
+    bytes.append(t, 4);
+    return *this;
+  }
+  byte_writer& u16(uint16_t v) {
+    bytes += char(v & 0xff);
+    bytes += char(v >> 8);
+    return *this;
+  }
+  byte_writer& u32(uint32_t v) {
+    u16(v & 0xffff);
+    return u16(v >> 16);
+  }
+  byte_writer& raw(const std::string& b) {
+    bytes += b;
+    return *this;
+  }
 };
 
 std::string pcm16_fmt(uint16_t channels, uint32_t rate, uint16_t bits = 16) {
   byte_writer w;
-  w.tag("fmt ").u32(16).u16(1).u16(channels).u32(rate).u32(rate * channels * bits / 8)
-      .u16(channels * bits / 8).u16(bits);
+  w.tag("fmt ")
+      .u32(16)
+      .u16(1)
+      .u16(channels)
+      .u32(rate)
+      .u32(rate * channels * bits / 8)
+      .u16(channels * bits / 8)
+      .u16(bits);
   return w.bytes;
 }
 
@@ -270,10 +289,10 @@ TEST(VstHost, KarsNoteRendersAudio) {
   temp_folder folder;
   const std::string wav_path = folder.file("kars.wav");
   const std::string midi_path = folder.file("kars.txt");
-  const auto result = run_host({"--plugin", kars, "--print", "--length", "44100", "--midi",
-                                "0:903C64", "--midi", "30000:803C00", "--wav", wav_path,
-                                "--midi-out", midi_path},
-                               folder);
+  const auto result =
+      run_host({"--plugin", kars, "--print", "--length", "44100", "--midi", "0:903C64", "--midi",
+                "30000:803C00", "--wav", wav_path, "--midi-out", midi_path},
+               folder);
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_THAT(result.out, HasSubstr("channel 0: peak 0."));
   const float_wav wav = read_back(wav_path);
@@ -294,9 +313,9 @@ TEST(VstHost, NotesLandOnTheirSampleWhateverTheBlockSizes) {
   REQUIRE_PLUGIN(kars, "Kars-vst.so");
   temp_folder folder;
   auto render = [&](std::vector<std::string> blocks) {
-    std::vector<std::string> args = {"--plugin", kars, "--length", "6000", "--wav",
-                                     folder.file("notes.wav"), "--midi", "1000:903C64",
-                                     "--midi", "4000:904864"};
+    std::vector<std::string> args = {
+        "--plugin", kars,          "--length", "6000",       "--wav", folder.file("notes.wav"),
+        "--midi",   "1000:903C64", "--midi",   "4000:904864"};
     args.insert(args.end(), blocks.begin(), blocks.end());
     const auto result = run_host(args, folder);
     EXPECT_EQ(result.status, 0) << result.err;
@@ -307,8 +326,8 @@ TEST(VstHost, NotesLandOnTheirSampleWhateverTheBlockSizes) {
   EXPECT_EQ(first_nonzero(reference.channels[0]), 1000u);
 
   const std::vector<std::vector<std::string>> kSplits = {
-      {"--block", "1"},        {"--block", "999"},        {"--block", "1000"},
-      {"--block", "3000"},     {"--blocks", "1,37,96"},   {"--blocks", "2100,1900"},
+      {"--block", "1"},    {"--block", "999"},      {"--block", "1000"},
+      {"--block", "3000"}, {"--blocks", "1,37,96"}, {"--blocks", "2100,1900"},
   };
   for (const auto& split : kSplits) {
     const float_wav wav = render(split);
@@ -369,8 +388,8 @@ TEST(VstHost, InputSignalsReachThePluginBitForBit) {
       {{"--input-wav", folder.file("pcm.wav")}, pcm},
   };
   for (const auto& c : kCases) {
-    std::vector<std::string> args = {"--plugin", pass, "--length", std::to_string(kLength),
-                                     "--blocks", "1,37,96", "--wav", folder.file("out.wav")};
+    std::vector<std::string> args = {"--plugin", pass,      "--length", std::to_string(kLength),
+                                     "--blocks", "1,37,96", "--wav",    folder.file("out.wav")};
     args.insert(args.end(), c.input.begin(), c.input.end());
     const auto result = run_host(args, folder);
     ASSERT_EQ(result.status, 0) << c.input[1] << ": " << result.err;

@@ -1,0 +1,199 @@
+#include "tools/vsthost/host_options.h"
+
+#include <algorithm>
+#include <charconv>
+#include <string_view>
+
+namespace vsthost {
+
+const char* const kUsage =
+    "usage: vsthost --plugin FILE [options]\n"
+    "  --print                 print the effect record, its texts and the host callbacks\n"
+    "  --callbacks FILE        write the host callbacks the plug-in made\n"
+    "  --host-version N        answer to audioMasterVersion (default 2400)\n"
+    "  --rate N                sample rate (default 44100)\n"
+    "  --block N               block size (default 512)\n"
+    "  --blocks N,N,...        block sizes, cycled; the largest is the maximum block\n"
+    "  --length N              samples to render (default 44100)\n"
+    "  --midi SAMPLE:HEX       MIDI message at an absolute sample, e.g. 0:903C64 (repeatable)\n"
+    "  --raw-delta SAMPLE:DELTA:HEX\n"
+    "                          MIDI message sent with the block holding SAMPLE, with deltaFrames\n"
+    "                          DELTA taken as given, even negative or past the block\n"
+    "  --input SIGNAL          sine:FREQ[:AMP] | ramp | const:VALUE, on every input channel\n"
+    "  --input-wav FILE        input from a 32-bit float or 16-bit PCM WAV file\n"
+    "  --accumulate            call the accumulating process instead of processReplacing\n"
+    "  --prefill SIGNAL        what the output buffers hold before an accumulating call\n"
+    "  --wav FILE              write the output as a 32-bit float WAV file\n"
+    "  --midi-out FILE         write the MIDI the plug-in sent, one event a line\n"
+    "exit status: 0 done, 1 usage or load failure, 2 no effect, 3 bad effect record\n";
+
+int32_t host_options::max_block() const { return *std::max_element(blocks.begin(), blocks.end()); }
+
+namespace {
+
+template <typename T>
+bool parse_number(std::string_view text, T& value) {
+  if (text.empty()) return false;
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  return ec == std::errc() && ptr == end;
+}
+
+bool parse_hex_bytes(std::string_view text, midi_request& midi) {
+  if (text.size() < 2 || text.size() > 6 || text.size() % 2 != 0) return false;
+  midi.size = static_cast<uint8_t>(text.size() / 2);
+  for (size_t i = 0; i < midi.size; ++i) {
+    const std::string_view pair = text.substr(i * 2, 2);
+    auto [ptr, ec] = std::from_chars(pair.data(), pair.data() + 2, midi.bytes[i], 16);
+    if (ec != std::errc() || ptr != pair.data() + 2) return false;
+  }
+  return true;
+}
+
+bool parse_signal(std::string_view text, signal_request& signal) {
+  if (text == "ramp") {
+    signal.type = signal_request::kind::ramp;
+    return true;
+  }
+  if (text.starts_with("const:")) {
+    signal.type = signal_request::kind::constant;
+    return parse_number(text.substr(6), signal.value);
+  }
+  if (text.starts_with("sine:")) {
+    signal.type = signal_request::kind::sine;
+    std::string_view rest = text.substr(5);
+    const size_t colon = rest.find(':');
+    if (colon != std::string_view::npos) {
+      if (!parse_number(rest.substr(colon + 1), signal.amplitude)) return false;
+      rest = rest.substr(0, colon);
+    }
+    return parse_number(rest, signal.frequency) && signal.frequency >= 0;
+  }
+  return false;
+}
+
+bool parse_blocks(std::string_view text, std::vector<int32_t>& blocks) {
+  blocks.clear();
+  while (true) {
+    const size_t comma = text.find(',');
+    int32_t size = 0;
+    if (!parse_number(text.substr(0, comma), size) || size <= 0) return false;
+    blocks.push_back(size);
+    if (comma == std::string_view::npos) return true;
+    text = text.substr(comma + 1);
+  }
+}
+
+bool parse_midi(std::string_view text, bool raw, midi_request& midi) {
+  size_t colon = text.find(':');
+  if (colon == std::string_view::npos || !parse_number(text.substr(0, colon), midi.sample) ||
+      midi.sample < 0)
+    return false;
+  text = text.substr(colon + 1);
+  if (raw) {
+    colon = text.find(':');
+    if (colon == std::string_view::npos || !parse_number(text.substr(0, colon), midi.delta_frames))
+      return false;
+    midi.raw_delta = true;
+    text = text.substr(colon + 1);
+  }
+  return parse_hex_bytes(text, midi);
+}
+
+}  // namespace
+
+bool parse_options(int argc, const char* const* argv, host_options& options, std::string& error) {
+  bool have_input = false;
+  bool have_prefill = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view name = argv[i];
+    std::string_view value;
+    bool has_value = false;
+    if (const size_t eq = name.find('='); name.starts_with("--") && eq != std::string_view::npos) {
+      value = name.substr(eq + 1);
+      name = name.substr(0, eq);
+      has_value = true;
+    }
+    auto take_value = [&]() {
+      if (has_value) return true;
+      if (i + 1 >= argc) return false;
+      value = argv[++i];
+      has_value = true;
+      return true;
+    };
+    auto bad = [&](const char* what) {
+      error = std::string(name) + ": " + what;
+      return false;
+    };
+
+    if (name == "--print" || name == "--accumulate" || name == "--help" || name == "-h") {
+      if (has_value) return bad("takes no value");
+      if (name == "--print")
+        options.print = true;
+      else if (name == "--accumulate")
+        options.accumulate = true;
+      else
+        options.help = true;
+      continue;
+    }
+    if (!name.starts_with("--")) {
+      error = "unexpected argument " + std::string(name);
+      return false;
+    }
+    if (!take_value()) return bad("needs a value");
+
+    if (name == "--plugin") {
+      options.plugin = value;
+    } else if (name == "--callbacks") {
+      options.callbacks_path = value;
+    } else if (name == "--wav") {
+      options.wav_path = value;
+    } else if (name == "--midi-out") {
+      options.midi_out_path = value;
+    } else if (name == "--host-version") {
+      if (!parse_number(value, options.host_version)) return bad("not a number");
+    } else if (name == "--rate") {
+      if (!parse_number(value, options.sample_rate) || options.sample_rate <= 0)
+        return bad("not a positive whole number");
+    } else if (name == "--block" || name == "--blocks") {
+      if (!parse_blocks(value, options.blocks)) return bad("not a list of positive sizes");
+    } else if (name == "--length") {
+      if (!parse_number(value, options.length) || options.length < 0)
+        return bad("not a sample count");
+    } else if (name == "--midi" || name == "--raw-delta") {
+      midi_request midi;
+      if (!parse_midi(value, name == "--raw-delta", midi))
+        return bad(name == "--midi" ? "expected SAMPLE:HEX with 1 to 3 bytes"
+                                    : "expected SAMPLE:DELTA:HEX with 1 to 3 bytes");
+      options.midi.push_back(midi);
+    } else if (name == "--input" || name == "--input-wav") {
+      if (have_input) return bad("only one input signal may be given");
+      have_input = true;
+      if (name == "--input-wav") {
+        options.input.type = signal_request::kind::wav;
+        options.input.path = value;
+      } else if (!parse_signal(value, options.input)) {
+        return bad("expected sine:FREQ[:AMP], ramp or const:VALUE");
+      }
+    } else if (name == "--prefill") {
+      if (!parse_signal(value, options.prefill))
+        return bad("expected sine:FREQ[:AMP], ramp or const:VALUE");
+      have_prefill = true;
+    } else {
+      error = "unknown option " + std::string(name);
+      return false;
+    }
+  }
+  if (options.help) return true;
+  if (options.plugin.empty()) {
+    error = "--plugin is required";
+    return false;
+  }
+  if (have_prefill && !options.accumulate) {
+    error = "--prefill needs --accumulate";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace vsthost

@@ -1,0 +1,53 @@
+// The test host's command line: what to load, how to drive it and where its results go.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vsthost {
+
+// A generated or read signal for the plug-in's inputs or for the accumulating form's outputs.
+struct signal_request {
+  enum class kind { silence, sine, ramp, constant, wav };
+  kind type = kind::silence;
+  double frequency = 0;
+  double amplitude = 0.5;
+  float value = 0;
+  std::string path;  // for kind::wav
+};
+
+// One timed MIDI message; delta_frames is set only for the raw form, which bypasses scheduling.
+struct midi_request {
+  int64_t sample = 0;
+  bool raw_delta = false;
+  int32_t delta_frames = 0;
+  uint8_t size = 0;
+  uint8_t bytes[3] = {};
+};
+
+struct host_options {
+  std::string plugin;
+  bool print = false;
+  std::string callbacks_path;
+  int32_t host_version = 2400;
+  int32_t sample_rate = 44100;
+  std::vector<int32_t> blocks = {512};  // cycled
+  int64_t length = 44100;
+  std::vector<midi_request> midi;  // in the order given
+  signal_request input;
+  bool accumulate = false;
+  signal_request prefill;
+  std::string wav_path;
+  std::string midi_out_path;
+  bool help = false;
+
+  int32_t max_block() const;
+};
+
+// Fills options from argv; on a fault returns false with a one-line reason.
+bool parse_options(int argc, const char* const* argv, host_options& options, std::string& error);
+
+extern const char* const kUsage;
+
+}  // namespace vsthost

@@ -1,0 +1,114 @@
+// vsthost: loads one VST 2 plug-in as a host does, renders a span of audio through it and reports
+// what happened, for people and for the end-to-end tests.
+#include <cstdio>
+#include <string>
+
+#include "tools/vsthost/host_options.h"
+#include "tools/vsthost/host_plugin.h"
+#include "tools/vsthost/render.h"
+#include "tools/vsthost/report.h"
+#include "tools/vsthost/wav_file.h"
+
+namespace {
+
+enum exit_status { kDone = 0, kFailed = 1, kNoEffect = 2, kBadRecord = 3 };
+
+bool write_callbacks(const std::string& path, const vsthost::host_plugin& host) {
+  std::FILE* file = std::fopen(path.c_str(), "w");
+  if (file == nullptr) return false;
+  vsthost::print_callbacks(file, host.callbacks(), host.callbacks_dropped());
+  return std::fclose(file) == 0;
+}
+
+bool write_midi(const std::string& path, const vsthost::host_plugin& host) {
+  std::FILE* file = std::fopen(path.c_str(), "w");
+  if (file == nullptr) return false;
+  vsthost::print_midi(file, host.midi_sent());
+  return std::fclose(file) == 0;
+}
+
+// The callbacks are reported on every road out, since they tell why a plug-in declined.
+int finish(const vsthost::host_options& options, const vsthost::host_plugin& host, int status,
+           bool print_always) {
+  if (options.print || print_always) {
+    std::printf("host callbacks\n");
+    vsthost::print_callbacks(stdout, host.callbacks(), host.callbacks_dropped());
+  }
+  if (!options.callbacks_path.empty() && !write_callbacks(options.callbacks_path, host)) {
+    std::fprintf(stderr, "vsthost: cannot write %s\n", options.callbacks_path.c_str());
+    return kFailed;
+  }
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  vsthost::host_options options;
+  std::string error;
+  if (!vsthost::parse_options(argc, argv, options, error)) {
+    std::fprintf(stderr, "vsthost: %s\n%s", error.c_str(), vsthost::kUsage);
+    return kFailed;
+  }
+  if (options.help) {
+    std::fputs(vsthost::kUsage, stdout);
+    return kDone;
+  }
+
+  vsthost::host_settings settings;
+  settings.host_version = options.host_version;
+  settings.sample_rate = options.sample_rate;
+  settings.max_block = options.max_block();
+  vsthost::host_plugin host(settings);
+  if (!host.load(options.plugin)) {
+    std::fprintf(stderr, "vsthost: cannot load %s: %s\n", options.plugin.c_str(),
+                 host.error().c_str());
+    return kFailed;
+  }
+  AEffect* effect = host.effect();
+  if (effect == nullptr) {
+    std::printf("no effect: the entry of %s returned null\n", options.plugin.c_str());
+    return finish(options, host, kNoEffect, true);
+  }
+  if (effect->magic != kEffectMagic) {
+    // Nothing else in a record without the magic can be trusted, not even its dispatcher.
+    std::printf("bad effect record: magic 0x%08x, expected 0x%08x\n",
+                static_cast<unsigned>(effect->magic), static_cast<unsigned>(kEffectMagic));
+    return finish(options, host, kBadRecord, true);
+  }
+
+  host.dispatch(effOpen);
+  host.dispatch(effSetSampleRate, 0, 0, nullptr, static_cast<float>(options.sample_rate));
+  host.dispatch(effSetBlockSize, 0, options.max_block());
+  if (options.print) {
+    vsthost::print_effect_record(stdout, *effect);
+    vsthost::print_effect_texts(stdout, host);
+  }
+  host.dispatch(effMainsChanged, 0, 1);
+  host.dispatch(effStartProcess);
+  vsthost::wav_audio output;
+  const bool rendered = vsthost::render(host, options, output, error);
+  host.dispatch(effStopProcess);
+  host.dispatch(effMainsChanged, 0, 0);
+  host.close();
+  effect = nullptr;
+
+  int status = kDone;
+  if (!rendered) {
+    std::fprintf(stderr, "vsthost: %s\n", error.c_str());
+    status = kFailed;
+  } else {
+    vsthost::print_summary(stdout, output);
+    std::printf("plug-in sent %zu MIDI events\n", host.midi_sent().size() + host.midi_dropped());
+    if (!options.wav_path.empty() && !vsthost::write_float_wav(options.wav_path, output, error)) {
+      std::fprintf(stderr, "vsthost: %s\n", error.c_str());
+      status = kFailed;
+    }
+  }
+  if (!options.midi_out_path.empty() && !write_midi(options.midi_out_path, host)) {
+    std::fprintf(stderr, "vsthost: cannot write %s\n", options.midi_out_path.c_str());
+    status = kFailed;
+  }
+  const int final_status = finish(options, host, status, false);
+  return status != kDone ? status : final_status;
+}

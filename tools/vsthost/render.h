@@ -1,0 +1,32 @@
+// The processing run: signals fed to the plug-in, timed MIDI handed over before the block that
+// holds it, and the output collected for the whole span.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/vsthost/host_options.h"
+#include "tools/vsthost/host_plugin.h"
+#include "tools/vsthost/wav_file.h"
+
+namespace vsthost {
+
+// Sample values of a signal_request at absolute positions; a WAV signal holds its file.
+class signal_source {
+ public:
+  bool prepare(const signal_request& request, int32_t sample_rate, std::string& error);
+  // Runs on the audio thread.
+  void fill(float* out, int64_t start, int32_t frames, int32_t channel) const;
+
+ private:
+  signal_request request_;
+  int32_t sample_rate_ = 44100;
+  wav_audio wav_;
+};
+
+// Runs processReplacing (or process) over options.length samples on an opened, resumed effect.
+// On a fault returns false with a reason and leaves output empty.
+bool render(host_plugin& host, const host_options& options, wav_audio& output, std::string& error);
+
+}  // namespace vsthost

@@ -1,0 +1,221 @@
+#include "tools/vsthost/report.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cinttypes>
+#include <cmath>
+
+namespace vsthost {
+namespace {
+
+// Plug-in texts may hold anything; keep the report one line per item.
+std::string printable(const std::string& text) {
+  std::string out = text;
+  for (char& c : out)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+  return out;
+}
+
+std::string four_characters(int32_t id) {
+  std::string out;
+  for (int shift = 24; shift >= 0; shift -= 8) {
+    const auto c = static_cast<unsigned char>(static_cast<uint32_t>(id) >> shift);
+    out += std::isprint(c) ? static_cast<char>(c) : '.';
+  }
+  return out;
+}
+
+std::string decode_flags(int32_t flags) {
+  static const struct {
+    int32_t bit;
+    const char* name;
+  } kNames[] = {
+      {effFlagsHasEditor, "HasEditor"},
+      {effFlagsHasClip, "HasClip"},
+      {effFlagsHasVu, "HasVu"},
+      {effFlagsCanMono, "CanMono"},
+      {effFlagsCanReplacing, "CanReplacing"},
+      {effFlagsProgramChunks, "ProgramChunks"},
+      {effFlagsIsSynth, "IsSynth"},
+      {effFlagsNoSoundInStop, "NoSoundInStop"},
+      {effFlagsCanDoubleReplacing, "CanDoubleReplacing"},
+  };
+  std::string out;
+  int32_t rest = flags;
+  for (const auto& name : kNames) {
+    if ((flags & name.bit) == 0) continue;
+    if (!out.empty()) out += ' ';
+    out += name.name;
+    rest &= ~name.bit;
+  }
+  if (rest != 0) {
+    char unknown[24];
+    std::snprintf(unknown, sizeof unknown, "%s0x%x", out.empty() ? "" : " ",
+                  static_cast<unsigned>(rest));
+    out += unknown;
+  }
+  return out.empty() ? "none" : out;
+}
+
+const char* category_name(intptr_t category) {
+  switch (category) {
+    case kPlugCategUnknown:
+      return "unknown";
+    case kPlugCategEffect:
+      return "effect";
+    case kPlugCategSynth:
+      return "synth";
+    default:
+      return "other";
+  }
+}
+
+}  // namespace
+
+const char* host_opcode_name(int32_t opcode) {
+  switch (opcode) {
+    case audioMasterAutomate:
+      return "audioMasterAutomate";
+    case audioMasterVersion:
+      return "audioMasterVersion";
+    case audioMasterCurrentId:
+      return "audioMasterCurrentId";
+    case audioMasterIdle:
+      return "audioMasterIdle";
+    case audioMasterPinConnected:
+      return "audioMasterPinConnected";
+    case audioMasterWantMidi:
+      return "audioMasterWantMidi";
+    case audioMasterGetTime:
+      return "audioMasterGetTime";
+    case audioMasterProcessEvents:
+      return "audioMasterProcessEvents";
+    case audioMasterIOChanged:
+      return "audioMasterIOChanged";
+    case audioMasterNeedIdle:
+      return "audioMasterNeedIdle";
+    case audioMasterSizeWindow:
+      return "audioMasterSizeWindow";
+    case audioMasterGetSampleRate:
+      return "audioMasterGetSampleRate";
+    case audioMasterGetBlockSize:
+      return "audioMasterGetBlockSize";
+    case audioMasterGetInputLatency:
+      return "audioMasterGetInputLatency";
+    case audioMasterGetOutputLatency:
+      return "audioMasterGetOutputLatency";
+    case audioMasterGetCurrentProcessLevel:
+      return "audioMasterGetCurrentProcessLevel";
+    case audioMasterGetAutomationState:
+      return "audioMasterGetAutomationState";
+    case audioMasterGetVendorString:
+      return "audioMasterGetVendorString";
+    case audioMasterGetProductString:
+      return "audioMasterGetProductString";
+    case audioMasterGetVendorVersion:
+      return "audioMasterGetVendorVersion";
+    case audioMasterVendorSpecific:
+      return "audioMasterVendorSpecific";
+    case audioMasterCanDo:
+      return "audioMasterCanDo";
+    case audioMasterGetLanguage:
+      return "audioMasterGetLanguage";
+    case audioMasterGetDirectory:
+      return "audioMasterGetDirectory";
+    case audioMasterUpdateDisplay:
+      return "audioMasterUpdateDisplay";
+    case audioMasterBeginEdit:
+      return "audioMasterBeginEdit";
+    case audioMasterEndEdit:
+      return "audioMasterEndEdit";
+    default:
+      return "other";
+  }
+}
+
+void print_effect_record(std::FILE* out, const AEffect& effect) {
+  std::fprintf(out, "effect record\n");
+  std::fprintf(out, "  magic          0x%08x (%s)\n", static_cast<unsigned>(effect.magic),
+               effect.magic == kEffectMagic ? "VstP, ok" : "bad");
+  std::fprintf(out, "  flags          0x%x (%s)\n", static_cast<unsigned>(effect.flags),
+               decode_flags(effect.flags).c_str());
+  std::fprintf(out, "  numInputs      %d\n", effect.numInputs);
+  std::fprintf(out, "  numOutputs     %d\n", effect.numOutputs);
+  std::fprintf(out, "  numPrograms    %d\n", effect.numPrograms);
+  std::fprintf(out, "  numParams      %d\n", effect.numParams);
+  std::fprintf(out, "  initialDelay   %d\n", effect.initialDelay);
+  std::fprintf(out, "  uniqueID       '%s' (0x%08x)\n", four_characters(effect.uniqueID).c_str(),
+               static_cast<unsigned>(effect.uniqueID));
+  std::fprintf(out, "  version        %d\n", effect.version);
+  std::fprintf(out, "  process        %s\n", effect.process ? "set" : "null");
+  std::fprintf(out, "  processReplacing %s\n", effect.processReplacing ? "set" : "null");
+  if ((effect.flags & effFlagsCanDoubleReplacing) != 0)
+    std::fprintf(out, "  processDoubleReplacing %s\n",
+                 effect.processDoubleReplacing ? "set" : "null");
+}
+
+void print_effect_texts(std::FILE* out, host_plugin& host) {
+  const AEffect& effect = *host.effect();
+  std::fprintf(out, "effect texts\n");
+  std::fprintf(out, "  effect name    \"%s\"\n", printable(host.text(effGetEffectName)).c_str());
+  std::fprintf(out, "  vendor         \"%s\"\n", printable(host.text(effGetVendorString)).c_str());
+  std::fprintf(out, "  product        \"%s\"\n", printable(host.text(effGetProductString)).c_str());
+  std::fprintf(out, "  vendor version %" PRIdPTR "\n", host.dispatch(effGetVendorVersion));
+  std::fprintf(out, "  VST version    %" PRIdPTR "\n", host.dispatch(effGetVstVersion));
+  const intptr_t category = host.dispatch(effGetPlugCategory);
+  std::fprintf(out, "  category       %" PRIdPTR " (%s)\n", category, category_name(category));
+  std::fprintf(out, "parameters (%d)\n", effect.numParams);
+  for (int32_t i = 0; i < effect.numParams; ++i) {
+    const std::string name = printable(host.text(effGetParamName, i));
+    const std::string display = printable(host.text(effGetParamDisplay, i));
+    const std::string label = printable(host.text(effGetParamLabel, i));
+    std::fprintf(out, "  %3d \"%s\" = \"%s\" \"%s\"\n", i, name.c_str(), display.c_str(),
+                 label.c_str());
+  }
+  std::fprintf(out, "programs (%d)\n", effect.numPrograms);
+  for (int32_t i = 0; i < effect.numPrograms; ++i)
+    std::fprintf(out, "  %3d \"%s\"\n", i,
+                 printable(host.text(effGetProgramNameIndexed, i)).c_str());
+}
+
+void print_callbacks(std::FILE* out, const std::vector<callback_record>& callbacks,
+                     size_t dropped) {
+  for (const callback_record& c : callbacks) {
+    std::fprintf(out, "%d %s index=%d value=%" PRIdPTR " opt=%g", c.opcode,
+                 host_opcode_name(c.opcode), c.index, c.value, static_cast<double>(c.opt));
+    if (c.text[0] != '\0') std::fprintf(out, " text=\"%s\"", printable(c.text).c_str());
+    std::fprintf(out, " -> %" PRIdPTR "\n", c.answer);
+  }
+  if (dropped > 0) std::fprintf(out, "(%zu more callbacks not recorded)\n", dropped);
+}
+
+void print_midi(std::FILE* out, const std::vector<midi_record>& midi) {
+  for (const midi_record& m : midi) {
+    std::fprintf(out, "%" PRId64, m.sample);
+    for (uint8_t i = 0; i < m.size; ++i) std::fprintf(out, " %02x", m.bytes[i]);
+    std::fprintf(out, "\n");
+  }
+}
+
+void print_summary(std::FILE* out, const wav_audio& audio) {
+  std::fprintf(out, "rendered %zu samples at %d Hz\n", audio.frames(), audio.sample_rate);
+  for (size_t c = 0; c < audio.channels.size(); ++c) {
+    double peak = 0, sum = 0;
+    size_t non_finite = 0;
+    for (float sample : audio.channels[c]) {
+      if (!std::isfinite(sample)) {
+        ++non_finite;
+        continue;
+      }
+      peak = std::max(peak, std::fabs(static_cast<double>(sample)));
+      sum += static_cast<double>(sample) * sample;
+    }
+    const double rms =
+        audio.frames() > 0 ? std::sqrt(sum / static_cast<double>(audio.frames())) : 0;
+    std::fprintf(out, "  channel %zu: peak %.6f rms %.6f", c, peak, rms);
+    if (non_finite > 0) std::fprintf(out, " non-finite %zu", non_finite);
+    std::fprintf(out, "\n");
+  }
+}
+
+}  // namespace vsthost
