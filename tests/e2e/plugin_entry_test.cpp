@@ -1,0 +1,63 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tests/e2e/host_runner.h"
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+namespace {
+
+// The plug-in under another name in a folder of its own, as a user would install it.
+std::string install_plugin(const host_runner::temp_folder& folder, const std::string& name) {
+  const std::string target = folder.file(name);
+  std::filesystem::copy_file(RV_PLUGIN_PATH, target);
+  return target;
+}
+
+std::string plugin_messages(const std::string& stderr_text) {
+  std::string lines;
+  size_t start = 0;
+  while (start < stderr_text.size()) {
+    size_t end = stderr_text.find('\n', start);
+    if (end == std::string::npos) end = stderr_text.size();
+    const std::string line = stderr_text.substr(start, end - start);
+    if (line.rfind("Ravelcord: ", 0) == 0) lines += line + "\n";
+    start = end + 1;
+  }
+  return lines;
+}
+
+}  // namespace
+
+TEST(PluginEntry, WithoutPatchOrDataFileTheHostGetsNoEffectAndOneMessage) {
+  host_runner::temp_folder folder;
+  const std::string plugin = install_plugin(folder, "Organ.so");
+  const auto result = host_runner::run_host({"--plugin", plugin, "--callbacks", folder.file("calls.txt")}, folder);
+  EXPECT_EQ(result.status, 2) << result.out << result.err;
+  EXPECT_EQ(plugin_messages(result.err),
+            "Ravelcord: Organ: Can't find plugin data file. (" + folder.file("Organ.dat") + ")\n");
+  // Nothing but the version question reaches the host.
+  EXPECT_THAT(host_runner::read_file(folder.file("calls.txt")), HasSubstr("audioMasterVersion"));
+  EXPECT_THAT(host_runner::read_file(folder.file("calls.txt")), Not(HasSubstr("audioMasterWantMidi")));
+}
+
+TEST(PluginEntry, HostAnsweringVersionZeroGetsNoEffectAndNoMessage) {
+  host_runner::temp_folder folder;
+  const std::string plugin = install_plugin(folder, "Organ.so");
+  const auto result = host_runner::run_host({"--plugin", plugin, "--host-version", "0"}, folder);
+  EXPECT_EQ(result.status, 2) << result.out << result.err;
+  EXPECT_EQ(plugin_messages(result.err), "");
+}
+
+TEST(PluginEntry, ADataFileBesideTheLibraryIsFoundAndNotReportedMissing) {
+  host_runner::temp_folder folder;
+  const std::string plugin = install_plugin(folder, "Organ.so");
+  std::ofstream(folder.file("Organ.dat"), std::ios::binary) << "not a patch";
+  const auto result = host_runner::run_host({"--plugin", plugin}, folder);
+  EXPECT_EQ(result.status, 2) << result.out << result.err;
+  EXPECT_THAT(result.err, Not(HasSubstr("Can't find plugin data file")));
+}
