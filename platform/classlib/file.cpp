@@ -1,0 +1,119 @@
+#include "platform/classlib/file.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <limits>
+
+CMemFile::CMemFile(std::span<const uint8_t> bytes) : m_writable(false), m_view(bytes) {}
+
+std::span<const uint8_t> CMemFile::GetData() const {
+  if (m_writable) return {m_buffer.data(), m_buffer.size()};
+  return m_view;
+}
+
+uint64_t CMemFile::GetLength() const { return GetData().size(); }
+
+size_t CMemFile::Read(void* buffer, size_t n) {
+  std::span<const uint8_t> data = GetData();
+  if (m_pos >= data.size() || n == 0) return 0;
+  size_t avail = data.size() - static_cast<size_t>(m_pos);
+  size_t count = n < avail ? n : avail;
+  std::memcpy(buffer, data.data() + m_pos, count);
+  m_pos += count;
+  return count;
+}
+
+bool CMemFile::Write(const void* buffer, size_t n) {
+  if (!m_writable) return false;
+  if (n == 0) return true;
+  if (m_pos > std::numeric_limits<size_t>::max() - n) return false;
+  size_t end = static_cast<size_t>(m_pos) + n;
+  try {
+    if (end > m_buffer.size()) m_buffer.resize(end);
+  } catch (const std::exception&) {
+    return false;
+  }
+  std::memcpy(m_buffer.data() + m_pos, buffer, n);
+  m_pos = end;
+  return true;
+}
+
+bool CMemFile::Seek(int64_t offset, SeekFrom from) {
+  int64_t base = 0;
+  if (from == SeekFrom::current) base = static_cast<int64_t>(m_pos);
+  if (from == SeekFrom::end) base = static_cast<int64_t>(GetLength());
+  if ((offset > 0 && base > std::numeric_limits<int64_t>::max() - offset)) return false;
+  int64_t pos = base + offset;
+  if (pos < 0) return false;
+  if (!m_writable && static_cast<uint64_t>(pos) > GetLength()) return false;
+  m_pos = static_cast<uint64_t>(pos);
+  return true;
+}
+
+std::vector<uint8_t> CMemFile::TakeData() {
+  if (!m_writable) return {};
+  std::vector<uint8_t> out = std::move(m_buffer);
+  m_buffer.clear();
+  m_pos = 0;
+  return out;
+}
+
+CDiskFile::~CDiskFile() { Close(); }
+
+bool CDiskFile::Open(const std::string& path, OpenMode mode) {
+  Close();
+  std::FILE* f = std::fopen(path.c_str(), mode == OpenMode::read ? "rb" : "wb");
+  if (!f) return false;
+  struct stat st {};
+  if (fstat(fileno(f), &st) != 0 || S_ISDIR(st.st_mode)) {
+    std::fclose(f);
+    return false;
+  }
+  m_file = f;
+  m_path = path;
+  m_mode = mode;
+  return true;
+}
+
+bool CDiskFile::Close() {
+  if (!m_file) return true;
+  bool ok = std::fclose(m_file) == 0;
+  m_file = nullptr;
+  m_path.clear();
+  return ok;
+}
+
+size_t CDiskFile::Read(void* buffer, size_t n) {
+  if (!m_file || m_mode != OpenMode::read || n == 0) return 0;
+  return std::fread(buffer, 1, n, m_file);
+}
+
+bool CDiskFile::Write(const void* buffer, size_t n) {
+  if (!m_file || m_mode != OpenMode::write) return false;
+  if (n == 0) return true;
+  return std::fwrite(buffer, 1, n, m_file) == n;
+}
+
+bool CDiskFile::Seek(int64_t offset, SeekFrom from) {
+  if (!m_file) return false;
+  int whence = from == SeekFrom::begin ? SEEK_SET : from == SeekFrom::current ? SEEK_CUR : SEEK_END;
+  return fseeko(m_file, static_cast<off_t>(offset), whence) == 0;
+}
+
+uint64_t CDiskFile::GetPosition() const {
+  if (!m_file) return 0;
+  off_t pos = ftello(m_file);
+  return pos < 0 ? 0 : static_cast<uint64_t>(pos);
+}
+
+uint64_t CDiskFile::GetLength() const {
+  if (!m_file) return 0;
+  if (m_mode == OpenMode::write) std::fflush(m_file);
+  struct stat st {};
+  if (fstat(fileno(m_file), &st) != 0) return 0;
+  uint64_t len = static_cast<uint64_t>(st.st_size);
+  // Bytes written past the end but still buffered count too.
+  uint64_t pos = GetPosition();
+  return pos > len ? pos : len;
+}

@@ -1,0 +1,86 @@
+// Files of the class library: the byte streams an archive reads and writes. A CMemFile stands for
+// the system's memory files (embedded patch, undo snapshots, clipboard), a CDiskFile for disk files.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <span>
+#include <string>
+#include <vector>
+
+// Abstract byte stream with a position. Failures are results (short counts, false), never exceptions.
+class CFile {
+ public:
+  enum class SeekFrom { begin, current, end };
+
+  virtual ~CFile() = default;
+
+  // Reads up to n bytes at the position; returns the number read (fewer only at the end or on error).
+  virtual size_t Read(void* buffer, size_t n) = 0;
+  // Writes n bytes at the position; false when the file is not writable or the write failed.
+  virtual bool Write(const void* buffer, size_t n) = 0;
+  // Moves the position; false (position unchanged) when the result would be negative or invalid.
+  virtual bool Seek(int64_t offset, SeekFrom from) = 0;
+  virtual uint64_t GetPosition() const = 0;
+  virtual uint64_t GetLength() const = 0;
+  // The path of a disk file, empty for memory files (LoadArchive looks at its extension).
+  virtual std::string GetFilePath() const { return {}; }
+};
+
+// A memory file, in one of two forms:
+//  - reading over caller's bytes (no copy, no growth; the caller keeps them alive and unchanged);
+//  - writing into a buffer of its own that grows; GetData() / TakeData() give the bytes written.
+class CMemFile final : public CFile {
+ public:
+  CMemFile() = default;                            // empty, growable, writable
+  explicit CMemFile(std::span<const uint8_t> bytes);  // read-only view of caller's bytes
+
+  size_t Read(void* buffer, size_t n) override;
+  bool Write(const void* buffer, size_t n) override;  // false on a read-only view
+  bool Seek(int64_t offset, SeekFrom from) override;  // beyond the end is allowed when writable
+  uint64_t GetPosition() const override { return m_pos; }
+  uint64_t GetLength() const override;
+
+  bool IsWritable() const { return m_writable; }
+  // The file's bytes (the view, or the bytes written so far).
+  std::span<const uint8_t> GetData() const;
+  // Moves the written bytes out and leaves the file empty; an empty vector for a read-only view.
+  std::vector<uint8_t> TakeData();
+
+ private:
+  bool m_writable = true;
+  std::span<const uint8_t> m_view;
+  std::vector<uint8_t> m_buffer;
+  uint64_t m_pos = 0;
+};
+
+// A disk file (stdio underneath). Open for reading shares the file with other readers and writers;
+// open for writing creates the file or truncates it.
+class CDiskFile final : public CFile {
+ public:
+  enum class OpenMode { read, write };
+
+  CDiskFile() = default;
+  ~CDiskFile() override;
+  CDiskFile(const CDiskFile&) = delete;
+  CDiskFile& operator=(const CDiskFile&) = delete;
+
+  // False when the file cannot be opened (or is a folder); a file already open is closed first.
+  bool Open(const std::string& path, OpenMode mode);
+  // Flushes and closes; false when buffered bytes could not be written.
+  bool Close();
+  bool IsOpen() const { return m_file != nullptr; }
+
+  size_t Read(void* buffer, size_t n) override;
+  bool Write(const void* buffer, size_t n) override;
+  bool Seek(int64_t offset, SeekFrom from) override;
+  uint64_t GetPosition() const override;
+  uint64_t GetLength() const override;
+  std::string GetFilePath() const override { return m_path; }
+
+ private:
+  std::FILE* m_file = nullptr;
+  std::string m_path;
+  OpenMode m_mode = OpenMode::read;
+};
