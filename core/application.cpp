@@ -6,6 +6,7 @@
 
 #include "core/doc_ob.h"
 #include "core/module_database.h"
+#include "engine/lookup_table.h"
 #include "gui/skin_list.h"
 #include "platform/os/message_service.h"
 #include "platform/os/module_path.h"
@@ -15,6 +16,10 @@ std::atomic<float> process_sample_rate{0.0f};
 }  // namespace
 
 float get_sample_rate() { return process_sample_rate.load(std::memory_order_relaxed); }
+
+lookup_table_entry::lookup_table_entry(std::unique_ptr<LookupTable> t, int32_t s, std::string n)
+    : table(std::move(t)), size(s), name(std::move(n)) {}
+lookup_table_entry::~lookup_table_entry() = default;
 
 CRavelcordAppBase::CRavelcordAppBase() = default;
 
@@ -111,4 +116,22 @@ void CRavelcordAppBase::Refresh() {
     }
     os::show_message(text);
   }
+}
+
+LookupTable* CRavelcordAppBase::GetLookupTable(const std::string& name, int32_t size, bool integer) {
+  for (auto& entry : lookup_tables_) {
+    if (entry->name != name) continue;
+    if (entry->size != size) {
+      entry->table->SetFilled(false);
+      entry->size = size;
+    }
+    return entry->table.get();
+  }
+  std::unique_ptr<LookupTable> table;
+  if (integer)
+    table = std::make_unique<ULookup_Integer>();
+  else
+    table = std::make_unique<ULookup>();
+  lookup_tables_.push_back(std::make_unique<lookup_table_entry>(std::move(table), size, name));
+  return lookup_tables_.back()->table.get();
 }

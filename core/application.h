@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -13,6 +14,16 @@
 
 class CDocOb;
 class CRavelcordDocBase;
+class LookupTable;
+
+// A named table of the application's registry; the entry owns its table.
+struct lookup_table_entry {
+  lookup_table_entry(std::unique_ptr<LookupTable> t, int32_t s, std::string n);
+  ~lookup_table_entry();
+  std::unique_ptr<LookupTable> table;
+  int32_t size;  // the number of entries last asked for
+  std::string name;
+};
 
 // The engine's one sample rate, shared by every instance in the process; 0 before the first resume.
 float get_sample_rate();
@@ -48,6 +59,11 @@ class CRavelcordAppBase {
   // allocates, waits or blocks; a text that finds the queue busy or full is dropped (false).
   bool QueueMessage(std::string_view text);
 
+  // The shared table of that name (exact, case-sensitive), created empty on the first request.
+  // A request with another size marks the table not filled, so that its next user refills it.
+  // Runs where the engine is built and opened, never in steady state.
+  LookupTable* GetLookupTable(const std::string& name, int32_t size, bool integer);
+
   // Folder of the plug-in library with its trailing separator.
   std::string GetProgramFolder() const { return program_folder_; }
   const std::string& GetLibraryPath() const { return library_path_; }
@@ -67,6 +83,7 @@ class CRavelcordAppBase {
   void MergeForeignIdleRequests();
 
   bool registries_acquired_ = false;
+  std::vector<std::unique_ptr<lookup_table_entry>> lookup_tables_;
   std::vector<CDocOb*> idle_list_;  // GUI thread only
   std::mutex foreign_idle_lock_;    // requests from other threads wait here until the next idle
   std::vector<CDocOb*> foreign_idle_requests_;

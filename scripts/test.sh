@@ -15,7 +15,7 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir "$ROOT/build/asan" --output-on-failure -j "$JOBS"
 
 echo "== Fuzzing the archive reader for ${FUZZ_SECONDS}s"
-build_tree "$ROOT/build/fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRV_FUZZ=ON \
+build_tree "$ROOT/build/fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRV_FUZZ=ON -DRV_SANITIZE=ON \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 for target in "$ROOT"/build/fuzz/fuzz_*; do
   [ -x "$target" ] || continue

@@ -1,4 +1,4 @@
-// The object archive of the patch format (MFC's persistent object format, spec Part 1.104): a
+// The object archive of the patch format: a
 // reader (load mode) or a writer (store mode) over a CFile, with the format's primitives and
 // object references. The document model serialises itself through it.
 #pragma once

@@ -1,4 +1,4 @@
-// The archive's primitives, byte for byte at every threshold of their escapes (spec Part 1.104).
+// The archive's primitives, byte for byte at every threshold of their escapes.
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include "core/application.h"
+#include "engine/lookup_table.h"
+
+namespace {
+class test_app : public CRavelcordAppBase {
+ public:
+  CRavelcordDocBase* GetDocument() override { return nullptr; }
+};
+}  // namespace
+
+TEST(LookupTable, RegistrySharesByNameAndMarksAnotherSizeForRefilling) {
+  test_app app;
+  LookupTable* first = app.GetLookupTable("pitch", 44100, false);
+  ASSERT_NE(dynamic_cast<ULookup*>(first), nullptr);
+  EXPECT_FALSE(first->IsFilled());
+  first->SetFilled(true);
+
+  EXPECT_EQ(app.GetLookupTable("pitch", 44100, false), first);
+  EXPECT_TRUE(first->IsFilled());
+  EXPECT_EQ(app.GetLookupTable("pitch", 48000, false), first);
+  EXPECT_FALSE(first->IsFilled());
+
+  LookupTable* other_case = app.GetLookupTable("Pitch", 44100, true);
+  EXPECT_NE(other_case, first);
+  EXPECT_NE(dynamic_cast<ULookup_Integer*>(other_case), nullptr);
+}
+
+TEST(LookupTable, ValuesInterpolateAndFlushTinyNumbers) {
+  ULookup table;
+  table.SetSize(4);
+  for (int i = 0; i < 4; ++i) table.SetValue(i, static_cast<float>(i * i));
+  EXPECT_FLOAT_EQ(table.GetValueInterpolated(-3.0f), 0.0f);
+  EXPECT_FLOAT_EQ(table.GetValueInterpolated(2.25f), 0.75f * 4.0f + 0.25f * 9.0f);
+  table.SetValue(1, 1e-25f);
+  EXPECT_EQ(table.GetValue(1), 0.0f);
+  table.SetValue(1, -2e-20f);
+  EXPECT_EQ(table.GetValue(1), -2e-20f);
+}
+
+TEST(LookupTable, FastIntegerInterpolationUsesA14BitFraction) {
+  ULookup_Integer table;
+  table.SetSize(514);
+  for (int i = 0; i < 514; ++i) table.SetValue(i, i * 1000);
+  EXPECT_EQ(table.GetValueFast(0.0f), 0);
+  EXPECT_EQ(table.GetValueFast(0.5f), 256000);
+  // Halfway between entries 1 and 2.
+  EXPECT_EQ(table.GetValueFast(1.5f / 512.0f), 1500);
+}
+
+TEST(LookupTable, SincKernelRowsAreNormalisedAndRowZeroIsTheIdentity) {
+  ULookup table;
+  fill_sinc_interpolation(table);
+  EXPECT_TRUE(table.IsFilled());
+  EXPECT_EQ(table.GetSize(), 320);
+  for (int r = 0; r < kSincRows; ++r) {
+    double sum = 0;
+    for (int j = 0; j < kSincTaps; ++j) sum += table.GetValue(8 * r + j);
+    EXPECT_NEAR(sum, 1.0, 1e-6) << "row " << r;
+  }
+  for (int j = 0; j < kSincTaps; ++j) EXPECT_NEAR(table.GetValue(j), j == 3 ? 1.0f : 0.0f, 1e-6) << j;
+  // The last row is row 0 moved on by one tap: its peak sits at tap 4.
+  EXPECT_NEAR(table.GetValue(256 + 4), 1.0f, 1e-6);
+  // Half-way rows are symmetric about the centre.
+  EXPECT_NEAR(table.GetValue(8 * 16 + 3), table.GetValue(8 * 16 + 4), 1e-6);
+}
