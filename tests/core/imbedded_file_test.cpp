@@ -38,7 +38,7 @@ class ImbeddedFile : public ::testing::Test {
 }  // namespace
 
 TEST_F(ImbeddedFile, RecordRoundTripsNameLengthAndBytes) {
-  for (const std::string bytes : {std::string(), std::string("RIFF\0\x01\x02", 7)}) {
+  for (const std::string& bytes : {std::string(), std::string("RIFF\0\x01\x02", 7)}) {
     imbedded_file copy(write("Kick.wav", bytes));
     EXPECT_EQ(copy.GetLength(), bytes.size());
     const auto stored = classlib::store_object(&copy);
@@ -48,7 +48,9 @@ TEST_F(ImbeddedFile, RecordRoundTripsNameLengthAndBytes) {
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->GetFileName(), copy.GetFileName());
     ASSERT_EQ(back->GetLength(), bytes.size());
-    if (!bytes.empty()) EXPECT_EQ(std::string(reinterpret_cast<const char*>(back->GetBytes()), bytes.size()), bytes);
+    if (!bytes.empty()) {
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(back->GetBytes()), bytes.size()), bytes);
+    }
   }
 }
 

@@ -1,0 +1,259 @@
+#include "engine/ug_base.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdio>
+#include <cstdlib>
+#include <cxxabi.h>
+#include <string>
+#include <typeinfo>
+
+#include "engine/midi_queue.h"
+
+namespace {
+
+// The value a state change carries from its source at queuing time; text and double inputs
+// copy from the source when the event is handled instead.
+int32_t source_value(const UPlug* source) {
+  if (!source->variable) return 0;
+  switch (source->datatype) {
+    case DT_ENUM: return *static_cast<const int16_t*>(source->variable);
+    case DT_BOOL: return *static_cast<const uint8_t*>(source->variable);
+    case DT_FLOAT: return std::bit_cast<int32_t>(*static_cast<const float*>(source->variable));
+    default: return 0;
+  }
+}
+
+// Only plain values are copied; audio and MIDI inputs already point at their source.
+void copy_source_value(const UPlug* source, UPlug* input) {
+  if (!source->variable || !input->variable) return;
+  switch (source->datatype) {
+    case DT_ENUM: *static_cast<int16_t*>(input->variable) = *static_cast<const int16_t*>(source->variable); break;
+    case DT_BOOL: *static_cast<uint8_t*>(input->variable) = *static_cast<const uint8_t*>(source->variable); break;
+    case DT_FLOAT: *static_cast<float*>(input->variable) = *static_cast<const float*>(source->variable); break;
+    case DT_DOUBLE: *static_cast<double*>(input->variable) = *static_cast<const double*>(source->variable); break;
+    case DT_TEXT:
+      *static_cast<std::string*>(input->variable) = *static_cast<const std::string*>(source->variable);
+      break;
+    default: break;
+  }
+}
+
+}  // namespace
+
+ug_base::ug_base() = default;
+
+ug_base::~ug_base() {
+  while (!plugs_.empty()) plugs_.pop_back();
+  output_blocks_.clear();
+  input_block_slots_.reset();
+  output_data_.reset();
+  input_data_.reset();
+  ClearEvents();
+}
+
+UPlug* ug_base::find_plug_by_name(std::string_view name) {
+  std::vector<InterfaceObject> rows;
+  list_interface(rows);
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    if (rows[i].GetName() == name) return i < plugs_.size() ? plugs_[i].get() : nullptr;
+  return nullptr;
+}
+
+void ug_base::make_plugs_from_interface() {
+  std::vector<InterfaceObject> rows;
+  list_interface(rows);
+  for (const InterfaceObject& row : rows)
+    if (!(row.GetFlags() & IO_TEMPLATE)) add_plug(std::make_unique<UPlug>(this, row));
+}
+
+void ug_base::allocate_sample_blocks() {
+  num_audio_inputs_ = num_audio_outputs_ = 0;
+  for (auto& p : plugs_) {
+    if (p->datatype != DT_FSAMPLE) continue;
+    if (p->direction == DR_OUT) ++num_audio_outputs_;
+    else if (p->direction == DR_IN) ++num_audio_inputs_;
+  }
+  output_blocks_.clear();
+  input_block_slots_.reset(new USampBlock*[num_audio_inputs_]());
+  int32_t in = 0;
+  for (auto& p : plugs_) {
+    if (p->datatype != DT_FSAMPLE) continue;
+    if (p->direction == DR_OUT) {
+      output_blocks_.push_back(std::make_unique<USampBlock>());
+      p->variable = output_blocks_.back().get();
+    } else if (p->direction == DR_IN) {
+      p->variable = &input_block_slots_[in++];
+    }
+  }
+}
+
+void ug_base::open() {
+  samples_before_sleep = GetMaster()->GetBlockSize();
+  GetMaster()->ActivateModule(this);
+
+  input_data_.reset(new float*[num_audio_inputs_]());
+  output_data_.reset(new float*[num_audio_outputs_]());
+  for (int32_t i = 0; i < num_audio_inputs_; ++i)
+    input_data_[i] = input_block_slots_[i] ? input_block_slots_[i]->GetBlock() : nullptr;
+  for (int32_t i = 0; i < num_audio_outputs_; ++i) output_data_[i] = output_blocks_[i]->GetBlock();
+  for (auto& p : plugs_)
+    if (p->buffer_member && p->datatype == DT_FSAMPLE) *p->buffer_member = p->GetSamplePointer();
+
+  // Every connected input gets one state change before the first sample, which is where the
+  // module picks its first routine.
+  for (auto& p : plugs_) {
+    if (p->direction != DR_IN) continue;
+    for (connector* c : p->connections) {
+      queue_state_change(clock_, c, std::max(c->from->state, static_cast<int32_t>(ST_ONE_OFF)));
+      copy_source_value(c->from, p.get());
+    }
+  }
+  SetFlags(UGF_OPEN, true);
+}
+
+void ug_base::close() {
+  input_data_.reset();
+  output_data_.reset();
+  SetFlags(UGF_OPEN, false);
+}
+
+// Audio thread.
+void ug_base::process_block(int32_t count) {
+  AudioMasterInterface* master = GetMaster();
+  const uint32_t end = clock_ + static_cast<uint32_t>(count);
+  int32_t offset = static_cast<int32_t>(master->GetSampleClock() - master->GetBlockStart());
+  int32_t remaining = count;
+
+  while (ug_event* e = FirstEvent()) {
+    // Due at the piece end or later: it waits for a later piece, even when this piece is empty.
+    if (!sample_time_before(e->time, end)) break;
+    // Late events (dated before the clock) are handled at once, never as a negative span.
+    if (sample_time_before(clock_, e->time)) {
+      const int32_t span = static_cast<int32_t>(e->time - clock_);
+      (this->*process_routine_)(offset, span);
+      offset += span;
+      remaining -= span;
+      clock_ += static_cast<uint32_t>(span);
+    }
+    TakeFirstEvent();
+    HandleEvent(e);
+    EventPool::Free(e);
+  }
+  (this->*process_routine_)(offset, remaining);
+  clock_ = end;
+}
+
+// Audio thread.
+void ug_base::HandleEvent(ug_event* e) {
+  switch (e->type) {
+    case UET_STAT_CHANGE:
+      handle_state_change(e);
+      break;
+    case UET_RUN_FUNCTION:
+      if (e->payload) static_cast<event_callback*>(e->payload)->Call();
+      e->payload = nullptr;
+      break;
+    case UET_UI_NOTIFY:
+      OnUiNotify(e->param, e->value);
+      break;
+    default:
+      break;
+  }
+}
+
+// Audio thread.
+void ug_base::handle_state_change(ug_event* e) {
+  auto* c = static_cast<connector*>(e->payload);
+  UPlug* input = c->to;
+  input->state = e->param;
+  if (input->variable) {
+    switch (input->datatype) {
+      case DT_ENUM: *static_cast<int16_t*>(input->variable) = static_cast<int16_t>(e->value); break;
+      case DT_BOOL: *static_cast<uint8_t*>(input->variable) = e->value != 0 ? 1 : 0; break;
+      case DT_FLOAT: *static_cast<float*>(input->variable) = std::bit_cast<float>(e->value); break;
+      case DT_TEXT:
+      case DT_DOUBLE: copy_source_value(c->from, input); break;
+      default: break;
+    }
+  }
+  on_plug_state_change(e->time, c, e->param);
+  if (input->state == ST_ONE_OFF) input->state = ST_STOP;
+}
+
+// Audio thread.
+void ug_base::OnUiNotify(int32_t code, int32_t value) {
+  // Code 6 goes to a hook of the master that does nothing.
+  if (code != 1) return;
+  for (auto& p : plugs_) {
+    if (p->direction == DR_OUT && (p->flags & PF_VALUE_CHANGED)) {
+      set_output_state(clock_, p.get(), ST_ONE_OFF);
+      p->flags &= ~PF_VALUE_CHANGED;
+    }
+  }
+}
+
+// Audio thread.
+void ug_base::set_output_state(uint32_t time, UPlug* output, int32_t state) {
+  output->state = state;
+  for (connector* c : output->connections) c->to->module->queue_state_change(time, c, state);
+  if (output->state == ST_ONE_OFF) output->state = ST_STOP;
+}
+
+// Audio thread.
+void ug_base::queue_state_change(uint32_t time, connector* c, int32_t state) {
+  ug_event* e = NewEvent(time, UET_STAT_CHANGE, state, source_value(c->from), c);
+  if (HasFlag(UGF_SUSPENDED)) {
+    // A sleeping voice must not pile up changes from a source that keeps changing.
+    DropStaleStateChanges(c);
+    add_event(e, false);
+  } else {
+    add_event(e, true);
+  }
+}
+
+// Audio thread.
+void ug_base::add_event(ug_event* e, bool wake_module) {
+  if (wake_module && !HasFlag(UGF_SUSPENDED)) wake();
+  InsertEvent(e);
+}
+
+// Audio thread.
+void ug_base::wake() {
+  GetMaster()->WakeModule(this);
+  sleeping = false;
+}
+
+// Audio thread.
+void ug_base::queue_program_change(uint32_t time, int32_t program) {
+  add_event(NewEvent(time, UET_PROG_CHANGE, program, 0, nullptr), true);
+}
+
+// Audio thread.
+void ug_base::queue_midi_events(midi_input& reader, int32_t channel) {
+  while (!reader.AtEnd()) {
+    const midi_fifo_record r = reader.Pop();
+    const uint32_t status = r.message & 0xff;
+    if (channel == -1 || static_cast<int32_t>(status & 0x0f) == channel || (status & 0xf0) == 0xf0)
+      add_event(NewEvent(r.time, UET_MIDI, static_cast<int32_t>(r.message), 0, nullptr), true);
+  }
+}
+
+// GUI thread.
+void ug_base::post_ui_notify(int32_t code, int32_t value) { GetMaster()->Post(this, code, value); }
+
+// Audio thread: error path only (the class name is demangled on the heap).
+void ug_base::report_error(std::string_view text) {
+  // The document module's title names the module once the document side provides CUG; until
+  // then every module is named by its class.
+  int status = 0;
+  char* demangled = abi::__cxa_demangle(typeid(*this).name(), nullptr, nullptr, &status);
+  std::string_view name = status == 0 && demangled ? demangled : typeid(*this).name();
+  if (name.starts_with("class ")) name.remove_prefix(6);
+  char line[512];
+  const int n = std::snprintf(line, sizeof line, "%.*s : %.*s", static_cast<int>(name.size()),
+                              name.data(), static_cast<int>(text.size()), text.data());
+  std::free(demangled);
+  if (GetMaster() && n > 0)
+    GetMaster()->ReportMessage(std::string_view(line, std::min<std::size_t>(n, sizeof line - 1)));
+}

@@ -1,0 +1,129 @@
+// Base of every DSP module: the engine-side twin of a document module. It gives a module its
+// plugs, its place in the master's run list, its event queue and clock, and the protocol that
+// splits each piece of a block at the times of its queued events. Its container owns it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "engine/event_processor.h"
+#include "engine/interface_object.h"
+#include "engine/sample_block.h"
+#include "engine/uplug.h"
+
+class CUG;           // the document module, from the document side
+class ug_container;  // the voice list and container, from the voice Parts
+class midi_input;
+
+enum : uint32_t {  // module flags
+  UGF_CONTAINER_IO = 0x1,
+  UGF_POLYPHONIC = 0x4,
+  UGF_POLYPHONIC_UPSTREAM = 0x8,
+  UGF_POLYPHONIC_DOWNSTREAM = 0x10,
+  UGF_NOTE_SOURCE = 0x20,
+  UGF_NO_POLYPHONY = 0x40,
+  UGF_SUSPENDED = 0x80,
+  UGF_OPEN = 0x100,
+  UGF_CLONE = 0x800,
+  UGF_SORTS_EARLIER = 0x2000,
+};
+
+class ug_base : public EventProcessor {
+ public:
+  // Renders count samples starting at offset inside every block it touches.
+  using process_routine = void (ug_base::*)(int32_t offset, int32_t count);
+
+  ug_base();
+  ~ug_base() override;
+
+  // Audio thread: code 1 sends "ST_ONE_OFF" on every output the panel changed.
+  void OnUiNotify(int32_t code, int32_t value) override;
+  // Audio thread: state changes, deferred calls and UI notifications; other types are ignored.
+  void HandleEvent(ug_event* e) override;
+  virtual ug_base* new_instance() = 0;
+  // Audio thread: runs the routine over the piece, stopping at each queued event's time.
+  virtual void process_block(int32_t count);
+  // Audio thread.
+  virtual void queue_state_change(uint32_t time, connector* c, int32_t state);
+  // Audio thread: where a module picks its process routine as its inputs start or stop streaming.
+  virtual void on_plug_state_change(uint32_t time, connector* c, int32_t state) {}
+  virtual void list_interface(std::vector<InterfaceObject>& rows) {}
+  virtual void open();
+  virtual void close();
+  virtual void allocate_sample_blocks();
+  // Audio thread.
+  virtual void on_program_change(uint32_t time, int32_t program) {}
+
+  void add_plug(std::unique_ptr<UPlug> plug) { plugs_.push_back(std::move(plug)); }
+  UPlug* get_plug(int32_t index) const { return plugs_[index].get(); }
+  int32_t plug_count() const { return static_cast<int32_t>(plugs_.size()); }
+  UPlug* find_plug_by_name(std::string_view name);
+  // One plug per listed row that is not a template row.
+  void make_plugs_from_interface();
+
+  // Audio thread: sends the state on the output to every module it feeds.
+  void set_output_state(uint32_t time, UPlug* output, int32_t state);
+  // Audio thread: inserts e in time order, waking the module first when asked unless suspended.
+  void add_event(ug_event* e, bool wake);
+  // Audio thread.
+  void wake();
+  // Audio thread: calls fn on this module at time.
+  template <class T>
+  void run_at(uint32_t time, void (T::*fn)()) {
+    add_event(GetMaster()->GetEventPool().AcquireCallback(
+                  time, UET_RUN_FUNCTION, this, static_cast<event_callback::function>(fn)),
+              true);
+  }
+  // Audio thread.
+  void queue_program_change(uint32_t time, int32_t program);
+  // Audio thread: every waiting record of the channel (-1 for all) becomes a "UET_MIDI" event.
+  void queue_midi_events(midi_input& reader, int32_t channel);
+  // GUI thread.
+  void post_ui_notify(int32_t code, int32_t value);
+  // Audio thread: the text goes to the master's message queue as "<module> : <text>".
+  void report_error(std::string_view text);
+
+  void set_polyphonic(bool on) { SetFlags(UGF_POLYPHONIC, on); }
+
+  template <class T>
+  void set_process_routine(void (T::*routine)(int32_t, int32_t)) {
+    process_routine_ = static_cast<process_routine>(routine);
+  }
+  process_routine get_process_routine() const { return process_routine_; }
+  // The routine every module starts with: renders nothing.
+  void process_nothing(int32_t offset, int32_t count) {}
+
+  USampBlock* get_output_block(int32_t audio_index) const { return output_blocks_[audio_index].get(); }
+  int32_t get_num_audio_inputs() const { return num_audio_inputs_; }
+  int32_t get_num_audio_outputs() const { return num_audio_outputs_; }
+  float* get_input_data(int32_t audio_index) const { return input_data_[audio_index]; }
+  float* get_output_data(int32_t audio_index) const { return output_data_[audio_index]; }
+
+  // Run-list and graph state the master and the graph builder keep in the module itself.
+  int32_t voice = -1;
+  ug_container* parent_container = nullptr;
+  ug_container* owning_container = nullptr;
+  int32_t samples_before_sleep = 0;
+  bool sleeping = false;
+  int32_t sort_order = -1;
+  ug_base* run_prev = nullptr;
+  ug_base* run_next = nullptr;
+  ug_base* next_clone = nullptr;
+  CUG* document_module = nullptr;
+
+ protected:
+  // Audio thread.
+  void handle_state_change(ug_event* e);
+
+ private:
+  std::vector<std::unique_ptr<UPlug>> plugs_;
+  process_routine process_routine_ = &ug_base::process_nothing;
+  std::vector<std::unique_ptr<USampBlock>> output_blocks_;
+  std::unique_ptr<USampBlock*[]> input_block_slots_;
+  int32_t num_audio_inputs_ = 0;
+  int32_t num_audio_outputs_ = 0;
+  std::unique_ptr<float*[]> output_data_;
+  std::unique_ptr<float*[]> input_data_;
+};

@@ -1,0 +1,103 @@
+#include "engine/uplug.h"
+
+#include <algorithm>
+
+#include "engine/midi_queue.h"
+#include "engine/sample_block.h"
+#include "engine/ug_base.h"
+
+UPlug::UPlug(ug_base* module, const InterfaceObject& row)
+    : buffer_member(row.GetBufferMember()),
+      module(module),
+      variable(row.GetVariable()),
+      direction(row.GetDirection()),
+      datatype(row.GetDatatype()) {
+  if (row.GetFlags() & IO_POLYPHONIC_INPUT) flags |= PF_POLYPHONIC_INPUT;
+  if (row.GetFlags() & IO_MANY_CONNECTIONS) flags |= PF_MANY_CONNECTIONS;
+  if (datatype == DT_MIDI && variable && IsOutput())
+    static_cast<midi_output*>(variable)->SetOwner(module);
+}
+
+UPlug::UPlug(ug_base* module, int32_t direction, int32_t datatype)
+    : module(module), direction(direction), datatype(datatype) {
+  MakeOwnStorage();
+}
+
+UPlug::UPlug(ug_base* module, const UPlug& like)
+    : module(module), direction(like.direction), datatype(like.datatype), flags(like.flags) {
+  MakeOwnStorage();
+}
+
+void UPlug::MakeOwnStorage() {
+  if (datatype == DT_MIDI) {
+    if (IsOutput()) {
+      // Until its module gives it a queue of its own.
+      variable = &midi_output::shared_empty();
+    } else {
+      own_reader_ = std::make_unique<midi_input>();
+      own_reader_->Attach(&midi_output::shared_empty());
+      variable = own_reader_.get();
+    }
+  } else if (datatype != DT_FSAMPLE) {
+    // Audio plugs get their block or slot from allocate_sample_blocks.
+    own_storage_.allocate(datatype);
+    variable = own_storage_.GetVariable();
+  }
+}
+
+UPlug::~UPlug() {
+  while (!connections.empty()) connector::remove(connections.back());
+  own_storage_.free_storage();
+}
+
+USampBlock* UPlug::GetSampleBlock() const {
+  if (!variable) return nullptr;
+  if (IsOutput()) return static_cast<USampBlock*>(variable);
+  return *static_cast<USampBlock**>(variable);
+}
+
+float* UPlug::GetSamplePointer() const {
+  USampBlock* b = GetSampleBlock();
+  return b ? b->GetBlock() : nullptr;
+}
+
+// Audio thread.
+float UPlug::GetSample() const {
+  return GetSampleBlock()->GetValue(
+      static_cast<int32_t>(module->GetClock() - module->GetBlockStartTime()));
+}
+
+// Audio thread.
+void UPlug::SetState(uint32_t time, int32_t new_state) {
+  if (new_state == state && new_state != ST_ONE_OFF) return;
+  module->set_output_state(time, this, new_state);
+}
+
+bool UPlug::IsFedByModule() const {
+  if (connections.empty()) return false;
+  if (IsOutput()) return true;
+  return connections.front()->from->GetFedInput() == nullptr;
+}
+
+int32_t UPlug::GetIndex() const {
+  for (int32_t i = 0; i < module->plug_count(); ++i)
+    if (module->get_plug(i) == this) return i;
+  return -1;
+}
+
+connector* connector::make(UPlug* from, UPlug* to) {
+  auto* c = new connector{from, to};
+  from->connections.push_back(c);
+  to->connections.push_back(c);
+  return c;
+}
+
+void connector::remove(connector* c) {
+  for (UPlug* p : {c->from, c->to}) {
+    auto& list = p->connections;
+    list.erase(std::remove(list.begin(), list.end(), c), list.end());
+  }
+  // A queued state change would otherwise reach its handler with a freed connector.
+  c->to->module->DropStateChanges(c);
+  delete c;
+}

@@ -1,0 +1,79 @@
+// DSP-side plugs and the connectors between them. A module owns its plugs; an output plug owns
+// the value it produces and an input plug's variable refers to the connected output's value, so
+// reading an input costs nothing.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/interface_object.h"
+
+class ug_base;
+class USampBlock;
+class midi_input;
+struct connector;
+
+enum : int32_t {  // plug flags
+  PF_POLYPHONIC_INPUT = 0x2,
+  PF_FROM_NOTE_SOURCE = 0x4,
+  PF_MANY_CONNECTIONS = 0x10,
+  PF_VALUE_CHANGED = 0x20,
+};
+
+class UPlug {
+ public:
+  UPlug(ug_base* module, const InterfaceObject& row);
+  // A plug the document side adds at run time; its value lives in the plug itself.
+  UPlug(ug_base* module, int32_t direction, int32_t datatype);
+  // A voice copy's plug: direction, datatype and flags of the primary's plug.
+  UPlug(ug_base* module, const UPlug& like);
+  UPlug(const UPlug&) = delete;
+  UPlug& operator=(const UPlug&) = delete;
+  virtual ~UPlug();
+
+  // The input a parameter plug feeds; null for every other plug.
+  virtual UPlug* GetFedInput() { return nullptr; }
+
+  USampBlock* GetSampleBlock() const;
+  float* GetSamplePointer() const;
+  // Audio thread: the sample at the owning module's current position in the block.
+  float GetSample() const;
+  // Audio thread: sends the state on this output unless it already holds it ("ST_ONE_OFF" is
+  // always sent).
+  void SetState(uint32_t time, int32_t state);
+
+  bool IsConnected() const { return !connections.empty(); }
+  bool IsFedByModule() const;
+  int32_t GetIndex() const;
+  bool IsOutput() const { return direction == DR_OUT || direction == DR_CONTAINER_IO; }
+
+  float** buffer_member = nullptr;
+  ug_base* module;
+  void* variable = nullptr;
+  int32_t direction;
+  int32_t datatype;
+  UPlug* partner = nullptr;
+  int32_t flags = 0;
+  UPlug* proxy = nullptr;
+  std::vector<connector*> connections;
+  int32_t state = ST_STOP;
+
+ private:
+  void MakeOwnStorage();
+
+  sVariable own_storage_;
+  std::unique_ptr<midi_input> own_reader_;
+};
+
+// The link from an output plug to an input plug, listed by both.
+struct connector {
+  UPlug* from;
+  UPlug* to;
+
+  // Not on the audio thread: appends a new connector to both plugs' lists.
+  static connector* make(UPlug* from, UPlug* to);
+  // Takes c out of both lists, drops the receiving module's queued state changes that carry it
+  // and frees it.
+  static void remove(connector* c);
+};

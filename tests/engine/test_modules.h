@@ -1,0 +1,210 @@
+// Test-only stand-ins: a small audio master that cuts spans at block boundaries and keeps a run
+// list, and three modules (a source, a pass-through and a recorder of what arrives when).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/audio_master_interface.h"
+#include "engine/event_pool.h"
+#include "engine/midi_queue.h"
+#include "engine/ug_base.h"
+
+class TestMaster : public AudioMasterInterface {
+ public:
+  explicit TestMaster(std::size_t pool_size = 64) : pool(pool_size) {}
+
+  uint32_t GetSampleClock() const override { return sample_clock; }
+  uint32_t GetBlockStart() const override { return block_start; }
+  uint32_t GetPieceEnd() const override { return piece_end; }
+  int32_t GetBlockSize() const override { return kEngineBlockSize; }
+  EventPool& GetEventPool() override { return pool; }
+  void ActivateModule(ug_base* m) override { if (!m->sleeping) InsertModule(m); }
+  void WakeModule(ug_base* m) override { if (m->sleeping) InsertModule(m); }
+  void RemoveModule(ug_base* m) override {
+    if (m != head && !m->run_prev) return;
+    if (m->run_prev) m->run_prev->run_next = m->run_next; else head = m->run_next;
+    if (m->run_next) m->run_next->run_prev = m->run_prev;
+    m->run_prev = nullptr;
+  }
+  void Post(ug_base* m, int32_t code, int32_t value) override { m->OnUiNotify(code, value); }
+  void ReportMessage(std::string_view text) override { messages.emplace_back(text); }
+
+  void InsertModule(ug_base* m) {
+    ug_base* before = nullptr;
+    ug_base* at = head;
+    bool passed_current = false;
+    while (at && at->sort_order >= m->sort_order) {
+      passed_current = passed_current || at == current;
+      before = at;
+      at = at->run_next;
+    }
+    m->run_prev = before;
+    m->run_next = at;
+    if (at) at->run_prev = m;
+    if (before) before->run_next = m; else head = m;
+    m->SetClock(current && !passed_current ? piece_end : sample_clock);
+  }
+
+  // Renders count samples, never letting a piece cross a block boundary.
+  void Process(int32_t count) {
+    uint32_t next_boundary = block_start + kEngineBlockSize;
+    do {
+      int32_t piece = static_cast<int32_t>(next_boundary - sample_clock);
+      if (piece == 0) {
+        block_start = next_boundary;
+        next_boundary += kEngineBlockSize;
+        piece = kEngineBlockSize;
+      }
+      if (count < piece) piece = count;
+      piece_end = sample_clock + piece;
+      for (ug_base* m = head; m;) {
+        current = m;
+        m->process_block(piece);
+        m = m->run_next;
+      }
+      current = nullptr;
+      sample_clock += piece;
+      count -= piece;
+    } while (count > 0);
+  }
+
+  // Moves the engine to a time (a multiple of the block size) without rendering.
+  void StartAt(uint32_t time) { sample_clock = block_start = piece_end = time; }
+
+  EventPool pool;
+  uint32_t sample_clock = 0;
+  uint32_t block_start = 0;
+  uint32_t piece_end = 0;
+  ug_base* head = nullptr;
+  ug_base* current = nullptr;
+  std::vector<std::string> messages;
+};
+
+// Holds an audio output at its level and a float, an enumeration and a text output.
+class TestSource : public ug_base {
+ public:
+  TestSource() { set_process_routine(&TestSource::render); }
+  ug_base* new_instance() override { return new TestSource; }
+  void list_interface(std::vector<InterfaceObject>& rows) override {
+    rows.emplace_back(nullptr, typeid(float), "Out", DR_OUT, DT_FSAMPLE, "0", "", 0, "", &out_);
+    rows.emplace_back(&value, typeid(float), "Value", DR_OUT, DT_FLOAT, "0", "", 0, "");
+    rows.emplace_back(&choice, typeid(int16_t), "Choice", DR_OUT, DT_ENUM, "0", "A,B", 0, "");
+    rows.emplace_back(&text, typeid(std::string), "Text", DR_OUT, DT_TEXT, "", "", 0, "");
+    rows.emplace_back(&midi, typeid(midi_output), "MIDI Out", DR_OUT, DT_MIDI, "", "", 0, "");
+  }
+  void render(int32_t offset, int32_t count) {
+    for (int32_t i = offset; i < offset + count; ++i) out_[i] = level;
+  }
+
+  float level = 0.0f;
+  float value = 0.0f;
+  int16_t choice = 0;
+  std::string text;
+  midi_output midi;
+
+ private:
+  float* out_ = nullptr;
+};
+
+// Copies its audio input to its output.
+class TestPassThrough : public ug_base {
+ public:
+  TestPassThrough() { set_process_routine(&TestPassThrough::render); }
+  ug_base* new_instance() override { return new TestPassThrough; }
+  void list_interface(std::vector<InterfaceObject>& rows) override {
+    rows.emplace_back(nullptr, typeid(float), "In", DR_IN, DT_FSAMPLE, "0", "", 0, "", &in_);
+    rows.emplace_back(nullptr, typeid(float), "Out", DR_OUT, DT_FSAMPLE, "0", "", 0, "", &out_);
+  }
+  void render(int32_t offset, int32_t count) {
+    for (int32_t i = offset; i < offset + count; ++i) out_[i] = in_[i];
+  }
+
+ private:
+  float* in_ = nullptr;
+  float* out_ = nullptr;
+};
+
+// Records every routine call and every event as it arrives, with the module's clock.
+class TestRecorder : public ug_base {
+ public:
+  struct Span {
+    uint32_t clock;
+    int32_t offset;
+    int32_t count;
+    bool operator==(const Span&) const = default;
+  };
+  struct Arrival {
+    int32_t type;
+    uint32_t time;
+    uint32_t clock;
+    int32_t param;
+    int32_t value;
+    bool operator==(const Arrival&) const = default;
+  };
+  struct StateSeen {
+    std::string plug;
+    int32_t state;
+    bool operator==(const StateSeen&) const = default;
+  };
+
+  TestRecorder() { set_process_routine(&TestRecorder::record); }
+  ug_base* new_instance() override { return new TestRecorder; }
+  void list_interface(std::vector<InterfaceObject>& rows) override {
+    rows.emplace_back(nullptr, typeid(float), "Signal", DR_IN, DT_FSAMPLE, "0", "", 0, "", &in_);
+    rows.emplace_back(&value, typeid(float), "Value", DR_IN, DT_FLOAT, "0", "", 0, "");
+    rows.emplace_back(&choice, typeid(int16_t), "Choice", DR_IN, DT_ENUM, "0", "A,B", 0, "");
+    rows.emplace_back(&text, typeid(std::string), "Text", DR_IN, DT_TEXT, "", "", 0, "");
+    rows.emplace_back(&midi, typeid(midi_input), "MIDI In", DR_IN, DT_MIDI, "", "", 0, "");
+    rows.emplace_back(nullptr, typeid(float), "Spare", DR_IN, DT_FSAMPLE, "0", "", IO_TEMPLATE, "");
+  }
+  void HandleEvent(ug_event* e) override {
+    arrivals.push_back({e->type, e->time, clock_, e->param, e->value});
+    ug_base::HandleEvent(e);
+  }
+  void on_plug_state_change(uint32_t time, connector* c, int32_t state) override {
+    static const char* const names[] = {"Signal", "Value", "Choice", "Text", "MIDI In"};
+    states.push_back({names[c->to->GetIndex()], c->to->state});
+    text_at_change = text;
+  }
+  void record(int32_t offset, int32_t count) { spans.push_back({clock_, offset, count}); }
+  void quiet(int32_t offset, int32_t count) { quiet_samples += count; }
+  void go_quiet() { set_process_routine(&TestRecorder::quiet); }
+  float* signal_buffer() const { return in_; }
+
+  float value = 0.0f;
+  int16_t choice = 0;
+  std::string text;
+  std::string text_at_change;
+  midi_input midi;
+  int32_t quiet_samples = 0;
+  std::vector<Span> spans;
+  std::vector<Arrival> arrivals;
+  std::vector<StateSeen> states;
+
+ private:
+  float* in_ = nullptr;
+};
+
+// Builds a module the way the document side will: plugs from its rows, then its blocks.
+template <class M>
+std::unique_ptr<M> make_module(TestMaster& master, int32_t sort_order = 0) {
+  auto m = std::make_unique<M>();
+  m->SetMaster(&master);
+  m->sort_order = sort_order;
+  m->make_plugs_from_interface();
+  m->allocate_sample_blocks();
+  return m;
+}
+
+// Connects as graph building will: audio and MIDI inputs read the source in place.
+inline connector* wire(UPlug* from, UPlug* to) {
+  connector* c = connector::make(from, to);
+  if (to->datatype == DT_FSAMPLE) *static_cast<USampBlock**>(to->variable) = from->GetSampleBlock();
+  if (to->datatype == DT_MIDI)
+    static_cast<midi_input*>(to->variable)->Attach(static_cast<midi_output*>(from->variable));
+  else if (from->state < ST_ONE_OFF)
+    from->state = ST_ONE_OFF;
+  return c;
+}
