@@ -128,3 +128,110 @@ std::optional<std::vector<uint8_t>> read_file_bytes(const std::string& path) {
 }
 
 }  // namespace os
+
+namespace os {
+
+namespace {
+
+template <class T>
+void store(std::vector<uint8_t>& bytes, size_t at, T value) {
+  std::memcpy(bytes.data() + at, &value, sizeof value);
+}
+
+void pad_to(std::vector<uint8_t>& bytes, size_t alignment) {
+  while (bytes.size() % alignment != 0) bytes.push_back(0);
+}
+
+}  // namespace
+
+bool write_elf_with_section(const std::string& input, const std::string& output, const std::string& section,
+                            const std::vector<uint8_t>& payload, std::string& why) {
+  auto image = read_file_bytes(input);
+  if (!image) {
+    why = "cannot read " + input;
+    return false;
+  }
+  std::vector<uint8_t>& file = *image;
+  auto fits = [&](uint64_t offset, uint64_t count) { return offset <= file.size() && count <= file.size() - offset; };
+  if (file.size() < kFileHeaderSize || std::memcmp(file.data(), "\x7f" "ELF", 4) != 0 || file[4] != 2 || file[5] != 1) {
+    why = input + " is not a 64-bit little-endian ELF file";
+    return false;
+  }
+  const uint64_t table_offset = load<uint64_t>(file.data() + 40);
+  const uint16_t entry_size = load<uint16_t>(file.data() + 58);
+  const uint16_t count = load<uint16_t>(file.data() + 60);
+  const uint16_t names_index = load<uint16_t>(file.data() + 62);
+  // Files that need the extended section numbering are not made by this project's build.
+  if (entry_size != kSectionHeaderSize || count == 0 || count >= 0xFF00 || names_index >= count ||
+      !fits(table_offset, uint64_t{count} * kSectionHeaderSize)) {
+    why = input + " has a section table this tool does not handle";
+    return false;
+  }
+  std::vector<uint8_t> table(file.begin() + static_cast<std::ptrdiff_t>(table_offset),
+                             file.begin() + static_cast<std::ptrdiff_t>(table_offset + uint64_t{count} * kSectionHeaderSize));
+  const section_header names = decode_section(table.data() + names_index * kSectionHeaderSize);
+  if (!fits(names.offset, names.size)) {
+    why = input + " has a damaged section name table";
+    return false;
+  }
+  std::vector<uint8_t> name_table(file.begin() + static_cast<std::ptrdiff_t>(names.offset),
+                                  file.begin() + static_cast<std::ptrdiff_t>(names.offset + names.size));
+
+  // Find the section, if the file has it already.
+  int existing = -1;
+  for (uint16_t i = 0; i < count; ++i) {
+    const section_header header = decode_section(table.data() + i * kSectionHeaderSize);
+    if (header.name >= name_table.size()) continue;
+    const char* name = reinterpret_cast<const char*>(name_table.data()) + header.name;
+    if (strnlen(name, name_table.size() - header.name) == section.size() && section == name) existing = i;
+  }
+
+  // The old tables stay where they are as unused bytes; the new ones follow the payload.
+  uint32_t name_offset = 0;
+  if (existing < 0) {
+    name_offset = static_cast<uint32_t>(name_table.size());
+    name_table.insert(name_table.end(), section.begin(), section.end());
+    name_table.push_back(0);
+  }
+  pad_to(file, 16);
+  const uint64_t payload_offset = file.size();
+  file.insert(file.end(), payload.begin(), payload.end());
+  const uint64_t names_offset = file.size();
+  file.insert(file.end(), name_table.begin(), name_table.end());
+  pad_to(file, 8);
+
+  store<uint64_t>(table, names_index * kSectionHeaderSize + 24, names_offset);
+  store<uint64_t>(table, names_index * kSectionHeaderSize + 32, name_table.size());
+  uint16_t new_count = count;
+  size_t at;
+  if (existing >= 0) {
+    at = static_cast<size_t>(existing) * kSectionHeaderSize;
+  } else {
+    at = table.size();
+    table.resize(table.size() + kSectionHeaderSize, 0);
+    store<uint32_t>(table, at, name_offset);
+    store<uint32_t>(table, at + 4, 1);   // program data, not loaded
+    store<uint64_t>(table, at + 48, 1);  // alignment
+    ++new_count;
+  }
+  store<uint64_t>(table, at + 8, 0);  // no flags: never mapped into memory
+  store<uint64_t>(table, at + 16, 0);
+  store<uint64_t>(table, at + 24, payload_offset);
+  store<uint64_t>(table, at + 32, payload.size());
+
+  const uint64_t new_table_offset = file.size();
+  file.insert(file.end(), table.begin(), table.end());
+  store<uint64_t>(file, 40, new_table_offset);
+  store<uint16_t>(file, 60, new_count);
+
+  std::ofstream out(output, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+  out.close();
+  if (!out) {
+    why = "cannot write " + output;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace os

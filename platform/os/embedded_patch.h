@@ -19,6 +19,12 @@ inline std::optional<std::vector<uint8_t>> find_embedded_patch(const std::string
   return read_elf_section(library, kEmbeddedPatchSection);
 }
 
+// Writes a copy of a 64-bit little-endian ELF file with the named section holding bytes (added, or
+// replaced when the file has it already). The section is not loaded, so the copy runs as before.
+// False with a reason when the input is not such a file or the output cannot be written.
+bool write_elf_with_section(const std::string& input, const std::string& output, const std::string& section,
+                            const std::vector<uint8_t>& bytes, std::string& why);
+
 // "<folder>/<name>.dat" for a library "<folder>/<name>.<ext>"; the extension is cut only within the
 // last path component, and a name without one gets ".dat" appended.
 std::string data_file_name_for(const std::string& library);

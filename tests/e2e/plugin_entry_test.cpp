@@ -61,3 +61,15 @@ TEST(PluginEntry, ADataFileBesideTheLibraryIsFoundAndNotReportedMissing) {
   EXPECT_EQ(result.status, 2) << result.out << result.err;
   EXPECT_THAT(result.err, Not(HasSubstr("Can't find plugin data file")));
 }
+
+TEST(PluginEntry, AnEmbeddedPatchIsFoundBeforeTheDataFileIsLookedFor) {
+  host_runner::temp_folder folder;
+  std::ofstream(folder.file("patch.bin"), std::ios::binary) << "patch bytes";
+  const auto embedded = host_runner::run(
+      RV_EMBEDDER_PATH, {RV_PLUGIN_PATH, folder.file("patch.bin"), folder.file("Organ.so")}, folder);
+  ASSERT_EQ(embedded.status, 0) << embedded.out << embedded.err;
+  const auto result = host_runner::run_host({"--plugin", folder.file("Organ.so")}, folder);
+  // The patch reader does not accept these bytes, but no data file was asked for.
+  EXPECT_EQ(result.status, 2) << result.out << result.err;
+  EXPECT_THAT(result.err, Not(HasSubstr("Can't find plugin data file")));
+}

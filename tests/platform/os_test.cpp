@@ -125,3 +125,43 @@ TEST(ModulePath, NamesThisProgramsFile) {
   EXPECT_EQ(os::folder_of(path), fs::path(path).parent_path().string() + "/");
   EXPECT_EQ(os::folder_of("no_folder"), "");
 }
+
+TEST(EmbeddedPatch, WriterAddsThenReplacesTheSectionAndTheCopyStillRuns) {
+  const fs::path folder = scratch_folder("writer");
+  const fs::path first = folder / "first";
+  const fs::path second = folder / "second";
+  std::string why;
+  const std::vector<uint8_t> patch = {0x5d, 0, 0, 0, 1, 2, 3};
+  ASSERT_TRUE(os::write_elf_with_section(os::own_library_path(), first.string(), os::kEmbeddedPatchSection, patch, why))
+      << why;
+  EXPECT_EQ(os::find_embedded_patch(first.string()), patch);
+
+  const std::vector<uint8_t> replacement(5000, 0xAB);
+  ASSERT_TRUE(os::write_elf_with_section(first.string(), second.string(), os::kEmbeddedPatchSection, replacement, why))
+      << why;
+  EXPECT_EQ(os::find_embedded_patch(second.string()), replacement);
+
+  // The standard tools read the section back, and the copy still runs.
+  const fs::path dumped = folder / "dumped";
+  const std::string dump = "objcopy --dump-section " + std::string(os::kEmbeddedPatchSection) + "=" +
+                           dumped.string() + " " + second.string() + " " + (folder / "scratch").string();
+  ASSERT_EQ(std::system(dump.c_str()), 0);
+  EXPECT_EQ(os::read_file_bytes(dumped.string()), replacement);
+  fs::permissions(second, fs::perms::owner_all);
+  const std::string run = second.string() + " --gtest_filter=DynamicLibrary.* >/dev/null 2>&1";
+  EXPECT_EQ(std::system(run.c_str()), 0);
+  fs::remove_all(folder);
+}
+
+TEST(EmbeddedPatch, WriterRefusesFilesThatAreNotElf) {
+  const fs::path folder = scratch_folder("writer_bad");
+  write_file(folder / "text.so", "not an ELF file at all, but longer than a header would be ............");
+  std::string why;
+  EXPECT_FALSE(os::write_elf_with_section((folder / "text.so").string(), (folder / "out.so").string(),
+                                          os::kEmbeddedPatchSection, {1, 2}, why));
+  EXPECT_NE(why.find("not a 64-bit"), std::string::npos);
+  EXPECT_FALSE(os::write_elf_with_section((folder / "missing.so").string(), (folder / "out.so").string(),
+                                          os::kEmbeddedPatchSection, {1, 2}, why));
+  EXPECT_FALSE(fs::exists(folder / "out.so"));
+  fs::remove_all(folder);
+}
