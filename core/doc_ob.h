@@ -1,10 +1,171 @@
-// Base of every document object of a patch. Only what the application's idle work needs is here
-// so far; the document model fills in the rest.
+// Base of every document object of a patch (modules, containers, wires, panel decorations): its
+// link to its module type, its selection flag, its archive record and the operations through
+// which views, the engine build and the document reader treat every object alike.
 #pragma once
 
-class CDocOb {
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "core/notifier.h"
+#include "platform/classlib/object.h"
+
+class CContainer;
+class CDocOb;
+class CLine2;
+class CPlug2;
+class CRavelcordDocBase;
+class CUG;
+class InterfaceObject;
+
+// View types, as bits.
+enum : int { kViewPanel = 0x80, kViewStructure = 0x100, kViewProperties = 0x200 };
+
+// Module type flag bits that the document objects read.
+enum : int32_t { kTypeIoModule = 0x4, kTypeObsolete = 0x8, kTypeVoiceSource = 0x20 };
+
+struct doc_rect {
+  int32_t left = 0;
+  int32_t top = 0;
+  int32_t right = 0;
+  int32_t bottom = 0;
+  friend bool operator==(const doc_rect&, const doc_rect&) = default;
+};
+
+struct doc_point {
+  int32_t x = 0;
+  int32_t y = 0;
+  friend bool operator==(const doc_point&, const doc_point&) = default;
+};
+
+// What the document side needs of one module type of the registry; the registry's entries
+// implement it. Entries live as long as the registry, so objects keep plain pointers to them.
+class Module_Info {
  public:
-  virtual ~CDocOb() = default;
+  virtual ~Module_Info() = default;
+  virtual std::string GetUniqueId() const = 0;  // "BI<id>" for built-in types
+  virtual std::string GetName() const = 0;      // the display name, also the stored type name
+  virtual int32_t GetFlags() const = 0;
+  virtual int32_t GetModuleId() const = 0;
+  virtual int32_t GetPlugCount() const = 0;
+  // The plug descriptor row at index, or null outside the rows.
+  virtual const InterfaceObject* GetPlug(int32_t index) const = 0;
+};
+
+// The registry lookups that records and upgrades make. The module registry installs itself here
+// when it is built (set_module_type_lookup); without one, every lookup finds nothing.
+class module_type_lookup {
+ public:
+  virtual ~module_type_lookup() = default;
+  virtual const Module_Info* at_index(int32_t index) const = 0;
+  virtual const Module_Info* find_by_id_string(const std::string& id) const = 0;
+  virtual const Module_Info* find_by_name(const std::string& name) const = 0;
+  // A new document object of the type with that stored name, made by the type's document-side
+  // creator; null when there is no such type.
+  virtual std::unique_ptr<CDocOb> create_doc_object_by_name(const std::string& name) const = 0;
+};
+
+// Process-wide; install at start-up, before any patch is read.
+void set_module_type_lookup(const module_type_lookup* lookup);
+const module_type_lookup* get_module_type_lookup();
+
+// The services that children (modules, plugs, wires) ask of the container they sit in.
+// CContainer implements them; children keep a plain pointer, which the container clears.
+class ContainerServices {
+ public:
+  virtual ~ContainerServices() = default;
+  virtual CContainer* AsContainer() = 0;
+  virtual CUG* AsModule() = 0;  // the container as a module of its own parent
+  // Takes the child out of the child list, notifies kNotifyRemoving with it and hands back the
+  // ownership (null when the list does not hold it). Also called from a child's destructor,
+  // whose caller then drops the returned pointer unfreed.
+  virtual std::unique_ptr<CDocOb> RemoveChild(CDocOb* child) = 0;
+  // A new wire between the plugs, made and owned by the container.
+  virtual CLine2* AddLine(CPlug2* a, CPlug2* b) = 0;
+  // The container's IO module, added when it has none.
+  virtual CUG* GetIOModule() = 0;
+  // Takes a new child into the child list (and sets its container); answers it.
+  virtual CDocOb* AddChild(std::unique_ptr<CDocOb> child) = 0;
+};
+
+class CDocOb : public CObject, public Notifier, public HasParameters {
+  RV_DECLARE_SERIAL(CDocOb)
+
+ public:
+  static constexpr int32_t kCurrentFileVersion = 93;
+
+  // The file version of the document being read on this thread, else 93. Per thread, so that
+  // several plug-in instances may read their patches at once.
+  static int32_t GetFileVersion();
+  static void SetFileVersion(int32_t version);
+
+  // Held by every reader of document records (patch, undo snapshot, clipboard) for as long as its
+  // archive lives: sets the file version and tells destructors that links between objects read
+  // under it may dangle (after a failed read the archive deletes them in any order), so they
+  // must not be followed. Restores both when it ends.
+  class ReadScope {
+   public:
+    explicit ReadScope(int32_t file_version);
+    ~ReadScope();
+    ReadScope(const ReadScope&) = delete;
+    ReadScope& operator=(const ReadScope&) = delete;
+
+   private:
+    int32_t previous_version_;
+  };
+  static bool IsReading();
+
+  CDocOb() = default;
+  explicit CDocOb(const Module_Info* type) : type_(type) {}
+  ~CDocOb() override = default;
+
+  void Serialize(CArchive& ar) override;
+
+  virtual void Broadcast(int code) {}
+  virtual CRavelcordDocBase* GetDocument();
+  virtual void OnLoaded() {}
+  virtual void ShowHelp();
+  virtual void OnCommand(int view_type, int command_id);
+  virtual doc_rect GetViewExtent(int view_type) { return {}; }
+  virtual void SetViewExtent(int view_type, const doc_rect& extent) {}
+  virtual void OnViewClosed(int view_types) {}
+  virtual void OnDspEvent(int code) {}
+  virtual void Delete();
+  // Delete with the container given rather than asked for.
+  void DeleteFrom(ContainerServices* container);
+  virtual CContainer* GetContainer();
+  virtual doc_rect GetRect(int view_type) { return {}; }
+  virtual void SetRect(int view_type, const doc_rect& rect) {}
+  virtual std::string GetTitle() { return {}; }
+  virtual void SetTitle(const std::string& title) {}
   // Called from the application's idle work on the GUI thread; true asks to be called again.
   virtual bool OnIdle() { return false; }
+  virtual bool IsEditEnabled();
+  virtual void UpgradeFromVersion(int32_t file_version) {}
+  virtual void SelectAllChildren(bool select, CDocOb* except) {}
+  virtual void SetSelected(bool selected, bool exclusive);
+  virtual int32_t GetTypeFlags() const;
+  virtual void SetContainer(ContainerServices* container) {}
+  virtual doc_point GetScrollOrigin(int view_type) { return {}; }
+  virtual bool IsSelected();
+  // The container as its children see it; none for an object in no container.
+  virtual ContainerServices* GetContainerServices() { return nullptr; }
+
+  void SetModified();
+  void RequestIdle();
+  void CancelIdle();
+  void MoveTo(int32_t x, int32_t y, int view_type);
+  // The caller adds the new object to a container.
+  static std::unique_ptr<CDocOb> CreateByTypeName(const std::string& type_name);
+
+  const Module_Info* GetModuleType() const { return type_; }
+  void SetModuleType(const Module_Info* type) { type_ = type; }
+  bool GetSelectedFlag() const { return selected_; }
+
+ private:
+  const Module_Info* type_ = nullptr;
+  bool selected_ = false;
 };
+
+// A command id of the context menus.
+constexpr int kCommandHelp = 34921;

@@ -1,0 +1,99 @@
+// The document object of one module of a patch: it owns the module's plugs and extra parameters,
+// its title, mute flag and structure box. Its container owns it; its DSP twin belongs to the engine.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/doc_ob.h"
+#include "core/generic_parameter.h"
+#include "core/notifier.h"
+
+class ug_base;
+class UPlug;
+
+// Command ids of a module's context menu.
+enum : int {
+  kCommandConnect = 34913,
+  kCommandProperties = 34916,
+  kCommandMute = 34918,
+  kCommandFirstProgram = 34927,
+  kCommandLastProgram = 35126,
+};
+
+class CUG : public CDocOb, public Refreshable {
+  RV_DECLARE_SERIAL(CUG)
+
+ public:
+  using PlugList = std::vector<std::unique_ptr<CPlug2>>;
+
+  CUG() : CUG(nullptr) {}
+  // With a type: its display name as title and one plug per descriptor row, then "Title".
+  explicit CUG(const Module_Info* type);
+  ~CUG() override;
+
+  void Serialize(CArchive& ar) override;
+  void OnCommand(int view_type, int command_id) override;
+  void Delete() override;
+  ContainerServices* GetContainerServices() override { return container_; }
+  void SetContainer(ContainerServices* container) override { container_ = container; }
+  doc_rect GetRect(int view_type) override { return structure_rect_; }
+  void SetRect(int view_type, const doc_rect& rect) override;
+  std::string GetTitle() override { return title_; }
+  void SetTitle(const std::string& title) override;
+  void UpgradeFromVersion(int32_t file_version) override;
+  std::unique_ptr<ParameterIterator> NewParameterIterator() override;
+
+  virtual std::string GetPlugListSpec(CPlug2* plug, const std::string& list_text) { return list_text; }
+  virtual ug_base* CreateDspUnit();
+  virtual void RemovePlug(CPlug2* plug);
+  virtual void OnPlugsChanged(CPlug2* plug);
+  virtual void OnPlugValueChanged(CPlug2* plug);
+  virtual void OnPlugMessage(CPlug2* output, CPlug2* origin, int code) {}
+  virtual void OnLineConnected(CLine2* wire) {}
+  virtual void DropSparePlug(CPlug2* plug);
+  virtual void OnProgramChange(int program) {}
+  virtual void ClearDspUnit() { dsp_unit_ = nullptr; }
+  virtual void UpdateStatusTitle() {}
+
+  CPlug2* AddPlug(int32_t index, const InterfaceObject* row);
+  CPlug2* InsertPlug(std::unique_ptr<CPlug2> plug);
+  CPlug2* FindPlug(const std::string& name) const;
+  CPlug2* FindPlugByKind(int direction, int datatype, int n) const;
+  UPlug* FindDspPlug(const CPlug2* plug) const;
+  void PostToDspClones(int32_t code, int32_t value);
+  bool HighlightWiresTo(CUG* module);
+  void ToggleMute();
+  void ResortPlugs();
+  void TakeOverPlugs(CUG* other);
+  CPlug2* LastBoundaryPlug() const;
+
+  const PlugList& GetPlugs() const { return plugs_; }
+  bool IsMuted() const { return muted_; }
+  void SetMuted(bool muted) { muted_ = muted; }
+  ug_base* GetDspUnit() const { return dsp_unit_; }
+  // The type's descriptor row at index, or null.
+  const InterfaceObject* GetPlugRow(int32_t index) const;
+
+ protected:
+  // Takes a plug out of the list; null when the list does not hold it.
+  std::unique_ptr<CPlug2> TakePlug(CPlug2* plug);
+  void NotifyContainer(int code, intptr_t data);
+
+ private:
+  void DropPlugsWhileReading(bool (*drop)(const CPlug2&));
+  // Replaces this module by a new one of the named type in the same container; the new module,
+  // or null when it could not be made.
+  CUG* ReplaceBy(const std::string& type_name);
+  void UpgradeSwitch(const char* new_type, int rewired_direction);
+
+  std::vector<std::unique_ptr<generic_parameter>> parameters_;
+  ug_base* dsp_unit_ = nullptr;
+  PlugList plugs_;
+  std::string title_;
+  bool muted_ = false;
+  ContainerServices* container_ = nullptr;
+  doc_rect structure_rect_{0, 0, 20, 20};
+};
