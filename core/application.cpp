@@ -6,13 +6,26 @@
 
 #include "core/doc_ob.h"
 #include "core/module_database.h"
+#include "engine/audio_master.h"
+#include "engine/engine_root.h"
+#include "engine/io_manager.h"
+#include "engine/rv_exception.h"
+#include "engine/ug_base.h"
 #include "engine/lookup_table.h"
 #include "gui/skin_list.h"
+#include "platform/os/clock.h"
 #include "platform/os/message_service.h"
 #include "platform/os/module_path.h"
 
 namespace {
 std::atomic<float> process_sample_rate{0.0f};
+
+constexpr const char* kFeedbackMessage =
+    "This patch contains a FEEDBACK path, (not supported at present).\n Please remove them before "
+    "continuing.\n(They are highlighed in red)";
+constexpr const char* kNotRespondingMessage = "The Sound Engine is not responding, please save any work and Exit";
+constexpr int kStopWaits = 100;
+constexpr uint32_t kStopWaitMs = 100;
 }  // namespace
 
 float get_sample_rate() { return process_sample_rate.load(std::memory_order_relaxed); }
@@ -21,9 +34,51 @@ lookup_table_entry::lookup_table_entry(std::unique_ptr<LookupTable> t, int32_t s
     : table(std::move(t)), size(s), name(std::move(n)) {}
 lookup_table_entry::~lookup_table_entry() = default;
 
+GuiUpdateList::GuiUpdateList() {
+  items_.reserve(kCapacity);
+  batch_.reserve(kCapacity);
+}
+
+bool GuiUpdateList::TryPush(Refreshable* item) {
+  std::unique_lock guard(lock_, std::try_to_lock);
+  if (!guard.owns_lock() || items_.size() == items_.capacity()) return false;
+  items_.push_back(item);
+  return true;
+}
+
+void GuiUpdateList::Drain() {
+  // A Refresh that idles again must not walk the batch under way.
+  if (draining_) return;
+  draining_ = true;
+  const uint32_t clears = clears_.load();
+  {
+    std::lock_guard guard(lock_);
+    items_.swap(batch_);
+  }
+  for (Refreshable* item : batch_) {
+    item->SetUpdatePending(false);
+    if (clears_.load() == clears) item->Refresh();
+  }
+  batch_.clear();
+  draining_ = false;
+}
+
+void GuiUpdateList::Clear() {
+  std::lock_guard guard(lock_);
+  for (Refreshable* item : items_) item->SetUpdatePending(false);
+  items_.clear();
+  clears_.fetch_add(1);
+}
+
+bool GuiUpdateList::IsEmpty() {
+  std::lock_guard guard(lock_);
+  return items_.empty();
+}
+
 CRavelcordAppBase::CRavelcordAppBase() = default;
 
 CRavelcordAppBase::~CRavelcordAppBase() {
+  DestroyEngine();
   if (registries_acquired_) {
     module_database::release();
     SkinList::Release();
@@ -84,6 +139,7 @@ void CRavelcordAppBase::CancelIdle(CDocOb* object) {
 }
 
 void CRavelcordAppBase::OnIdle() {
+  gui_updates_.Drain();
   MergeForeignIdleRequests();
   // An object's OnIdle may cancel or request idle calls itself, so walk a copy.
   const std::vector<CDocOb*> walk = idle_list_;
@@ -116,7 +172,59 @@ void CRavelcordAppBase::Refresh() {
     }
     os::show_message(text);
   }
+  // Only an engine whose run has ended: one that is built but not yet opened belongs to the
+  // thread that is starting it.
+  if (audio_master_ && audio_master_->HasFinished()) DestroyEngine();
 }
+
+bool CRavelcordAppBase::StartEngine() {
+  if (!engine_root_ || audio_master_) return false;
+  audio_master_ = std::make_unique<RvAudioMaster>(this);
+  io_manager_ = std::make_unique<UIoManager>(audio_master_.get(), 0, static_cast<int32_t>(get_sample_rate()));
+  try {
+    dsp_root_.reset(engine_root_->CreateDspUnit());
+    engine_root_->PrepareDspGraph();
+    return true;
+  } catch (const RvException& e) {
+    if (e.code == RV_EXCEPTION_FEEDBACK) {
+      engine_root_->HighlightFeedback(e);
+      // The start may run inside the host's resume: the text waits for the GUI thread.
+      QueueMessage(kFeedbackMessage);
+    }
+    DestroyEngine();
+    return false;
+  }
+}
+
+void CRavelcordAppBase::StopEngine() {
+  if (!IsEngineRunning()) return;
+  audio_master_->SetStopRequested();
+  audio_master_->RequestRestart();
+  for (int i = 0; i < kStopWaits && audio_master_->IsRunning(); ++i) os::sleep_ms(kStopWaitMs);
+  if (audio_master_->IsRunning()) {
+    os::show_message(kNotRespondingMessage, os::message_icon::exclamation);
+    return;
+  }
+  DestroyEngine();
+}
+
+void CRavelcordAppBase::DestroyEngine() {
+  if (!audio_master_) return;
+  gui_updates_.Clear();
+  if (engine_root_) engine_root_->ClearDspUnit();
+  io_manager_.reset();
+  dsp_root_.reset();
+  audio_master_.reset();
+  // Off the GUI thread (the host's suspend or resume) the messages wait for the next idle.
+  if (IsGuiThread()) {
+    Refresh();
+  } else if (MarkUpdatePending() && !gui_updates_.TryPush(this)) {
+    SetUpdatePending(false);
+  }
+  OnEngineStopped();
+}
+
+bool CRavelcordAppBase::IsEngineRunning() const { return audio_master_ && audio_master_->IsRunning(); }
 
 LookupTable* CRavelcordAppBase::GetLookupTable(const std::string& name, int32_t size, bool integer) {
   for (auto& entry : lookup_tables_) {

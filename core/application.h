@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -12,9 +13,16 @@
 #include <thread>
 #include <vector>
 
+#include "core/notifier.h"
+
 class CDocOb;
 class CRavelcordDocBase;
+class EngineRoot;
 class LookupTable;
+class RvAudioMaster;
+class UIoManager;
+class ug_base;
+struct VstTimeInfo;
 
 // A named table of the application's registry; the entry owns its table.
 struct lookup_table_entry {
@@ -28,17 +36,43 @@ struct lookup_table_entry {
 // The engine's one sample rate, shared by every instance in the process; 0 before the first resume.
 float get_sample_rate();
 
-class CRavelcordAppBase {
+// The objects the engine asked to refresh on the GUI thread. The audio side never waits for it: a
+// push that finds it busy or full fails, and the engine tries again after its next span. The
+// drain refreshes a batch taken out under the lock, so no Refresh ever runs with the lock held.
+class GuiUpdateList {
+ public:
+  static constexpr size_t kCapacity = 1024;
+
+  GuiUpdateList();
+  // Any thread; no wait, no allocation.
+  bool TryPush(Refreshable* item);
+  // GUI thread: each item's pending flag is cleared, then its Refresh called. Items taken out
+  // before a Clear that happens during the drain are not refreshed.
+  void Drain();
+  // Forgets every queued item and clears its pending flag.
+  void Clear();
+  bool IsEmpty();
+
+ private:
+  std::mutex lock_;
+  std::vector<Refreshable*> items_;
+  std::vector<Refreshable*> batch_;  // GUI thread only
+  std::atomic<uint32_t> clears_{0};
+  bool draining_ = false;
+};
+
+class CRavelcordAppBase : public Refreshable {
  public:
   CRavelcordAppBase();
   virtual ~CRavelcordAppBase();
   CRavelcordAppBase(const CRavelcordAppBase&) = delete;
   CRavelcordAppBase& operator=(const CRavelcordAppBase&) = delete;
 
-  // Shows the queued messages, oldest first (GUI thread).
-  virtual void Refresh();
+  // Shows the queued messages, oldest first, then tears down an engine whose run has ended (GUI
+  // thread).
+  void Refresh() override;
   virtual void OnEngineStopped() {}
-  // The GUI idle work: serves the idle list (GUI thread).
+  // The GUI idle work: serves the GUI update list, then the idle list (GUI thread).
   virtual void OnIdle();
   virtual void SetSampleRate(float rate);
   virtual void GetDefaultViewSize(int& width, int& height) const {
@@ -50,6 +84,24 @@ class CRavelcordAppBase {
   // Audio thread, after a span in which the host changed parameters.
   virtual void ApplyParameterChanges() {}
   virtual void ShowHelpTopic() {}
+  // Audio thread: the host's time information, null when the host gives none.
+  virtual const VstTimeInfo* GetHostTimeInfo(int32_t flags) { return nullptr; }
+
+  // Engine roads. The root is the container the engine is built from; the document owns it.
+  void SetEngineRoot(EngineRoot* root) { engine_root_ = root; }
+  EngineRoot* GetEngineRoot() const { return engine_root_; }
+  // Builds the master, the I/O manager and the DSP graph; false (and no engine) on failure.
+  bool StartEngine();
+  // GUI thread: asks a running engine to stop, waits up to 10 s, then tears it down.
+  void StopEngine();
+  void StopAudio() { StopEngine(); }
+  // Deletes the I/O manager, the DSP graph and the audio master.
+  void DestroyEngine();
+  bool IsEngineRunning() const;
+  RvAudioMaster* GetAudioMaster() const { return audio_master_.get(); }
+  UIoManager* GetIoManager() const { return io_manager_.get(); }
+  ug_base* GetDspRoot() const { return dsp_root_.get(); }
+  GuiUpdateList& GetGuiUpdates() { return gui_updates_; }
 
   // Join or leave the idle list; RequestIdle may come from any thread.
   void RequestIdle(CDocOb* object);
@@ -81,6 +133,14 @@ class CRavelcordAppBase {
 
  private:
   void MergeForeignIdleRequests();
+
+  // Declared first: the engine pushes onto it until the engine is gone.
+  GuiUpdateList gui_updates_;
+  EngineRoot* engine_root_ = nullptr;
+  // Deleted in this order: I/O manager, graph, master (which owns the events the graph holds).
+  std::unique_ptr<RvAudioMaster> audio_master_;
+  std::unique_ptr<ug_base> dsp_root_;
+  std::unique_ptr<UIoManager> io_manager_;
 
   bool registries_acquired_ = false;
   std::vector<std::unique_ptr<lookup_table_entry>> lookup_tables_;

@@ -6,6 +6,7 @@
 #include <string_view>
 
 class EventPool;
+class Refreshable;
 class ug_base;
 
 class AudioMasterInterface {
@@ -24,6 +25,9 @@ class AudioMasterInterface {
   virtual void Post(ug_base* module, int32_t code, int32_t value) = 0;
   // Must not block or allocate: modules call it from the audio thread.
   virtual void ReportMessage(std::string_view text) = 0;
+  // Audio thread: queues the object for a Refresh on the GUI thread unless it is already pending.
+  // Must not block or allocate.
+  virtual void RequestGuiUpdate(Refreshable* item) = 0;
 
  protected:
   ~AudioMasterInterface() = default;

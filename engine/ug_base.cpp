@@ -8,6 +8,7 @@
 #include <string>
 #include <typeinfo>
 
+#include "core/cug.h"
 #include "engine/midi_queue.h"
 
 namespace {
@@ -225,6 +226,31 @@ void ug_base::wake() {
 }
 
 // Audio thread.
+void ug_base::sleep_if_idle() {
+  if (HasEvents() || sleeping) return;
+  GetMaster()->RemoveModule(this);
+  sleeping = true;
+}
+
+// Audio thread.
+void ug_base::suspend() {
+  GetMaster()->RemoveModule(this);
+  SetFlags(UGF_SUSPENDED, true);
+}
+
+// Audio thread.
+void ug_base::resume() {
+  CatchUpClock();
+  SetFlags(UGF_SUSPENDED, false);
+  if (sleeping) {
+    if (HasEvents()) wake();
+  } else {
+    GetMaster()->ActivateModule(this);
+  }
+  if (samples_before_sleep > 0) reset_sleep_countdown();
+}
+
+// Audio thread.
 void ug_base::queue_program_change(uint32_t time, int32_t program) {
   add_event(NewEvent(time, UET_PROG_CHANGE, program, 0, nullptr), true);
 }
@@ -237,6 +263,11 @@ void ug_base::queue_midi_events(midi_input& reader, int32_t channel) {
     if (channel == -1 || static_cast<int32_t>(status & 0x0f) == channel || (status & 0xf0) == 0xf0)
       add_event(NewEvent(r.time, UET_MIDI, static_cast<int32_t>(r.message), 0, nullptr), true);
   }
+}
+
+// Audio thread.
+void ug_base::request_gui_update() {
+  if (document_module) GetMaster()->RequestGuiUpdate(document_module);
 }
 
 // GUI thread.

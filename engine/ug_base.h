@@ -69,6 +69,16 @@ class ug_base : public EventProcessor {
   void add_event(ug_event* e, bool wake);
   // Audio thread.
   void wake();
+  // Audio thread: leaves the run list unless an event waits (or it already sleeps).
+  void sleep_if_idle();
+  // Audio thread: the routine of a module whose outputs are static and written for a whole block.
+  void process_sleep(int32_t offset, int32_t count) { sleep_if_idle(); }
+  // Audio thread: a module with static outputs writes them for this many more samples, then sleeps.
+  void reset_sleep_countdown() { samples_before_sleep = GetMaster()->GetBlockSize(); }
+  // Audio thread: off the run list; events queue up without waking it until resume.
+  virtual void suspend();
+  // Audio thread: back on the run list, unless it was sleeping and nothing waits for it.
+  virtual void resume();
   // Audio thread: calls fn on this module at time.
   template <class T>
   void run_at(uint32_t time, void (T::*fn)()) {
@@ -80,6 +90,9 @@ class ug_base : public EventProcessor {
   void queue_program_change(uint32_t time, int32_t program);
   // Audio thread: every waiting record of the channel (-1 for all) becomes a "UET_MIDI" event.
   void queue_midi_events(midi_input& reader, int32_t channel);
+  // Audio thread: the document module refreshes its display on the GUI thread; repeated requests
+  // before it has been served cost nothing.
+  void request_gui_update();
   // GUI thread.
   void post_ui_notify(int32_t code, int32_t value);
   // Audio thread: the text goes to the master's message queue as "<module> : <text>".

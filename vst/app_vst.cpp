@@ -1,6 +1,10 @@
 #include "vst/app_vst.h"
 
+#include "engine/audio_master.h"
+#include "engine/io_manager.h"
+#include "engine/ug_base.h"
 #include "platform/os/module_path.h"
+#include "vst/rv_vst.h"
 
 CRavelcordAppVST::~CRavelcordAppVST() { DeleteDocument(); }
 
@@ -21,6 +25,30 @@ bool CRavelcordAppVST::LoadDocument(const std::string& module_file_name) {
   return document_->LoadEmbeddedPatch(module_file_name);
 }
 
-void CRavelcordAppVST::DeleteDocument() { document_.reset(); }
+void CRavelcordAppVST::DeleteDocument() {
+  // The engine was built from the document's root container.
+  DestroyEngine();
+  SetEngineRoot(nullptr);
+  document_.reset();
+}
+
+const VstTimeInfo* CRavelcordAppVST::GetHostTimeInfo(int32_t flags) {
+  return effect_ ? effect_->getTimeInfo(flags) : nullptr;
+}
+
+void CRavelcordAppVST::StartEngineInPlace(EngineRoot* root) {
+  if (IsEngineRunning()) StopEngineInPlace();
+  SetEngineRoot(root);
+  // On failure the plug-in stays silent until the next resume.
+  if (!StartEngine()) return;
+  GetIoManager()->SetHostMode(true);
+  GetAudioMaster()->Open(GetDspRoot());
+}
+
+void CRavelcordAppVST::StopEngineInPlace() {
+  if (!IsEngineRunning() || !GetDspRoot()) return;
+  GetDspRoot()->close();
+  DestroyEngine();
+}
 
 void CRavelcordAppVST::ApplyParameterChanges() {}

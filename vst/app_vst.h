@@ -19,6 +19,13 @@ class CRavelcordAppVST : public CRavelcordAppBase {
   bool InitInstance() override;
   CRavelcordDocBase* GetDocument() override { return document_.get(); }
   void ApplyParameterChanges() override;
+  // Audio thread: asks the host through the effect.
+  const VstTimeInfo* GetHostTimeInfo(int32_t flags) override;
+
+  // The host-driven engine road (the host's resume and suspend, on its audio thread, while no
+  // block is in progress). Every stop and restart of the plug-in's engine goes this way.
+  void StartEngineInPlace(EngineRoot* root);
+  void StopEngineInPlace();
 
   bool LoadDocument(const std::string& module_file_name);
   void DeleteDocument();

@@ -3,10 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/audio_master_interface.h"
+#include "engine/engine_root.h"
+#include "engine/rv_exception.h"
 #include "engine/event_pool.h"
 #include "engine/midi_queue.h"
 #include "engine/ug_base.h"
@@ -30,6 +33,7 @@ class TestMaster : public AudioMasterInterface {
   }
   void Post(ug_base* m, int32_t code, int32_t value) override { m->OnUiNotify(code, value); }
   void ReportMessage(std::string_view text) override { messages.emplace_back(text); }
+  void RequestGuiUpdate(Refreshable* item) override { gui_updates.push_back(item); }
 
   void InsertModule(ug_base* m) {
     ug_base* before = nullptr;
@@ -80,6 +84,7 @@ class TestMaster : public AudioMasterInterface {
   ug_base* head = nullptr;
   ug_base* current = nullptr;
   std::vector<std::string> messages;
+  std::vector<Refreshable*> gui_updates;
 };
 
 // Holds an audio output at its level and a float, an enumeration and a text output.
@@ -124,6 +129,46 @@ class TestPassThrough : public ug_base {
  private:
   float* in_ = nullptr;
   float* out_ = nullptr;
+};
+
+// Copies its audio input while it streams; once the input goes static it writes the constant for
+// one more block and then sleeps, as every module does with static outputs.
+class TestFollower : public ug_base {
+ public:
+  TestFollower() { set_process_routine(&TestFollower::process_sleep); }
+  ug_base* new_instance() override { return new TestFollower; }
+  void list_interface(std::vector<InterfaceObject>& rows) override {
+    rows.emplace_back(nullptr, typeid(float), "In", DR_IN, DT_FSAMPLE, "0", "", 0, "", &in_);
+    rows.emplace_back(nullptr, typeid(float), "Out", DR_OUT, DT_FSAMPLE, "0", "", 0, "", &out_);
+  }
+  void on_plug_state_change(uint32_t time, connector* c, int32_t state) override {
+    if (state == ST_RUN) {
+      set_process_routine(&TestFollower::stream);
+      get_plug(1)->SetState(time, ST_RUN);
+      return;
+    }
+    constant_ = c->to->GetSample();
+    get_plug(1)->SetState(time, ST_ONE_OFF);
+    reset_sleep_countdown();
+    set_process_routine(&TestFollower::hold);
+  }
+  void stream(int32_t offset, int32_t count) {
+    for (int32_t i = offset; i < offset + count; ++i) out_[i] = in_[i];
+    rendered += count;
+  }
+  void hold(int32_t offset, int32_t count) {
+    for (int32_t i = offset; i < offset + count; ++i) out_[i] = constant_;
+    rendered += count;
+    samples_before_sleep -= count;
+    if (samples_before_sleep <= 0) set_process_routine(&TestFollower::process_sleep);
+  }
+
+  int32_t rendered = 0;
+
+ private:
+  float* in_ = nullptr;
+  float* out_ = nullptr;
+  float constant_ = 0.0f;
 };
 
 // Records every routine call and every event as it arrives, with the module's clock.
@@ -188,8 +233,8 @@ class TestRecorder : public ug_base {
 };
 
 // Builds a module the way the document side will: plugs from its rows, then its blocks.
-template <class M>
-std::unique_ptr<M> make_module(TestMaster& master, int32_t sort_order = 0) {
+template <class M, class Master>
+std::unique_ptr<M> make_module(Master& master, int32_t sort_order = 0) {
   auto m = std::make_unique<M>();
   m->SetMaster(&master);
   m->sort_order = sort_order;
@@ -208,3 +253,66 @@ inline connector* wire(UPlug* from, UPlug* to) {
     from->state = ST_ONE_OFF;
   return c;
 }
+
+// The DSP twin of a test root: owns a few modules and opens and closes them with itself.
+class TestRootModule : public ug_base {
+ public:
+  ug_base* new_instance() override { return new TestRootModule; }
+  void open() override {
+    for (auto& m : children) {
+      m->SetMaster(GetMaster());
+      m->open();
+    }
+    SetFlags(UGF_OPEN, true);
+  }
+  void close() override {
+    for (auto& m : children) m->close();
+    SetFlags(UGF_OPEN, false);
+  }
+  template <class M>
+  M* add(int32_t sort_order) {
+    auto m = std::make_unique<M>();
+    m->sort_order = sort_order;
+    m->make_plugs_from_interface();
+    m->allocate_sample_blocks();
+    M* raw = m.get();
+    children.push_back(std::move(m));
+    return raw;
+  }
+  std::vector<std::unique_ptr<ug_base>> children;
+};
+
+// A root container of the engine roads: builds a source feeding a recorder, or, when asked,
+// finds a feedback path between them.
+class TestRoot : public EngineRoot {
+ public:
+  ug_base* CreateDspUnit() override {
+    auto* root = new TestRootModule;
+    source = root->add<TestSource>(20);
+    recorder = root->add<TestRecorder>(10);
+    dsp = root;
+    return root;
+  }
+  void PrepareDspGraph() override {
+    if (feedback) throw RvException(RV_EXCEPTION_FEEDBACK, recorder, source);
+    wire(source->get_plug(1), recorder->get_plug(1));
+  }
+  void ClearDspUnit() override {
+    ++clears;
+    dsp = nullptr;
+    source = nullptr;
+    recorder = nullptr;
+  }
+  void HighlightFeedback(const RvException& e) override {
+    highlighted_first = e.first;
+    highlighted_second = e.second;
+  }
+
+  bool feedback = false;
+  TestRootModule* dsp = nullptr;
+  TestSource* source = nullptr;
+  TestRecorder* recorder = nullptr;
+  int clears = 0;
+  ug_base* highlighted_first = nullptr;
+  ug_base* highlighted_second = nullptr;
+};

@@ -1,0 +1,269 @@
+#include "engine/audio_master.h"
+
+#include <cmath>
+
+#include "core/application.h"
+#include "core/notifier.h"
+#include "engine/io_manager.h"
+#include "engine/sample_block.h"
+#include "engine/ug_base.h"
+#include "platform/os/clock.h"
+
+uint32_t ms_to_samples(uint32_t ms, uint32_t rate) { return rate * (ms / 1000) + rate * (ms % 1000) / 1000; }
+
+RvAudioMaster::RvAudioMaster(CRavelcordAppBase* app) : EventProcessor(nullptr), app_(app) { SetMaster(this); }
+
+RvAudioMaster::~RvAudioMaster() {
+  running_.store(false);
+  // The pool is a member and goes before the base class: free the master's own events first.
+  ClearEvents();
+}
+
+int32_t RvAudioMaster::GetBlockSize() const { return kEngineBlockSize; }
+
+UIoManager* RvAudioMaster::Io() const { return app_ ? app_->GetIoManager() : nullptr; }
+
+int RvAudioMaster::Open(ug_base* root) {
+  sample_clock_ = block_start_ = piece_end_ = span_start_ = 0;
+  current_ = nullptr;
+  run_head_ = nullptr;
+  work_pending_.store(false);
+  ring_not_empty_.store(false);
+  restart_requested_.store(false);
+  stop_requested_.store(false);
+  finished_.store(false);
+  span_began_.store(false);
+  direct_calls_closed_ = false;
+  SetMaster(this);
+  SetClock(0);
+  running_.store(true);
+  if (root) {
+    root->SetMaster(this);
+    root->open();
+  }
+  if (UIoManager* io = Io()) {
+    io->SetMaster(this);
+    io->Start();
+  }
+  return 0;
+}
+
+int RvAudioMaster::Run(ug_base* root) {
+  Open(root);
+  if (UIoManager* io = Io()) io->Stop();
+  if (root) root->close();
+  running_.store(false);
+  finished_.store(true);
+  // The GUI thread shows any queued messages and tears the stopped engine down.
+  if (app_) RequestGuiUpdate(app_);
+  return 0;
+}
+
+// Audio thread: one host call, cut into pieces that never cross a block boundary.
+bool RvAudioMaster::Process(int32_t count) {
+  if (!direct_calls_closed_) {
+    span_began_.store(true);
+    if (gui_direct_call_.load()) return false;
+    direct_calls_closed_ = true;
+  }
+  if (count < 0) count = 0;
+
+  span_start_ = sample_clock_;
+  const int32_t block = kEngineBlockSize;
+  uint32_t next_boundary = block_start_ + block;
+  do {
+    int32_t piece = static_cast<int32_t>(next_boundary - sample_clock_);
+    if (piece == 0) {
+      block_start_ = next_boundary;
+      next_boundary += block;
+      piece = block;
+    }
+    if (count < piece) piece = count;
+    piece_end_ = sample_clock_ + static_cast<uint32_t>(piece);
+
+    // The successor is read after the call: a module may leave the list during its own call, and
+    // one woken behind it joins this piece.
+    for (ug_base* m = run_head_; m;) {
+      current_ = m;
+      m->process_block(piece);
+      m = m->run_next;
+    }
+    current_ = nullptr;
+    sample_clock_ += static_cast<uint32_t>(piece);
+    count -= piece;
+  } while (count > 0);
+
+  if (work_pending_.load()) Drain();
+  return true;
+}
+
+// Audio thread.
+void RvAudioMaster::Drain() {
+  work_pending_.store(false);
+
+  if (deferred_count_ > 0) {
+    const int32_t waiting = deferred_count_;
+    deferred_count_ = 0;
+    for (int32_t i = 0; i < waiting; ++i) PushOrDefer(deferred_[i]);
+  }
+
+  if (ring_not_empty_.exchange(false)) {
+    UIoManager* io = Io();
+    const bool live = io && io->RunsLive();
+    const uint32_t rate = static_cast<uint32_t>(get_sample_rate());
+    int32_t read = read_index_.load(std::memory_order_relaxed);
+    while (read != write_index_.load(std::memory_order_acquire)) {
+      read = (read + 1) % kRingSlots;
+      const ring_slot slot = ring_[read];
+      read_index_.store(read, std::memory_order_release);
+      uint32_t time = sample_clock_;
+      if (live) {
+        const uint32_t at = ms_to_samples(slot.stamp_ms - io->GetStartMs(), rate);
+        if (!sample_time_before(at, sample_clock_)) time = at;
+      }
+      slot.module->add_event(NewEvent(time, UET_UI_NOTIFY, slot.code, slot.value, nullptr), true);
+    }
+  }
+
+  if (parameters_changed_.exchange(false) && app_) app_->ApplyParameterChanges();
+}
+
+// GUI thread.
+void RvAudioMaster::Post(ug_base* module, int32_t code, int32_t value) {
+  // Before the first span nothing else touches the module: deliver at once.
+  if (!span_began_.load()) {
+    gui_direct_call_.store(true);
+    if (!span_began_.load()) {
+      module->OnUiNotify(code, value);
+      gui_direct_call_.store(false);
+      return;
+    }
+    gui_direct_call_.store(false);
+  }
+  if (restart_requested_.load()) return;
+
+  const uint32_t stamp = os::milliseconds();
+  const int32_t slot = (write_index_.load(std::memory_order_relaxed) + 1) % kRingSlots;
+  // The GUI waits on its own side for the audio thread to read a slot, never the reverse.
+  for (int32_t waits = 0; slot == read_index_.load(std::memory_order_acquire); ++waits) {
+    if (waits == kPostWaits) return;
+    os::sleep_ms(1);
+  }
+  ring_[slot] = {module, code, value, stamp};
+  write_index_.store(slot, std::memory_order_release);
+  ring_not_empty_.store(true);
+  work_pending_.store(true);
+}
+
+// Audio thread.
+void RvAudioMaster::RequestRestart() {
+  if (UIoManager* io = Io()) {
+    LiveAudioOutput* out = io->GetLiveAudioOutput();
+    if (out && out->GetOutputGain() != 0.0f) {
+      // The output asks again once its fade has reached silence.
+      out->FadeOut(2.0f);
+      return;
+    }
+  }
+  restart_requested_.store(true);
+  work_pending_.store(true);
+}
+
+// Audio thread.
+const VstTimeInfo* RvAudioMaster::GetTimeInfo(int32_t flags) {
+  const VstTimeInfo* host = app_ ? app_->GetHostTimeInfo(flags | kVstPpqPosValid | kVstBarsValid) : nullptr;
+  if (!host) return nullptr;
+  time_info_ = *host;
+  // Negative while the current block began before the host's buffer.
+  const int32_t offset = static_cast<int32_t>(block_start_ - span_start_);
+  time_info_.samplePos += offset;
+  const double rate = get_sample_rate();
+  // A tempo of 0 (or no rate yet) gives no clock: the host's ppq position is left as it is.
+  if ((flags & kVstPpqPosValid) && time_info_.tempo > 0.0 && rate > 0.0) {
+    const double per_sample = time_info_.tempo * 24.0 / (rate * 60.0);
+    const double clocks = time_info_.ppqPos * 24.0 + offset * per_sample;
+    time_info_.ppqPos = clocks / 24.0;
+    if (flags & kVstBarsValid) time_info_.barStartPos = std::floor(time_info_.ppqPos);
+    time_info_.samplesToNextClock = static_cast<int32_t>((std::floor(clocks) - clocks) / per_sample);
+    time_info_.flags |= kVstPpqPosValid;
+  }
+  return &time_info_;
+}
+
+// Audio thread.
+void RvAudioMaster::ReportMessage(std::string_view text) {
+  if (!app_) return;
+  app_->QueueMessage(text);
+  RequestGuiUpdate(app_);
+}
+
+// Audio thread.
+void RvAudioMaster::RequestGuiUpdate(Refreshable* item) {
+  if (!app_ || !item->MarkUpdatePending()) return;
+  PushOrDefer(item);
+}
+
+// Audio thread: never waits for the GUI; a busy list is tried again after the next span.
+void RvAudioMaster::PushOrDefer(Refreshable* item) {
+  if (app_->GetGuiUpdates().TryPush(item)) return;
+  if (deferred_count_ < kDeferredUpdates) {
+    deferred_[deferred_count_++] = item;
+    work_pending_.store(true);
+  } else {
+    // Dropped: clearing the flag lets the next request queue it again.
+    item->SetUpdatePending(false);
+  }
+}
+
+// Audio thread.
+void RvAudioMaster::HandleEvent(ug_event* e) {
+  if (e->type != UET_IO_FUNC) return;
+  auto* callback = static_cast<event_callback*>(e->payload);
+  if (callback) {
+    callback->object->SetClock(sample_clock_);
+    callback->Call();
+  }
+  e->payload = nullptr;
+}
+
+// Audio thread: equal sort orders keep their insertion order.
+void RvAudioMaster::InsertModule(ug_base* m) {
+  ug_base* before = nullptr;
+  ug_base* at = run_head_;
+  bool passed_current = false;
+  while (at && at->sort_order >= m->sort_order) {
+    passed_current = passed_current || at == current_;
+    before = at;
+    at = at->run_next;
+  }
+  m->run_prev = before;
+  m->run_next = at;
+  if (at) at->run_prev = m;
+  if (before)
+    before->run_next = m;
+  else
+    run_head_ = m;
+  // In front of the module being rendered it misses this piece and starts at its end.
+  m->SetClock(current_ && !passed_current ? piece_end_ : sample_clock_);
+}
+
+// Audio thread: the module keeps its next pointer, so a walk that is on it can go on.
+void RvAudioMaster::RemoveModule(ug_base* m) {
+  if (m != run_head_ && !m->run_prev) return;
+  if (m->run_prev)
+    m->run_prev->run_next = m->run_next;
+  else
+    run_head_ = m->run_next;
+  if (m->run_next) m->run_next->run_prev = m->run_prev;
+  m->run_prev = nullptr;
+}
+
+// Audio thread.
+void RvAudioMaster::ActivateModule(ug_base* m) {
+  if (!m->sleeping) InsertModule(m);
+}
+
+// Audio thread.
+void RvAudioMaster::WakeModule(ug_base* m) {
+  if (m->sleeping) InsertModule(m);
+}

@@ -1,0 +1,130 @@
+// The engine: owns the sample clock, the event pool and the run list of active modules, renders
+// every span the host asks for piece by piece, never across a block boundary of the engine clock,
+// and turns the panel's notifications into timed events after each span. The application object
+// owns it while the engine exists.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <string_view>
+
+#include "engine/audio_master_interface.h"
+#include "engine/event_pool.h"
+#include "engine/event_processor.h"
+#include "platform/vst2/vst2_abi.h"
+
+class CRavelcordAppBase;
+class Refreshable;
+class UIoManager;
+class ug_base;
+
+// Integer milliseconds to samples without overflow for large millisecond counts.
+uint32_t ms_to_samples(uint32_t ms, uint32_t rate);
+
+class RvAudioMaster : public EventProcessor, public AudioMasterInterface {
+ public:
+  // app may be null (tests, benchmarks): then there is no I/O manager, host time or message queue.
+  explicit RvAudioMaster(CRavelcordAppBase* app);
+  ~RvAudioMaster() override;
+
+  // Audio thread (the host's resume): resets the clock, opens the root (every module joins the run
+  // list) and starts the I/O manager. Returns 0.
+  int Open(ug_base* root);
+  // Opens and closes in one call, then hands the application to the GUI update list. Returns 0.
+  int Run(ug_base* root);
+  // Audio thread: renders count samples. False when nothing was rendered because the GUI was still
+  // delivering a notification directly before the first sample; the caller outputs silence.
+  bool Process(int32_t count);
+
+  // GUI thread.
+  void Post(ug_base* module, int32_t code, int32_t value) override;
+  // Audio thread.
+  void RequestRestart();
+  // Audio thread: host time corrected to the current block; null when the host gives none.
+  const VstTimeInfo* GetTimeInfo(int32_t flags);
+  // Audio thread: queued for the GUI thread; dropped when the queue is busy or full.
+  void ReportMessage(std::string_view text) override;
+  // Audio thread.
+  void RequestGuiUpdate(Refreshable* item) override;
+  // Audio thread.
+  void HandleEvent(ug_event* e) override;
+  void OnUiNotify(int32_t code, int32_t value) override {}
+
+  uint32_t GetSampleClock() const override { return sample_clock_; }
+  uint32_t GetBlockStart() const override { return block_start_; }
+  uint32_t GetPieceEnd() const override { return piece_end_; }
+  int32_t GetBlockSize() const override;
+  EventPool& GetEventPool() override { return pool_; }
+
+  // Audio thread, as are the three below.
+  void InsertModule(ug_base* module);
+  void RemoveModule(ug_base* module) override;
+  void ActivateModule(ug_base* module) override;
+  void WakeModule(ug_base* module) override;
+  ug_base* GetRunListHead() const { return run_head_; }
+
+  // Set by the VST effect when the host sets a parameter; applied after the span.
+  void SetParametersChanged() {
+    parameters_changed_.store(true);
+    work_pending_.store(true);
+  }
+  void SetStopRequested() { stop_requested_.store(true); }
+  bool IsStopRequested() const { return stop_requested_.load(); }
+  bool IsRestartRequested() const { return restart_requested_.load(); }
+  bool IsRunning() const { return running_.load(); }
+  // True once Run has closed the engine: nothing renders it any more.
+  bool HasFinished() const { return finished_.load(); }
+
+  static constexpr int32_t kRingSlots = 8;
+  static constexpr int32_t kPostWaits = 50;
+
+ private:
+  struct ring_slot {
+    ug_base* module;
+    int32_t code;
+    int32_t value;
+    uint32_t stamp_ms;
+  };
+
+  // Audio thread: the panel's messages and the other work found during the span.
+  void Drain();
+  // Audio thread.
+  void PushOrDefer(Refreshable* item);
+  UIoManager* Io() const;
+
+  CRavelcordAppBase* app_;
+  EventPool pool_;
+  uint32_t sample_clock_ = 0;
+  uint32_t block_start_ = 0;
+  uint32_t piece_end_ = 0;
+  uint32_t span_start_ = 0;
+  ug_base* run_head_ = nullptr;
+  ug_base* current_ = nullptr;
+
+  // One writer (GUI), one reader (audio): a slot is filled before the write index publishes it.
+  std::array<ring_slot, kRingSlots> ring_{};
+  std::atomic<int32_t> read_index_{0};
+  std::atomic<int32_t> write_index_{0};
+
+  std::atomic<bool> work_pending_{false};
+  std::atomic<bool> ring_not_empty_{false};
+  std::atomic<bool> restart_requested_{false};
+  std::atomic<bool> parameters_changed_{false};
+  std::atomic<bool> stop_requested_{false};
+  std::atomic<bool> running_{false};
+  std::atomic<bool> finished_{false};
+
+  // Before the first span the GUI may call a module directly; these two flags make sure it never
+  // does so while a span renders (each side announces itself, then looks at the other).
+  std::atomic<bool> span_began_{false};
+  std::atomic<bool> gui_direct_call_{false};
+  bool direct_calls_closed_ = false;  // audio thread only
+
+  // GUI updates that found the update list busy, retried after the next span.
+  static constexpr int32_t kDeferredUpdates = 32;
+  std::array<Refreshable*, kDeferredUpdates> deferred_{};
+  int32_t deferred_count_ = 0;
+
+  VstTimeInfo time_info_{};
+};

@@ -1,0 +1,21 @@
+// The one exception of the system's own: graph building throws it to carry a feedback path (code
+// 1) out to the application, which reports it and leaves the engine stopped.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+
+class ug_base;
+
+enum : int32_t { RV_EXCEPTION_FEEDBACK = 1 };
+
+class RvException : public std::exception {
+ public:
+  RvException(int32_t code, ug_base* first, ug_base* second) : code(code), first(first), second(second) {}
+  const char* what() const noexcept override { return "RvException"; }
+
+  int32_t code;
+  // For a feedback path: a module on the loop and the module it feeds back into.
+  ug_base* first;
+  ug_base* second;
+};
