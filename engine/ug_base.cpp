@@ -9,6 +9,7 @@
 #include <typeinfo>
 
 #include "core/cug.h"
+#include "engine/input_array.h"
 #include "engine/midi_queue.h"
 
 namespace {
@@ -287,4 +288,40 @@ void ug_base::report_error(std::string_view text) {
   std::free(demangled);
   if (GetMaster() && n > 0)
     GetMaster()->ReportMessage(std::string_view(line, std::min<std::size_t>(n, sizeof line - 1)));
+}
+
+connector* ug_base::connect(UPlug* source, UPlug* destination) {
+  UPlug* s = source->resolve_proxy();
+  UPlug* d = destination->resolve_proxy();
+
+  if (d->flags & PF_MANY_CONNECTIONS) {
+    connector* c = connector::make(s, d);
+    static_cast<BaseInputArray*>(d->variable)->add(c);
+    if (d->datatype != DT_MIDI && d->direction != DR_PARAMETER && s->state < ST_ONE_OFF) s->state = ST_ONE_OFF;
+    return c;
+  }
+
+  if (!d->connections.empty()) {
+    ug_base* summer = summer_owner ? summer_owner->create_summer(d->connections.front()->from->datatype) : nullptr;
+    if (!summer) return nullptr;
+    UPlug* earlier = d->connections.front()->from;
+    connector::remove(d->connections.front());
+    UPlug* sum_in = summer->get_plug(1);
+    connect(s, sum_in);
+    connect(earlier, sum_in);
+    d->proxy = sum_in;
+    s = summer->get_plug(0);
+  }
+
+  connector* c = connector::make(s, d);
+  if (s->variable && d->variable) {
+    if (s->datatype != d->datatype) {
+      // Mismatched plugs share nothing.
+    } else if (s->datatype == DT_FSAMPLE) *static_cast<USampBlock**>(d->variable) = s->GetSampleBlock();
+    else if (s->datatype == DT_MIDI)
+      static_cast<midi_input*>(d->variable)->Attach(static_cast<midi_output*>(s->variable));
+    else copy_source_value(s, d);
+  }
+  if (d->datatype != DT_MIDI && d->direction != DR_PARAMETER && s->state < ST_ONE_OFF) s->state = ST_ONE_OFF;
+  return c;
 }

@@ -16,6 +16,36 @@
 class CUG;           // the document module, from the document side
 class ug_container;  // the voice list and container, from the voice Parts
 class midi_input;
+class ug_base;
+
+// What graph building needs of the container that owns a module: somewhere to put the summers it
+// makes while wiring. The container implements it and hands it to the modules it builds.
+class SummerOwner {
+ public:
+  virtual ~SummerOwner() = default;
+  // Not on the audio thread: a "Float Adder" (audio) or "MIDI Adder2" (MIDI) owned by the
+  // container, with its master set and its blocks allocated; null for any other datatype.
+  virtual ug_base* create_summer(int32_t datatype) = 0;
+};
+
+// The pairs {primary module, its copy} of the voice being made; owns only its pair records.
+class CUGLookupList {
+ public:
+  void add(ug_base* primary, ug_base* copy) { pairs_.push_back({primary, copy}); }
+  // The copy of primary in this voice; null when it has none.
+  ug_base* lookup(const ug_base* primary) const {
+    for (const auto& p : pairs_)
+      if (p.primary == primary) return p.copy;
+    return nullptr;
+  }
+
+ private:
+  struct pair {
+    ug_base* primary;
+    ug_base* copy;
+  };
+  std::vector<pair> pairs_;
+};
 
 enum : uint32_t {  // module flags
   UGF_CONTAINER_IO = 0x1,
@@ -98,6 +128,20 @@ class ug_base : public EventProcessor {
   // Audio thread: the text goes to the master's message queue as "<module> : <text>".
   void report_error(std::string_view text);
 
+  // Graph building, at engine start. Connects source to destination (each through its proxy
+  // chain), putting a summer in front of an input that would get a second source; null when no
+  // summer can be made for the datatype (the graph is then unchanged).
+  connector* connect(UPlug* source, UPlug* destination);
+  // A voice copy, placed right after this module in its clone chain; the caller owns it.
+  virtual std::unique_ptr<ug_base> clone();
+  // The steps of clone for a copy made elsewhere.
+  void init_clone(ug_base* copy);
+  // Wires this copy (in the voice of lookup) like primary.
+  virtual void clone_connections(ug_base* primary, const CUGLookupList& lookup);
+  // A polyphonic module's outputs reach their monophonic consumers through one summer each, which
+  // every voice's copy then joins.
+  void insert_voice_summers();
+
   void set_polyphonic(bool on) { SetFlags(UGF_POLYPHONIC, on); }
 
   template <class T>
@@ -125,6 +169,7 @@ class ug_base : public EventProcessor {
   ug_base* run_next = nullptr;
   ug_base* next_clone = nullptr;
   CUG* document_module = nullptr;
+  SummerOwner* summer_owner = nullptr;
 
  protected:
   // Audio thread.

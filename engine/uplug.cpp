@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/input_array.h"
 #include "engine/midi_queue.h"
 #include "engine/sample_block.h"
 #include "engine/ug_base.h"
@@ -97,7 +98,27 @@ void connector::remove(connector* c) {
     auto& list = p->connections;
     list.erase(std::remove(list.begin(), list.end(), c), list.end());
   }
+  if ((c->to->flags & PF_MANY_CONNECTIONS) && c->to->variable)
+    static_cast<BaseInputArray*>(c->to->variable)->remove(c);
   // A queued state change would otherwise reach its handler with a freed connector.
   c->to->module->DropStateChanges(c);
   delete c;
+}
+
+UPlug* UPlug::resolve_proxy() {
+  UPlug* p = this;
+  while (p->proxy && p->proxy != p) p = p->proxy;
+  return p;
+}
+
+void UPlug::dissolve_through_proxy() {
+  if (!proxy) return;
+  while (!connections.empty()) {
+    connector* c = connections.front();
+    const bool receiving = c->to == this;
+    UPlug* other = receiving ? c->from : c->to;
+    connector::remove(c);
+    if (receiving) other->module->connect(other, proxy);
+    else module->connect(proxy, other);
+  }
 }

@@ -43,6 +43,11 @@ class UPlug {
   // always sent).
   void SetState(uint32_t time, int32_t state);
 
+  // Graph building: every connection of this plug moves to the end of its proxy chain.
+  void dissolve_through_proxy();
+  // The end of the proxy chain from this plug.
+  UPlug* resolve_proxy();
+
   bool IsConnected() const { return !connections.empty(); }
   bool IsFedByModule() const;
   int32_t GetIndex() const;
@@ -73,7 +78,7 @@ struct connector {
 
   // Not on the audio thread: appends a new connector to both plugs' lists.
   static connector* make(UPlug* from, UPlug* to);
-  // Takes c out of both lists, drops the receiving module's queued state changes that carry it
+  // Takes c out of both lists, tells a many-connection input's array, drops the receiving module's queued state changes that carry it
   // and frees it.
   static void remove(connector* c);
 };

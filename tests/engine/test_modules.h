@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/adder.h"
 #include "engine/audio_master_interface.h"
 #include "engine/engine_root.h"
 #include "engine/rv_exception.h"
@@ -315,4 +316,49 @@ class TestRoot : public EngineRoot {
   int clears = 0;
   ug_base* highlighted_first = nullptr;
   ug_base* highlighted_second = nullptr;
+};
+
+// Stand-in for the container during graph building: owns the modules of a test graph and the
+// summers wiring makes, in the order they were added.
+class TestGraph : public SummerOwner {
+ public:
+  explicit TestGraph(AudioMasterInterface& master) : master_(master) {}
+  template <class M>
+  M* add() {
+    auto m = std::make_unique<M>();
+    m->SetMaster(&master_);
+    m->summer_owner = this;
+    m->make_plugs_from_interface();
+    m->allocate_sample_blocks();
+    M* raw = m.get();
+    modules.push_back(std::move(m));
+    return raw;
+  }
+  ug_base* create_summer(int32_t datatype) override {
+    std::unique_ptr<ug_base> s = make_summer(datatype, &master_);
+    if (!s) return nullptr;
+    s->summer_owner = this;
+    summers.push_back(s.get());
+    modules.push_back(std::move(s));
+    return summers.back();
+  }
+  ug_base* adopt(std::unique_ptr<ug_base> m) {
+    modules.push_back(std::move(m));
+    return modules.back().get();
+  }
+  std::vector<ug_base*> all() const {
+    std::vector<ug_base*> list;
+    for (auto& m : modules) list.push_back(m.get());
+    return list;
+  }
+  // Opens in descending sort order, as the run list will run them.
+  void open_all() {
+    for (auto& m : modules) m->open();
+  }
+
+  std::vector<std::unique_ptr<ug_base>> modules;
+  std::vector<ug_base*> summers;
+
+ private:
+  AudioMasterInterface& master_;
 };

@@ -1,0 +1,150 @@
+#include "engine/adder.h"
+
+namespace {
+// The input array dies before the base class's plugs, so connections go while it still lives.
+void disconnect_all(ug_base& m) {
+  for (int32_t i = 0; i < m.plug_count(); ++i) {
+    auto& list = m.get_plug(i)->connections;
+    while (!list.empty()) connector::remove(list.back());
+  }
+}
+}  // namespace
+
+ug_adder::ug_adder() { set_process_routine(&ug_adder::process_constant); }
+
+ug_adder::~ug_adder() { disconnect_all(*this); }
+
+void ug_adder::list_interface(std::vector<InterfaceObject>& rows) {
+  rows.emplace_back(&output_block_, typeid(USampBlock), "Out", DR_OUT, DT_FSAMPLE, "0", "", 0, "", &out_);
+  rows.emplace_back(&input_array_, typeid(InputArray_Float), "In", DR_IN, DT_FSAMPLE, "0", "",
+                    IO_MANY_CONNECTIONS, "");
+}
+
+void ug_adder::allocate_sample_blocks() {
+  get_plug(0)->variable = &output_block_;
+  get_plug(1)->variable = &input_array_;
+}
+
+void ug_adder::open() {
+  streaming_.assign(static_cast<std::size_t>(input_array_.size()), nullptr);
+  ug_base::open();
+}
+
+// Audio thread.
+void ug_adder::on_plug_state_change(uint32_t time, connector* c, int32_t state) {
+  input_array_.SetInputState(c, state);
+  if (state == ST_STOP || state == ST_ONE_OFF) {
+    const USampBlock* from = c->from->GetSampleBlock();
+    const float value = from->GetValue(static_cast<int32_t>(GetClock() - GetBlockStartTime()));
+    for (adder_input_info& e : input_array_.entries)
+      if (e.source == from) e.static_value = value;
+  }
+  recompute(time);
+}
+
+// Audio thread.
+void ug_adder::recompute(uint32_t time) {
+  constant_ = 0.0f;
+  streaming_count_ = 0;
+  const int32_t n = std::min(input_array_.size(), static_cast<int32_t>(streaming_.size()));
+  for (int32_t i = n - 1; i >= 0; --i) {
+    const adder_input_info& e = input_array_.entries[i];
+    if (input_array_.states[i] == ST_RUN) streaming_[streaming_count_++] = e.source->GetBlock();
+    else constant_ += e.static_value;
+  }
+  if (streaming_count_ == 0) {
+    reset_sleep_countdown();
+    set_process_routine(&ug_adder::process_constant);
+    get_plug(0)->SetState(time, ST_ONE_OFF);
+    last_state_sent_ = ST_STOP;
+    return;
+  }
+  if (constant_ == 0.0f) set_process_routine(&ug_adder::process_sum);
+  else set_process_routine(&ug_adder::process_sum_constant);
+  if (last_state_sent_ != ST_RUN) {
+    get_plug(0)->SetState(time, ST_RUN);
+    last_state_sent_ = ST_RUN;
+  }
+}
+
+// Audio thread.
+void ug_adder::process_sum(int32_t offset, int32_t count) {
+  const float* first = streaming_[0];
+  for (int32_t k = offset; k < offset + count; ++k) out_[k] = first[k];
+  for (int32_t b = 1; b < streaming_count_; ++b) {
+    const float* in = streaming_[b];
+    for (int32_t k = offset; k < offset + count; ++k) out_[k] += in[k];
+  }
+}
+
+// Audio thread.
+void ug_adder::process_sum_constant(int32_t offset, int32_t count) {
+  const float* first = streaming_[0];
+  const float c = constant_;
+  for (int32_t k = offset; k < offset + count; ++k) out_[k] = first[k] + c;
+  for (int32_t b = 1; b < streaming_count_; ++b) {
+    const float* in = streaming_[b];
+    for (int32_t k = offset; k < offset + count; ++k) out_[k] += in[k];
+  }
+}
+
+// Audio thread.
+void ug_adder::process_constant(int32_t offset, int32_t count) {
+  output_block_.FillRange(offset, count, constant_);
+  samples_before_sleep -= count;
+  if (samples_before_sleep <= 0) set_process_routine(&ug_adder::process_sleep);
+}
+
+ug_adder_midi::ug_adder_midi() { set_process_routine(&ug_adder_midi::process_nothing); }
+
+ug_adder_midi::~ug_adder_midi() { disconnect_all(*this); }
+
+void ug_adder_midi::list_interface(std::vector<InterfaceObject>& rows) {
+  rows.emplace_back(&output_, typeid(midi_output), "Out", DR_OUT, DT_MIDI, "", "", 0, "");
+  rows.emplace_back(&input_array_, typeid(InputArray_Midi2), "In", DR_IN, DT_MIDI, "", "",
+                    IO_MANY_CONNECTIONS, "");
+}
+
+void ug_adder_midi::allocate_sample_blocks() {
+  get_plug(0)->variable = &output_;
+  get_plug(1)->variable = &input_array_;
+}
+
+// Audio thread.
+void ug_adder_midi::process_block(int32_t count) {
+  bool moved = false;
+  for (;;) {
+    int32_t best = -1;
+    uint32_t best_time = 0;
+    for (int32_t i = 0; i < static_cast<int32_t>(input_array_.readers.size()); ++i) {
+      const midi_input& r = *input_array_.readers[i];
+      if (r.AtEnd()) continue;
+      const uint32_t t = r.Peek().time;
+      // Ties go to the reader with the highest index.
+      if (best < 0 || !sample_time_before(best_time, t)) {
+        best = i;
+        best_time = t;
+      }
+    }
+    if (best < 0) break;
+    output_.Push(input_array_.readers[best]->Pop());
+    moved = true;
+  }
+  if (moved) {
+    for (connector* c : get_plug(0)->connections) c->to->module->wake();
+  } else {
+    set_process_routine(&ug_adder_midi::process_sleep);
+  }
+  ug_base::process_block(count);
+}
+
+std::unique_ptr<ug_base> make_summer(int32_t datatype, AudioMasterInterface* master) {
+  std::unique_ptr<ug_base> summer;
+  if (datatype == DT_FSAMPLE) summer = std::make_unique<ug_adder>();
+  else if (datatype == DT_MIDI) summer = std::make_unique<ug_adder_midi>();
+  else return nullptr;
+  summer->SetMaster(master);
+  summer->make_plugs_from_interface();
+  summer->allocate_sample_blocks();
+  return summer;
+}

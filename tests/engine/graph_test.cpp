@@ -1,0 +1,300 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/graph_builder.h"
+#include "tests/engine/test_modules.h"
+
+namespace {
+
+enum { kSourceOut = 0, kSourceValue = 1, kSourceChoice = 2, kSourceText = 3, kSourceMidi = 4 };
+enum { kPassIn = 0, kPassOut = 1 };
+enum { kRecSignal = 0, kRecValue = 1, kRecChoice = 2, kRecText = 3, kRecMidi = 4 };
+
+class GraphFixture : public ::testing::Test {
+ protected:
+  TestMaster master{256};
+  TestGraph graph{master};
+};
+
+TEST_F(GraphFixture, TwoOutputsIntoOneInputGetOneFloatAdderAndTheirExactSum) {
+  auto* a = graph.add<TestSource>();
+  auto* b = graph.add<TestSource>();
+  auto* c = graph.add<TestSource>();
+  auto* rec = graph.add<TestRecorder>();
+  a->level = 0.25f;
+  b->level = 0.5f;
+  c->level = 0.125f;
+  a->connect(a->get_plug(kSourceOut), rec->get_plug(kRecSignal));
+  b->connect(b->get_plug(kSourceOut), rec->get_plug(kRecSignal));
+
+  ASSERT_EQ(graph.summers.size(), 1u);
+  auto* adder = dynamic_cast<ug_adder*>(graph.summers[0]);
+  ASSERT_NE(adder, nullptr);
+  EXPECT_EQ(ug_adder::type_name, "Float Adder");
+  UPlug* in = rec->get_plug(kRecSignal);
+  ASSERT_EQ(in->connections.size(), 1u);
+  EXPECT_EQ(in->connections[0]->from, adder->get_plug(0));
+  EXPECT_EQ(in->proxy, adder->get_plug(1));
+  EXPECT_EQ(adder->inputs().size(), 2);
+
+  // A third wire lands on the adder through the proxy.
+  c->connect(c->get_plug(kSourceOut), rec->get_plug(kRecSignal));
+  EXPECT_EQ(graph.summers.size(), 1u);
+  EXPECT_EQ(adder->get_plug(1)->connections.size(), 3u);
+  EXPECT_EQ(in->connections.size(), 1u);
+
+  sort_modules(graph.all());
+  graph.open_all();
+  master.Process(96);
+  for (int i = 0; i < 96; ++i) ASSERT_EQ(rec->signal_buffer()[i], 0.875f) << i;
+
+  // Streaming inputs are summed sample by sample, the static one joins as the constant.
+  a->get_plug(kSourceOut)->SetState(96, ST_RUN);
+  b->get_plug(kSourceOut)->SetState(96, ST_RUN);
+  a->level = 0.5f;
+  master.Process(96);
+  EXPECT_EQ(adder->get_process_routine(), static_cast<ug_base::process_routine>(&ug_adder::process_sum_constant));
+  for (int i = 0; i < 96; ++i) ASSERT_EQ(rec->signal_buffer()[i], 1.125f) << i;
+}
+
+TEST_F(GraphFixture, WiresIntoAManyConnectionInputNeverMakeASummer) {
+  auto* a = graph.add<TestSource>();
+  auto* b = graph.add<TestSource>();
+  auto* adder = graph.add<ug_adder>();
+  a->connect(a->get_plug(kSourceOut), adder->get_plug(1));
+  b->connect(b->get_plug(kSourceOut), adder->get_plug(1));
+  EXPECT_TRUE(graph.summers.empty());
+  EXPECT_EQ(adder->inputs().size(), 2);
+}
+
+TEST_F(GraphFixture, SecondSourceOfAPlainValueIsRefusedAndLeavesTheGraphAlone) {
+  auto* a = graph.add<TestSource>();
+  auto* b = graph.add<TestSource>();
+  auto* rec = graph.add<TestRecorder>();
+  connector* first = a->connect(a->get_plug(kSourceValue), rec->get_plug(kRecValue));
+  EXPECT_EQ(b->connect(b->get_plug(kSourceValue), rec->get_plug(kRecValue)), nullptr);
+  EXPECT_TRUE(graph.summers.empty());
+  ASSERT_EQ(rec->get_plug(kRecValue)->connections.size(), 1u);
+  EXPECT_EQ(rec->get_plug(kRecValue)->connections[0], first);
+}
+
+TEST_F(GraphFixture, ConnectCopiesTheSourceValueAndRaisesItsStateExceptForMidi) {
+  auto* src = graph.add<TestSource>();
+  auto* rec = graph.add<TestRecorder>();
+  src->value = 1.5f;
+  src->choice = 1;
+  src->text = "abc";
+  src->connect(src->get_plug(kSourceValue), rec->get_plug(kRecValue));
+  src->connect(src->get_plug(kSourceChoice), rec->get_plug(kRecChoice));
+  src->connect(src->get_plug(kSourceText), rec->get_plug(kRecText));
+  src->connect(src->get_plug(kSourceMidi), rec->get_plug(kRecMidi));
+  src->connect(src->get_plug(kSourceOut), rec->get_plug(kRecSignal));
+  EXPECT_EQ(rec->value, 1.5f);
+  EXPECT_EQ(rec->choice, 1);
+  EXPECT_EQ(rec->text, "abc");
+  EXPECT_EQ(rec->midi.GetQueue(), &src->midi);
+  EXPECT_EQ(rec->get_plug(kRecSignal)->GetSampleBlock(), src->get_output_block(0));
+  for (int p : {kSourceValue, kSourceChoice, kSourceText, kSourceOut})
+    EXPECT_EQ(src->get_plug(p)->state, ST_ONE_OFF) << p;
+  EXPECT_EQ(src->get_plug(kSourceMidi)->state, ST_STOP);
+}
+
+TEST_F(GraphFixture, RemovingAConnectionRemovesExactlyThatSourcesEntry) {
+  auto* a = graph.add<TestSource>();
+  auto* b = graph.add<TestSource>();
+  auto* c = graph.add<TestSource>();
+  auto* adder = graph.add<ug_adder>();
+  a->connect(a->get_plug(kSourceOut), adder->get_plug(1));
+  connector* middle = b->connect(b->get_plug(kSourceOut), adder->get_plug(1));
+  c->connect(c->get_plug(kSourceOut), adder->get_plug(1));
+  connector::remove(middle);
+  ASSERT_EQ(adder->inputs().size(), 2);
+  EXPECT_EQ(adder->inputs().source(0), a->get_output_block(0));
+  EXPECT_EQ(adder->inputs().source(1), c->get_output_block(0));
+  EXPECT_TRUE(b->get_plug(kSourceOut)->connections.empty());
+}
+
+// --- execution order ---
+
+TEST_F(GraphFixture, ChainSortsSourcesAboveTheirConsumersAndRunsInThatOrder) {
+  auto* x = graph.add<TestSource>();
+  auto* y = graph.add<TestPassThrough>();
+  auto* z = graph.add<TestRecorder>();
+  auto* lone_a = graph.add<TestRecorder>();
+  auto* lone_b = graph.add<TestSource>();
+  // Listed consumer first, so the order does not come from the list.
+  std::vector<ug_base*> list{z, lone_a, y, x, lone_b};
+  y->connect(y->get_plug(kPassOut), z->get_plug(kRecSignal));
+  x->connect(x->get_plug(kSourceOut), y->get_plug(kPassIn));
+  sort_modules(list);
+  EXPECT_EQ(x->sort_order, 8);
+  EXPECT_EQ(y->sort_order, 4);
+  EXPECT_EQ(z->sort_order, 0);
+  EXPECT_EQ(lone_a->sort_order, 0);
+  EXPECT_EQ(lone_b->sort_order, 0);
+
+  x->level = 0.5f;
+  graph.open_all();
+  std::vector<ug_base*> run;
+  for (ug_base* m = master.head; m; m = m->run_next) run.push_back(m);
+  ASSERT_GE(run.size(), 3u);
+  EXPECT_EQ(run[0], x);
+  EXPECT_EQ(run[1], y);
+  master.Process(96);
+  EXPECT_EQ(z->signal_buffer()[0], 0.5f);  // same block: every source ran first
+}
+
+TEST_F(GraphFixture, NoteSourceSortsTwoHundredAboveItsPlace) {
+  auto* note = graph.add<TestSource>();
+  auto* mid = graph.add<TestPassThrough>();
+  auto* end = graph.add<TestRecorder>();
+  auto* lone_note = graph.add<TestRecorder>();
+  note->SetFlags(UGF_SORTS_EARLIER, true);
+  lone_note->SetFlags(UGF_SORTS_EARLIER, true);
+  note->connect(note->get_plug(kSourceOut), mid->get_plug(kPassIn));
+  mid->connect(mid->get_plug(kPassOut), end->get_plug(kRecSignal));
+  sort_modules(graph.all());
+  EXPECT_EQ(mid->sort_order, 4);
+  EXPECT_EQ(note->sort_order, 208);
+  EXPECT_EQ(lone_note->sort_order, 200);
+}
+
+TEST_F(GraphFixture, LoopRaisesFeedbackNamingBothModules) {
+  auto* x = graph.add<TestPassThrough>();
+  auto* y = graph.add<TestPassThrough>();
+  auto* feed = graph.add<TestSource>();
+  feed->connect(feed->get_plug(kSourceOut), x->get_plug(kPassIn));
+  x->connect(x->get_plug(kPassOut), y->get_plug(kPassIn));
+  y->connect(y->get_plug(kPassOut), x->get_plug(kPassIn));  // joins feed through a "Float Adder"
+  try {
+    sort_modules({x, y, feed, graph.summers.at(0)});
+    FAIL() << "no feedback reported";
+  } catch (const RvException& e) {
+    EXPECT_EQ(e.code, RV_EXCEPTION_FEEDBACK);
+    EXPECT_NE(e.first, e.second);
+    // Both named modules lie on the loop x -> y -> adder -> x.
+    for (ug_base* m : {e.first, e.second})
+      EXPECT_TRUE(m == x || m == y || m == graph.summers[0]) << m;
+  }
+}
+
+TEST_F(GraphFixture, DirectLoopOfTwoModulesNamesExactlyThoseTwo) {
+  auto* x = graph.add<TestPassThrough>();
+  auto* y = graph.add<TestPassThrough>();
+  x->connect(x->get_plug(kPassOut), y->get_plug(kPassIn));
+  y->connect(y->get_plug(kPassOut), x->get_plug(kPassIn));
+  try {
+    sort_modules({x, y});
+    FAIL() << "no feedback reported";
+  } catch (const RvException& e) {
+    EXPECT_EQ(e.code, RV_EXCEPTION_FEEDBACK);
+    EXPECT_EQ(std::minmax(e.first, e.second), std::minmax<ug_base*>(x, y));
+  }
+}
+
+TEST_F(GraphFixture, ModuleWiredToItselfIsAFeedbackPathNamingItTwice) {
+  auto* m = graph.add<TestPassThrough>();
+  m->connect(m->get_plug(kPassOut), m->get_plug(kPassIn));
+  try {
+    sort_modules({m});
+    FAIL() << "no feedback reported";
+  } catch (const RvException& e) {
+    EXPECT_EQ(e.code, RV_EXCEPTION_FEEDBACK);
+    EXPECT_EQ(e.first, m);
+    EXPECT_EQ(e.second, m);
+  }
+}
+
+// --- voices and containers ---
+
+TEST_F(GraphFixture, CloneCopiesPlugsIncludingGrownOnesAndJoinsTheCloneChain) {
+  auto* prim = graph.add<TestRecorder>();
+  prim->sort_order = 12;
+  prim->add_plug(std::make_unique<UPlug>(prim, DR_IN, DT_FLOAT));
+  std::unique_ptr<ug_base> copy = prim->clone();
+  EXPECT_EQ(prim->next_clone, copy.get());
+  EXPECT_TRUE(copy->HasFlag(UGF_CLONE));
+  EXPECT_EQ(copy->sort_order, 12);
+  EXPECT_EQ(copy->GetMaster(), &master);
+  ASSERT_EQ(copy->plug_count(), prim->plug_count());  // the template row makes no plug
+  EXPECT_EQ(copy->get_plug(5)->direction, DR_IN);
+  EXPECT_EQ(copy->get_plug(5)->datatype, DT_FLOAT);
+  EXPECT_NE(copy->get_plug(kRecSignal)->variable, prim->get_plug(kRecSignal)->variable);
+  std::unique_ptr<ug_base> second = prim->clone();
+  EXPECT_EQ(prim->next_clone, second.get());
+  EXPECT_EQ(second->next_clone, copy.get());
+}
+
+TEST_F(GraphFixture, VoiceCopiesJoinTheSummerOfTheirMonophonicConsumer) {
+  auto* shared = graph.add<TestSource>();
+  auto* voice = graph.add<TestPassThrough>();
+  auto* mono = graph.add<TestRecorder>();
+  voice->set_polyphonic(true);
+  shared->level = 0.25f;
+  shared->connect(shared->get_plug(kSourceOut), voice->get_plug(kPassIn));
+  voice->connect(voice->get_plug(kPassOut), mono->get_plug(kRecSignal));
+  voice->insert_voice_summers();
+  ASSERT_EQ(graph.summers.size(), 1u);
+  ug_base* summer = graph.summers[0];
+  EXPECT_TRUE(summer->HasFlag(UGF_NO_POLYPHONY));
+  EXPECT_EQ(mono->get_plug(kRecSignal)->proxy, summer->get_plug(1));
+
+  auto* copy = graph.adopt(voice->clone());
+  CUGLookupList lookup;
+  lookup.add(voice, copy);
+  copy->clone_connections(voice, lookup);
+  EXPECT_EQ(graph.summers.size(), 1u);
+  EXPECT_EQ(summer->get_plug(1)->connections.size(), 2u);
+  ASSERT_EQ(copy->get_plug(kPassIn)->connections.size(), 1u);
+  EXPECT_EQ(copy->get_plug(kPassIn)->connections[0]->from, shared->get_plug(kSourceOut));
+  ASSERT_EQ(mono->get_plug(kRecSignal)->connections.size(), 1u);
+  EXPECT_EQ(mono->get_plug(kRecSignal)->connections[0]->from, summer->get_plug(0));
+
+  sort_modules(graph.all());
+  graph.open_all();
+  master.Process(96);
+  master.Process(96);
+  EXPECT_EQ(mono->signal_buffer()[0], 0.5f);  // both voices pass the shared source
+}
+
+TEST_F(GraphFixture, ContainerBoundaryLeavesOneWireFromInnerSourceToOuterConsumer) {
+  auto* container = graph.add<TestPassThrough>();  // its Out plug is the container's output
+  auto* io = graph.add<TestPassThrough>();         // the container's I/O module
+  auto* osc = graph.add<TestSource>();
+  auto* filter = graph.add<TestPassThrough>();
+  UPlug* out = container->get_plug(kPassOut);
+  out->partner = io->get_plug(kPassIn);
+  osc->connect(osc->get_plug(kSourceOut), io->get_plug(kPassIn));
+  container->connect(out, filter->get_plug(kPassIn));
+  link_container_plugs(*container);
+  EXPECT_FALSE(out->IsConnected());
+  EXPECT_FALSE(io->get_plug(kPassIn)->IsConnected());
+  ASSERT_EQ(filter->get_plug(kPassIn)->connections.size(), 1u);
+  EXPECT_EQ(filter->get_plug(kPassIn)->connections[0]->from, osc->get_plug(kSourceOut));
+  EXPECT_EQ(filter->get_plug(kPassIn)->GetSampleBlock(), osc->get_output_block(0));
+}
+
+TEST_F(GraphFixture, ContainerInputFeedsEveryInnerConsumerStraightFromTheOuterSource) {
+  auto* container = graph.add<TestPassThrough>();  // its In plug is the container's input
+  auto* io = graph.add<TestPassThrough>();
+  auto* outer = graph.add<TestSource>();
+  auto* inner_a = graph.add<TestPassThrough>();
+  auto* inner_b = graph.add<TestPassThrough>();
+  UPlug* in = container->get_plug(kPassIn);
+  in->partner = io->get_plug(kPassOut);
+  outer->connect(outer->get_plug(kSourceOut), in);
+  io->connect(io->get_plug(kPassOut), inner_a->get_plug(kPassIn));
+  io->connect(io->get_plug(kPassOut), inner_b->get_plug(kPassIn));
+  link_container_plugs(*container);
+  EXPECT_FALSE(in->IsConnected());
+  EXPECT_FALSE(io->get_plug(kPassOut)->IsConnected());
+  for (auto* m : {inner_a, inner_b}) {
+    ASSERT_EQ(m->get_plug(kPassIn)->connections.size(), 1u);
+    EXPECT_EQ(m->get_plug(kPassIn)->connections[0]->from, outer->get_plug(kSourceOut));
+  }
+  EXPECT_EQ(outer->get_plug(kSourceOut)->connections.size(), 2u);
+}
+
+}  // namespace
