@@ -81,6 +81,8 @@ CUG::CUG(const Module_Info* type) : CDocOb(type) {
   parameters_.push_back(std::make_unique<cug_title_parameter>(this));
 }
 
+std::unique_ptr<CDocOb> CUG::CreateInstance(const Module_Info* type) { return std::make_unique<CUG>(type); }
+
 CUG::~CUG() {
   if (dsp_unit_) dsp_unit_->document_module = nullptr;
   if (!IsReading()) NotifyContainer(kNotifyRemoving, reinterpret_cast<intptr_t>(static_cast<CDocOb*>(this)));

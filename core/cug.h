@@ -34,6 +34,9 @@ class CUG : public CDocOb, public Refreshable {
   explicit CUG(const Module_Info* type);
   ~CUG() override;
 
+  // The document-side creator of the plain module types.
+  static std::unique_ptr<CDocOb> CreateInstance(const Module_Info* type);
+
   void Serialize(CArchive& ar) override;
   void OnCommand(int view_type, int command_id) override;
   void Delete() override;

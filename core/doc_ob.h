@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "core/module_info.h"
 #include "core/notifier.h"
 #include "platform/classlib/object.h"
 
@@ -21,9 +22,6 @@ class InterfaceObject;
 // View types, as bits.
 enum : int { kViewPanel = 0x80, kViewStructure = 0x100, kViewProperties = 0x200 };
 
-// Module type flag bits that the document objects read.
-enum : int32_t { kTypeIoModule = 0x4, kTypeObsolete = 0x8, kTypeVoiceSource = 0x20 };
-
 struct doc_rect {
   int32_t left = 0;
   int32_t top = 0;
@@ -36,33 +34,6 @@ struct doc_point {
   int32_t x = 0;
   int32_t y = 0;
   friend bool operator==(const doc_point&, const doc_point&) = default;
-};
-
-// What the document side needs of one module type of the registry; the registry's entries
-// implement it. Entries live as long as the registry, so objects keep plain pointers to them.
-class Module_Info {
- public:
-  virtual ~Module_Info() = default;
-  virtual std::string GetUniqueId() const = 0;  // "BI<id>" for built-in types
-  virtual std::string GetName() const = 0;      // the display name, also the stored type name
-  virtual int32_t GetFlags() const = 0;
-  virtual int32_t GetModuleId() const = 0;
-  virtual int32_t GetPlugCount() const = 0;
-  // The plug descriptor row at index, or null outside the rows.
-  virtual const InterfaceObject* GetPlug(int32_t index) const = 0;
-};
-
-// The registry lookups that records and upgrades make. The module registry installs itself here
-// when it is built (set_module_type_lookup); without one, every lookup finds nothing.
-class module_type_lookup {
- public:
-  virtual ~module_type_lookup() = default;
-  virtual const Module_Info* at_index(int32_t index) const = 0;
-  virtual const Module_Info* find_by_id_string(const std::string& id) const = 0;
-  virtual const Module_Info* find_by_name(const std::string& name) const = 0;
-  // A new document object of the type with that stored name, made by the type's document-side
-  // creator; null when there is no such type.
-  virtual std::unique_ptr<CDocOb> create_doc_object_by_name(const std::string& name) const = 0;
 };
 
 // Process-wide; install at start-up, before any patch is read.

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "core/document.h"
+#include "core/startup.h"
 #include "core/generic_parameter.h"
 
 param_info::~param_info() {
@@ -65,6 +66,7 @@ AEffect* create_effect(audioMasterCallback host) {
   if (host == nullptr) return nullptr;
   try {
     if (host(nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f) == 0) return nullptr;
+    register_serialisable_classes();
     bool failed = false;
     auto* effect = new (std::nothrow) RvVst(host, failed);
     if (effect == nullptr) return nullptr;

@@ -32,26 +32,12 @@ struct Row {
 
 class FakeType : public Module_Info {
  public:
-  FakeType(std::string name, int32_t id, int32_t flags, const std::vector<Row>& rows)
-      : name_(std::move(name)), id_(id), flags_(flags) {
+  FakeType(const std::string& name, int32_t id, int32_t flags, const std::vector<Row>& rows)
+      : Module_Info(module_type_row{name.c_str(), "", 0, 0, nullptr, nullptr, flags, ""}, id) {
     for (const Row& r : rows)
-      rows_.emplace_back(nullptr, typeid(void), r.name, r.direction, r.datatype, r.default_text, r.list_text,
-                         r.flags, "about " + r.name);
+      plugs_.emplace_back(nullptr, typeid(void), r.name, r.direction, r.datatype, r.default_text, r.list_text,
+                          r.flags, "about " + r.name);
   }
-  std::string GetUniqueId() const override { return "BI" + std::to_string(id_); }
-  std::string GetName() const override { return name_; }
-  int32_t GetFlags() const override { return flags_; }
-  int32_t GetModuleId() const override { return id_; }
-  int32_t GetPlugCount() const override { return static_cast<int32_t>(rows_.size()); }
-  const InterfaceObject* GetPlug(int32_t index) const override {
-    return index >= 0 && index < GetPlugCount() ? &rows_[index] : nullptr;
-  }
-
- private:
-  std::string name_;
-  int32_t id_;
-  int32_t flags_;
-  std::vector<InterfaceObject> rows_;
 };
 
 constexpr int32_t kSpareFlags = kPlugNameable | kPlugAutoDuplicate;

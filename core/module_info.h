@@ -1,0 +1,98 @@
+// One module type of the registry: its names, group, flags, plug descriptions and the two
+// functions that make its document object and its DSP object. The registry owns every entry for
+// as long as it lives, so document objects keep plain pointers to them.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/interface_object.h"
+
+class CDocOb;
+class Module_Info;
+class ug_base;
+
+// Flag bits of a module type, as the table stores them.
+enum : int32_t {
+  kTypeIoModule = 0x4,
+  kTypeObsolete = 0x8,
+  kTypeVoiceSource = 0x20,
+  kTypePanelView = 0x80,
+  kTypeStructureView = 0x100,
+  kTypeSecondDsp = 0x400,
+};
+
+using dsp_factory = ug_base* (*)();
+using doc_creator = std::unique_ptr<CDocOb> (*)(const Module_Info* type);
+
+// One row of the built-in table. The row named "***" ends the table.
+struct module_type_row {
+  const char* name;
+  const char* category;
+  int32_t name_string_id;
+  int32_t category_string_id;
+  doc_creator creator;
+  dsp_factory factory;  // null for types without a DSP side
+  int32_t flags;
+  const char* help;
+};
+
+class Module_Info {
+ public:
+  Module_Info(const module_type_row& row, int32_t module_id);
+  virtual ~Module_Info();
+  Module_Info(const Module_Info&) = delete;
+  Module_Info& operator=(const Module_Info&) = delete;
+
+  // The identifier a patch stores for a module of this type: "BI<id>" for built-in types.
+  virtual std::string GetUniqueId() const;
+  // A fresh, unconnected DSP object of the type; null for types without a DSP side.
+  virtual std::unique_ptr<ug_base> CreateDspObject() const;
+
+  // The string-table text when the row names one, else the stored text.
+  std::string GetName() const;
+  std::string GetCategory() const;
+  // The name as the table stores it: what name lookups compare.
+  const std::string& GetStoredName() const { return name_; }
+  const std::string& GetHelp() const { return help_; }
+  int32_t GetFlags() const { return flags_; }
+  int32_t GetModuleId() const { return module_id_; }
+
+  // A new document object of this type, made by the type's document-side creator.
+  std::unique_ptr<CDocOb> CreateDocObject() const;
+
+  // Fills the plug descriptions from a temporary DSP object; a type without one keeps none.
+  void BuildPlugList();
+  int32_t GetPlugCount() const { return static_cast<int32_t>(plugs_.size()); }
+  // The plug descriptor row at index, or null outside the rows.
+  const InterfaceObject* GetPlug(int32_t index) const {
+    return index >= 0 && index < GetPlugCount() ? &plugs_[index] : nullptr;
+  }
+
+ protected:
+  dsp_factory factory_;
+  doc_creator creator_;
+  int32_t module_id_;
+  int32_t flags_;
+  int32_t name_string_id_;
+  int32_t category_string_id_;
+  std::vector<InterfaceObject> plugs_;
+  std::string category_;
+  std::string name_;
+  std::string help_;
+};
+
+// The registry lookups that records and upgrades make. The module registry installs itself here
+// when it is built (set_module_type_lookup); without one, every lookup finds nothing.
+class module_type_lookup {
+ public:
+  virtual ~module_type_lookup() = default;
+  virtual const Module_Info* at_index(int32_t index) const = 0;
+  virtual const Module_Info* find_by_id_string(const std::string& id) const = 0;
+  virtual const Module_Info* find_by_name(const std::string& name) const = 0;
+  // A new document object of the type with that stored name, made by the type's document-side
+  // creator; null when there is no such type.
+  virtual std::unique_ptr<CDocOb> create_doc_object_by_name(const std::string& name) const = 0;
+};

@@ -1,0 +1,319 @@
+// The built-in module types, one row per type in module id order. Rows whose document or DSP
+// class is not written yet make a plain CUG and no DSP object; the class to come is named beside
+// the row.
+#include "core/cug.h"
+#include "core/module_database.h"
+#include "engine/adder.h"
+
+namespace {
+
+template <class T>
+ug_base* make_dsp() {
+  return new T;
+}
+
+// name, category, name text id, category text id, document-side creator, DSP-side factory,
+// flags, help
+constexpr module_type_row kModuleTable[] = {
+    // 0; to come: ug_oscillator2
+    {"Oscillator", "", 32819, 32820, CUG::CreateInstance, nullptr, 0x100,
+     "Generates the basic waveforms: sine, saw, ramp, triangle, pulse, white and pink noise."},
+    // 1; to come: ug_wave_out
+    {"Audio Out", "Input/Output", 0, 0, CUG::CreateInstance, nullptr, 0x100,
+     "Sends audio to the sound card or the host."},
+    // 2; to come: ug_adsr
+    {"ADSR", "", 32821, 32820, CUG::CreateInstance, nullptr, 0x100,
+     "An attack, decay, sustain, release envelope generator."},
+    // 3; to come: CContainer, ug_container
+    {"Container", "", 0, 0, CUG::CreateInstance, nullptr, 0x103,
+     "Holds a group of modules as one. Use it to tidy a patch or to build a polyphonic voice."},
+    // 4; to come: ug_io_mod
+    {"IO Mod", "", 0, 0, CUG::CreateInstance, nullptr, 0x106,
+     "Carries signals in and out of its container."},
+    // 5; to come: Ctl_Slider, ug_slider
+    {"Slider", "Controls", 0, 0, CUG::CreateInstance, nullptr, 0x180,
+     "A slider or knob on the panel."},
+    // 6; to come: Ctl_Text, ug_text_entry
+    {"Text Entry", "Controls", 0, 0, CUG::CreateInstance, nullptr, 0x180,
+     "A box on the panel for typing text."},
+    // 7; to come: Ctl_Combo, ug_combobox
+    {"List Entry", "Controls", 0, 0, CUG::CreateInstance, nullptr, 0x180,
+     "A drop-down list on the panel."},
+    // 8; to come: ug_midi_player
+    {"MIDI Player", "MIDI", 0, 0, CUG::CreateInstance, nullptr, 0x100, "Plays a MIDI file."},
+    // 9; to come: ug_midi_to_cv
+    {"Midi to CV", "MIDI", 0, 0, CUG::CreateInstance, nullptr, 0x120,
+     "Turns MIDI notes into pitch, gate and velocity voltages. Makes its container polyphonic."},
+    // 10; to come: ug_oscillator
+    {"SAMPLE Adder", "Debug", 0, 0, CUG::CreateInstance, nullptr, 0x8, ""},
+    // 11; to come: ug_multiplier
+    {"Level Adj", "Modifiers", 0, 0, CUG::CreateInstance, nullptr, 0x100,
+     "Adjusts the level of a signal."},
+    // 12; to come: ug_filter_sv
+    {"SV Filter", "Filters", 0, 0, CUG::CreateInstance, nullptr, 0x100,
+     "A state variable filter with low-pass, high-pass, band-pass and band-reject outputs."},
+    // 13; to come: ug_vca
+    {"VCA", "Modifiers", 0, 0, CUG::CreateInstance, nullptr, 0x100,
+     "A voltage controlled amplifier."},
+    // 14; to come: ug_drum_trigger
+    {"Drum Trigger", "MIDI", 0, 0, CUG::CreateInstance, nullptr, 0x120,
+     "Gives a trigger for one MIDI note. Makes its container polyphonic."},
+    // 15; to come: Ctl_PatchSel, ug_patch_sel
+    {"Patch Select", "MIDI", 0, 0, CUG::CreateInstance, nullptr, 0x100,
+     "Selects patches by MIDI program change."},
+    // 16; to come: ug_midi_in
+    {"MIDI In", "MIDI", 0, 0, CUG::CreateInstance, nullptr, 0x100,
+     "Receives MIDI from the host or a MIDI port."},
+    // 17; to come: ug_delay
+    {"Delay", "Effects", 0, 0, CUG::CreateInstance, nullptr, 0x100, "A delay line with feedback."},
+    // 18
+    {"MIDI Adder(obsolete)", "Debug", 0, 0, CUG::CreateInstance, make_dsp<ug_adder_midi>, 0x8, ""},
+    // 19; to come: ug_clipper
+    {"Clipper", "Effects", 0, 0, CUG::CreateInstance, nullptr, 0x100,
+     "Clips a signal to set limits."},
+    // 20; to come: Ctl_tty, ug_monitor
+    {"Monitor", "Debug", 0, 0, CUG::CreateInstance, nullptr, 0x180,
+     "Shows the messages of the modules it is wired to."},
+    // 21; to come: ug_filter_biquad
+    {"Filter2 obsolete", "Debug", 0, 0, CUG::CreateInstance, nullptr, 0x100, ""},
+    {"Thrasher", "Debug", 0, 0, CUG::CreateInstance, nullptr, 0x100, ""},  // 22; to come: UThrasher
+    // 23; to come: ug_obs_USwitch_v1
+    {"Switch", "Flow Control", 0, 0, CUG::CreateInstance, nullptr, 0x108, ""},
+    // 24; to come: ug_obs_USwitch2_v1
+    {"Switch2", "Flow Control", 0, 0, CUG::CreateInstance, nullptr, 0x108, ""},
+    // 25; to come: ug_filter_biquad
+    {"Filter obs", "Debug", 0, 0, CUG::CreateInstance, nullptr, 0x108, ""},
+    // 26; to come: ug_inverter
+    {"Inverter", "Modifiers", 0, 0, CUG::CreateInstance, nullptr, 0x100, "Inverts a signal."},
+    // 27; to come: ug_sample_player
+    {"Sample Player obsolete", "Obsolete", 0, 0, CUG::CreateInstance, nullptr, 0x128, ""},
+    // 28; to come: ug_notesource
+    {"Notesource", "Debug", 0, 0, CUG::CreateInstance, nullptr, 0x8, ""},
+    // 29; to come: ug_wave_in
+    {"Audio In", "Input/Output", 0, 0, CUG::CreateInstance, nullptr, 0x100,
+     "Receives audio from the sound card or the host."},
+    // 30; to come: ug_midi_out
+    {"MIDI Out", "MIDI", 0, 0, CUG::CreateInstance, nullptr, 0x100,
+     "Sends MIDI to the host or a MIDI port."},
+    // 31; to come: ug_midi_controllers
+    {"Controllers", "MIDI", 0, 0, CUG::CreateInstance, nullptr, 0x100,
+     "Turns MIDI controllers, pitch bend and aftertouch into voltages."},
+    // 32; to come: ug_voice_monitor
+    {"VoiceMonitor", "Debug", 0, 0, CUG::CreateInstance, nullptr, 0x108, ""},
+    // 33; to come: Ctl_PushButton, ug_obs_UPushButton
+    {"Button", "Controls", 0, 0, CUG::CreateInstance, nullptr, 0x188,
+     "A push button on the panel."},
+    // 34; to come: ug_switch
+    {"Z-Filter obsolete", "Debug", 0, 0, CUG::CreateInstance, nullptr, 0x100, ""},
+    // 35; to come: CPanelBox2
+    {"Panel Group", "Controls", 0, 0, CUG::CreateInstance, nullptr, 0x80,
+     "A frame that groups controls on the panel."},
+    // 36; to come: ug_cross_fade
+    {"X-Mix", "Modifiers", 0, 0, CUG::CreateInstance, nullptr, 0x100,
+     "Cross-fades between two signals."},
+    // 37; to come: ug_pan
+    {"Pan", "Modifiers", 0, 0, CUG::CreateInstance, nullptr, 0x100,
+     "Places a signal between left and right."},
+    // 38; to come: CSwitch, ug_switch
+    {"Switch (1->Many)", "Flow Control", 0, 0, CUG::CreateInstance, nullptr, 0x100,
+     "Routes one input to one of many outputs."},
+    // 39; to come: CSwitch, ug_switch2
+    {"Switch (Many->1)", "Flow Control", 0, 0, CUG::CreateInstance, nullptr, 0x100,
+     "Selects one of many inputs."},
+    // 40; to come: Ctl_VST_Plugin, ug_vst_plugin
+    {"VST Plugin", "Debug", 0, 0, CUG::CreateInstance, nullptr, 0x108, "Hosts a VST plug-in."},
+    // 41; to come: ug_peak_det
+    {"Peak Follower", "Modifiers", 0, 0, CUG::CreateInstance, nullptr, 0x100,
+     "Follows the peak level of a signal."},
+    {"Line", "Debug", 0, 0, CUG::CreateInstance, nullptr, 0x108, ""},  // 42
+    {"Group", "Debug", 0, 0, CUG::CreateInstance, nullptr, 0x88, ""},  // 43
+    // 44; to come: CStepSeq2, ug_step_sequencer
+    {"Step Sequencer", "MIDI", 0, 0, CUG::CreateInstance, nullptr, 0x180,
+     "A step sequencer with a grid of steps on the panel."},
+    // 45; to come: CLED, ug_led
+    {"LED Indicator", "Debug", 0, 0, CUG::CreateInstance, nullptr, 0x8, ""},
+    // 46; to come: CDrumSeq, ug_step_sequencer
+    {"Drum Sequencer", "MIDI", 0, 0, CUG::CreateInstance, nullptr, 0x180,
+     "A pattern sequencer for drums."},
+    // 47; to come: Ctl_WaveShape, ug_wave_shaper
+    {"WaveShaper", "Modifiers", 0, 0, CUG::CreateInstance, nullptr, 0x180,
+     "Reshapes a signal through a curve drawn on the panel."},
+    // 48; to come: ug_filter_biquad
+    {"Moog Filter", "Filters", 0, 0, CUG::CreateInstance, nullptr, 0x100,
+     "A resonant low-pass filter."},
+    // 49; to come: Ctl_LED, ug_led
+    {"LED Indicator", "Controls", 0, 0, CUG::CreateInstance, nullptr, 0x180,
+     "A light on the panel that shows a signal's level."},
+    // 50; to come: ug_8_stage
+    {"8 Stage Env", "", 32823, 32820, CUG::CreateInstance, nullptr, 0x100,
+     "An envelope generator with eight stages."},
+    // 51; to come: ug_rectifier
+    {"Rectifier", "Modifiers", 0, 0, CUG::CreateInstance, nullptr, 0x100,
+     "Makes a signal positive: full or half wave rectification."},
+    // 52; to come: ug_logic_AND
+    {"AND Gate", "Logic", 0, 0, CUG::CreateInstance, nullptr, 0x100, "Logic AND of its inputs."},
+    // 53; to come: ug_logic_OR
+    {"OR Gate", "Logic", 0, 0, CUG::CreateInstance, nullptr, 0x100, "Logic OR of its inputs."},
+    // 54; to come: ug_logic_XOR
+    {"XOR Gate", "Logic", 0, 0, CUG::CreateInstance, nullptr, 0x100,
+     "Logic exclusive OR of its inputs."},
+    // 55; to come: ug_logic_NAND
+    {"NAND Gate", "Logic", 0, 0, CUG::CreateInstance, nullptr, 0x100, "Logic NAND of its inputs."},
+    // 56; to come: ug_logic_not
+    {"NOT Gate", "Logic", 0, 0, CUG::CreateInstance, nullptr, 0x100, "Logic inverse of its input."},
+    // 57; to come: ug_logic_NOR
+    {"NOR Gate", "Logic", 0, 0, CUG::CreateInstance, nullptr, 0x100, "Logic NOR of its inputs."},
+    // 58; to come: ug_filter_1pole
+    {"1 Pole LP", "Filters", 0, 0, CUG::CreateInstance, nullptr, 0x100,
+     "A gentle one-pole low-pass filter."},
+    // 59; to come: Ctl_FreqResp, UFreqResp
+    {"Freq Response Test", "Debug", 0, 0, CUG::CreateInstance, nullptr, 0x100,
+     "Plots the frequency response of the modules it is wired to."},
+    // 60; to come: Ctl_PeakMeter, ug_peak_meter
+    {"Peak Meter", "Controls", 0, 0, CUG::CreateInstance, nullptr, 0x180,
+     "A bar meter on the panel."},
+    // 61; to come: ug_multiplier
+    {"Ring Modulator", "Effects", 0, 0, CUG::CreateInstance, nullptr, 0x100,
+     "Multiplies two signals."},
+    // 62; to come: ug_fixed_values
+    {"Fixed Values", "Controls", 0, 0, CUG::CreateInstance, nullptr, 0x100,
+     "Outputs a fixed value chosen from a list."},
+    // 63; to come: Ctl_Scope, ug_scope
+    {"Scope", "Controls", 0, 0, CUG::CreateInstance, nullptr, 0x180,
+     "An oscilloscope on the panel."},
+    // 64; to come: Ctl_Keyboard2, ug_midi_keyboard
+    {"KeyBoard", "Controls", 0, 0, CUG::CreateInstance, nullptr, 0x180,
+     "A piano keyboard on the panel that plays MIDI notes."},
+    // 65; to come: ug_sample_hold
+    {"Sample and Hold", "Modifiers", 0, 0, CUG::CreateInstance, nullptr, 0x100,
+     "Holds its input's value at each trigger."},
+    // 66; to come: ug_inverter
+    {"Phaser", "Debug", 0, 0, CUG::CreateInstance, nullptr, 0x100, "Kept for old patches."},
+    // 67; to come: ug_filter_allpass
+    {"All Pass", "Filters", 0, 0, CUG::CreateInstance, nullptr, 0x100,
+     "An all-pass filter that shifts phase."},
+    // 68; to come: Ctl_FreqAn, ug_freq_anal
+    {"Freq Analyser", "Controls", 0, 0, CUG::CreateInstance, nullptr, 0x180,
+     "Shows the spectrum of a signal on the panel."},
+    // 69; to come: ug_inverter
+    {"UConverter_SB", "Debug", 0, 0, CUG::CreateInstance, nullptr, 0x8, ""},
+    // 70; to come: ug_inverter
+    {"UConverter_BS", "Debug", 0, 0, CUG::CreateInstance, nullptr, 0x8, ""},
+    {"Float Adder", "Debug", 0, 0, CUG::CreateInstance, make_dsp<ug_adder>, 0x8, ""},  // 71
+    // 72; to come: ug_inverter
+    {"UConverter_SB_Midi", "Debug", 0, 0, CUG::CreateInstance, nullptr, 0x8, ""},
+    // 73; to come: ug_inverter
+    {"UConverter_BS_Midi", "Debug", 0, 0, CUG::CreateInstance, nullptr, 0x8, ""},
+    {"MIDI Adder2", "Debug", 0, 0, CUG::CreateInstance, make_dsp<ug_adder_midi>, 0x8, ""},  // 74
+    // 75; to come: ug_tester
+    {"Tester", "Debug", 0, 0, CUG::CreateInstance, nullptr, 0x180, "Runs the self-test."},
+    // 76; to come: Ctl_WaveShape2, ug_wave_shaper
+    {"WaveShaper2", "Modifiers", 0, 0, CUG::CreateInstance, nullptr, 0x180,
+     "Reshapes a signal through a curve drawn on the panel."},
+    // 77; to come: Ctl_tty, ug_midi_monitor
+    {"MIDI Monitor", "MIDI", 0, 0, CUG::CreateInstance, nullptr, 0x180,
+     "Shows the MIDI messages it receives."},
+    // 78; to come: Ctl_GenProg, ug_genprog
+    {"GenProg", "Debug", 0, 0, CUG::CreateInstance, nullptr, 0x100, "Experimental."},
+    // 79; to come: ug_genprog_trigger
+    {"GenProg Trigger", "Debug", 0, 0, CUG::CreateInstance, nullptr, 0x100, "Experimental."},
+    // 80; to come: ug_test_tone
+    {"1 KHz Tone", "Debug", 0, 0, CUG::CreateInstance, nullptr, 0x100, "A 1 kHz test tone."},
+    // 81; to come: ug_midi_recorder
+    {"MIDI Recorder", "Debug", 0, 0, CUG::CreateInstance, nullptr, 0x100,
+     "Records MIDI to a file."},
+    // 82; to come: ug_logic_Bin_Count
+    {"Binary Counter", "Logic", 0, 0, CUG::CreateInstance, nullptr, 0x100,
+     "Counts clock pulses in binary."},
+    // 83; to come: ug_logic_decade
+    {"Decade Counter", "Logic", 0, 0, CUG::CreateInstance, nullptr, 0x100,
+     "Counts clock pulses from 0 to 9, one output each."},
+    // 84; to come: ug_cv_midi
+    {"Trigger to MIDI", "MIDI", 0, 0, CUG::CreateInstance, nullptr, 0x100,
+     "Turns a trigger and pitch into MIDI notes."},
+    // 85; to come: ug_logic_shift
+    {"Shift Register", "Logic", 0, 0, CUG::CreateInstance, nullptr, 0x100,
+     "Shifts its input along its outputs at each clock."},
+    // 86; to come: Ctl_SamplePlay2, ug_sample_player2
+    {"Soundfont Player", "MIDI", 0, 0, CUG::CreateInstance, nullptr, 0x1a0,
+     "Plays SoundFont samples. Makes its container polyphonic."},
+    // 87; to come: ug_oscillator_pd
+    {"Phase Dist Osc", "", 32822, 32820, CUG::CreateInstance, nullptr, 0x100,
+     "A phase distortion oscillator. See phase_dist.htm."},
+    // 88; to come: ug_oscillator2
+    {"New Osc", "Debug", 0, 0, CUG::CreateInstance, nullptr, 0x100, "Kept for old patches."},
+    // 89; to come: ug_monostable
+    {"Monostable", "Logic", 0, 0, CUG::CreateInstance, nullptr, 0x100,
+     "Gives one pulse of set length for each trigger."},
+    // 90; to come: CMidiAutomator, ug_midi_automator
+    {"MIDI Automator", "MIDI", 0, 0, CUG::CreateInstance, nullptr, 0x500,
+     "Links panel controls to MIDI controllers and host automation."},
+    // 91; to come: ug_midi_automator_out
+    {"MIDI Automator Output", "Debug", 0, 0, CUG::CreateInstance, nullptr, 0x8, ""},
+    // 92; to come: ug_midi_filter
+    {"MIDI Filter", "MIDI", 0, 0, CUG::CreateInstance, nullptr, 0x100,
+     "Passes only the MIDI messages you choose."},
+    // 93; to come: ug_logic_counter
+    {"Step Counter", "Logic", 0, 0, CUG::CreateInstance, nullptr, 0x100,
+     "Counts clock pulses up to a set number."},
+    {"VST Input", "Debug", 0, 0, CUG::CreateInstance, nullptr, 0x8, ""},  // 94; to come: ug_vst_in
+    // 95; to come: ug_vst_out
+    {"VST Output", "Debug", 0, 0, CUG::CreateInstance, nullptr, 0x8, ""},
+    // 96; to come: Ctl_Env_Edit, ug_envelope_ms
+    {"Multistage Env", "", 32824, 32820, CUG::CreateInstance, nullptr, 0x180,
+     "An envelope with any number of stages, drawn on the panel."},
+    // 97; to come: CTabBox
+    {"Tabbed Box", "Debug", 0, 0, CUG::CreateInstance, nullptr, 0x80,
+     "A frame with tabs on the panel."},
+    // 98; to come: ug_comparator
+    {"Comparator", "Modifiers", 0, 0, CUG::CreateInstance, nullptr, 0x100, "Compares two signals."},
+    // 99; to come: ug_voltage_to_enum
+    {"Voltage To List", "Conversion", 0, 0, CUG::CreateInstance, nullptr, 0x100,
+     "Turns a voltage into a list choice."},
+    // 100; to come: Ctl_VoltMeter, ug_volt_meter
+    {"Volt Meter", "Controls", 0, 0, CUG::CreateInstance, nullptr, 0x180,
+     "Shows a voltage on the panel."},
+    // 101; to come: ug_filter_1pole_hp
+    {"1 Pole HP", "Filters", 0, 0, CUG::CreateInstance, nullptr, 0x100,
+     "A gentle one-pole high-pass filter."},
+    // 102; to come: CPortal
+    {"Sub Panel", "Controls", 0, 0, CUG::CreateInstance, nullptr, 0x80,
+     "Shows the panel of a container inside another panel."},
+    // 103; to come: ug_quantiser
+    {"Quantiser", "Modifiers", 0, 0, CUG::CreateInstance, nullptr, 0x100,
+     "Rounds a voltage to set steps."},
+    // 104; to come: ug_denormal_stop
+    {"Denormal Cleaner", "Special", 0, 0, CUG::CreateInstance, nullptr, 0x100,
+     "Removes denormal numbers that slow the processor."},
+    // 105; to come: ug_denormal_detect
+    {"Denormal Detector", "Special", 0, 0, CUG::CreateInstance, nullptr, 0x100,
+     "Shows when a signal carries denormal numbers."},
+    // 106; to come: ug_math_mult
+    {"Multiply", "Math", 0, 0, CUG::CreateInstance, nullptr, 0x100, "Multiplies two values."},
+    // 107; to come: ug_math_div
+    {"Divide", "Math", 0, 0, CUG::CreateInstance, nullptr, 0x100, "Divides one value by another."},
+    // 108; to come: ug_math_sub
+    {"Subtract", "Math", 0, 0, CUG::CreateInstance, nullptr, 0x100,
+     "Subtracts one value from another."},
+    // 109; to come: ug_filter_eq_parametric
+    {"Parametric EQ", "Debug", 0, 0, CUG::CreateInstance, nullptr, 0x100,
+     "A parametric equaliser band."},
+    // 110; to come: ug_system_command
+    {"OS Command", "Special", 0, 0, CUG::CreateInstance, nullptr, 0x100,
+     "Runs an operating system command on a trigger."},
+    // 111; to come: ug_math_floor
+    {"Floor", "Math", 0, 0, CUG::CreateInstance, nullptr, 0x100, "Rounds a value down."},
+    // 112; to come: ug_math_ceil
+    {"Ceil", "Math", 0, 0, CUG::CreateInstance, nullptr, 0x100, "Rounds a value up."},
+    // 113; to come: CPlugin, ug_plugin
+    {"Plugin", "Debug", 0, 0, CUG::CreateInstance, nullptr, 0x100,
+     "A module from a plug-in library."},
+    // 114; to come: Cosc_sf, ug_osc_sf
+    {"Soundfont Oscillator", "", 32825, 32820, CUG::CreateInstance, nullptr, 0x100,
+     "Plays a SoundFont sample as an oscillator."},
+    {"***", "", 0, 0, nullptr, nullptr, 0, ""},
+};
+
+}  // namespace
+
+const module_type_row* builtin_module_table() { return kModuleTable; }

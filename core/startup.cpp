@@ -1,0 +1,20 @@
+#include "core/startup.h"
+
+#include <mutex>
+
+#include "core/imbedded_file.h"
+#include "core/wire.h"
+#include "platform/classlib/object.h"
+
+void register_serialisable_classes() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    register_document_object_classes();
+    classlib::register_class(imbedded_file::classInfo);
+  });
+}
+
+namespace {
+// Patches may be read as soon as the library is loaded.
+const bool registered_at_load = (register_serialisable_classes(), true);
+}  // namespace

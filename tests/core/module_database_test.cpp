@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <typeinfo>
+#include <vector>
+
+#include "core/cug.h"
+#include "core/module_database.h"
+#include "core/startup.h"
+#include "engine/adder.h"
+#include "platform/classlib/object.h"
+
+namespace {
+
+class Registry : public ::testing::Test {
+ protected:
+  void SetUp() override { db = module_database::acquire("/tmp/ravelcord.so"); }
+  void TearDown() override { module_database::release(); }
+  module_database* db = nullptr;
+};
+
+TEST_F(Registry, KnowsEveryBuiltInTypeByIdNameAndFlags) {
+  ASSERT_EQ(db->type_count(), 115);
+  struct Case {
+    int32_t id;
+    const char* stored_name;
+    const char* name;
+    const char* category;
+    int32_t flags;
+  };
+  const Case cases[] = {
+      {0, "Oscillator", "Oscillator", "Waveform", 0x100},
+      {2, "ADSR", "ADSR", "Waveform", 0x100},
+      {3, "Container", "Container", "", 0x103},
+      {4, "IO Mod", "IO Mod", "", 0x106},
+      {5, "Slider", "Slider", "Controls", 0x180},
+      {9, "Midi to CV", "Midi to CV", "MIDI", 0x120},
+      {10, "SAMPLE Adder", "SAMPLE Adder", "Debug", 0x8},
+      {27, "Sample Player obsolete", "Sample Player obsolete", "Obsolete", 0x128},
+      {33, "Button", "Button", "Controls", 0x188},
+      {43, "Group", "Group", "Debug", 0x88},
+      {45, "LED Indicator", "LED Indicator", "Debug", 0x8},
+      {49, "LED Indicator", "LED Indicator", "Controls", 0x180},
+      {50, "8 Stage Env", "8 Stage Env", "Waveform", 0x100},
+      {71, "Float Adder", "Float Adder", "Debug", 0x8},
+      {86, "Soundfont Player", "Soundfont Player", "MIDI", 0x1a0},
+      {87, "Phase Dist Osc", "Phase Dist Osc", "Waveform", 0x100},
+      {90, "MIDI Automator", "MIDI Automator", "MIDI", 0x500},
+      {96, "Multistage Env", "Multistage Env", "Waveform", 0x180},
+      {99, "Voltage To List", "Voltage To List", "Conversion", 0x100},
+      {102, "Sub Panel", "Sub Panel", "Controls", 0x80},
+      {104, "Denormal Cleaner", "Denormal Cleaner", "Special", 0x100},
+      {113, "Plugin", "Plugin", "Debug", 0x100},
+      {114, "Soundfont Oscillator", "Soundfont Oscillator", "Waveform", 0x100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    const Module_Info* type = db->at_index(c.id);
+    ASSERT_NE(type, nullptr);
+    EXPECT_EQ(type->GetModuleId(), c.id);
+    EXPECT_EQ(type->GetStoredName(), c.stored_name);
+    EXPECT_EQ(type->GetName(), c.name);
+    EXPECT_EQ(type->GetCategory(), c.category);
+    EXPECT_EQ(type->GetFlags(), c.flags);
+    EXPECT_EQ(type->GetUniqueId(), "BI" + std::to_string(c.id));
+  }
+  EXPECT_EQ(db->at_index(114)->GetUniqueId(), "BI114");
+  EXPECT_EQ(db->at_index(115), nullptr);
+  for (int32_t id = 0; id < db->type_count(); ++id) EXPECT_EQ(db->types()[id]->GetModuleId(), id);
+}
+
+TEST_F(Registry, TheTableEndsWithItsMarkerRow) {
+  const module_type_row* table = builtin_module_table();
+  EXPECT_STREQ(table[115].name, "***");
+  EXPECT_STREQ(table[114].name, "Soundfont Oscillator");
+  EXPECT_EQ(db->find_id_by_name("***"), -1);
+}
+
+TEST_F(Registry, FindsIdsByStoredNameOnly) {
+  const struct {
+    const char* name;
+    int32_t id;
+  } cases[] = {
+      {"LED Indicator", 49},  // the later of the two
+      {"led indicator", -1},  {"Oscillator", 0}, {"Soundfont Oscillator", 114},
+      {"Switch (Many->1)", 39}, {"Oscillator ", -1}, {"", -1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(db->find_id_by_name(c.name), c.id) << c.name;
+    EXPECT_EQ(db->find_by_name(c.name), db->at_index(c.id)) << c.name;
+  }
+}
+
+TEST_F(Registry, FindsTypesByIdentifierText) {
+  EXPECT_EQ(db->find_by_id_string("BI0")->GetName(), "Oscillator");
+  EXPECT_EQ(db->find_by_id_string("BI3")->GetName(), "Container");
+  EXPECT_EQ(db->find_by_id_string("BI114"), db->at_index(114));
+  for (const char* absent : {"BI115", "bi3", "BI", "BI-1", "3"}) EXPECT_EQ(db->find_by_id_string(absent), nullptr) << absent;
+}
+
+TEST_F(Registry, CreatesDocumentObjectsOfItsTypes) {
+  std::unique_ptr<CDocOb> osc = db->create_doc_object(0);
+  ASSERT_NE(osc, nullptr);
+  EXPECT_EQ(osc->GetModuleType(), db->at_index(0));
+  EXPECT_EQ(osc->GetTitle(), "Oscillator");
+
+  std::unique_ptr<CDocOb> vca = db->create_doc_object_by_name("VCA");
+  ASSERT_NE(dynamic_cast<CUG*>(vca.get()), nullptr);
+  EXPECT_EQ(vca->GetModuleType(), db->at_index(13));
+  EXPECT_EQ(db->create_doc_object_by_name("No Such Module"), nullptr);
+
+  // Installed as the document objects' lookup while it lives.
+  EXPECT_EQ(get_module_type_lookup(), db);
+  std::unique_ptr<CDocOb> adder = CDocOb::CreateByTypeName("Float Adder");
+  ASSERT_NE(adder, nullptr);
+  EXPECT_EQ(adder->GetTypeFlags(), 0x8);
+}
+
+TEST_F(Registry, TypesWithADspClassListItsPlugs) {
+  const Module_Info* adder = db->at_index(db->find_id_by_name("Float Adder"));
+  std::unique_ptr<ug_base> dsp = adder->CreateDspObject();
+  EXPECT_NE(dynamic_cast<ug_adder*>(dsp.get()), nullptr);
+  ASSERT_EQ(adder->GetPlugCount(), 2);
+  EXPECT_EQ(adder->GetPlug(0)->GetName(), "Out");
+  // "In" is the last listed plug, so it keeps its own flags.
+  EXPECT_EQ(adder->GetPlug(1)->GetFlags(), IO_MANY_CONNECTIONS);
+  // The probe that listed the plugs is gone: no description points into it.
+  EXPECT_EQ(adder->GetPlug(0)->GetVariable(), nullptr);
+  EXPECT_EQ(adder->GetPlug(0)->GetBufferMember(), nullptr);
+
+  for (const char* name : {"Panel Group", "Line", "Group", "Tabbed Box", "Sub Panel"}) {
+    const Module_Info* type = db->find_by_name(name);
+    EXPECT_EQ(type->CreateDspObject(), nullptr) << name;
+    EXPECT_EQ(type->GetPlugCount(), 0) << name;
+    EXPECT_NE(db->create_doc_object_by_name(name), nullptr) << name;
+  }
+}
+
+class probe_dsp : public ug_base {
+ public:
+  ug_base* new_instance() override { return new probe_dsp; }
+  void list_interface(std::vector<InterfaceObject>& rows) override {
+    rows.emplace_back(nullptr, typeid(void), "Audio", DR_IN, DT_FSAMPLE, "0", "", 0, "");
+    rows.emplace_back(nullptr, typeid(void), "Mono", DR_IN, DT_FSAMPLE, "0", "", IO_NEVER_POLYPHONIC, "");
+    rows.emplace_back(nullptr, typeid(void), "Pitch", DR_IN, DT_DOUBLE, "0", "", 0, "");
+    rows.emplace_back(nullptr, typeid(void), "Out", DR_OUT, DT_FSAMPLE, "0", "", 0, "");
+    rows.emplace_back(nullptr, typeid(void), "Last", DR_IN, DT_FSAMPLE, "0", "", 0, "");
+  }
+};
+ug_base* make_probe() { return new probe_dsp; }
+
+TEST(ModuleInfo, AudioInputsButTheLastBecomePolyphonyInputs) {
+  Module_Info type(module_type_row{"Probe", "", 0, 0, nullptr, make_probe, 0x100, ""}, 7);
+  type.BuildPlugList();
+  ASSERT_EQ(type.GetPlugCount(), 5);
+  EXPECT_EQ(type.GetPlug(0)->GetFlags(), IO_POLYPHONIC_INPUT);
+  EXPECT_EQ(type.GetPlug(1)->GetFlags(), IO_NEVER_POLYPHONIC);
+  EXPECT_EQ(type.GetPlug(2)->GetFlags(), 0);
+  EXPECT_EQ(type.GetPlug(3)->GetFlags(), 0);
+  EXPECT_EQ(type.GetPlug(4)->GetFlags(), 0);
+  EXPECT_EQ(type.GetUniqueId(), "BI7");
+  EXPECT_EQ(type.CreateDocObject(), nullptr);  // no creator
+}
+
+TEST(ModuleInfo, UnknownStringIdReadsEmpty) {
+  Module_Info type(module_type_row{"Stored", "Cat", 1, 2, nullptr, nullptr, 0, ""}, 0);
+  EXPECT_EQ(type.GetName(), "");
+  EXPECT_EQ(type.GetCategory(), "");
+  EXPECT_EQ(type.GetStoredName(), "Stored");
+}
+
+TEST(ModuleDatabase, IsBuiltOnceAndDeletedByTheLastRelease) {
+  ASSERT_EQ(module_database::instance(), nullptr);
+  module_database* first = module_database::acquire("/tmp/a.so");
+  const Module_Info* osc = first->at_index(0);
+  module_database* second = module_database::acquire("/tmp/b.so");
+  EXPECT_EQ(second, first);
+  EXPECT_EQ(second->at_index(0), osc);
+  EXPECT_EQ(second->type_count(), 115);
+  EXPECT_EQ(second->library_path(), "/tmp/a.so");
+  module_database::release();
+  EXPECT_EQ(module_database::instance(), first);
+  module_database::release();
+  EXPECT_EQ(module_database::instance(), nullptr);
+  EXPECT_EQ(get_module_type_lookup(), nullptr);
+  module_database::release();  // an extra release is harmless
+  EXPECT_EQ(module_database::instance(), nullptr);
+}
+
+TEST(ModuleDatabase, InstancesOnSeveralThreadsShareOneRegistry) {
+  module_database* held = module_database::acquire("/tmp/a.so");
+  std::vector<std::thread> threads;
+  std::vector<module_database*> seen(8);
+  for (size_t i = 0; i < seen.size(); ++i)
+    threads.emplace_back([&seen, i] {
+      for (int n = 0; n < 50; ++n) {
+        seen[i] = module_database::acquire("/tmp/a.so");
+        module_database::release();
+      }
+    });
+  for (auto& t : threads) t.join();
+  for (module_database* s : seen) EXPECT_EQ(s, held);
+  module_database::release();
+  EXPECT_EQ(module_database::instance(), nullptr);
+}
+
+TEST(Startup, RegistersTheSerialisableClasses) {
+  register_serialisable_classes();
+  for (const char* name : {"CDocOb", "CUG", "CPlug2", "CPlugNameable", "CPlugIO2", "CLine2", "CLine", "imbedded_file"})
+    EXPECT_NE(CRuntimeClass::FromName(name), nullptr) << name;
+  EXPECT_EQ(CRuntimeClass::FromName("CNoSuchClass"), nullptr);
+}
+
+}  // namespace
