@@ -1,6 +1,7 @@
 // The built-in module types, one row per type in module id order. Rows whose document or DSP
 // class is not written yet make a plain CUG and no DSP object; the class to come is named beside
 // the row.
+#include "core/container.h"
 #include "core/cug.h"
 #include "core/module_database.h"
 #include "engine/adder.h"
@@ -24,8 +25,8 @@ constexpr module_type_row kModuleTable[] = {
     // 2; to come: ug_adsr
     {"ADSR", "", 32821, 32820, CUG::CreateInstance, nullptr, 0x100,
      "An attack, decay, sustain, release envelope generator."},
-    // 3; to come: CContainer, ug_container
-    {"Container", "", 0, 0, CUG::CreateInstance, nullptr, 0x103,
+    // 3; to come: ug_container
+    {"Container", "", 0, 0, CContainer::CreateInstance, nullptr, 0x103,
      "Holds a group of modules as one. Use it to tidy a patch or to build a polyphonic voice."},
     // 4; to come: ug_io_mod
     {"IO Mod", "", 0, 0, CUG::CreateInstance, nullptr, 0x106,

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "core/container.h"
 #include "core/imbedded_file.h"
 #include "core/wire.h"
 #include "platform/classlib/object.h"
@@ -10,6 +11,7 @@ void register_serialisable_classes() {
   static std::once_flag once;
   std::call_once(once, [] {
     register_document_object_classes();
+    classlib::register_class(CContainer::classInfo);
     classlib::register_class(imbedded_file::classInfo);
   });
 }

@@ -1,0 +1,105 @@
+// The module that holds a sub-patch: it owns its child document objects (modules, decorations,
+// wires), the extents and scroll origins of its two views, its skin name and its program names.
+// Its parent container owns it; the document owns the root container.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/cug.h"
+#include "core/doc_ob.h"
+
+class CContainer : public CUG, public ContainerServices {
+  RV_DECLARE_SERIAL(CContainer)
+
+ public:
+  static constexpr int kProgramCount = 128;
+  using ChildList = std::vector<std::unique_ptr<CDocOb>>;
+
+  CContainer() : CContainer(nullptr) {}
+  // With a type: names "Patch 1".."Patch 128" and the "default" skin; without, both stay empty
+  // for the record to supply.
+  explicit CContainer(const Module_Info* type);
+  // Children go tail first, so that wires are destroyed before the modules they join.
+  ~CContainer() override;
+
+  // The document-side creator of module type "Container": a container with its IO module.
+  static std::unique_ptr<CDocOb> CreateInstance(const Module_Info* type);
+
+  // ContainerServices
+  CContainer* AsContainer() override { return this; }
+  CUG* AsModule() override { return this; }
+  std::unique_ptr<CDocOb> RemoveChild(CDocOb* child) override;
+  CLine2* AddLine(CPlug2* a, CPlug2* b) override;
+  CUG* GetIOModule() override;
+  CDocOb* AddChild(std::unique_ptr<CDocOb> child) override;
+
+  // Links the child in without notifying: a wire at the tail, anything else at the head.
+  CDocOb* InsertChild(std::unique_ptr<CDocOb> child);
+  // Moves a module or decoration to the head; only while editing is enabled.
+  void BringToFront(CDocOb* child);
+  bool HasPatchSelect() const;
+  const ChildList& GetChildren() const { return children_; }
+
+  // Walks the module children in list order: a position is an index into the child list, -1
+  // after the last module.
+  int GetFirstModulePosition() const;
+  CUG* GetNextModule(int& position) const;
+
+  void Serialize(CArchive& ar) override;
+  void Broadcast(int code) override;
+  CRavelcordDocBase* GetDocument() override;
+  void SetDocument(CRavelcordDocBase* document) { document_ = document; }
+  void OnLoaded() override;
+  doc_rect GetViewExtent(int view_type) override;
+  void SetViewExtent(int view_type, const doc_rect& extent) override;
+  doc_point GetScrollOrigin(int view_type) override;
+  void SetScrollOrigin(int view_type, int32_t x, int32_t y);
+  // The view types whose client views are open on this container.
+  int32_t GetOpenViews() const { return open_views_; }
+  // A client view of the type is built. The view itself (CMyView in a ScrollDecorator, with the
+  // program strip for a container holding a "Patch Select") comes with the panel layer.
+  void OnViewBuilt(int view_type) { open_views_ |= view_type; }
+  void OnViewClosed(int view_types) override { open_views_ &= ~view_types; }
+  bool IsEditEnabled() override;
+  void UpgradeFromVersion(int32_t file_version) override;
+  void SelectAllChildren(bool select, CDocOb* except) override;
+  void ClearDspUnit() override;
+  void UpdateStatusTitle() override;
+  std::unique_ptr<ParameterIterator> NewParameterIterator() override;
+  void BroadcastProgramChange(int program);
+
+  // The skin is kept by name until the panel layer's skin list can look it up.
+  const std::string& GetSkin() const { return skin_; }
+  void SetSkin(const std::string& skin);
+
+  // Program memory as far as the record needs it; the chunk and program switching come with
+  // the program layer.
+  int GetCurrentProgram() const { return current_program_; }
+  const std::string& GetProgramNameAt(int program) const { return program_names_.at(program); }
+  void SetProgramNameAt(int program, const std::string& name) { program_names_.at(program) = name; }
+
+ private:
+  ChildList::iterator Find(const CDocOb* child);
+  const CContainer* ParentContainer() const;
+  // A "Patch Select" child came or went: the document refreshes its views, the parent is told.
+  void OnPatchSelectChanged(const CDocOb* child);
+  void ReadChildren(CArchive& ar, int32_t version);
+  void AdoptInsertedObject(std::unique_ptr<CObject> object, int32_t version);
+  // Takes the wire from whichever container of the tree holds it and adds it here.
+  void AdoptWire(CLine2* wire);
+
+  ChildList children_;
+  CRavelcordDocBase* document_ = nullptr;  // only on the root container
+  int32_t open_views_ = 0;
+  doc_rect panel_extent_{30, 30, 530, 330};
+  doc_rect structure_extent_{0, 0, 500, 400};
+  doc_point panel_scroll_;
+  doc_point structure_scroll_;
+  std::string skin_;
+  int current_program_ = 0;
+  std::array<std::string, kProgramCount> program_names_;
+};
