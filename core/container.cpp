@@ -20,22 +20,6 @@ bool is_patch_select(const Module_Info* type) {
   return type && lookup && lookup->find_by_name("Patch Select") == type;
 }
 
-doc_rect read_rect(CArchive& ar) {
-  doc_rect r;
-  r.left = ar.ReadInt32();
-  r.top = ar.ReadInt32();
-  r.right = ar.ReadInt32();
-  r.bottom = ar.ReadInt32();
-  return r;
-}
-
-void write_rect(CArchive& ar, const doc_rect& r) {
-  ar.WriteInt32(r.left);
-  ar.WriteInt32(r.top);
-  ar.WriteInt32(r.right);
-  ar.WriteInt32(r.bottom);
-}
-
 // The children of a container that are parameters (its panel controls), in list order.
 class it_parameter_container : public ParameterIterator {
  public:
@@ -201,8 +185,8 @@ void CContainer::Serialize(CArchive& ar) {
   if (ar.IsStoring()) {
     ar.WriteInt32(static_cast<int32_t>(children_.size()));
     for (const auto& child : children_) ar.WriteObject(child.get());
-    write_rect(ar, panel_extent_);
-    write_rect(ar, structure_extent_);
+    write_doc_rect(ar, panel_extent_);
+    write_doc_rect(ar, structure_extent_);
     ar.WriteInt32(panel_scroll_.x);
     ar.WriteInt32(panel_scroll_.y);
     ar.WriteInt32(structure_scroll_.x);
@@ -216,8 +200,8 @@ void CContainer::Serialize(CArchive& ar) {
   }
   const int32_t v = GetFileVersion();
   ReadChildren(ar, v);
-  panel_extent_ = read_rect(ar);
-  structure_extent_ = read_rect(ar);
+  panel_extent_ = read_doc_rect(ar);
+  structure_extent_ = read_doc_rect(ar);
   if (v > 27) {
     panel_scroll_.x = ar.ReadInt32();
     panel_scroll_.y = ar.ReadInt32();

@@ -55,15 +55,6 @@ class it_owned_list : public ParameterIterator {
   std::size_t position_ = 0;
 };
 
-doc_rect read_rect(CArchive& ar) {
-  doc_rect r;
-  r.left = ar.ReadInt32();
-  r.top = ar.ReadInt32();
-  r.right = ar.ReadInt32();
-  r.bottom = ar.ReadInt32();
-  return r;
-}
-
 const Module_Info* type_at_index(int32_t index) {
   const module_type_lookup* lookup = get_module_type_lookup();
   return index >= 0 && lookup ? lookup->at_index(index) : nullptr;
@@ -102,10 +93,7 @@ void CUG::Serialize(CArchive& ar) {
     for (const auto& plug : plugs_) ar.WriteObject(plug.get());
     ar.WriteString(title_, CArchive::TextForm::narrow);
     ar.WriteWord(muted_ ? 1 : 0);
-    ar.WriteInt32(structure_rect_.left);
-    ar.WriteInt32(structure_rect_.top);
-    ar.WriteInt32(structure_rect_.right);
-    ar.WriteInt32(structure_rect_.bottom);
+    write_doc_rect(ar, structure_rect_);
     return;
   }
   const int32_t v = GetFileVersion();
@@ -114,7 +102,7 @@ void CUG::Serialize(CArchive& ar) {
   } else {
     // The graphic-object record of old files carried the type and the box.
     const int32_t index = v >= 8 ? ar.ReadInt32() : -1;
-    const doc_rect rect = read_rect(ar);
+    const doc_rect rect = read_doc_rect(ar);
     if (const Module_Info* type = type_at_index(index)) SetModuleType(type);
     structure_rect_ = rect;
   }
@@ -131,7 +119,7 @@ void CUG::Serialize(CArchive& ar) {
     if (const Module_Info* type = type_at_index(ar.ReadInt32())) SetModuleType(type);
   }
   muted_ = ar.ReadWord() != 0;
-  if (v > 36) SetRect(kViewStructure, read_rect(ar));
+  if (v > 36) SetRect(kViewStructure, read_doc_rect(ar));
   // The records of this module's plugs, and of the wires and partners they name, are complete
   // here; links that do not agree are cut before anything can follow them.
   for (const auto& plug : plugs_) {

@@ -144,3 +144,19 @@ std::unique_ptr<CDocOb> CDocOb::CreateByTypeName(const std::string& type_name) {
   const module_type_lookup* lookup = get_module_type_lookup();
   return lookup ? lookup->create_doc_object_by_name(type_name) : nullptr;
 }
+
+doc_rect read_doc_rect(CArchive& ar) {
+  doc_rect r;
+  r.left = ar.ReadInt32();
+  r.top = ar.ReadInt32();
+  r.right = ar.ReadInt32();
+  r.bottom = ar.ReadInt32();
+  return r;
+}
+
+void write_doc_rect(CArchive& ar, const doc_rect& r) {
+  ar.WriteInt32(r.left);
+  ar.WriteInt32(r.top);
+  ar.WriteInt32(r.right);
+  ar.WriteInt32(r.bottom);
+}

@@ -30,6 +30,10 @@ struct doc_rect {
   friend bool operator==(const doc_rect&, const doc_rect&) = default;
 };
 
+// A rectangle in a record: left, top, right, bottom as four int32.
+doc_rect read_doc_rect(CArchive& ar);
+void write_doc_rect(CArchive& ar, const doc_rect& r);
+
 struct doc_point {
   int32_t x = 0;
   int32_t y = 0;
