@@ -1,0 +1,451 @@
+#include "modules/sound/oscillator.h"
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <mutex>
+
+#include "core/application.h"
+#include "engine/sample_block.h"
+
+namespace {
+
+// One pitch table per sample rate met in the process. Tables are added, never changed or freed,
+// so a pointer handed out stays valid while any engine reads it.
+struct pitch_table_entry {
+  float rate;
+  ULookup_Integer table;
+};
+std::mutex pitch_tables_lock;
+std::vector<std::unique_ptr<pitch_table_entry>> pitch_tables;  // guarded by pitch_tables_lock
+// The last table handed out: opens at the same rate (voice copies among them) need no lock.
+std::atomic<const pitch_table_entry*> latest_pitch_table{nullptr};
+
+// The one random sequence of every noise oscillator in the process. Each call takes the seed and
+// writes it back, so engines on other threads interleave (or repeat) values but never tear it.
+std::atomic<uint32_t> noise_seed{0};
+
+void fill_pitch_entries(ULookup_Integer& table, float rate) {
+  table.SetSize(kWavetableEntries);
+  for (int32_t i = 0; i < kWavetableEntries; ++i) {
+    // The increment of 8 V + i/512 V, that is 3520 Hz x 2^(i/512).
+    const double volts = (i * static_cast<double>(0.0001953125f) + static_cast<double>(0.8f)) * 10.0 - 5.0;
+    const double value = std::exp2(volts) * 440.0 * 4294967296.0 / rate + 0.5;
+    // No rate (or one too low for the table's fixed point) saturates instead of overflowing.
+    table.SetValue(i, value < 2147483647.0 ? static_cast<int32_t>(value) : 2147483647);
+  }
+  table.SetFilled(true);
+}
+
+// What an input reads when nothing is wired to it: the document side gives every input a value,
+// but a module made by the engine alone may have none.
+USampBlock& unwired_input() {
+  static USampBlock block;
+  return block;
+}
+
+// Both the value at the phase and the interpolation fraction come straight from its bits.
+inline float read_wave(const float* table, uint32_t phase) {
+  const uint32_t index = phase >> 23;
+  const float fraction = static_cast<float>(phase & 0x7FFFFFu) * (1.0f / 8388608.0f);
+  return (1.0f - fraction) * table[index] + fraction * table[index + 1];
+}
+
+inline uint32_t pulse_offset_of(float width) {
+  // Never 0 or 100%: the pulse never vanishes.
+  float w = width;
+  if (!(w > -0.99f)) w = -0.99f;
+  else if (!(w < 0.99f)) w = 0.99f;
+  return static_cast<uint32_t>(static_cast<int64_t>((1.0f - w) * 2147483648.0f));
+}
+
+// The phase moves by the change of Phase Mod times the depth, in half cycles, modulo one cycle.
+inline uint32_t phase_mod_shift(float last, float pm, float depth) {
+  const float shift = (last - pm) * depth * 2147483648.0f;
+  return std::fabs(shift) < 9.0e18f ? static_cast<uint32_t>(static_cast<int64_t>(shift)) : 0u;
+}
+
+inline float noise_value(uint32_t seed) {
+  return std::bit_cast<float>(0x3F800000u | (seed & 0x7FFFFFu)) - 1.5f;
+}
+
+struct oscillator2_class_state {
+  oscillator2_class_state() { std::srand(static_cast<unsigned>(std::time(nullptr))); }
+  oscillator_wavetables sets;
+};
+
+}  // namespace
+
+const ULookup_Integer* ug_oscillator2::fill_pitch_table(float sample_rate) {
+  const pitch_table_entry* latest = latest_pitch_table.load(std::memory_order_acquire);
+  if (latest && latest->rate == sample_rate) return &latest->table;
+  std::lock_guard guard(pitch_tables_lock);
+  for (const auto& e : pitch_tables) {
+    if (e->rate == sample_rate) {
+      latest_pitch_table.store(e.get(), std::memory_order_release);
+      return &e->table;
+    }
+  }
+  auto entry = std::make_unique<pitch_table_entry>();
+  entry->rate = sample_rate;
+  fill_pitch_entries(entry->table, sample_rate);
+  pitch_tables.push_back(std::move(entry));
+  latest_pitch_table.store(pitch_tables.back().get(), std::memory_order_release);
+  return &pitch_tables.back()->table;
+}
+
+const oscillator_wavetables& ug_oscillator2::shared_wavetables() {
+  // The sets depend on no sample rate, so one build serves every engine; several instances
+  // opening at once wait here for the first.
+  static const oscillator2_class_state state;
+  return state.sets;
+}
+
+void ug_oscillator2::list_interface(std::vector<InterfaceObject>& rows) {
+  rows.emplace_back(nullptr, typeid(float), "Pitch", DR_IN, DT_FSAMPLE, "5", "100, 0, 10, 0",
+                    IO_POLYPHONIC_INPUT, "1 Volt per Octave, 5V = Middle A", &pitch_);
+  rows.emplace_back(nullptr, typeid(float), "Pulse Width", DR_IN, DT_FSAMPLE, "5", "",
+                    IO_POLYPHONIC_INPUT, "Width of rectangular pulse. -10 to 10 Volts = 0 to 100%",
+                    &pulse_width_);
+  rows.emplace_back(&waveform, typeid(int16_t), "Waveform", DR_IN, DT_ENUM, "1",
+                    "Sine, Saw, Ramp, Triangle, Pulse,White Noise,Pink Noise", IO_POLYPHONIC_INPUT,
+                    "Selects different wave shapes");
+  rows.emplace_back(nullptr, typeid(float), "Audio Out", DR_OUT, DT_FSAMPLE, "0", "", 0, "", &out_);
+  rows.emplace_back(nullptr, typeid(float), "Sync", DR_IN, DT_FSAMPLE, "0", "100, 0, 5, -5",
+                    IO_POLYPHONIC_INPUT,
+                    "Syncs this Oscillator to an external signal, usually another oscillator to "
+                    "produce a gnarly sound.",
+                    &sync_);
+  rows.emplace_back(nullptr, typeid(float), "Phase Mod", DR_IN, DT_FSAMPLE, "0", "100, 0, 10, 0",
+                    IO_POLYPHONIC_INPUT,
+                    "Varies the phase (-5 to +5 Volts), used for yamaha style frequency "
+                    "modulation.  Don't work on Pulse waveform.",
+                    &phase_mod_);
+  rows.emplace_back(&freq_scale, typeid(int16_t), "Freq Scale", DR_PARAMETER, DT_ENUM, "0",
+                    "1 Volt/Octave, 1 Volt/kHz ", 0,
+                    "Switches between 1 Volt per Octave or 1 Volt per kHz response.");
+  rows.emplace_back(nullptr, typeid(float), "PM Depth", DR_IN, DT_FSAMPLE, "5", "100, 0, 20, 0",
+                    IO_POLYPHONIC_INPUT, "Varies the phase modulation depth (0 to 20 Volts)",
+                    &pm_depth_);
+  rows.emplace_back(&smooth_peaks, typeid(bool), "Smooth Peaks (Gibbs Effect)", DR_PARAMETER,
+                    DT_BOOL, "1", "", 0,
+                    "Improves the Wave Appearance by rolling off upper harmonics, reduces wave "
+                    "'brightness' though.");
+}
+
+void ug_oscillator2::open() {
+  sample_rate_ = get_sample_rate();
+  pitch_table_ = fill_pitch_table(sample_rate_);
+  sets_ = &shared_wavetables();
+  for (int32_t p : {PN_PITCH, PN_PULSE_WIDTH, PN_SYNC, PN_PHASE_MOD, PN_PM_DEPTH}) {
+    UPlug* plug = get_plug(p);
+    if (plug->variable && !plug->GetSampleBlock()) *static_cast<USampBlock**>(plug->variable) = &unwired_input();
+  }
+  ug_base::open();
+  select_wavetable_set();
+  // The state changes of the connected inputs choose again before the first sample; this covers a
+  // module that receives none.
+  choose_process_routine();
+  const uint32_t now = GetClock();
+  set_output_state(now, get_plug(PN_AUDIO_OUT), ST_RUN);
+  run_at(now, &ug_oscillator2::capture_start_state);
+}
+
+// Audio thread.
+void ug_oscillator2::capture_start_state() {
+  last_phase_mod = get_plug(PN_PHASE_MOD)->GetSample();
+  sync_flag = get_plug(PN_SYNC)->GetSample() <= 0.0f;
+}
+
+// Audio thread.
+void ug_oscillator2::on_plug_state_change(uint32_t time, connector* c, int32_t state) {
+  const int32_t plug = c->to->GetIndex();
+  if ((plug == PN_PITCH || plug == PN_FREQ_SCALE) && state < ST_RUN && !is_noise()) {
+    increment = pitch_to_increment(get_plug(PN_PITCH)->GetSample());
+    select_table(increment);
+  }
+  if (plug == PN_WAVEFORM || plug == PN_SMOOTH_PEAKS) select_wavetable_set();
+  choose_process_routine();
+}
+
+// Audio thread.
+uint32_t ug_oscillator2::pitch_to_increment(float pitch) const {
+  if (freq_scale == 0) {
+    const float x = 10.0f * pitch;
+    if (!(x >= -23.0f)) return 0;  // a right shift of 32 places or more (or no number at all)
+    if (x >= 17.0f) return 0xFFFFFFFFu;
+    int32_t octave = static_cast<int32_t>(x);
+    if (static_cast<float>(octave) > x) --octave;
+    const float fraction = x - static_cast<float>(octave);
+    // One octave of the table (8 V to 9 V) serves every pitch through shifts.
+    const uint32_t t = static_cast<uint32_t>(pitch_table_->GetValueFast(fraction));
+    if (octave <= 8) return t >> (8 - octave);
+    const int32_t shift = octave - 8;
+    return (t >> (32 - shift)) != 0 ? 0xFFFFFFFFu : t << shift;
+  }
+  if (!(sample_rate_ > 0.0f)) return 0;
+  const float half_rate = sample_rate_ * 0.5f;
+  float hz = pitch * 10000.0f;
+  if (!(hz < half_rate)) hz = half_rate;
+  else if (!(hz > 0.0f)) hz = 0.0f;
+  return static_cast<uint32_t>(hz * 4294967296.0 / sample_rate_ + 0.5);
+}
+
+// Audio thread.
+void ug_oscillator2::select_table(uint32_t inc) {
+  if (table_fade_left > 0) return;
+  if (keep_min <= inc && inc <= keep_max) return;
+  if (!wavetable_set_ || !current_table_) return;
+  const wavetable_set& set = *wavetable_set_;
+  const Uwavetable* target = &sets_->silent;
+  if (max_increment(*set.back()) >= inc) {
+    // The richest table whose bound the increment does not pass.
+    size_t i = set.size() - 1;
+    while (i > 0 && inc < richer_max_increment(*set[i])) --i;
+    target = set[i].get();
+  }
+  target_table_ = target;
+  table_fade_left = kTableFadeLength;
+  keep_min = keep_min_increment(*target);
+  keep_max = max_increment(*target);
+  // A streaming Pitch selects from inside a table routine: the crossfade starts at its next call.
+  choose_process_routine();
+}
+
+// Audio thread.
+void ug_oscillator2::select_wavetable_set() {
+  // An empty band, so that the next selection searches whatever the increment (a band of
+  // [0xFFFFFFFF, 0xFFFFFFFF] would keep the richest table at the top increment).
+  keep_min = 0xFFFFFFFFu;
+  keep_max = 0;
+  switch (waveform) {
+    case WF_SINE: wavetable_set_ = &sets_->sine; break;
+    case WF_TRIANGLE: wavetable_set_ = &sets_->triangle; break;
+    case WF_SAW:
+    case WF_RAMP:
+    case WF_PULSE: wavetable_set_ = smooth_peaks ? &sets_->saw_smooth : &sets_->saw; break;
+    default: wavetable_set_ = nullptr; break;
+  }
+  if (!wavetable_set_) {
+    current_table_ = target_table_ = sets_->sine.front().get();
+    table_data_ = current_table_->GetEntries();
+    increment = 0;
+    return;
+  }
+  // From the richest table, the selection fades to the one that suits the pitch.
+  current_table_ = target_table_ = wavetable_set_->front().get();
+  table_data_ = current_table_->GetEntries();
+  increment = pitch_to_increment(get_plug(PN_PITCH)->GetSample());
+  select_table(increment);
+}
+
+template <ug_oscillator2::wave_read Read>
+ug_base::process_routine ug_oscillator2::table_routine_for(bool pitch_streams, bool phase_mod) {
+  if (pitch_streams) {
+    return phase_mod ? static_cast<process_routine>(&ug_oscillator2::process_table<Read, true, true>)
+                     : static_cast<process_routine>(&ug_oscillator2::process_table<Read, true, false>);
+  }
+  return phase_mod ? static_cast<process_routine>(&ug_oscillator2::process_table<Read, false, true>)
+                   : static_cast<process_routine>(&ug_oscillator2::process_table<Read, false, false>);
+}
+
+// Audio thread.
+void ug_oscillator2::choose_process_routine() {
+  if (waveform == WF_WHITE_NOISE) {
+    set_process_routine(&ug_oscillator2::process_white_noise);
+    return;
+  }
+  if (waveform == WF_PINK_NOISE) {
+    set_process_routine(&ug_oscillator2::process_pink_noise);
+    return;
+  }
+  const bool pitch_streams = get_plug(PN_PITCH)->state == ST_RUN;
+  const bool phase_mod = get_plug(PN_PHASE_MOD)->state == ST_RUN;
+  process_routine chosen;
+  switch (waveform) {
+    case WF_RAMP: chosen = table_routine_for<wave_read::negated>(pitch_streams, phase_mod); break;
+    case WF_PULSE:
+      if (get_plug(PN_PULSE_WIDTH)->state == ST_RUN) {
+        chosen = table_routine_for<wave_read::pulse_per_sample>(pitch_streams, phase_mod);
+      } else {
+        pulse_offset = pulse_offset_of(get_plug(PN_PULSE_WIDTH)->GetSample());
+        chosen = table_routine_for<wave_read::pulse_fixed>(pitch_streams, phase_mod);
+      }
+      break;
+    default: chosen = table_routine_for<wave_read::plain>(pitch_streams, phase_mod); break;
+  }
+  process_routine current = chosen;
+  inner_routine_ = table_routine_ = chosen;
+  if (get_plug(PN_SYNC)->state == ST_STOP && sync_fade_left < 1) {
+    if (table_fade_left > 0) current = static_cast<process_routine>(&ug_oscillator2::process_table_fade);
+  } else {
+    current = static_cast<process_routine>(&ug_oscillator2::process_sync);
+    if (table_fade_left > 0) inner_routine_ = static_cast<process_routine>(&ug_oscillator2::process_table_fade);
+  }
+  set_process_routine(current);
+}
+
+// Audio thread.
+inline float ug_oscillator2::pulse_value(const float* table, uint32_t phase, uint32_t offset) {
+  // Two reads of the saw: a band-limited rectangle of 10 V peak to peak without DC.
+  return read_wave(table, phase) - read_wave(table, phase - offset);
+}
+
+// Audio thread.
+template <ug_oscillator2::wave_read Read, bool PitchStreams, bool PhaseMod>
+void ug_oscillator2::process_table(int32_t offset, int32_t count) {
+  if (count <= 0) return;
+  // The table is chosen once per call, by the stretch's first pitch.
+  if constexpr (PitchStreams) select_table(pitch_to_increment(pitch_[offset]));
+  const float* const table = table_data_;
+  const float* const pitch = pitch_;
+  const float* const width = pulse_width_;
+  const float* const pm = phase_mod_;
+  const float* const depth = pm_depth_;
+  float* const out = out_;
+  const uint32_t fixed_offset = pulse_offset;
+  uint32_t ph = phase;
+  uint32_t inc = increment;
+  float last_pm = last_phase_mod;
+  for (int32_t i = offset; i < offset + count; ++i) {
+    if constexpr (Read == wave_read::plain) out[i] = read_wave(table, ph);
+    else if constexpr (Read == wave_read::negated) out[i] = -read_wave(table, ph);
+    else if constexpr (Read == wave_read::pulse_fixed) out[i] = pulse_value(table, ph, fixed_offset);
+    else out[i] = pulse_value(table, ph, pulse_offset_of(width[i]));
+    if constexpr (PitchStreams) inc = pitch_to_increment(pitch[i]);
+    if constexpr (PhaseMod) {
+      ph += inc + phase_mod_shift(last_pm, pm[i], depth[i]);
+      last_pm = pm[i];
+    } else {
+      ph += inc;
+    }
+  }
+  phase = ph;
+  if constexpr (PhaseMod) last_phase_mod = last_pm;
+}
+
+// Audio thread.
+void ug_oscillator2::mix_fade(int32_t offset, int32_t n, const float* aside, float weight, float step) {
+  float x = weight;
+  for (int32_t i = 0; i < n; ++i) {
+    x -= step;
+    out_[offset + i] = (1.0f - x) * out_[offset + i] + x * aside[i];
+  }
+}
+
+// Audio thread.
+void ug_oscillator2::process_table_fade(int32_t offset, int32_t count) {
+  if (count <= 0) return;
+  const float last_pitch = pitch_[offset + count - 1];
+  while (count > 0 && table_fade_left > 0) {
+    const int32_t n = std::min(count, table_fade_left);
+    float old[kTableFadeLength];
+    const uint32_t saved_phase = phase;
+    const float saved_pm = last_phase_mod;
+    table_data_ = current_table_->GetEntries();
+    (this->*table_routine_)(offset, n);
+    std::copy_n(out_ + offset, n, old);
+    phase = saved_phase;
+    last_phase_mod = saved_pm;
+    table_data_ = target_table_->GetEntries();
+    (this->*table_routine_)(offset, n);
+    // A fade cut by the end of a call resumes at the weight of the samples it has left.
+    mix_fade(offset, n, old, static_cast<float>(table_fade_left) * 0.05f, 0.04761905f);
+    table_fade_left -= n;
+    offset += n;
+    count -= n;
+    if (table_fade_left > 0) {
+      table_data_ = current_table_->GetEntries();
+      return;
+    }
+    // The choice deferred while fading is made at once, so that the rest of the stretch does not
+    // play a table the pitch has left (the oscillator opens on its set's richest table).
+    current_table_ = target_table_;
+    select_table(pitch_to_increment(last_pitch));
+  }
+  if (count > 0) (this->*table_routine_)(offset, count);
+  choose_process_routine();
+}
+
+uint32_t ug_oscillator2::sync_reset_phase() const {
+  switch (waveform) {
+    case WF_SINE: return 0;
+    case WF_TRIANGLE: return 0xC0000001u;
+    default: return 0x7FFFFFFFu;  // the saw and the pulse just before their midpoint
+  }
+}
+
+// Audio thread.
+void ug_oscillator2::process_sync(int32_t offset, int32_t count) {
+  const int32_t end = offset + count;
+  int32_t i = offset;
+  for (;;) {
+    // A NaN counts as above 0 V.
+    int32_t j = i;
+    while (j < end && (sync_[j] <= 0.0f) == sync_flag) ++j;
+    if (j > i) {
+      if (sync_fade_left > 0) process_sync_fade(i, j - i);
+      else (this->*inner_routine_)(i, j - i);
+    }
+    if (j >= end) break;
+    const bool rising = sync_flag;
+    sync_flag = !sync_flag;
+    if (rising) {
+      const uint32_t reset = sync_reset_phase();
+      sync_jump = phase - reset;
+      phase = reset;
+      sync_fade_left = kSyncFadeLength;
+    }
+    i = j;
+  }
+  if (sync_fade_left == 0 && get_plug(PN_SYNC)->state == ST_STOP) choose_process_routine();
+}
+
+// Audio thread.
+void ug_oscillator2::process_sync_fade(int32_t offset, int32_t count) {
+  if (count <= 0) return;
+  const int32_t n = std::min(count, sync_fade_left);
+  float unsynced[kSyncFadeLength];
+  const uint32_t saved_phase = phase;
+  const float saved_pm = last_phase_mod;
+  phase += sync_jump;  // the wave as it would have run without the reset
+  (this->*inner_routine_)(offset, n);
+  std::copy_n(out_ + offset, n, unsynced);
+  phase = saved_phase;
+  last_phase_mod = saved_pm;
+  (this->*inner_routine_)(offset, n);
+  mix_fade(offset, n, unsynced, static_cast<float>(sync_fade_left) * 0.25f, 0.2f);
+  sync_fade_left -= n;
+  if (count > n) (this->*inner_routine_)(offset + n, count - n);
+}
+
+// Audio thread.
+void ug_oscillator2::process_white_noise(int32_t offset, int32_t count) {
+  uint32_t seed = noise_seed.load(std::memory_order_relaxed);
+  for (int32_t i = offset; i < offset + count; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    out_[i] = noise_value(seed);
+  }
+  noise_seed.store(seed, std::memory_order_relaxed);
+}
+
+// Audio thread.
+void ug_oscillator2::process_pink_noise(int32_t offset, int32_t count) {
+  static constexpr float kPoles[6] = {0.997f, 0.985f, 0.95f, 0.85f, 0.62f, 0.25f};
+  static constexpr float kFactors[6] = {0.029591f, 0.032534f, 0.048056f, 0.090579f, 0.10899f, 0.255784f};
+  float b[6];
+  std::copy_n(pink_state_, 6, b);
+  uint32_t seed = noise_seed.load(std::memory_order_relaxed);
+  for (int32_t i = offset; i < offset + count; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    const float w = noise_value(seed);
+    for (int k = 0; k < 6; ++k) b[k] = kPoles[k] * b[k] + kFactors[k] * w;
+    out_[i] = b[0] + b[1] + b[2] + b[3] + b[4] + b[5];
+  }
+  noise_seed.store(seed, std::memory_order_relaxed);
+  std::copy_n(b, 6, pink_state_);
+}

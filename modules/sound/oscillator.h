@@ -1,0 +1,116 @@
+// The audio-rate oscillator behind "Oscillator" and "New Osc": Sine, Saw, Ramp, Triangle and Pulse
+// read from band-limited wavetable sets with a 32-bit phase, and white and pink noise. Pitch is
+// 1 volt per octave (5 V = 440 Hz) or 1 volt per kHz; hard sync with a short crossfade, phase
+// modulation and pulse width. Its container owns it; its output streams from open on.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/lookup_table.h"
+#include "engine/ug_base.h"
+#include "modules/sound/wavetable.h"
+
+class ug_oscillator2 : public ug_base {
+ public:
+  enum : int32_t {  // plug numbers
+    PN_PITCH = 0,
+    PN_PULSE_WIDTH = 1,
+    PN_WAVEFORM = 2,
+    PN_AUDIO_OUT = 3,
+    PN_SYNC = 4,
+    PN_PHASE_MOD = 5,
+    PN_FREQ_SCALE = 6,
+    PN_PM_DEPTH = 7,
+    PN_SMOOTH_PEAKS = 8,
+  };
+  enum : int16_t { WF_SINE, WF_SAW, WF_RAMP, WF_TRIANGLE, WF_PULSE, WF_WHITE_NOISE, WF_PINK_NOISE };
+
+  // Samples of the crossfade after a change of table, and after a sync reset.
+  static constexpr int32_t kTableFadeLength = 20;
+  static constexpr int32_t kSyncFadeLength = 4;
+
+  static ug_base* create_instance() { return new ug_oscillator2; }
+  ug_base* new_instance() override { return create_instance(); }
+  // Audio thread.
+  void on_plug_state_change(uint32_t time, connector* c, int32_t state) override;
+  void list_interface(std::vector<InterfaceObject>& rows) override;
+  // Takes the shared pitch table and wavetable sets (building them on first use in the process),
+  // then starts the output streaming.
+  void open() override;
+
+  // The shared pitch table "osc pitch lookup" of the engine's sample rate: 514 increments of
+  // 8 V + i/512 V, filled on first use at each rate and kept for the life of the process. Not on
+  // the audio thread in steady state (it may build the table); thread-safe.
+  static const ULookup_Integer* fill_pitch_table(float sample_rate);
+  // The class-wide sets, built once per process by the first caller; thread-safe, never freed.
+  static const oscillator_wavetables& shared_wavetables();
+
+  // Audio thread: the phase increment of a pitch value (1.0 = 10 V) on the current Freq Scale.
+  uint32_t pitch_to_increment(float pitch) const;
+
+  // Audio thread, as are all the routines below.
+  void process_white_noise(int32_t offset, int32_t count);
+  void process_pink_noise(int32_t offset, int32_t count);
+  void process_sync(int32_t offset, int32_t count);
+  void process_sync_fade(int32_t offset, int32_t count);
+  void process_table_fade(int32_t offset, int32_t count);
+
+  const Uwavetable* current_table() const { return current_table_; }
+
+  uint32_t phase = 0;
+  uint32_t increment = 0;
+
+ private:
+  enum class wave_read { plain, negated, pulse_fixed, pulse_per_sample };
+
+  // The sixteen table routines: one tight loop per way of reading the wave and per streaming
+  // state of Pitch and Phase Mod.
+  template <wave_read Read, bool PitchStreams, bool PhaseMod>
+  void process_table(int32_t offset, int32_t count);
+  template <wave_read Read>
+  static process_routine table_routine_for(bool pitch_streams, bool phase_mod);
+
+  // Audio thread: may start a crossfade to the table that suits the increment.
+  void select_table(uint32_t inc);
+  void select_wavetable_set();
+  void choose_process_routine();
+  void capture_start_state();
+  bool is_noise() const { return waveform == WF_WHITE_NOISE || waveform == WF_PINK_NOISE; }
+  // The saw read at phase minus the saw read offset earlier.
+  static float pulse_value(const float* table, uint32_t phase, uint32_t offset);
+  // Where a rising Sync edge puts the phase: the point where the wave crosses zero upward.
+  uint32_t sync_reset_phase() const;
+  // Mixes the n samples at offset with the n samples aside: the weight of those aside starts at
+  // weight - step and falls by step each sample.
+  void mix_fade(int32_t offset, int32_t n, const float* aside, float weight, float step);
+
+  uint32_t keep_max = 0;
+  uint32_t keep_min = 0;
+  const Uwavetable* current_table_ = nullptr;
+  const ULookup_Integer* pitch_table_ = nullptr;
+  int16_t waveform = 0;
+  const Uwavetable* target_table_ = nullptr;
+  const wavetable_set* wavetable_set_ = nullptr;
+  float pink_state_[6] = {};
+  bool smooth_peaks = false;
+  uint32_t pulse_offset = 0;
+  uint32_t sync_jump = 0;
+  int32_t sync_fade_left = 0;
+  int32_t table_fade_left = 0;
+  process_routine inner_routine_ = &ug_base::process_nothing;
+  process_routine table_routine_ = &ug_base::process_nothing;
+  bool sync_flag = false;
+  float last_phase_mod = -999.0f;
+  int16_t freq_scale = 0;
+  const float* table_data_ = nullptr;
+  float* pitch_ = nullptr;
+  float* pulse_width_ = nullptr;
+  float* sync_ = nullptr;
+  float* phase_mod_ = nullptr;
+  float* pm_depth_ = nullptr;
+  float* out_ = nullptr;
+
+  const oscillator_wavetables* sets_ = nullptr;
+  float sample_rate_ = 0.0f;
+};
