@@ -49,7 +49,7 @@ class it_parameter_container : public ParameterIterator {
 
 }  // namespace
 
-CContainer::CContainer(const Module_Info* type) : CUG(type) {
+CContainer::CContainer(const Module_Info* type) : CUG_with_patches(type) {
   if (type) {
     skin_ = "default";
     for (int i = 0; i < kProgramCount; ++i) program_names_[i] = "Patch " + int_to_string(i + 1);
@@ -369,4 +369,11 @@ std::unique_ptr<ParameterIterator> CContainer::NewParameterIterator() {
 void CContainer::SetSkin(const std::string& skin) {
   skin_ = skin;
   NotifyAll(kNotifySkinChanged, 0);
+}
+
+int32_t CContainer::GetFxId() { return make_four_char_code("RVdt"); }
+
+void CContainer::SetProgramName(const std::string& name) {
+  program_names_[current_program_] = name;
+  NotifyProgramsChanged();
 }

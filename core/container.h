@@ -10,9 +10,13 @@
 #include <vector>
 
 #include "core/cug.h"
+#include "core/cug_with_patches.h"
 #include "core/doc_ob.h"
+#include "engine/engine_root.h"
 
-class CContainer : public CUG, public ContainerServices {
+class ug_container;
+
+class CContainer : public CUG_with_patches, public ContainerServices, public EngineRoot {
   RV_DECLARE_SERIAL(CContainer)
 
  public:
@@ -67,6 +71,18 @@ class CContainer : public CUG, public ContainerServices {
   bool IsEditEnabled() override;
   void UpgradeFromVersion(int32_t file_version) override;
   void SelectAllChildren(bool select, CDocOb* except) override;
+  // The container's DSP twin with its sub-patch built into it; none when muted. The caller owns it.
+  ug_base* CreateDspUnit() override;
+  // Builds the module children's twins into dsp (the twin of this container, or, for a nested
+  // container that holds no voice source, the enclosing one), gives unconnected inputs their
+  // values and makes the connections.
+  void BuildDspChildren(ug_container* dsp);
+  // On the root after CreateDspUnit: dissolves the boundaries and orders the graph; throws
+  // RvException on a feedback path.
+  void PrepareDspGraph() override;
+  void HighlightFeedback(const RvException& e) override;
+  // Whether a module child has a voice source type (it plays voices of its own).
+  bool HoldsVoiceSource() const;
   void ClearDspUnit() override;
   void UpdateStatusTitle() override;
   std::unique_ptr<ParameterIterator> NewParameterIterator() override;
@@ -81,6 +97,13 @@ class CContainer : public CUG, public ContainerServices {
   int GetCurrentProgram() const { return current_program_; }
   const std::string& GetProgramNameAt(int program) const { return program_names_.at(program); }
   void SetProgramNameAt(int program, const std::string& name) { program_names_.at(program) = name; }
+
+  // Bank and program files of any module's id load here; the container's own are "RVdt".
+  int32_t GetFxId() override;
+  // The current program's name; renaming it tells the watchers (code 28).
+  std::string GetProgramName() override { return program_names_[current_program_]; }
+  void SetProgramName(const std::string& name) override;
+  static_assert(kProgramCount == 128, "the base's program count is the container's");
 
  private:
   ChildList::iterator Find(const CDocOb* child);

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 
+#include "core/application.h"
 #include "core/document.h"
 #include "core/iterators.h"
 #include "core/plug.h"
 #include "core/utilities.h"
 #include "core/wire.h"
+#include "engine/audio_master.h"
 #include "engine/interface_object.h"
 #include "engine/ug_base.h"
 #include "platform/classlib/archive.h"
@@ -91,7 +93,7 @@ void CUG::Serialize(CArchive& ar) {
     CDocOb::Serialize(ar);
     ar.WriteCount(static_cast<uint32_t>(plugs_.size()));
     for (const auto& plug : plugs_) ar.WriteObject(plug.get());
-    ar.WriteString(title_, CArchive::TextForm::narrow);
+    ar.WriteString(title_);
     ar.WriteWord(muted_ ? 1 : 0);
     write_doc_rect(ar, structure_rect_);
     return;
@@ -193,9 +195,30 @@ std::unique_ptr<ParameterIterator> CUG::NewParameterIterator() {
 ug_base* CUG::CreateDspUnit() {
   SetUpdatePending(false);
   if (muted_) return nullptr;
-  // The twin is made through the module type's DSP factory, which comes with the module
-  // registry and the engine's graph build; until then no module has a twin.
-  return nullptr;
+  const Module_Info* type = GetModuleType();
+  std::unique_ptr<ug_base> twin = type ? type->CreateDspObject() : nullptr;
+  if (!twin) return nullptr;
+  CRavelcordDocBase* document = GetDocument();
+  CRavelcordAppBase* app = document ? document->GetApp() : nullptr;
+  twin->SetMaster(app ? app->GetAudioMaster() : nullptr);
+  std::vector<InterfaceObject> rows;
+  twin->list_interface(rows);
+  // One DSP plug per document plug, in list order, so that FindDspPlug finds them by position.
+  for (const auto& plug : plugs_) {
+    const InterfaceObject* row = plug->GetInterfaceObject();
+    const size_t index = plug->GetIndex();
+    if (row && !(row->GetFlags() & kPlugNoDspRow) && index < rows.size()) {
+      twin->add_plug(std::make_unique<UPlug>(twin.get(), rows[index]));
+    } else if (!plug->IsUnusedSpare()) {
+      // Also a plug of a crafted patch whose index the type does not list: it must still hold
+      // its place.
+      twin->add_plug(std::make_unique<UPlug>(twin.get(), plug->GetDirection(), plug->GetDatatype()));
+    }
+  }
+  twin->document_module = this;
+  twin->allocate_sample_blocks();
+  dsp_unit_ = twin.get();
+  return twin.release();
 }
 
 const InterfaceObject* CUG::GetPlugRow(int32_t index) const {
@@ -343,8 +366,9 @@ void CUG::OnPlugValueChanged(CPlug2* plug) {
     const int direction = plug->GetDirection();
     if (direction != DR_IN && direction != DR_PARAMETER) return;
   }
-  // The DSP plug (FindDspPlug) takes the value text here once the engine's plugs parse typed-in
-  // texts; no twin exists before the engine's graph build.
+  // An unused spare has no DSP plug: its position belongs to the next plug.
+  if (plug->IsUnusedSpare()) return;
+  if (UPlug* dsp = FindDspPlug(plug)) dsp->SetValueText(plug->GetValueText());
 }
 
 void CUG::DropSparePlug(CPlug2* plug) {
@@ -412,4 +436,18 @@ void CUG::UpgradeSwitch(const char* new_type, int rewired_direction) {
     if (from && to) container_->AddLine(from, to);
   }
   Delete();
+}
+
+int32_t CUG::CountAudioPlugs(int direction) const {
+  int32_t count = 0;
+  for (const auto& plug : plugs_)
+    if (plug->GetDatatype() == DT_FSAMPLE && plug->GetDirection() == direction && !plug->IsUnusedSpare()) ++count;
+  return count;
+}
+
+CPlug2* CUG::FindMidiPlug(int direction) const {
+  for (const auto& plug : plugs_)
+    if (plug->GetDatatype() == DT_MIDI && plug->GetDirection() == direction && !plug->IsUnusedSpare())
+      return plug.get();
+  return nullptr;
 }

@@ -10,6 +10,7 @@
 #include "core/doc_ob.h"
 #include "core/generic_parameter.h"
 #include "core/notifier.h"
+#include "engine/interface_object.h"
 
 class ug_base;
 class UPlug;
@@ -72,6 +73,11 @@ class CUG : public CDocOb, public Refreshable {
   void ResortPlugs();
   void TakeOverPlugs(CUG* other);
   CPlug2* LastBoundaryPlug() const;
+  // Audio plugs of the direction, spares that carry no wire not counted.
+  int32_t CountAudioPlugs(int direction) const;
+  // The first MIDI plug of the direction that is not an unused spare; null when none.
+  CPlug2* FindMidiInPlug() const { return FindMidiPlug(DR_IN); }
+  CPlug2* FindMidiOutPlug() const { return FindMidiPlug(DR_OUT); }
 
   const PlugList& GetPlugs() const { return plugs_; }
   bool IsMuted() const { return muted_; }
@@ -86,6 +92,7 @@ class CUG : public CDocOb, public Refreshable {
   void NotifyContainer(int code, intptr_t data);
 
  private:
+  CPlug2* FindMidiPlug(int direction) const;
   void DropPlugsWhileReading(bool (*drop)(const CPlug2&));
   // Replaces this module by a new one of the named type in the same container; the new module,
   // or null when it could not be made.

@@ -35,7 +35,7 @@ bool CDocOb::IsReading() { return read_depth > 0; }
 
 void CDocOb::Serialize(CArchive& ar) {
   if (ar.IsStoring()) {
-    ar.WriteString(type_ ? type_->GetUniqueId() : std::string(), CArchive::TextForm::narrow);
+    ar.WriteString(type_ ? type_->GetUniqueId() : std::string());
     return;
   }
   const int32_t v = GetFileVersion();

@@ -1,28 +1,184 @@
 #include "core/document.h"
 
+#include <cstdio>
+
+#include "core/container.h"
+#include "core/imbedded_file.h"
+#include "core/module_database.h"
 #include "core/utilities.h"
+#include "core/wire.h"
+#include "gui/skin_list.h"
+#include "platform/classlib/archive.h"
 #include "platform/os/embedded_patch.h"
 #include "platform/os/message_service.h"
 
-CRavelcordDocBase::~CRavelcordDocBase() = default;
+namespace {
 
-void CRavelcordDocBase::DeleteContents() {}
+constexpr size_t kObsoleteBlockBytes = 3 * 60;
+
+bool names_a_library(const std::string& path) {
+  if (path.size() < 3) return false;
+  std::string tail = path.substr(path.size() - 3);
+  for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return tail == "dll";
+}
+
+void adopt_embedded_files(std::vector<std::unique_ptr<imbedded_file>>& files) {
+  if (module_database* registry = module_database::instance())
+    registry->adopt_embedded_files(files);
+  files.clear();
+}
+
+}  // namespace
+
+CRavelcordDocBase::~CRavelcordDocBase() { DeleteRoot(); }
+
+void CRavelcordDocBase::DeleteRoot() {
+  delete root_container_;
+  root_container_ = nullptr;
+}
+
+void CRavelcordDocBase::DeleteContents() {
+  DeleteRoot();
+  SetModifiedFlag(false);
+}
+
+bool CRavelcordDocBase::OnNewDocument() {
+  DeleteRoot();
+  const module_type_lookup* lookup = get_module_type_lookup();
+  std::unique_ptr<CDocOb> made = lookup ? lookup->create_doc_object_by_name("Container") : nullptr;
+  auto* root = dynamic_cast<CContainer*>(made.get());
+  if (!root) return false;
+  made.release();
+  root->SetTitle("Main");
+  root->SetDocument(this);
+  root_container_ = root;
+  return true;
+}
 
 CContainer* CRavelcordDocBase::FindMainContainer() const {
-  // The tree reader comes with the document model; until then no patch has a main container.
+  if (!root_container_) return nullptr;
+  for (const auto& child : root_container_->GetChildren())
+    if (auto* container = dynamic_cast<CContainer*>(child.get())) return container;
   return nullptr;
 }
 
 int32_t CRavelcordDocBase::GetVstUniqueId() const { return make_four_char_code(plugin_id_text); }
 
+bool CRavelcordDocBase::LoadArchive(CArchive& ar, CContainer*& root, bool embedded) {
+  // Links between objects read here may dangle while a failed read is unwound.
+  CDocOb::ReadScope scope(CDocOb::kCurrentFileVersion);
+  legacy_wire_list().clear();
+
+  if (names_a_library(ar.GetFile().GetFilePath())) {
+    auto bytes = os::find_embedded_patch(ar.GetFile().GetFilePath());
+    if (!bytes) return false;
+    CMemFile file(*bytes);
+    CArchive inner(file, CArchive::load);
+    return LoadArchive(inner, root, true);
+  }
+
+  std::unique_ptr<CContainer> read_root;
+  bool newer = false;
+  const bool read = classlib::try_archive([&] {
+    const int32_t v = ar.ReadInt32();
+    if (v > CDocOb::kCurrentFileVersion) {
+      newer = true;
+      char text[160];
+      std::snprintf(text, sizeof text,
+                    "Load Cancelled.  File created by a newer version of Ravelcord (V%.2f). See Ravelcord web "
+                    "site for latest version.",
+                    v * 0.01);
+      os::show_message(text, os::message_icon::information);
+      return;
+    }
+    file_version = v;
+    CDocOb::SetFileVersion(v);
+
+    if (v > 82) {
+      std::vector<std::unique_ptr<imbedded_file>> files;
+      const uint32_t count = ar.ReadCount(2);
+      for (uint32_t i = 0; i < count; ++i)
+        if (auto file = ar.ReadOwned<imbedded_file>()) files.push_back(std::move(file));
+      adopt_embedded_files(files);
+    }
+    if (v > 15 && v < 49) ar.ReadString();
+    if (v > 20 && v < 48) ar.ReadBytes(kObsoleteBlockBytes);
+
+    std::string read_title = ar.ReadString();
+    const bool read_header_flag = v > 8 ? ar.ReadInt32() != 0 : false;
+    const bool read_edit_enabled = v > 19 ? ar.ReadInt32() != 0 : true;
+    if (v > 44) ar.ReadInt32();  // temporary copies of hosted libraries: an editor setting
+    std::string read_library;
+    if (v > 55) {
+      plugin_id_text = ar.ReadString();
+      if (v > 61) read_library = ar.ReadString();
+      if (v > 57) {
+        info_flag = ar.ReadInt32() != 0;
+        info_text = ar.ReadString();
+      }
+      if (v > 63) can_mono = ar.ReadInt32() != 0;
+      if (v > 56) {
+        panel_width = ar.ReadInt32();
+        panel_height = ar.ReadInt32();
+      }
+      if (v > 68) {
+        option_word = ar.ReadUInt32();
+        program_count = ar.ReadInt32();
+      }
+      if (v > 70) vendor_text = ar.ReadString();
+      if (v > 85) further_text = ar.ReadString();
+      if (v > 68) {
+        reserved_text = ar.ReadString();
+        product_text = ar.ReadString();
+      }
+      skins_included = ar.ReadInt32();
+      if (skins_included != 0) SkinList::Serialize(ar);
+    }
+    if (!embedded) {
+      title = std::move(read_title);
+      header_flag = read_header_flag;
+      edit_enabled = read_edit_enabled;
+      library_file_name = std::move(read_library);
+    }
+
+    read_root = ar.ReadOwned<CContainer>();
+    if (v > 10 && v < 16) ar.ReadString();
+    // A patch without a root, or with objects that no record owns, is as damaged as a short one.
+    if (!read_root || ar.GetUnclaimedCount() != 0)
+      throw classlib::archive_error(classlib::archive_error::reason::bad_tag);
+    read_root->SetDocument(this);
+    if (v < CDocOb::kCurrentFileVersion) read_root->UpgradeFromVersion(v);
+    read_root->OnLoaded();
+  });
+
+  legacy_wire_list().clear();
+  file_version = CDocOb::kCurrentFileVersion;
+  if (newer) return false;
+  if (!read) {
+    read_root.reset();
+    os::show_message("The patch could not be read: its data is damaged or incomplete.",
+                     os::message_icon::exclamation);
+    return false;
+  }
+  delete root;
+  root = read_root.release();
+  SetModifiedFlag(false);
+  return true;
+}
+
 bool CRavelcordDocBase::LoadPatchBytes(const std::vector<uint8_t>& bytes) {
-  // The reader of the patch document joins here with the document model.
+  // The scope outlives the archive: objects it still holds are deleted with it.
+  CDocOb::ReadScope scope(CDocOb::kCurrentFileVersion);
+  CMemFile file(bytes);
+  CArchive ar(file, CArchive::load);
+  LoadArchive(ar, root_container_, true);
   return root_container_ != nullptr;
 }
 
 CRavelcordDocVST::~CRavelcordDocVST() { ReleaseRoot(); }
 
-void CRavelcordDocVST::ReleaseRoot() { root_container_ = nullptr; }
+void CRavelcordDocVST::ReleaseRoot() { DeleteRoot(); }
 
 bool CRavelcordDocVST::LoadEmbeddedPatch(const std::string& module_file_name) {
   ReleaseRoot();

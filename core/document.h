@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+class CArchive;
 class CRavelcordAppBase;
 class CContainer;
 
@@ -17,35 +19,49 @@ class CRavelcordDocBase {
   CRavelcordDocBase& operator=(const CRavelcordDocBase&) = delete;
 
   virtual void DeleteContents();
+  // A root container of type "Container" titled "Main", linked to this document.
+  virtual bool OnNewDocument();
   virtual void ReleaseRoot() {}
   virtual void SetModifiedFlag(bool modified = true) {}
   virtual void UpdateAllViews(int hint) {}
   virtual void OpenView() {}
+
+  // Reads a patch archive: the header, then the root container and the tree under it. False (and
+  // no root) for a document of a newer version or a malformed archive. With the embedded switch
+  // on, the fields only the editor uses are read and dropped.
+  bool LoadArchive(CArchive& ar, CContainer*& root, bool embedded);
 
   CContainer* GetRootContainer() const { return root_container_; }
   CContainer* FindMainContainer() const;
   int32_t GetVstUniqueId() const;
   CRavelcordAppBase* GetApp() const { return app_; }
 
+  bool header_flag = false;
   bool edit_enabled = true;
   std::string plugin_id_text;
+  std::string library_file_name;
   bool info_flag = false;
   bool can_mono = true;
   std::string info_text;
+  std::string reserved_text;
   std::string product_text;
   std::string vendor_text;
+  std::string further_text;
   uint32_t option_word = 0;
   int32_t program_count = 16;
   int32_t skins_included = 0;
   int32_t panel_width = 0;
   int32_t panel_height = 0;
   int32_t file_version = 93;
+  std::string title;
 
- protected:
-  // Reads a whole patch archive from memory; false leaves no root container.
+  // Reads a whole patch archive from memory into the root; false leaves no root container.
   bool LoadPatchBytes(const std::vector<uint8_t>& bytes);
 
-  CContainer* root_container_ = nullptr;  // owned; the tree reader sets it
+ protected:
+  void DeleteRoot();
+
+  CContainer* root_container_ = nullptr;  // owned
   CRavelcordAppBase* app_;
 };
 

@@ -1,9 +1,12 @@
 #include "core/module_database.h"
 
 #include <cstring>
+#include <filesystem>
 #include <mutex>
+#include <system_error>
 
 #include "core/doc_ob.h"
+#include "core/utilities.h"
 
 namespace {
 // Several plug-in instances may open and close on different host threads at once.
@@ -47,6 +50,7 @@ void module_database::init() {
   for (int32_t id = 0; std::strcmp(table[id].name, "***") != 0; ++id)
     types_.push_back(std::make_unique<Module_Info>(table[id], id));
   for (const auto& type : types_) type->BuildPlugList();
+  file_types_ = make_file_type_records(library_path_);
 }
 
 const Module_Info* module_database::at_index(int32_t index) const {
@@ -76,4 +80,80 @@ std::unique_ptr<CDocOb> module_database::create_doc_object(int32_t id) const {
 std::unique_ptr<CDocOb> module_database::create_doc_object_by_name(const std::string& name) const {
   const int32_t id = find_id_by_name(name);
   return id < 0 ? nullptr : create_doc_object(id);
+}
+
+const file_type_record& module_database::find_file_type(const std::string& extension) const {
+  return find_file_type_in(file_types_, extension);
+}
+
+std::string module_database::make_path(const std::string& name, const std::string& extension) const {
+  return complete_file_path(file_types_, name, extension);
+}
+
+std::unique_ptr<CFile> module_database::open_file(const std::string& name, const std::string& extension) const {
+  const std::string path = make_path(name, extension);
+  auto disk = std::make_unique<CDiskFile>();
+  if (open_for_reading_ignoring_case(*disk, path)) return disk;
+
+  const std::string bare = strip_folder(path);
+  if (bare.empty()) return nullptr;
+  std::lock_guard guard(files_lock_);
+  for (const auto& file : embedded_files_)
+    if (equal_ignoring_case(strip_folder(file->GetFileName()), bare))
+      return std::make_unique<CMemFile>(std::span<const uint8_t>(file->GetBytes(), file->GetLength()));
+  return nullptr;
+}
+
+void module_database::adopt_embedded_files(std::vector<std::unique_ptr<imbedded_file>>& files) {
+  if (files.empty()) return;
+  std::lock_guard adopting(adopt_lock_);
+  std::vector<std::unique_ptr<imbedded_file>> libraries;
+  {
+    std::lock_guard guard(files_lock_);
+    if (!embedded_files_.empty()) {
+      files.clear();
+      return;
+    }
+    // Libraries never join the list: they are served from their copies on disk.
+    for (auto& file : files) {
+      if (!file) continue;
+      const std::string extension = get_extension(file->GetFileName());
+      (extension == "dll" || extension == "rvp" ? libraries : embedded_files_).push_back(std::move(file));
+    }
+    files.clear();
+  }
+  if (libraries.empty()) return;
+
+  const std::string folder = find_file_type("dll").default_folder;
+  std::error_code error;
+  auto reference_time = std::filesystem::last_write_time(library_path_, error);
+  // Without the library's time a copy already there is kept and a missing one written.
+  if (error) reference_time = std::filesystem::file_time_type::min() + std::filesystem::file_time_type::duration(1);
+  std::filesystem::create_directory(native_path(folder), error);
+  for (const auto& library : libraries) {
+    const std::string copy = library->extract(folder, reference_time);
+    register_file({}, embedded_bare_name(library->GetFileName()), copy);
+  }
+}
+
+void module_database::register_file(const std::string& folder, const std::string& file_name,
+                                    const std::string& full_path) {
+  const std::string extension = get_extension(file_name);
+  if (extension == "rv1" || extension == "dll") {
+    std::lock_guard guard(files_lock_);
+    path_list_.push_back(folder + "\\" + file_name);
+  }
+  // An "rvp" library becomes a module type through plug-in hosting, which is not built yet.
+}
+
+std::vector<std::string> module_database::path_list() const {
+  std::lock_guard guard(files_lock_);
+  return path_list_;
+}
+
+std::vector<std::string> module_database::embedded_file_names() const {
+  std::lock_guard guard(files_lock_);
+  std::vector<std::string> names;
+  for (const auto& file : embedded_files_) names.push_back(file->GetFileName());
+  return names;
 }

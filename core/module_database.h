@@ -1,13 +1,18 @@
 // The one registry of module types, shared by reference count by every plug-in instance in the
-// process and built on its first acquire. Index = module id.
+// process and built on its first acquire. Index = module id. It also completes and opens the files
+// that patches name, keeping the embedded files of the loaded patch for files missing on disk.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "core/file_types.h"
+#include "core/imbedded_file.h"
 #include "core/module_info.h"
+#include "platform/classlib/file.h"
 
 class module_database : public module_type_lookup {
  public:
@@ -37,12 +42,37 @@ class module_database : public module_type_lookup {
   const Module_Info* find_by_name(const std::string& name) const override;
   std::unique_ptr<CDocOb> create_doc_object_by_name(const std::string& name) const override;
 
+  // The record of that extension (ignoring case), the "default" record when none matches.
+  const file_type_record& find_file_type(const std::string& extension) const;
+  // The name with extension added when it has none and its type's folder when it is relative.
+  std::string make_path(const std::string& name, const std::string& extension) const;
+  // The completed name opened for reading: from disk (a name of another case in the same folder
+  // too), else the embedded copy of the same bare name as a read-only view of its bytes, valid
+  // while the registry lives. Null, without a message, when neither exists.
+  std::unique_ptr<CFile> open_file(const std::string& name, const std::string& extension) const;
+  // Takes over the embedded files just read from a patch and empties files. Only the first patch
+  // with files keeps them; plug-in libraries among them are written to the plug-in folder and
+  // made known instead of kept.
+  void adopt_embedded_files(std::vector<std::unique_ptr<imbedded_file>>& files);
+  // Lists a patch or plug-in library file ("rv1", "dll") for the insert menus as "folder\name".
+  void register_file(const std::string& folder, const std::string& file_name, const std::string& full_path);
+
+  // Copies: another instance may change either list at any time.
+  std::vector<std::string> path_list() const;
+  std::vector<std::string> embedded_file_names() const;
+
  private:
   explicit module_database(std::string library_path) : library_path_(std::move(library_path)) {}
   void init();
 
   type_list types_;
+  std::vector<std::string> path_list_;
+  std::vector<file_type_record> file_types_;  // fixed once built
+  std::vector<std::unique_ptr<imbedded_file>> embedded_files_;
   std::string library_path_;
+  // Plug-in instances read their patches on their own threads.
+  mutable std::mutex files_lock_;  // the path list and the embedded files
+  std::mutex adopt_lock_;          // one adoption at a time, so one library copy is written at once
 };
 
 // The built-in table, ended by its "***" row.

@@ -3,8 +3,16 @@
 // the row.
 #include "core/container.h"
 #include "core/cug.h"
+#include "core/led_doc.h"
+#include "core/midi_automator_doc.h"
 #include "core/module_database.h"
+#include "core/switch_doc.h"
 #include "engine/adder.h"
+#include "engine/ug_container.h"
+#include "modules/control/ug_io_mod.h"
+#include "modules/sound/oscillator.h"
+#include "vst/ug_vst_in.h"
+#include "vst/ug_vst_out.h"
 
 namespace {
 
@@ -16,8 +24,8 @@ ug_base* make_dsp() {
 // name, category, name text id, category text id, document-side creator, DSP-side factory,
 // flags, help
 constexpr module_type_row kModuleTable[] = {
-    // 0; to come: ug_oscillator2
-    {"Oscillator", "", 32819, 32820, CUG::CreateInstance, nullptr, 0x100,
+    // 0
+    {"Oscillator", "", 32819, 32820, CUG::CreateInstance, make_dsp<ug_oscillator2>, 0x100,
      "Generates the basic waveforms: sine, saw, ramp, triangle, pulse, white and pink noise."},
     // 1; to come: ug_wave_out
     {"Audio Out", "Input/Output", 0, 0, CUG::CreateInstance, nullptr, 0x100,
@@ -25,11 +33,11 @@ constexpr module_type_row kModuleTable[] = {
     // 2; to come: ug_adsr
     {"ADSR", "", 32821, 32820, CUG::CreateInstance, nullptr, 0x100,
      "An attack, decay, sustain, release envelope generator."},
-    // 3; to come: ug_container
-    {"Container", "", 0, 0, CContainer::CreateInstance, nullptr, 0x103,
+    // 3
+    {"Container", "", 0, 0, CContainer::CreateInstance, make_dsp<ug_container>, 0x103,
      "Holds a group of modules as one. Use it to tidy a patch or to build a polyphonic voice."},
-    // 4; to come: ug_io_mod
-    {"IO Mod", "", 0, 0, CUG::CreateInstance, nullptr, 0x106,
+    // 4
+    {"IO Mod", "", 0, 0, CUG::CreateInstance, make_dsp<ug_io_mod>, 0x106,
      "Carries signals in and out of its container."},
     // 5; to come: Ctl_Slider, ug_slider
     {"Slider", "Controls", 0, 0, CUG::CreateInstance, nullptr, 0x180,
@@ -115,11 +123,11 @@ constexpr module_type_row kModuleTable[] = {
     // 37; to come: ug_pan
     {"Pan", "Modifiers", 0, 0, CUG::CreateInstance, nullptr, 0x100,
      "Places a signal between left and right."},
-    // 38; to come: CSwitch, ug_switch
-    {"Switch (1->Many)", "Flow Control", 0, 0, CUG::CreateInstance, nullptr, 0x100,
+    // 38; to come: ug_switch
+    {"Switch (1->Many)", "Flow Control", 0, 0, CSwitch::CreateInstance, nullptr, 0x100,
      "Routes one input to one of many outputs."},
-    // 39; to come: CSwitch, ug_switch2
-    {"Switch (Many->1)", "Flow Control", 0, 0, CUG::CreateInstance, nullptr, 0x100,
+    // 39; to come: ug_switch2
+    {"Switch (Many->1)", "Flow Control", 0, 0, CSwitch::CreateInstance, nullptr, 0x100,
      "Selects one of many inputs."},
     // 40; to come: Ctl_VST_Plugin, ug_vst_plugin
     {"VST Plugin", "Debug", 0, 0, CUG::CreateInstance, nullptr, 0x108, "Hosts a VST plug-in."},
@@ -131,8 +139,8 @@ constexpr module_type_row kModuleTable[] = {
     // 44; to come: CStepSeq2, ug_step_sequencer
     {"Step Sequencer", "MIDI", 0, 0, CUG::CreateInstance, nullptr, 0x180,
      "A step sequencer with a grid of steps on the panel."},
-    // 45; to come: CLED, ug_led
-    {"LED Indicator", "Debug", 0, 0, CUG::CreateInstance, nullptr, 0x8, ""},
+    // 45; to come: ug_led
+    {"LED Indicator", "Debug", 0, 0, CLED::CreateInstance, nullptr, 0x8, ""},
     // 46; to come: CDrumSeq, ug_step_sequencer
     {"Drum Sequencer", "MIDI", 0, 0, CUG::CreateInstance, nullptr, 0x180,
      "A pattern sequencer for drums."},
@@ -246,8 +254,8 @@ constexpr module_type_row kModuleTable[] = {
     // 89; to come: ug_monostable
     {"Monostable", "Logic", 0, 0, CUG::CreateInstance, nullptr, 0x100,
      "Gives one pulse of set length for each trigger."},
-    // 90; to come: CMidiAutomator, ug_midi_automator
-    {"MIDI Automator", "MIDI", 0, 0, CUG::CreateInstance, nullptr, 0x500,
+    // 90; to come: ug_midi_automator
+    {"MIDI Automator", "MIDI", 0, 0, CMidiAutomator::CreateInstance, nullptr, 0x500,
      "Links panel controls to MIDI controllers and host automation."},
     // 91; to come: ug_midi_automator_out
     {"MIDI Automator Output", "Debug", 0, 0, CUG::CreateInstance, nullptr, 0x8, ""},
@@ -257,9 +265,9 @@ constexpr module_type_row kModuleTable[] = {
     // 93; to come: ug_logic_counter
     {"Step Counter", "Logic", 0, 0, CUG::CreateInstance, nullptr, 0x100,
      "Counts clock pulses up to a set number."},
-    {"VST Input", "Debug", 0, 0, CUG::CreateInstance, nullptr, 0x8, ""},  // 94; to come: ug_vst_in
-    // 95; to come: ug_vst_out
-    {"VST Output", "Debug", 0, 0, CUG::CreateInstance, nullptr, 0x8, ""},
+    {"VST Input", "Debug", 0, 0, CUG::CreateInstance, ug_vst_in::create_instance, 0x8, ""},  // 94
+    // 95
+    {"VST Output", "Debug", 0, 0, CUG::CreateInstance, ug_vst_out::create_instance, 0x8, ""},
     // 96; to come: Ctl_Env_Edit, ug_envelope_ms
     {"Multistage Env", "", 32824, 32820, CUG::CreateInstance, nullptr, 0x180,
      "An envelope with any number of stages, drawn on the panel."},

@@ -4,6 +4,9 @@
 
 #include "core/container.h"
 #include "core/imbedded_file.h"
+#include "core/led_doc.h"
+#include "core/midi_automator_doc.h"
+#include "core/switch_doc.h"
 #include "core/wire.h"
 #include "platform/classlib/object.h"
 
@@ -12,7 +15,11 @@ void register_serialisable_classes() {
   std::call_once(once, [] {
     register_document_object_classes();
     classlib::register_class(CContainer::classInfo);
+    classlib::register_class(CUG_with_patches::classInfo);
     classlib::register_class(imbedded_file::classInfo);
+    classlib::register_class(CSwitch::classInfo);
+    classlib::register_class(CMidiAutomator::classInfo);
+    classlib::register_class(CLED::classInfo);
   });
 }
 

@@ -56,6 +56,9 @@ class RvAudioMaster : public EventProcessor, public AudioMasterInterface {
   uint32_t GetPieceEnd() const override { return piece_end_; }
   int32_t GetBlockSize() const override;
   EventPool& GetEventPool() override { return pool_; }
+  HostPortRegistry* GetHostPorts() override { return host_ports_; }
+  // Set by the effect before the engine opens; null clears.
+  void SetHostPorts(HostPortRegistry* ports) { host_ports_ = ports; }
 
   // Audio thread, as are the three below.
   void InsertModule(ug_base* module);
@@ -94,6 +97,7 @@ class RvAudioMaster : public EventProcessor, public AudioMasterInterface {
   UIoManager* Io() const;
 
   CRavelcordAppBase* app_;
+  HostPortRegistry* host_ports_ = nullptr;
   EventPool pool_;
   uint32_t sample_clock_ = 0;
   uint32_t block_start_ = 0;

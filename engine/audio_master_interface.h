@@ -6,6 +6,7 @@
 #include <string_view>
 
 class EventPool;
+class HostPortRegistry;
 class Refreshable;
 class ug_base;
 
@@ -28,6 +29,8 @@ class AudioMasterInterface {
   // Audio thread: queues the object for a Refresh on the GUI thread unless it is already pending.
   // Must not block or allocate.
   virtual void RequestGuiUpdate(Refreshable* item) = 0;
+  // Where the host port modules register with the effect; none outside the plug-in.
+  virtual HostPortRegistry* GetHostPorts() { return nullptr; }
 
  protected:
   ~AudioMasterInterface() = default;

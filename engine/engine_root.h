@@ -1,6 +1,6 @@
-// What the application needs of the root container to build and tear down the engine. A narrow
-// stand-in until the document container exists: CContainer will implement it (CreateDspUnit,
-// PrepareDspGraph, ClearDspUnit, and the wire highlighting of a feedback path).
+// What the application needs of the root container to build and tear down the engine; CContainer
+// implements it (CreateDspUnit, PrepareDspGraph, ClearDspUnit, and the wire highlighting of a
+// feedback path).
 #pragma once
 
 class RvException;

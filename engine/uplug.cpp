@@ -6,6 +6,7 @@
 #include "engine/midi_queue.h"
 #include "engine/sample_block.h"
 #include "engine/ug_base.h"
+#include "engine/ug_container.h"
 
 UPlug::UPlug(ug_base* module, const InterfaceObject& row)
     : buffer_member(row.GetBufferMember()),
@@ -23,6 +24,9 @@ UPlug::UPlug(ug_base* module, int32_t direction, int32_t datatype)
     : module(module), direction(direction), datatype(datatype) {
   MakeOwnStorage();
 }
+
+UPlug::UPlug(ug_base* module, int32_t direction, int32_t datatype, no_storage)
+    : module(module), direction(direction), datatype(datatype) {}
 
 UPlug::UPlug(ug_base* module, const UPlug& like)
     : module(module), direction(like.direction), datatype(like.datatype), flags(like.flags) {
@@ -84,6 +88,56 @@ int32_t UPlug::GetIndex() const {
   for (int32_t i = 0; i < module->plug_count(); ++i)
     if (module->get_plug(i) == this) return i;
   return -1;
+}
+
+namespace {
+// Code 1: the module sends "ST_ONE_OFF" on every output whose value changed. A module that is not
+// part of an engine yet has nobody to tell.
+void tell_value_changed(ug_base* module) {
+  if (module->GetMaster()) module->post_ui_notify(1, 0);
+}
+}  // namespace
+
+void UPlug::SetValueText(std::string_view text) {
+  if (datatype == DT_MIDI) return;
+  if (IsOutput()) {
+    if (datatype != DT_FSAMPLE) return;
+    if (USampBlock* block = GetSampleBlock()) sVariable(block, DT_FSAMPLE).parse(text);
+    flags |= PF_VALUE_CHANGED;
+    tell_value_changed(module);
+    return;
+  }
+  if (!connections.empty()) {
+    // An input wired to a module takes its value from there.
+    UPlug* source = connections.front()->from;
+    auto* parameter = dynamic_cast<UParameter*>(source);
+    if (!parameter) return;
+    parameter->SetValue(text);
+    parameter->flags |= PF_VALUE_CHANGED;
+    tell_value_changed(parameter->module);
+    return;
+  }
+  // New plugs and connections are made only while the graph is built: once the engine renders,
+  // the audio thread walks them.
+  if (module->HasFlag(UGF_OPEN) || !module->parent_container) return;
+  ug_base* io = module->parent_container->find_io_module();
+  auto parameter = std::make_unique<UParameter>(io, this);
+  parameter->SetValue(text);
+  UParameter* made = parameter.get();
+  io->add_plug(std::move(parameter));
+  module->connect(made, this);
+}
+
+UParameter::UParameter(ug_base* io_module, UPlug* fed_input)
+    : UPlug(io_module, DR_OUT, fed_input->datatype, no_storage{}), fed_input_(fed_input) {
+  value_.allocate(datatype);
+  variable = value_.GetVariable();
+}
+
+UParameter::~UParameter() {
+  // The fed inputs still point at the storage until their connectors go.
+  while (!connections.empty()) connector::remove(connections.back());
+  value_.free_storage();
 }
 
 connector* connector::make(UPlug* from, UPlug* to) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "engine/interface_object.h"
@@ -48,6 +49,11 @@ class UPlug {
   // The end of the proxy chain from this plug.
   UPlug* resolve_proxy();
 
+  // GUI thread, or while the graph is built: a value typed on the document side. An unconnected
+  // input gets a parameter plug of its container's IO module that holds the value; an input fed
+  // by one gets the new value at the next drain; an audio output is filled with it.
+  void SetValueText(std::string_view text);
+
   bool IsConnected() const { return !connections.empty(); }
   bool IsFedByModule() const;
   int32_t GetIndex() const;
@@ -64,11 +70,33 @@ class UPlug {
   std::vector<connector*> connections;
   int32_t state = ST_STOP;
 
+ protected:
+  struct no_storage {};
+  // For plugs that bring storage of their own.
+  UPlug(ug_base* module, int32_t direction, int32_t datatype, no_storage);
+
  private:
   void MakeOwnStorage();
 
   sVariable own_storage_;
   std::unique_ptr<midi_input> own_reader_;
+};
+
+// The output plug, owned by a container's IO module, that feeds an otherwise unconnected input
+// with the value typed for it. Its variable is its own storage of the input's datatype.
+class UParameter : public UPlug {
+ public:
+  // Storage of the fed input's datatype; the caller connects the two.
+  UParameter(ug_base* io_module, UPlug* fed_input);
+  ~UParameter() override;
+
+  UPlug* GetFedInput() override { return fed_input_; }
+  // GUI thread, or while the graph is built.
+  void SetValue(std::string_view text) { value_.parse(text); }
+
+ private:
+  UPlug* fed_input_;
+  sVariable value_;
 };
 
 // The link from an output plug to an input plug, listed by both.

@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "platform/classlib/archive.h"
+
 namespace {
 std::mutex skin_lock;
 SkinList* skins = nullptr;
@@ -27,4 +29,8 @@ void SkinList::Release() {
 int SkinList::UseCount() {
   std::lock_guard guard(skin_lock);
   return skin_uses;
+}
+
+void SkinList::Serialize(CArchive& ar) {
+  if (ar.ReadInt32() > 0) throw classlib::archive_error(classlib::archive_error::reason::not_creatable);
 }

@@ -28,6 +28,10 @@ class CRavelcordAppVST : public CRavelcordAppBase {
   void StopEngineInPlace();
 
   bool LoadDocument(const std::string& module_file_name);
+  // Adds "VST Output" and "VST Input" to the root container and wires the main container's audio
+  // and MIDI plugs to them: host channel k feeds the k-th audio input, the k-th audio output goes
+  // to host channel k.
+  void ConnectHostPorts();
   void DeleteDocument();
 
   void SetEffect(RvVst* effect) { effect_ = effect; }

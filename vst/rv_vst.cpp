@@ -1,8 +1,19 @@
 #include "vst/rv_vst.h"
 
+#include <algorithm>
+#include <cstring>
 #include <new>
+#include <thread>
 
+#include "core/container.h"
 #include "core/document.h"
+#include "core/plug.h"
+#include "engine/audio_master.h"
+#include "engine/interface_object.h"
+#include "engine/uplug.h"
+#include "platform/os/denormals.h"
+#include "vst/ug_vst_in.h"
+#include "vst/ug_vst_out.h"
 #include "core/startup.h"
 #include "core/generic_parameter.h"
 
@@ -31,6 +42,7 @@ void param_info::OnNotify(Notifier* source, int code, intptr_t data) {
 }
 
 RvVst::RvVst(audioMasterCallback host, bool& failed) : AudioEffectX(host, 16, 0) {
+  pending_events_.reserve(kMaxPendingEvents);
   app_.SetEffect(this);
   programsAreChunks(true);
   if (!app_.InitInstance()) {
@@ -42,9 +54,13 @@ RvVst::RvVst(audioMasterCallback host, bool& failed) : AudioEffectX(host, 16, 0)
     failed = true;
     return;
   }
-  // Programs, parameters, host ports and flags of the main container are set up here once the
-  // document model can read a patch.
   const CRavelcordDocBase& document = *app_.GetDocument();
+  // Program selection and the exposed parameters join here with the program memory.
+  const int32_t programs = main_container_->HasPatchSelect() ? document.program_count : 1;
+  setNumPrograms(programs);
+  app_.ConnectHostPorts();
+  setNumInputs(main_container_->CountAudioPlugs(DR_IN));
+  setNumOutputs(main_container_->CountAudioPlugs(DR_OUT));
   canMono(document.can_mono);
   canProcessReplacing(true);
   hasVu(false);
@@ -55,11 +71,184 @@ RvVst::RvVst(audioMasterCallback host, bool& failed) : AudioEffectX(host, 16, 0)
 }
 
 RvVst::~RvVst() {
+  suspend();
   setEditor(nullptr);
   app_.DeleteDocument();
   // Records whose parameter went with the document have already forgotten it.
   while (!parameter_records_.empty()) parameter_records_.pop_back();
   events_to_host_.Free();
+}
+
+namespace {
+
+// Copies text into a host buffer of size bytes, cut to fit with its terminator.
+void copy_text(char* buffer, size_t size, const std::string& text) {
+  const size_t n = std::min(text.size(), size - 1);
+  std::memcpy(buffer, text.data(), n);
+  buffer[n] = '\0';
+}
+
+void wake_connected_modules(UPlug* plug) {
+  for (connector* c : plug->connections) c->to->module->wake();
+}
+
+}  // namespace
+
+void RvVst::WaitForProcessingToEnd() {
+  running_.store(false);
+  while (in_process_.load()) std::this_thread::yield();
+}
+
+void RvVst::resume() {
+  WaitForProcessingToEnd();
+  app_.SetSampleRate(getSampleRate());
+  pending_events_.clear();
+  if (main_container_ && main_container_->FindMidiInPlug()) wantEvents();
+  if (CContainer* root = app_.GetDocument() ? app_.GetDocument()->GetRootContainer() : nullptr)
+    app_.StartEngineInPlace(root);
+  needIdle();
+  running_.store(true);
+}
+
+void RvVst::suspend() {
+  WaitForProcessingToEnd();
+  app_.StopEngineInPlace();
+}
+
+// Audio thread. The events are copied: a host may give several blocks before one processing call.
+int32_t RvVst::processEvents(VstEvents* events) {
+  if (events == nullptr || events->numEvents <= 0) return 1;
+  for (int32_t i = 0; i < events->numEvents; ++i) {
+    const VstEvent* e = events->events[i];
+    if (e == nullptr || e->type != kVstMidiType) continue;
+    if (pending_events_.size() >= static_cast<size_t>(kMaxPendingEvents)) break;
+    const auto* midi = reinterpret_cast<const VstMidiEvent*>(e);
+    const auto byte = [&](int k) { return static_cast<uint32_t>(static_cast<uint8_t>(midi->midiData[k])); };
+    pending_events_.push_back({std::max<int32_t>(midi->deltaFrames, 0), byte(0) | byte(1) << 8 | byte(2) << 16});
+  }
+  return 1;
+}
+
+// Audio thread.
+void RvVst::PushPendingEvents() {
+  if (pending_events_.empty()) return;
+  UPlug* plug = input_module_->plug_count() > 0 ? input_module_->get_plug(0) : nullptr;
+  if (plug) {
+    midi_output& queue = input_module_->get_midi_output();
+    const uint32_t now = input_module_->GetClock();
+    for (const pending_event& e : pending_events_) queue.Push({now + static_cast<uint32_t>(e.delta), 0, e.message});
+    wake_connected_modules(plug);
+  }
+  pending_events_.clear();
+}
+
+// Audio thread.
+void RvVst::Render(float** inputs, float** outputs, int32_t frames, bool replacing) {
+  if (frames <= 0 || (outputs == nullptr && cEffect.numOutputs > 0) || (inputs == nullptr && cEffect.numInputs > 0)) return;
+  in_process_.store(true);
+  os::denormal_guard denormals;
+  RvAudioMaster* master = app_.GetAudioMaster();
+  bool rendered = false;
+  if (running_.load() && master && output_module_) {
+    output_module_->set_host_outputs(outputs, cEffect.numOutputs);
+    if (input_module_) {
+      input_module_->set_host_inputs(inputs, cEffect.numInputs);
+      PushPendingEvents();
+    }
+    rendered = master->Process(frames);
+    if (rendered) {
+      midi_input& reader = output_module_->get_midi_reader();
+      if (!reader.AtEnd()) {
+        SendMidiToHost(reader, output_module_->GetClock() - static_cast<uint32_t>(frames), frames);
+        sendVstEventsToHost(events_to_host_.Events());
+      }
+    }
+  }
+  pending_events_.clear();
+  // No engine (stopped, or its build failed): silence, or nothing added.
+  if (!rendered && replacing && outputs)
+    for (int32_t c = 0; c < cEffect.numOutputs; ++c)
+      if (outputs[c]) std::fill(outputs[c], outputs[c] + frames, 0.0f);
+  in_process_.store(false);
+}
+
+void RvVst::processReplacing(float** inputs, float** outputs, int32_t frames) {
+  Render(inputs, outputs, frames, true);
+}
+
+void RvVst::process(float** inputs, float** outputs, int32_t frames) {
+  if (first_process_call_) {
+    first_process_call_ = false;
+    in_process_.store(true);
+    if (running_.load() && output_module_) output_module_->set_process_routine(&ug_vst_out::add_to_host);
+    in_process_.store(false);
+  }
+  Render(inputs, outputs, frames, false);
+}
+
+// Audio thread.
+void RvVst::SendMidiToHost(midi_input& reader, uint32_t span_start, int32_t frames) {
+  events_to_host_.Clear();
+  while (!reader.AtEnd()) {
+    const midi_fifo_record next = reader.Peek();
+    const int32_t offset = static_cast<int32_t>(next.time - span_start);
+    if (offset >= frames) break;
+    reader.Pop();
+    VstMidiEvent e{};
+    e.type = kVstMidiType;
+    e.byteSize = sizeof(VstMidiEvent);
+    e.deltaFrames = std::max(offset, 0);
+    const uint8_t status = next.message & 0xFF;
+    e.midiData[0] = static_cast<char>(status);
+    e.midiData[1] = static_cast<char>((next.message >> 8) & 0xFF);
+    const bool one_data_byte = (status & 0xF0) == 0xC0 || (status & 0xF0) == 0xD0;
+    e.midiData[2] = static_cast<char>(one_data_byte ? 0xFF : (next.message >> 16) & 0xFF);
+    events_to_host_.Append(e);
+  }
+}
+
+int32_t RvVst::canDo(char* text) {
+  if (text == nullptr || main_container_ == nullptr) return 0;
+  if (std::strcmp(text, "receiveVstMidiEvent") == 0) return main_container_->FindMidiInPlug() ? 1 : -1;
+  if (std::strcmp(text, "sendVstMidiEvent") == 0) return main_container_->FindMidiOutPlug() ? 1 : -1;
+  return 0;
+}
+
+bool RvVst::getOutputProperties(int32_t index, VstPinProperties* properties) {
+  if (properties == nullptr || main_container_ == nullptr || index < 0) return false;
+  std::memset(properties, 0, sizeof *properties);
+  CPlug2* plug = main_container_->FindPlugByKind(DR_OUT, DT_FSAMPLE, index);
+  if (plug == nullptr) return false;
+  const int32_t outputs = cEffect.numOutputs;
+  const bool stereo = outputs >= 2 && outputs % 2 == 0 && (app_.GetDocument()->option_word & 2) != 0;
+  properties->flags = stereo ? kVstPinIsActive | kVstPinIsStereo : kVstPinIsActive;
+  const std::string name = plug->get_name();
+  copy_text(properties->label, 64, name);
+  copy_text(properties->shortLabel, 8, name);
+  return true;
+}
+
+bool RvVst::getEffectName(char* name) {
+  if (name == nullptr) return false;
+  copy_text(name, 32, main_container_ ? main_container_->GetTitle() : std::string());
+  return true;
+}
+
+bool RvVst::getVendorString(char* text) {
+  if (text == nullptr) return false;
+  copy_text(text, 64, app_.GetDocument() ? app_.GetDocument()->vendor_text : std::string());
+  return true;
+}
+
+bool RvVst::getProductString(char* text) {
+  if (text == nullptr) return false;
+  copy_text(text, 64, app_.GetDocument() ? app_.GetDocument()->product_text : std::string());
+  return true;
+}
+
+int32_t RvVst::fxIdle() {
+  app_.OnIdle();
+  return 1;
 }
 
 AEffect* create_effect(audioMasterCallback host) {

@@ -2,6 +2,7 @@
 // patch's main container to the host, and answers the host's calls.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -9,10 +10,12 @@
 #include "hosting/vst_events_block.h"
 #include "platform/vst2/audio_effect.h"
 #include "vst/app_vst.h"
+#include "vst/host_port_registry.h"
 
 class CContainer;
 class RvVst;
 class generic_parameter;
+class midi_input;
 
 // One exposed host parameter: watches its patch parameter and tells the host of changes.
 class param_info : public Notifiable {
@@ -29,8 +32,11 @@ class param_info : public Notifiable {
   bool host_write_in_progress = false;
 };
 
-class RvVst : public AudioEffectX {
+class RvVst : public AudioEffectX, public HostPortRegistry {
  public:
+  // Host MIDI events held from processEvents to the next processing call; more are dropped.
+  static constexpr int32_t kMaxPendingEvents = 2048;
+
   // On failure sets failed and leaves the object ready to be deleted.
   RvVst(audioMasterCallback host, bool& failed);
   ~RvVst() override;
@@ -38,12 +44,49 @@ class RvVst : public AudioEffectX {
   CRavelcordAppVST& GetApp() { return app_; }
   CContainer* GetMainContainer() const { return main_container_; }
 
+  // Host's thread for resume and suspend: builds and opens, or closes and deletes, the engine.
+  // Each waits until no processing call is in progress.
+  void resume() override;
+  void suspend() override;
+  // Audio thread.
+  int32_t processEvents(VstEvents* events) override;
+  void processReplacing(float** inputs, float** outputs, int32_t frames) override;
+  void process(float** inputs, float** outputs, int32_t frames) override;
+
+  int32_t canDo(char* text) override;
+  bool getOutputProperties(int32_t index, VstPinProperties* properties) override;
+  bool getEffectName(char* name) override;
+  bool getVendorString(char* text) override;
+  bool getProductString(char* text) override;
+  int32_t fxIdle() override;
+
+  // HostPortRegistry: the port modules announce themselves as they open and close.
+  void SetInputModule(ug_vst_in* module) override { input_module_ = module; }
+  void SetOutputModule(ug_vst_out* module) override { output_module_ = module; }
+
+  // Audio thread: the reader's records that fall inside the span become events to the host;
+  // later ones stay queued.
+  void SendMidiToHost(midi_input& reader, uint32_t span_start, int32_t frames);
+  const VstEventsBlock& GetEventsToHost() const { return events_to_host_; }
+
  private:
+  struct pending_event {
+    int32_t delta;
+    uint32_t message;
+  };
+
+  void WaitForProcessingToEnd();
+  // Audio thread: the host's MIDI of this call goes into the input module's queue.
+  void PushPendingEvents();
+  void Render(float** inputs, float** outputs, int32_t frames, bool replacing);
+
+  ug_vst_in* input_module_ = nullptr;
+  ug_vst_out* output_module_ = nullptr;
   CRavelcordAppVST app_;
   CContainer* main_container_ = nullptr;
-  VstEvents* pending_host_events_ = nullptr;
-  bool running_ = false;
-  bool in_process_ = false;
+  std::vector<pending_event> pending_events_;
+  std::atomic<bool> running_{false};
+  std::atomic<bool> in_process_{false};
   bool first_process_call_ = true;
   std::vector<std::unique_ptr<param_info>> parameter_records_;
   VstEventsBlock events_to_host_;

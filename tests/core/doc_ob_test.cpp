@@ -96,13 +96,16 @@ TEST_F(DocObRecord, OldContainerReferenceOfTheWrongClassFailsTheRead) {
   EXPECT_FALSE(read_as<CDocOb>(b.take(), 40));
 }
 
-TEST_F(DocObRecord, WritesTheUniqueIdAsAnEightBitTextInEitherTextForm) {
+TEST_F(DocObRecord, WritesTheUniqueIdInTheArchivesTextForm) {
   CDocOb object(type("VCA"));
   for (bool wide : {false, true}) {
     const auto bytes = classlib::store_object(&object, wide);
     // 0xFFFF, schema, name length, "CDocOb", then the text.
     const std::vector<uint8_t> tail(bytes.begin() + 12, bytes.end());
-    EXPECT_EQ(tail, (std::vector<uint8_t>{3, 'B', 'I', '7'}));
+    if (wide)
+      EXPECT_EQ(tail, (std::vector<uint8_t>{0xFF, 0xFE, 0xFF, 3, 'B', 0, 'I', 0, '7', 0}));
+    else
+      EXPECT_EQ(tail, (std::vector<uint8_t>{3, 'B', 'I', '7'}));
     auto back = read_as<CDocOb>(bytes, 93);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->GetModuleType(), type("VCA"));

@@ -93,6 +93,15 @@ inline run_result run(const std::string& program, const std::vector<std::string>
   return result;
 }
 
+#ifdef RV_PLUGIN_PATH
+// The plug-in under another name in a folder of its own, as a user would install it.
+inline std::string install_plugin(const temp_folder& folder, const std::string& name) {
+  const std::string target = folder.file(name);
+  std::filesystem::copy_file(RV_PLUGIN_PATH, target);
+  return target;
+}
+#endif
+
 #ifdef RV_VSTHOST_PATH
 inline run_result run_host(const std::vector<std::string>& args, const temp_folder& folder) {
   return run(RV_VSTHOST_PATH, args, folder);
@@ -161,6 +170,36 @@ inline bool read_float_wav(const std::string& path, float_wav& wav, std::string&
   }
   why = "no data chunk";
   return false;
+}
+
+// Writes channels (equal lengths) as a 32-bit float WAV file.
+inline void write_float_wav(const std::string& path, const std::vector<std::vector<float>>& channels,
+                            uint32_t sample_rate = 44100) {
+  const uint32_t count = static_cast<uint32_t>(channels.size());
+  const uint32_t frames = count ? static_cast<uint32_t>(channels[0].size()) : 0;
+  const uint32_t data = frames * count * 4;
+  std::string bytes;
+  auto u16 = [&](uint32_t v) { bytes += static_cast<char>(v & 0xFF); bytes += static_cast<char>(v >> 8 & 0xFF); };
+  auto u32 = [&](uint32_t v) { u16(v & 0xFFFF); u16(v >> 16); };
+  bytes += "RIFF";
+  u32(36 + data);
+  bytes += "WAVEfmt ";
+  u32(16);
+  u16(3);
+  u16(count);
+  u32(sample_rate);
+  u32(sample_rate * count * 4);
+  u16(count * 4);
+  u16(32);
+  bytes += "data";
+  u32(data);
+  for (uint32_t f = 0; f < frames; ++f)
+    for (uint32_t c = 0; c < count; ++c) {
+      uint32_t raw = 0;
+      std::memcpy(&raw, &channels[c][f], 4);
+      u32(raw);
+    }
+  std::ofstream(path, std::ios::binary) << bytes;
 }
 
 }  // namespace host_runner

@@ -11,12 +11,7 @@ using ::testing::Not;
 
 namespace {
 
-// The plug-in under another name in a folder of its own, as a user would install it.
-std::string install_plugin(const host_runner::temp_folder& folder, const std::string& name) {
-  const std::string target = folder.file(name);
-  std::filesystem::copy_file(RV_PLUGIN_PATH, target);
-  return target;
-}
+using host_runner::install_plugin;
 
 std::string plugin_messages(const std::string& stderr_text) {
   std::string lines;

@@ -1,39 +1,11 @@
-// Counts heap allocations made on the calling thread while a test asks for it. The replacement
-// operators serve the whole test_engine binary but count only inside a counting scope, so other
-// tests are undisturbed.
+// A steady engine allocates nothing.
 #include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <new>
 
 #include "engine/audio_master.h"
 #include "tests/engine/test_modules.h"
+#include "tests/support/counting_allocator.h"
 
-namespace {
-thread_local bool counting = false;
-thread_local long allocations = 0;
-
-void* allocate(std::size_t size) {
-  if (counting) ++allocations;
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-
-struct CountingScope {
-  CountingScope() {
-    allocations = 0;
-    counting = true;
-  }
-  ~CountingScope() { counting = false; }
-};
-}  // namespace
-
-void* operator new(std::size_t size) { return allocate(size); }
-void* operator new[](std::size_t size) { return allocate(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+using counting_allocator::allocations_in;
 
 // Streaming chain, sleepers woken by state changes and panel messages through the ring: the
 // steady state of a patch, rendered over host spans of awkward sizes.
@@ -69,11 +41,7 @@ TEST(EngineAllocation, SteadyProcessAllocatesNothing) {
   };
   run(8);  // warm-up: the pool settles
   const std::size_t grown = master.GetEventPool().GrowCount();
-  {
-    CountingScope scope;
-    run(200);
-  }
-  EXPECT_EQ(allocations, 0);
+  EXPECT_EQ(allocations_in([&] { run(200); }), 0);
   EXPECT_EQ(master.GetEventPool().GrowCount(), grown);
   EXPECT_GT(sleepers[0]->rendered, 96);
 }

@@ -24,7 +24,7 @@ const char* const kUsage =
     "  --accumulate            call the accumulating process instead of processReplacing\n"
     "  --prefill SIGNAL        what the output buffers hold before an accumulating call\n"
     "  --wav FILE              write the output as a 32-bit float WAV file\n"
-    "  --midi-out FILE         write the MIDI the plug-in sent, one event a line\n"
+    "  --midi-out FILE         write the MIDI the plug-in sent, one event a line (sample, 3 bytes)\n"
     "exit status: 0 done, 1 usage or load failure, 2 no effect, 3 bad effect record\n";
 
 int32_t host_options::max_block() const { return *std::max_element(blocks.begin(), blocks.end()); }

@@ -24,13 +24,6 @@ void copy_text(char* out, size_t capacity, const char* text) {
   out[capacity - 1] = '\0';
 }
 
-uint8_t midi_message_size(uint8_t status) {
-  if (status < 0x80) return 3;  // no status of its own: keep every byte
-  if (status < 0xc0 || (status >= 0xe0 && status < 0xf0) || status == 0xf2) return 3;
-  if (status < 0xe0 || status == 0xf1 || status == 0xf3) return 2;
-  return 1;
-}
-
 }  // namespace
 
 host_plugin::host_plugin(const host_settings& settings) : settings_(settings) {
@@ -204,7 +197,8 @@ intptr_t host_plugin::receive_events(const VstEvents* events) {
     midi_record out;
     out.sample = position_ + midi->deltaFrames;
     std::memcpy(out.bytes, midi->midiData, 3);
-    out.size = midi_message_size(out.bytes[0]);
+    // All three data bytes as the plug-in filled them, so that a filler byte shows.
+    out.size = 3;
     midi_.push_back(out);
   }
   return 1;

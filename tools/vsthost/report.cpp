@@ -164,6 +164,16 @@ void print_effect_texts(std::FILE* out, host_plugin& host) {
   std::fprintf(out, "  VST version    %" PRIdPTR "\n", host.dispatch(effGetVstVersion));
   const intptr_t category = host.dispatch(effGetPlugCategory);
   std::fprintf(out, "  category       %" PRIdPTR " (%s)\n", category, category_name(category));
+  for (const char* capability : {"receiveVstMidiEvent", "sendVstMidiEvent", "receiveVstMidiEvents"}) {
+    std::string text = capability;
+    std::fprintf(out, "  canDo %-20s %" PRIdPTR "\n", capability, host.dispatch(effCanDo, 0, 0, text.data()));
+  }
+  for (int32_t i = 0; i < effect.numOutputs; ++i) {
+    VstPinProperties pin{};
+    if (host.dispatch(effGetOutputProperties, i, 0, &pin) == 0) continue;
+    pin.label[sizeof pin.label - 1] = '\0';
+    std::fprintf(out, "  output %d \"%s\" flags %d\n", i, printable(pin.label).c_str(), pin.flags);
+  }
   std::fprintf(out, "parameters (%d)\n", effect.numParams);
   for (int32_t i = 0; i < effect.numParams; ++i) {
     const std::string name = printable(host.text(effGetParamName, i));

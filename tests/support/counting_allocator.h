@@ -1,0 +1,41 @@
+// Counts heap allocations made on the calling thread inside allocations_in. Include it in exactly
+// one source file of a test program: it replaces the global allocation operators of the whole
+// program, counting only while asked, so other tests are undisturbed.
+#pragma once
+
+#include <cstdlib>
+#include <functional>
+#include <new>
+
+namespace counting_allocator {
+inline thread_local bool counting = false;
+inline thread_local long allocations = 0;
+
+inline void* allocate(std::size_t size) noexcept {
+  if (counting) ++allocations;
+  return std::malloc(size ? size : 1);
+}
+
+// The allocations work made on this thread.
+inline long allocations_in(const std::function<void()>& work) {
+  allocations = 0;
+  counting = true;
+  work();
+  counting = false;
+  return allocations;
+}
+}  // namespace counting_allocator
+
+void* operator new(std::size_t size) {
+  if (void* p = counting_allocator::allocate(size)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return counting_allocator::allocate(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return counting_allocator::allocate(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }

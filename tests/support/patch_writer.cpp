@@ -1,0 +1,184 @@
+#include "tests/support/patch_writer.h"
+
+#include <fstream>
+#include <stdexcept>
+
+#include "core/module_database.h"
+#include "core/plug.h"
+#include "core/startup.h"
+#include "core/wire.h"
+#include "platform/classlib/file.h"
+#include "platform/os/embedded_patch.h"
+#include "platform/os/module_path.h"
+
+namespace fixture {
+
+namespace {
+
+constexpr int32_t kContainerTypeIndex = 3;  // "Container" in the module table
+
+CUG* module_or_throw(std::unique_ptr<CDocOb> made, const std::string& type_name) {
+  if (!dynamic_cast<CUG*>(made.get())) throw std::runtime_error("no module type named " + type_name);
+  return static_cast<CUG*>(made.release());
+}
+
+CPlug2* plug_or_throw(CUG* module, const std::string& name) {
+  CPlug2* plug = module ? module->FindPlug(name) : nullptr;
+  if (!plug) throw std::runtime_error("no plug named " + name);
+  return plug;
+}
+
+// The record of a childless container, or of one holding child_tag's object, as version v wrote it.
+void write_legacy_container(CArchive& ar, int32_t v, const std::string& title, bool with_child) {
+  // The document-object part: the type by index (and, before 59, a null container link).
+  ar.WriteInt32(kContainerTypeIndex);
+  if (v < 59) ar.WriteWord(0);
+  ar.WriteCount(0);  // no plugs
+  ar.WriteString(title);
+  ar.WriteWord(0);  // not muted
+  for (int i = 0; i < 4; ++i) ar.WriteInt32(0);
+  ar.WriteInt32(with_child ? 1 : 0);
+  if (with_child) {
+    ar.WriteWord(0x8001);  // a new object of class 1, CContainer
+    write_legacy_container(ar, v, "Main", false);
+  }
+  for (int i = 0; i < 8; ++i) ar.WriteInt32(0);  // panel and structure extents
+  if (v > 27)
+    for (int i = 0; i < 4; ++i) ar.WriteInt32(0);  // scroll origins
+  if (v > 8) ar.WriteInt32(0);                      // open views
+  if (v >= 48) ar.WriteString("default");
+  if (v >= 50) {
+    ar.WriteCount(0);
+    ar.WriteInt32(0);
+  }
+}
+
+template <class Fn>
+std::vector<uint8_t> store(TextForm form, Fn&& fn) {
+  CMemFile file;
+  CArchive ar(file, CArchive::store);
+  ar.SetTextForm(form);
+  fn(ar);
+  return file.TakeData();
+}
+
+}  // namespace
+
+void write_header(CArchive& ar, const PatchHeader& h, const std::vector<const imbedded_file*>& embedded) {
+  const int32_t v = h.version;
+  ar.WriteInt32(v);
+  if (v > 82) {
+    ar.WriteCount(static_cast<uint32_t>(embedded.size()));
+    for (const imbedded_file* file : embedded) ar.WriteObject(file);
+  }
+  if (v > 15 && v < 49) ar.WriteString("");
+  if (v > 20 && v < 48)
+    for (int i = 0; i < 180; ++i) ar.WriteByte(0);
+  ar.WriteString(h.title);
+  if (v > 8) ar.WriteInt32(h.header_flag);
+  if (v > 19) ar.WriteInt32(h.edit_enabled);
+  if (v > 44) ar.WriteInt32(h.temporary_copies);
+  if (v <= 55) return;
+  ar.WriteString(h.plugin_id);
+  if (v > 61) ar.WriteString(h.library_file_name);
+  if (v > 57) {
+    ar.WriteInt32(h.info_flag);
+    ar.WriteString(h.info_text);
+  }
+  if (v > 63) ar.WriteInt32(h.can_mono);
+  if (v > 56) {
+    ar.WriteInt32(h.panel_width);
+    ar.WriteInt32(h.panel_height);
+  }
+  if (v > 68) {
+    ar.WriteUInt32(h.option_word);
+    ar.WriteInt32(h.program_count);
+  }
+  if (v > 70) ar.WriteString(h.vendor);
+  if (v > 85) ar.WriteString(h.further_text);
+  if (v > 68) {
+    ar.WriteString(h.reserved_text);
+    ar.WriteString(h.product);
+  }
+  ar.WriteInt32(h.skins_included);
+}
+
+PatchWriter::PatchWriter() {
+  register_serialisable_classes();
+  module_database* registry = module_database::acquire(os::own_library_path());
+  std::unique_ptr<CDocOb> made = registry->create_doc_object_by_name("Container");
+  root_.reset(dynamic_cast<CContainer*>(made.release()));
+  if (!root_) throw std::runtime_error("the registry has no container type");
+  root_->SetTitle("Root");
+  main_ = static_cast<CContainer*>(add("Container", root_.get()));
+  main_->SetTitle("Main");
+}
+
+PatchWriter::~PatchWriter() {
+  root_.reset();
+  module_database::release();
+}
+
+CUG* PatchWriter::add(const std::string& type_name, CContainer* into) {
+  CContainer* where = into ? into : main_;
+  CUG* module = module_or_throw(module_database::instance()->create_doc_object_by_name(type_name), type_name);
+  where->AddChild(std::unique_ptr<CDocOb>(module));
+  return module;
+}
+
+CLine2* PatchWriter::wire(CUG* from, const std::string& from_plug, CUG* to, const std::string& to_plug) {
+  CLine2* made = plug_or_throw(from, from_plug)->Connect(plug_or_throw(to, to_plug));
+  if (!made) throw std::runtime_error("the wire " + from_plug + " -> " + to_plug + " was refused");
+  return made;
+}
+
+CPlug2* PatchWriter::expose(CUG* module, const std::string& plug_name) {
+  ContainerServices* container = module->GetContainerServices();
+  CUG* io = container ? container->GetIOModule() : nullptr;
+  CPlug2* spare = io ? io->LastBoundaryPlug() : nullptr;
+  if (!spare) throw std::runtime_error("the container has no IO module with a spare plug");
+  if (!plug_or_throw(module, plug_name)->Connect(spare)) throw std::runtime_error("exposing " + plug_name + " was refused");
+  CPlug2* outside = spare->GetPartnerPlug();
+  if (!outside) throw std::runtime_error("the container has no plug for " + plug_name);
+  return outside;
+}
+
+void PatchWriter::embed(const std::string& path) { embedded_.push_back(std::make_unique<imbedded_file>(path)); }
+
+std::vector<uint8_t> PatchWriter::bytes(TextForm form) const {
+  return store(form, [&](CArchive& ar) {
+    std::vector<const imbedded_file*> files;
+    for (const auto& f : embedded_) files.push_back(f.get());
+    write_header(ar, header, files);
+    ar.WriteObject(root_.get());
+  });
+}
+
+std::string PatchWriter::write_data_file_for(const std::string& plugin_path, TextForm form) const {
+  const std::string path = os::data_file_name_for(plugin_path);
+  write_file(path, bytes(form));
+  return path;
+}
+
+std::vector<uint8_t> legacy_patch(const PatchHeader& h, TextForm form) {
+  if (h.version >= 79) throw std::runtime_error("legacy_patch writes documents older than version 79");
+  return store(form, [&](CArchive& ar) {
+    write_header(ar, h);
+    // A new class, CContainer with its schema, then the root's record with the main container in it.
+    ar.WriteWord(0xFFFF);
+    ar.WriteWord(93);
+    const std::string name = "CContainer";
+    ar.WriteWord(static_cast<uint16_t>(name.size()));
+    ar.Write(name.data(), name.size());
+    write_legacy_container(ar, h.version, "Root", true);
+    if (h.version > 10 && h.version < 16) ar.WriteString("");
+  });
+}
+
+void write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("can't write " + path);
+}
+
+}  // namespace fixture

@@ -1,0 +1,90 @@
+// Builds test patches with the document API and writes them as the plug-in reads them: the
+// document header, then the root container with the whole tree under it. Texts go out in the
+// 16-bit form (as a real embedded patch has them) or the 8-bit form.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/container.h"
+#include "core/cug.h"
+#include "core/imbedded_file.h"
+#include "platform/classlib/archive.h"
+
+namespace fixture {
+
+using TextForm = CArchive::TextForm;
+
+// The header fields a document of the current version carries; older versions write the subset
+// their version has.
+struct PatchHeader {
+  int32_t version = 93;
+  std::string title;
+  int32_t header_flag = 0;
+  int32_t edit_enabled = 1;
+  int32_t temporary_copies = 0;
+  std::string plugin_id = "RvTs";
+  std::string library_file_name;
+  int32_t info_flag = 0;
+  std::string info_text;
+  int32_t can_mono = 1;
+  int32_t panel_width = 400;
+  int32_t panel_height = 300;
+  uint32_t option_word = 0;
+  int32_t program_count = 16;
+  std::string vendor = "Ravelcord";
+  std::string further_text;
+  std::string reserved_text;
+  std::string product = "Test Patch";
+  int32_t skins_included = 0;
+};
+
+// Writes the header fields of h.version (the version first, then every field the version has),
+// with embedded files written into the list the header starts with.
+void write_header(CArchive& ar, const PatchHeader& h, const std::vector<const imbedded_file*>& embedded = {});
+
+class PatchWriter {
+ public:
+  // Takes a use of the module registry for its lifetime and makes the root container with an
+  // empty main container in it.
+  PatchWriter();
+  ~PatchWriter();
+  PatchWriter(const PatchWriter&) = delete;
+  PatchWriter& operator=(const PatchWriter&) = delete;
+
+  CContainer& root() { return *root_; }
+  CContainer& main() { return *main_; }
+
+  // A new module of the named type in the container (the main container by default).
+  CUG* add(const std::string& type_name, CContainer* into = nullptr);
+  // A wire from the plug named from_plug of from to the plug named to_plug of to.
+  CLine2* wire(CUG* from, const std::string& from_plug, CUG* to, const std::string& to_plug);
+  // Gives the plug of a module inside a container a plug on the container's outside (through
+  // the container's IO module); returns the container's new plug.
+  CPlug2* expose(CUG* module, const std::string& plug_name);
+  // Adds a copy of a file to the header's embedded files.
+  void embed(const std::string& path);
+
+  PatchHeader header;
+
+  std::vector<uint8_t> bytes(TextForm form = TextForm::wide) const;
+  // Writes the patch as the data file the plug-in at plugin_path reads (beside it, its name with
+  // ".dat"); returns the file's path.
+  std::string write_data_file_for(const std::string& plugin_path, TextForm form = TextForm::wide) const;
+
+ private:
+  std::unique_ptr<CContainer> root_;
+  CContainer* main_ = nullptr;
+  std::vector<std::unique_ptr<imbedded_file>> embedded_;
+};
+
+// A document of an older version (below 79, where records name their type by index): the
+// header of that version and a root container holding one empty main container, in the record
+// layouts of that version.
+std::vector<uint8_t> legacy_patch(const PatchHeader& h, TextForm form = TextForm::wide);
+
+void write_file(const std::string& path, const std::vector<uint8_t>& bytes);
+
+}  // namespace fixture

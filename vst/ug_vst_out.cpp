@@ -1,0 +1,61 @@
+#include "vst/ug_vst_out.h"
+
+#include <algorithm>
+
+#include "engine/sample_block.h"
+#include "vst/host_port_registry.h"
+
+namespace {
+// What a plug reads whose wire the graph build left out (its source is muted).
+constexpr float kSilence[kEngineBlockSize] = {};
+}  // namespace
+
+ug_base* ug_vst_out::create_instance() { return new ug_vst_out; }
+
+void ug_vst_out::list_interface(std::vector<InterfaceObject>& rows) {
+  rows.emplace_back(&midi_in_, typeid(midi_input), "MIDI In", DR_IN, DT_MIDI, "0", "", 0, "");
+  rows.emplace_back(nullptr, typeid(float), "Audio", DR_IN, DT_FSAMPLE, "", "", IO_AUTODUPLICATE, "");
+}
+
+// Audio thread (resume).
+void ug_vst_out::open() {
+  if (HostPortRegistry* ports = host_port_registry(*this)) ports->SetOutputModule(this);
+  ug_base::open();
+  set_process_routine(&ug_vst_out::copy_to_host);
+  host_outputs_.allocate(host_channel_count(*this, get_num_audio_inputs()));
+}
+
+// Audio thread (suspend).
+void ug_vst_out::close() {
+  if (HostPortRegistry* ports = host_port_registry(*this)) ports->SetOutputModule(nullptr);
+  ug_base::close();
+}
+
+// Audio thread.
+void ug_vst_out::set_host_outputs(float* const* channels, int32_t channel_count) {
+  host_outputs_.assign(channels, channel_count);
+}
+
+// Audio thread.
+template <class Transfer>
+void ug_vst_out::to_host(int32_t offset, int32_t count, Transfer transfer) {
+  for (int32_t k = 0; k < host_outputs_.size(); ++k) {
+    float*& host = host_outputs_[k];
+    if (!host) continue;
+    const float* block = get_input_data(k);
+    transfer((block ? block : kSilence) + offset, count, host);
+    host += count;
+  }
+}
+
+// Audio thread.
+void ug_vst_out::copy_to_host(int32_t offset, int32_t count) {
+  to_host(offset, count, [](const float* from, int32_t n, float* to) { std::copy_n(from, n, to); });
+}
+
+// Audio thread.
+void ug_vst_out::add_to_host(int32_t offset, int32_t count) {
+  to_host(offset, count, [](const float* from, int32_t n, float* to) {
+    for (int32_t i = 0; i < n; ++i) to[i] += from[i];
+  });
+}
