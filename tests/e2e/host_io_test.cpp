@@ -41,7 +41,9 @@ Rendered render(const std::string& plugin, const host_runner::temp_folder& folde
   args.insert(args.begin(), {"--plugin", plugin, "--wav", wav, "--midi-out", midi});
   r.run = host_runner::run_host(args, folder);
   std::string why;
-  if (r.run.status == 0) EXPECT_TRUE(host_runner::read_float_wav(wav, r.wav, why)) << why;
+  if (r.run.status == 0) {
+    EXPECT_TRUE(host_runner::read_float_wav(wav, r.wav, why)) << why;
+  }
   r.midi = host_runner::read_file(midi);
   return r;
 }
@@ -123,4 +125,41 @@ TEST(HostIoWithoutMidi, CanDoSaysNoForMissingMidiPlugs) {
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_THAT(result.out, HasSubstr("canDo receiveVstMidiEvent  -1\n"));
   EXPECT_THAT(result.out, HasSubstr("canDo sendVstMidiEvent     -1\n"));
+}
+
+TEST(HostIoOscillator, DefaultOscillatorPlaysItsPitchThroughTheHost) {
+  fixture::PatchWriter patch;
+  CUG* oscillator = patch.add("Oscillator");
+  patch.expose(oscillator, "Audio Out");
+  host_runner::temp_folder folder;
+  const std::string plugin = install_plugin(folder, "Osc.so");
+  patch.write_data_file_for(plugin);
+  const auto result = host_runner::run_host({"--plugin", plugin, "--length", "44100", "--block", "333"}, folder);
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_THAT(result.out, HasSubstr("pitch 440.0"));
+  EXPECT_THAT(result.out, HasSubstr("peak 0.49"));
+}
+
+TEST(HostIoFeedback, FeedbackPatchIsSilentAndSaysSoOnce) {
+  fixture::PatchWriter patch;
+  CUG* a = patch.add("Float Adder");
+  CUG* b = patch.add("Float Adder");
+  patch.wire(a, "Out", b, "In");
+  patch.wire(b, "Out", a, "In");
+  patch.expose(b, "Out");
+  host_runner::temp_folder folder;
+  const std::string plugin = install_plugin(folder, "Loop.so");
+  patch.write_data_file_for(plugin);
+  const std::string wav = folder.file("out.wav");
+  const auto result = host_runner::run_host(
+      {"--plugin", plugin, "--length", "2000", "--block", "500", "--prefill", "const:0.5", "--wav", wav}, folder);
+  ASSERT_EQ(result.status, 0) << result.err;
+  const std::string message = "Ravelcord: This patch contains a FEEDBACK path";
+  const size_t first = result.err.find(message);
+  EXPECT_NE(first, std::string::npos) << result.err;
+  EXPECT_EQ(result.err.find(message, first + 1), std::string::npos) << result.err;
+  host_runner::float_wav out;
+  std::string why;
+  ASSERT_TRUE(host_runner::read_float_wav(wav, out, why)) << why;
+  for (float v : out.channels.at(0)) ASSERT_EQ(v, 0.0f);
 }

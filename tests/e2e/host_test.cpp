@@ -202,7 +202,7 @@ TEST(VstHost, RejectsMalformedCommandLines) {
       {"--plugin", "x.so", "--input", "sine:"},
       {"--plugin", "x.so", "--input", "noise"},
       {"--plugin", "x.so", "--input", "ramp", "--input", "const:1"},
-      {"--plugin", "x.so", "--prefill", "const:1"},
+      {"--plugin", "x.so", "--prefill", "wobble"},
       {"--plugin", "x.so", "--print=yes"},
       {"--plugin", "x.so", "--bogus", "1"},
   };

@@ -196,7 +196,7 @@ std::vector<uint8_t> patched(std::vector<uint8_t> bytes, const std::vector<uint8
 std::vector<uint8_t> class_tag(uint16_t schema, const std::string& name) {
   std::vector<uint8_t> out{0xFF, 0xFF, static_cast<uint8_t>(schema), static_cast<uint8_t>(schema >> 8),
                            static_cast<uint8_t>(name.size()), 0};
-  out.insert(out.end(), name.begin(), name.end());
+  for (char c : name) out.push_back(static_cast<uint8_t>(c));
   return out;
 }
 

@@ -22,7 +22,7 @@ const char* const kUsage =
     "  --input SIGNAL          sine:FREQ[:AMP] | ramp | const:VALUE, on every input channel\n"
     "  --input-wav FILE        input from a 32-bit float or 16-bit PCM WAV file\n"
     "  --accumulate            call the accumulating process instead of processReplacing\n"
-    "  --prefill SIGNAL        what the output buffers hold before an accumulating call\n"
+    "  --prefill SIGNAL        what the output buffers hold before each processing call\n"
     "  --wav FILE              write the output as a 32-bit float WAV file\n"
     "  --midi-out FILE         write the MIDI the plug-in sent, one event a line (sample, 3 bytes)\n"
     "exit status: 0 done, 1 usage or load failure, 2 no effect, 3 bad effect record\n";
@@ -189,10 +189,7 @@ bool parse_options(int argc, const char* const* argv, host_options& options, std
     error = "--plugin is required";
     return false;
   }
-  if (have_prefill && !options.accumulate) {
-    error = "--prefill needs --accumulate";
-    return false;
-  }
+  options.prefill_given = have_prefill;
   return true;
 }
 

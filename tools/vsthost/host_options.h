@@ -38,6 +38,7 @@ struct host_options {
   signal_request input;
   bool accumulate = false;
   signal_request prefill;
+  bool prefill_given = false;  // else outputs are zeroed before a replacing call
   std::string wav_path;
   std::string midi_out_path;
   bool help = false;

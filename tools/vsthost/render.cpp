@@ -63,7 +63,7 @@ bool render(host_plugin& host, const host_options& options, wav_audio& output, s
     if (process == nullptr) error = "the effect has no processing call";
   }
   if (process == nullptr) return false;
-  const bool prefills = process == effect->process;
+  const bool prefills = process == effect->process || options.prefill_given;
 
   signal_source input, prefill;
   if (!input.prepare(options.input, options.sample_rate, error) ||
@@ -128,6 +128,8 @@ bool render(host_plugin& host, const host_options& options, wav_audio& output, s
         std::fill_n(out_buffers[c].data(), frames, 0.0f);
     }
     process(effect, in_pointers.data(), out_pointers.data(), frames);
+    // Hosts call the idle operation from their GUI thread at 10 to 20 Hz; once per block here.
+    host.dispatch(effIdle);
     for (size_t c = 0; c < out_buffers.size(); ++c)
       std::copy_n(out_buffers[c].data(), frames, output.channels[c].data() + start);
     start += frames;

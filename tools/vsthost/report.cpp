@@ -207,6 +207,27 @@ void print_midi(std::FILE* out, const std::vector<midi_record>& midi) {
   }
 }
 
+namespace {
+
+// The pitch of a periodic signal from its rising zero crossings (interpolated between samples);
+// 0 when there are fewer than two.
+double estimate_pitch(const std::vector<float>& samples, int sample_rate) {
+  double first = -1, last = -1;
+  int crossings = 0;
+  for (size_t i = 1; i < samples.size(); ++i) {
+    const float a = samples[i - 1], b = samples[i];
+    if (!(a < 0 && b >= 0)) continue;
+    const double at = static_cast<double>(i - 1) + a / (static_cast<double>(a) - b);
+    if (first < 0) first = at;
+    last = at;
+    ++crossings;
+  }
+  if (crossings < 2 || last <= first) return 0;
+  return (crossings - 1) * static_cast<double>(sample_rate) / (last - first);
+}
+
+}  // namespace
+
 void print_summary(std::FILE* out, const wav_audio& audio) {
   std::fprintf(out, "rendered %zu samples at %d Hz\n", audio.frames(), audio.sample_rate);
   for (size_t c = 0; c < audio.channels.size(); ++c) {
@@ -223,6 +244,8 @@ void print_summary(std::FILE* out, const wav_audio& audio) {
     const double rms =
         audio.frames() > 0 ? std::sqrt(sum / static_cast<double>(audio.frames())) : 0;
     std::fprintf(out, "  channel %zu: peak %.6f rms %.6f", c, peak, rms);
+    if (const double pitch = estimate_pitch(audio.channels[c], audio.sample_rate); pitch > 0)
+      std::fprintf(out, " pitch %.2f Hz", pitch);
     if (non_finite > 0) std::fprintf(out, " non-finite %zu", non_finite);
     std::fprintf(out, "\n");
   }
