@@ -82,6 +82,17 @@ TEST(PatchLoad, DamagedPatchesGiveNoEffect) {
     EXPECT_EQ(result.status, 2) << n << result.out << result.err;
     EXPECT_EQ(result.signal, 0) << n;
   }
+  const auto narrow = patch.bytes(TextForm::narrow);
+  for (const auto& damaged : {fixture::replace_first(narrow, fixture::class_tag(1, "CUG"), fixture::class_tag(1, "CXG")),
+                              fixture::replace_first(narrow, fixture::class_tag(1, "CUG"), fixture::class_tag(2, "CUG")),
+                              fixture::replace_first(narrow, fixture::class_tag(2, "CPlug2"),
+                                                     fixture::class_tag(93, "CContainer"))}) {
+    ASSERT_NE(damaged, narrow);
+    fixture::write_file(folder.file("Organ.dat"), damaged);
+    const auto result = print_effect(plugin, folder);
+    EXPECT_EQ(result.status, 2) << result.out << result.err;
+    EXPECT_THAT(result.err, HasSubstr("Ravelcord: The patch could not be read"));
+  }
 }
 
 TEST(PatchLoad, EmbeddedPatchWinsOverTheDataFile) {

@@ -1,5 +1,6 @@
 #include "tests/support/patch_writer.h"
 
+#include <algorithm>
 #include <fstream>
 #include <stdexcept>
 
@@ -179,6 +180,22 @@ void write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error("can't write " + path);
+}
+
+std::vector<uint8_t> replace_first(std::vector<uint8_t> bytes, const std::vector<uint8_t>& from,
+                                   const std::vector<uint8_t>& to) {
+  auto at = std::search(bytes.begin(), bytes.end(), from.begin(), from.end());
+  if (at == bytes.end()) return bytes;
+  at = bytes.erase(at, at + static_cast<long>(from.size()));
+  bytes.insert(at, to.begin(), to.end());
+  return bytes;
+}
+
+std::vector<uint8_t> class_tag(uint16_t schema, const std::string& name) {
+  std::vector<uint8_t> out{0xFF, 0xFF, static_cast<uint8_t>(schema), static_cast<uint8_t>(schema >> 8),
+                           static_cast<uint8_t>(name.size()), 0};
+  for (char c : name) out.push_back(static_cast<uint8_t>(c));
+  return out;
 }
 
 }  // namespace fixture

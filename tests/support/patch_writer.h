@@ -87,4 +87,10 @@ std::vector<uint8_t> legacy_patch(const PatchHeader& h, TextForm form = TextForm
 
 void write_file(const std::string& path, const std::vector<uint8_t>& bytes);
 
+// Damaging a written patch: the first occurrence of from replaced by to (unchanged when absent).
+std::vector<uint8_t> replace_first(std::vector<uint8_t> bytes, const std::vector<uint8_t>& from,
+                                   const std::vector<uint8_t>& to);
+// The archive's tag of a new class: 0xFFFF, the schema, the name's length and the name.
+std::vector<uint8_t> class_tag(uint16_t schema, const std::string& name);
+
 }  // namespace fixture

@@ -182,23 +182,15 @@ TEST_F(DocumentLoad, EveryPrefixOfAPatchFailsWithoutARoot) {
 
 namespace {
 
-// Replaces the first occurrence of from in bytes by to (same length or not).
-std::vector<uint8_t> patched(std::vector<uint8_t> bytes, const std::vector<uint8_t>& from,
+// A damaged copy: the edit must find its place.
+std::vector<uint8_t> patched(const std::vector<uint8_t>& bytes, const std::vector<uint8_t>& from,
                              const std::vector<uint8_t>& to) {
-  auto at = std::search(bytes.begin(), bytes.end(), from.begin(), from.end());
-  EXPECT_NE(at, bytes.end());
-  if (at == bytes.end()) return bytes;
-  at = bytes.erase(at, at + static_cast<long>(from.size()));
-  bytes.insert(at, to.begin(), to.end());
-  return bytes;
-}
-
-std::vector<uint8_t> class_tag(uint16_t schema, const std::string& name) {
-  std::vector<uint8_t> out{0xFF, 0xFF, static_cast<uint8_t>(schema), static_cast<uint8_t>(schema >> 8),
-                           static_cast<uint8_t>(name.size()), 0};
-  for (char c : name) out.push_back(static_cast<uint8_t>(c));
+  auto out = fixture::replace_first(bytes, from, to);
+  EXPECT_NE(out, bytes);
   return out;
 }
+
+using fixture::class_tag;
 
 // The root's plug count (the WORD right after its type id text "BI3") as 0xFFFF and a uint32 of
 // 0x7FFFFFFF.
