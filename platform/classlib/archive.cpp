@@ -39,12 +39,29 @@ const char* archive_error::what() const noexcept {
   return "archive: error";
 }
 
+namespace {
+// The archives reading on this thread, innermost last.
+thread_local std::vector<CArchive*> loading_archives;
+}  // namespace
+
+void classlib::detail::forget_loaded_object(const CObject* object) noexcept {
+  for (CArchive* ar : loading_archives) {
+    auto found = ar->m_loadedObjects.find(object);
+    if (found == ar->m_loadedObjects.end()) continue;
+    CArchive::Entry& e = ar->m_load[found->second];
+    e.state = CArchive::State::dead;
+    e.object = nullptr;
+    ar->m_loadedObjects.erase(found);
+  }
+}
+
 CArchive::CArchive(CFile& file, Mode mode) : m_file(file), m_mode(mode) {
   if (mode == load) {
     uint64_t len = file.GetLength();
     uint64_t pos = file.GetPosition();
     m_left = pos < len ? len - pos : 0;
     m_load.push_back({State::dead, nullptr, 0, nullptr});  // index 0: null
+    loading_archives.push_back(this);
   }
 }
 
@@ -54,6 +71,7 @@ CArchive::~CArchive() {
     Entry& e = m_load[i];
     if (e.state == State::held || e.state == State::held_busy) delete e.object;
   }
+  if (m_mode == load) std::erase(loading_archives, this);
 }
 
 void CArchive::Fail(reason r) {
@@ -237,6 +255,7 @@ CObject* CArchive::ReadNewObject(uint32_t classIndex, Slot slot, KindCheck isKin
   size_t index = m_load.size();
   CObject* raw = object.get();
   m_load.push_back({slot == Slot::owned ? State::owned : State::held_busy, nullptr, 0, raw});
+  m_loadedObjects[raw] = static_cast<uint32_t>(index);
   if (slot == Slot::link) object.release();  // the archive holds it from here on
 
   uint32_t outerSchema = m_schema;

@@ -49,6 +49,12 @@ class archive_error : public std::exception {
 
 }  // namespace classlib
 
+namespace classlib::detail {
+// Called by every CObject's destructor: an archive reading on this thread that loaded the object
+// forgets it (its entry becomes dead).
+void forget_loaded_object(const CObject* object) noexcept;
+}  // namespace classlib::detail
+
 // One archive over one file, used by one thread, reading or writing one stream.
 //
 // Ownership of loaded objects. A record reads an object it owns with ReadOwned<T>() (a
@@ -188,6 +194,10 @@ class CArchive {
   uint32_t m_mapCount = 1;    // store: next load index
   std::unordered_map<const CObject*, uint32_t> m_storedObjects;
   std::unordered_map<const CRuntimeClass*, uint32_t> m_storedClasses;
+  // load: object -> load index, so that an object its owner deletes during the read is marked dead
+  std::unordered_map<const CObject*, uint32_t> m_loadedObjects;
+
+  friend void classlib::detail::forget_loaded_object(const CObject* object) noexcept;
 };
 
 namespace classlib {

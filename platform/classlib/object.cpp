@@ -1,5 +1,7 @@
 #include "platform/classlib/object.h"
 
+#include "platform/classlib/archive.h"
+
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -8,6 +10,8 @@
 const CRuntimeClass CObject::classCObject = {"CObject", 1, false, nullptr};
 
 const CRuntimeClass* CObject::GetRuntimeClass() const { return &classCObject; }
+
+CObject::~CObject() { classlib::detail::forget_loaded_object(this); }
 
 namespace {
 

@@ -25,7 +25,9 @@ struct CRuntimeClass {
 // Base of every serialisable object. Serialize reads or writes the object's own record.
 class CObject {
  public:
-  virtual ~CObject() = default;
+  // Tells the archives reading on this thread that the object is gone, so that a later reference
+  // to it fails the read instead of reaching freed memory.
+  virtual ~CObject();
   virtual void Serialize(CArchive& ar) {}
   // CObject's own class is not creatable: an archive never makes a bare CObject.
   virtual const CRuntimeClass* GetRuntimeClass() const;

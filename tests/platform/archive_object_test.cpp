@@ -340,6 +340,40 @@ TEST_F(Archive, ALinkReadFirstIsClaimedByALaterOwnedSlot) {
   EXPECT_EQ(Store(again.get()), bytes);
 }
 
+namespace {
+// Reads an owned node and drops it at once, as a record may drop what it judges invalid, then
+// reads a link.
+class TDropper : public CObject, Counted {
+  RV_DECLARE_SERIAL(TDropper)
+ public:
+  TNode* link = nullptr;
+  void Serialize(CArchive& ar) override {
+    if (ar.IsStoring()) return;
+    ar.ReadOwned<TNode>().reset();
+    link = ar.ReadRef<TNode>();
+  }
+};
+RV_IMPLEMENT_SERIAL(TDropper, 1)
+}  // namespace
+
+TEST_F(Archive, AReferenceToAnObjectItsOwnerDeletedFailsTheRead) {
+  classlib::register_class(TDropper::classInfo);
+  B x;
+  x.newClass("TDropper");                // class 1, object 2
+  x.newClass("TNode").leaf("dropped");   // class 3, object 4
+  x.w(0x0004);                           // a link to the dropped node
+  CMemFile f(x.v);
+  std::optional<Reason> why;
+  try {
+    CArchive ar(f, CArchive::load);
+    ar.ReadOwned<TDropper>();
+  } catch (const archive_error& e) {
+    why = e.why();
+  }
+  EXPECT_EQ(why, Reason::bad_index);
+  EXPECT_EQ(g_live, 0);
+}
+
 TEST_F(Archive, UnclaimedLinksAreDeletedWithTheArchive) {
   B x;
   x.newClass("TNode").node("r", 0, 0).w(1).w(0x8001).leaf("orphan");
