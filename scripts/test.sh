@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds and runs every test: release and sanitizer builds under CTest, then the archive fuzzer.
+# Builds and runs every test: release and sanitizer builds under CTest, then the fuzzers.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 bash "$ROOT/scripts/deps.sh" "${BUILD_PACKAGES[@]}" clang libclang-rt-14-dev dpf-plugins-vst
@@ -14,7 +14,7 @@ build_tree "$ROOT/build/asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRV_SANITIZE=ON
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir "$ROOT/build/asan" --output-on-failure -j "$JOBS"
 
-echo "== Fuzzing the archive reader for ${FUZZ_SECONDS}s"
+echo "== Fuzzing the archive and document readers for ${FUZZ_SECONDS}s each"
 build_tree "$ROOT/build/fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRV_FUZZ=ON -DRV_SANITIZE=ON \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 for target in "$ROOT"/build/fuzz/fuzz_*; do
