@@ -143,8 +143,12 @@ void RvVst::PushPendingEvents() {
 }
 
 // Audio thread.
+bool RvVst::IsUsableCall(float** inputs, float** outputs, int32_t frames) const {
+  return frames > 0 && (outputs != nullptr || cEffect.numOutputs == 0) && (inputs != nullptr || cEffect.numInputs == 0);
+}
+
 void RvVst::Render(float** inputs, float** outputs, int32_t frames, bool replacing) {
-  if (frames <= 0 || (outputs == nullptr && cEffect.numOutputs > 0) || (inputs == nullptr && cEffect.numInputs > 0)) return;
+  if (!IsUsableCall(inputs, outputs, frames)) return;
   in_process_.store(true);
   os::denormal_guard denormals;
   RvAudioMaster* master = app_.GetAudioMaster();
@@ -177,6 +181,7 @@ void RvVst::processReplacing(float** inputs, float** outputs, int32_t frames) {
 }
 
 void RvVst::process(float** inputs, float** outputs, int32_t frames) {
+  if (!IsUsableCall(inputs, outputs, frames)) return;
   if (first_process_call_) {
     first_process_call_ = false;
     in_process_.store(true);

@@ -76,6 +76,9 @@ class RvVst : public AudioEffectX, public HostPortRegistry {
   };
 
   void WaitForProcessingToEnd();
+  // Audio thread: frames above 0 and the buffers the effect's channels need; else the call
+  // changes nothing.
+  bool IsUsableCall(float** inputs, float** outputs, int32_t frames) const;
   // Audio thread: the host's MIDI of this call goes into the input module's queue.
   void PushPendingEvents();
   void Render(float** inputs, float** outputs, int32_t frames, bool replacing);

@@ -1,0 +1,162 @@
+// The effect's processing calls, driven in-process as a host drives them, on a pass-through
+// patch (two audio inputs into two outputs, MIDI in to MIDI out) that lies beside this program.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+
+#include "platform/os/embedded_patch.h"
+#include "platform/os/module_path.h"
+#include "tests/support/patch_writer.h"
+#include "vst/rv_vst.h"
+
+namespace {
+
+std::vector<VstMidiEvent> sent_to_host;
+
+intptr_t host(AEffect*, int32_t opcode, int32_t, intptr_t, void* ptr, float) {
+  if (opcode == audioMasterVersion) return 2400;
+  if (opcode == audioMasterProcessEvents && ptr) {
+    auto* events = static_cast<VstEvents*>(ptr);
+    for (int32_t i = 0; i < events->numEvents; ++i)
+      sent_to_host.push_back(*reinterpret_cast<VstMidiEvent*>(events->events[i]));
+    return 1;
+  }
+  return 0;
+}
+
+// Every test of this program writes the same patch; the rename makes each write whole.
+void write_patch() {
+  fixture::PatchWriter patch;
+  CUG* left = patch.add("Float Adder");
+  CUG* right = patch.add("Float Adder");
+  CUG* midi = patch.add("MIDI Adder2");
+  patch.expose(left, "In");
+  patch.expose(right, "In");
+  patch.expose(left, "Out");
+  patch.expose(right, "Out");
+  patch.expose(midi, "In");
+  patch.expose(midi, "Out");
+  const std::string path = os::data_file_name_for(os::own_library_path());
+  const std::string part = path + "." + std::to_string(::getpid());
+  fixture::write_file(part, patch.bytes());
+  std::filesystem::rename(part, path);
+}
+
+VstMidiEvent midi_event(int32_t delta, uint8_t status, uint8_t a, uint8_t b) {
+  VstMidiEvent e{};
+  e.type = kVstMidiType;
+  e.byteSize = sizeof e;
+  e.deltaFrames = delta;
+  e.midiData[0] = static_cast<char>(status);
+  e.midiData[1] = static_cast<char>(a);
+  e.midiData[2] = static_cast<char>(b);
+  return e;
+}
+
+struct EventList {
+  explicit EventList(std::vector<VstMidiEvent> list) : events(std::move(list)) {
+    storage.resize(sizeof(VstEvents) + events.size() * sizeof(VstEvent*));
+    auto* block = reinterpret_cast<VstEvents*>(storage.data());
+    block->numEvents = static_cast<int32_t>(events.size());
+    for (size_t i = 0; i < events.size(); ++i) block->events[i] = reinterpret_cast<VstEvent*>(&events[i]);
+  }
+  VstEvents* get() { return reinterpret_cast<VstEvents*>(storage.data()); }
+  std::vector<VstMidiEvent> events;
+  std::vector<unsigned char> storage;
+};
+
+class Processing : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    sent_to_host.clear();
+    write_patch();
+    effect = create_effect(host);
+    ASSERT_NE(effect, nullptr);
+    for (auto& c : in) c.assign(kFrames, 0.0f);
+    for (auto& c : out) c.assign(kFrames, 7.0f);
+    for (int i = 0; i < kFrames; ++i) {
+      in[0][i] = 0.001f * static_cast<float>(i);
+      in[1][i] = -0.002f * static_cast<float>(i);
+    }
+  }
+  void TearDown() override {
+    if (effect) effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
+  }
+  intptr_t dispatch(int32_t opcode, intptr_t value = 0, void* ptr = nullptr) {
+    return effect->dispatcher(effect, opcode, 0, value, ptr, 0.0f);
+  }
+  void resume() { dispatch(effMainsChanged, 1); }
+  void replacing(int32_t frames) {
+    float* i[] = {in[0].data(), in[1].data()};
+    float* o[] = {out[0].data(), out[1].data()};
+    effect->processReplacing(effect, i, o, frames);
+  }
+
+  static constexpr int kFrames = 64;
+  AEffect* effect = nullptr;
+  std::vector<float> in[2], out[2];
+};
+
+}  // namespace
+
+TEST_F(Processing, BeforeResumeTheOutputIsSilence) {
+  replacing(kFrames);
+  for (auto& c : out)
+    for (float v : c) ASSERT_EQ(v, 0.0f);
+}
+
+TEST_F(Processing, NoFramesOrNoBuffersChangeNothing) {
+  resume();
+  for (int32_t frames : {0, -1, -4096}) replacing(frames);
+  float* i[] = {in[0].data(), in[1].data()};
+  effect->processReplacing(effect, i, nullptr, kFrames);
+  effect->processReplacing(effect, nullptr, nullptr, kFrames);
+  effect->process(effect, nullptr, nullptr, kFrames);
+  for (auto& c : out)
+    for (float v : c) ASSERT_EQ(v, 7.0f);
+  // The engine has not moved on: the next call passes the input through from its start.
+  replacing(kFrames);
+  EXPECT_EQ(out[0], in[0]);
+  EXPECT_EQ(out[1], in[1]);
+}
+
+TEST_F(Processing, EventsOfTwoProcessEventsCallsAreAllDelivered) {
+  resume();
+  EventList first({midi_event(3, 0x90, 60, 100)});
+  EventList second({midi_event(5, 0x90, 62, 100), midi_event(9, 0x80, 60, 0)});
+  dispatch(effProcessEvents, 0, first.get());
+  dispatch(effProcessEvents, 0, second.get());
+  replacing(kFrames);
+  ASSERT_EQ(sent_to_host.size(), 3u);
+  EXPECT_EQ(sent_to_host[0].deltaFrames, 3);
+  EXPECT_EQ(sent_to_host[1].deltaFrames, 5);
+  EXPECT_EQ(sent_to_host[2].deltaFrames, 9);
+  EXPECT_EQ(static_cast<uint8_t>(sent_to_host[2].midiData[0]), 0x80);
+  EXPECT_EQ(sent_to_host[0].byteSize, static_cast<int32_t>(sizeof(VstMidiEvent)));
+}
+
+TEST_F(Processing, MidiAtTheSpansLastSampleGoesNowAndOneAfterItWaits) {
+  resume();
+  EventList events({midi_event(63, 0x90, 60, 1), midi_event(64, 0x90, 61, 1)});
+  dispatch(effProcessEvents, 0, events.get());
+  replacing(kFrames);
+  ASSERT_EQ(sent_to_host.size(), 1u);
+  EXPECT_EQ(sent_to_host[0].deltaFrames, 63);
+  sent_to_host.clear();
+  replacing(kFrames);
+  ASSERT_EQ(sent_to_host.size(), 1u);
+  EXPECT_EQ(sent_to_host[0].deltaFrames, 0);
+  EXPECT_EQ(static_cast<uint8_t>(sent_to_host[0].midiData[1]), 61);
+}
+
+TEST_F(Processing, SuspendStopsTheEngineAndTheOutputFallsSilent) {
+  resume();
+  replacing(kFrames);
+  EXPECT_EQ(out[0], in[0]);
+  dispatch(effMainsChanged, 0);
+  replacing(kFrames);
+  for (auto& c : out)
+    for (float v : c) ASSERT_EQ(v, 0.0f);
+}
