@@ -10,7 +10,14 @@
 #include "engine/adder.h"
 #include "engine/ug_container.h"
 #include "modules/control/ug_io_mod.h"
+#include "modules/control/ug_midi_to_cv.h"
+#include "modules/control/ug_voice_monitor.h"
+#include "modules/sound/adsr.h"
+#include "modules/sound/filter_ladder.h"
+#include "modules/sound/filter_one_pole.h"
+#include "modules/sound/filter_sv.h"
 #include "modules/sound/oscillator.h"
+#include "modules/sound/vca.h"
 #include "vst/ug_vst_in.h"
 #include "vst/ug_vst_out.h"
 
@@ -30,8 +37,8 @@ constexpr module_type_row kModuleTable[] = {
     // 1; to come: ug_wave_out
     {"Audio Out", "Input/Output", 0, 0, CUG::CreateInstance, nullptr, 0x100,
      "Sends audio to the sound card or the host."},
-    // 2; to come: ug_adsr
-    {"ADSR", "", 32821, 32820, CUG::CreateInstance, nullptr, 0x100,
+    // 2
+    {"ADSR", "", 32821, 32820, CUG::CreateInstance, make_dsp<ug_adsr>, 0x100,
      "An attack, decay, sustain, release envelope generator."},
     // 3
     {"Container", "", 0, 0, CContainer::CreateInstance, make_dsp<ug_container>, 0x103,
@@ -50,19 +57,19 @@ constexpr module_type_row kModuleTable[] = {
      "A drop-down list on the panel."},
     // 8; to come: ug_midi_player
     {"MIDI Player", "MIDI", 0, 0, CUG::CreateInstance, nullptr, 0x100, "Plays a MIDI file."},
-    // 9; to come: ug_midi_to_cv
-    {"Midi to CV", "MIDI", 0, 0, CUG::CreateInstance, nullptr, 0x120,
+    // 9
+    {"Midi to CV", "MIDI", 0, 0, CUG::CreateInstance, make_dsp<ug_midi_to_cv>, 0x120,
      "Turns MIDI notes into pitch, gate and velocity voltages. Makes its container polyphonic."},
     // 10; to come: ug_oscillator
     {"SAMPLE Adder", "Debug", 0, 0, CUG::CreateInstance, nullptr, 0x8, ""},
     // 11; to come: ug_multiplier
     {"Level Adj", "Modifiers", 0, 0, CUG::CreateInstance, nullptr, 0x100,
      "Adjusts the level of a signal."},
-    // 12; to come: ug_filter_sv
-    {"SV Filter", "Filters", 0, 0, CUG::CreateInstance, nullptr, 0x100,
+    // 12
+    {"SV Filter", "Filters", 0, 0, CUG::CreateInstance, make_dsp<ug_filter_sv>, 0x100,
      "A state variable filter with low-pass, high-pass, band-pass and band-reject outputs."},
-    // 13; to come: ug_vca
-    {"VCA", "Modifiers", 0, 0, CUG::CreateInstance, nullptr, 0x100,
+    // 13
+    {"VCA", "Modifiers", 0, 0, CUG::CreateInstance, make_dsp<ug_vca>, 0x100,
      "A voltage controlled amplifier."},
     // 14; to come: ug_drum_trigger
     {"Drum Trigger", "MIDI", 0, 0, CUG::CreateInstance, nullptr, 0x120,
@@ -83,15 +90,15 @@ constexpr module_type_row kModuleTable[] = {
     // 20; to come: Ctl_tty, ug_monitor
     {"Monitor", "Debug", 0, 0, CUG::CreateInstance, nullptr, 0x180,
      "Shows the messages of the modules it is wired to."},
-    // 21; to come: ug_filter_biquad
-    {"Filter2 obsolete", "Debug", 0, 0, CUG::CreateInstance, nullptr, 0x100, ""},
+    // 21
+    {"Filter2 obsolete", "Debug", 0, 0, CUG::CreateInstance, make_dsp<ug_filter_biquad>, 0x100, ""},
     {"Thrasher", "Debug", 0, 0, CUG::CreateInstance, nullptr, 0x100, ""},  // 22; to come: UThrasher
     // 23; to come: ug_obs_USwitch_v1
     {"Switch", "Flow Control", 0, 0, CUG::CreateInstance, nullptr, 0x108, ""},
     // 24; to come: ug_obs_USwitch2_v1
     {"Switch2", "Flow Control", 0, 0, CUG::CreateInstance, nullptr, 0x108, ""},
-    // 25; to come: ug_filter_biquad
-    {"Filter obs", "Debug", 0, 0, CUG::CreateInstance, nullptr, 0x108, ""},
+    // 25
+    {"Filter obs", "Debug", 0, 0, CUG::CreateInstance, make_dsp<ug_filter_biquad>, 0x108, ""},
     // 26; to come: ug_inverter
     {"Inverter", "Modifiers", 0, 0, CUG::CreateInstance, nullptr, 0x100, "Inverts a signal."},
     // 27; to come: ug_sample_player
@@ -107,8 +114,8 @@ constexpr module_type_row kModuleTable[] = {
     // 31; to come: ug_midi_controllers
     {"Controllers", "MIDI", 0, 0, CUG::CreateInstance, nullptr, 0x100,
      "Turns MIDI controllers, pitch bend and aftertouch into voltages."},
-    // 32; to come: ug_voice_monitor
-    {"VoiceMonitor", "Debug", 0, 0, CUG::CreateInstance, nullptr, 0x108, ""},
+    // 32
+    {"VoiceMonitor", "Debug", 0, 0, CUG::CreateInstance, make_dsp<ug_voice_monitor>, 0x108, ""},
     // 33; to come: Ctl_PushButton, ug_obs_UPushButton
     {"Button", "Controls", 0, 0, CUG::CreateInstance, nullptr, 0x188,
      "A push button on the panel."},
@@ -147,8 +154,8 @@ constexpr module_type_row kModuleTable[] = {
     // 47; to come: Ctl_WaveShape, ug_wave_shaper
     {"WaveShaper", "Modifiers", 0, 0, CUG::CreateInstance, nullptr, 0x180,
      "Reshapes a signal through a curve drawn on the panel."},
-    // 48; to come: ug_filter_biquad
-    {"Moog Filter", "Filters", 0, 0, CUG::CreateInstance, nullptr, 0x100,
+    // 48
+    {"Moog Filter", "Filters", 0, 0, CUG::CreateInstance, make_dsp<ug_filter_biquad>, 0x100,
      "A resonant low-pass filter."},
     // 49; to come: Ctl_LED, ug_led
     {"LED Indicator", "Controls", 0, 0, CUG::CreateInstance, nullptr, 0x180,
@@ -172,8 +179,8 @@ constexpr module_type_row kModuleTable[] = {
     {"NOT Gate", "Logic", 0, 0, CUG::CreateInstance, nullptr, 0x100, "Logic inverse of its input."},
     // 57; to come: ug_logic_NOR
     {"NOR Gate", "Logic", 0, 0, CUG::CreateInstance, nullptr, 0x100, "Logic NOR of its inputs."},
-    // 58; to come: ug_filter_1pole
-    {"1 Pole LP", "Filters", 0, 0, CUG::CreateInstance, nullptr, 0x100,
+    // 58
+    {"1 Pole LP", "Filters", 0, 0, CUG::CreateInstance, make_dsp<ug_filter_1pole>, 0x100,
      "A gentle one-pole low-pass filter."},
     // 59; to come: Ctl_FreqResp, UFreqResp
     {"Freq Response Test", "Debug", 0, 0, CUG::CreateInstance, nullptr, 0x100,
@@ -282,8 +289,8 @@ constexpr module_type_row kModuleTable[] = {
     // 100; to come: Ctl_VoltMeter, ug_volt_meter
     {"Volt Meter", "Controls", 0, 0, CUG::CreateInstance, nullptr, 0x180,
      "Shows a voltage on the panel."},
-    // 101; to come: ug_filter_1pole_hp
-    {"1 Pole HP", "Filters", 0, 0, CUG::CreateInstance, nullptr, 0x100,
+    // 101
+    {"1 Pole HP", "Filters", 0, 0, CUG::CreateInstance, make_dsp<ug_filter_1pole_hp>, 0x100,
      "A gentle one-pole high-pass filter."},
     // 102; to come: CPortal
     {"Sub Panel", "Controls", 0, 0, CUG::CreateInstance, nullptr, 0x80,

@@ -11,6 +11,7 @@
 #include "core/cug.h"
 #include "engine/input_array.h"
 #include "engine/midi_queue.h"
+#include "engine/ug_container.h"
 
 namespace {
 
@@ -123,9 +124,17 @@ void ug_base::close() {
 // Audio thread.
 void ug_base::process_block(int32_t count) {
   AudioMasterInterface* master = GetMaster();
-  const uint32_t end = clock_ + static_cast<uint32_t>(count);
   int32_t offset = static_cast<int32_t>(master->GetSampleClock() - master->GetBlockStart());
   int32_t remaining = count;
+  // A voice resumed by a note inside this piece starts at the note's sample, wherever the host's
+  // buffers happen to cut the block.
+  const int32_t lead = static_cast<int32_t>(clock_ - master->GetSampleClock());
+  if (lead > 0) {
+    const int32_t skipped = std::min(lead, count);
+    offset += skipped;
+    remaining -= skipped;
+  }
+  const uint32_t end = clock_ + static_cast<uint32_t>(remaining);
 
   while (ug_event* e = FirstEvent()) {
     // Due at the piece end or later: it waits for a later piece, even when this piece is empty.
@@ -324,4 +333,29 @@ connector* ug_base::connect(UPlug* source, UPlug* destination) {
   }
   if (d->datatype != DT_MIDI && d->direction != DR_PARAMETER && s->state < ST_ONE_OFF) s->state = ST_ONE_OFF;
   return c;
+}
+
+bool ug_base::has_polyphony_input() {
+  for (auto& p : plugs_)
+    if ((p->flags & PF_POLYPHONIC_INPUT) && (p->flags & PF_FROM_NOTE_SOURCE)) return true;
+  return false;
+}
+
+void ug_base::assign_voice_downstream(int32_t voice_number) {
+  if (HasFlag(UGF_NO_POLYPHONY) || voice == voice_number || voice == 0) return;
+  voice = voice == -1 ? voice_number : 0;
+  for (auto& p : plugs_) {
+    if (!p->IsOutput()) continue;
+    for (connector* c : p->connections) c->to->module->assign_voice_downstream(voice);
+  }
+}
+
+ug_base* ug_base::primary_instance() {
+  ug_base* primary = document_module ? document_module->GetDspUnit() : nullptr;
+  return primary ? primary : this;
+}
+
+Voice* ug_base::get_voice() const {
+  if (!parent_container || voice < 0 || voice >= parent_container->voice_count()) return nullptr;
+  return &parent_container->voice_at(voice);
 }

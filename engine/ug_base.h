@@ -14,7 +14,8 @@
 #include "engine/uplug.h"
 
 class CUG;           // the document module, from the document side
-class ug_container;  // the voice list and container, from the voice Parts
+class ug_container;
+class Voice;
 class midi_input;
 class ug_base;
 
@@ -85,6 +86,23 @@ class ug_base : public EventProcessor {
   virtual void allocate_sample_blocks();
   // Audio thread.
   virtual void on_program_change(uint32_t time, int32_t program) {}
+  // Voice set-up: the module is made once per voice when an input that carries the polyphony
+  // flag has been reached from the voice's note source. Modules may narrow the rule.
+  virtual bool has_polyphony_input();
+
+  // Voice set-up, asked of a container's note source (flag UGF_NOTE_SOURCE): whether voice
+  // summers go behind its polyphonic region (a drum trigger answers false and gives its drum
+  // groups voice numbers instead, in assign_drum_voices).
+  virtual bool wants_voice_mixing() { return true; }
+  virtual void assign_drum_voices() {}
+  // Voice set-up: an unset module (-1) takes the number, one with another number becomes shared
+  // (0); the number then spreads through every module fed by this one, up to modules flagged
+  // UGF_NO_POLYPHONY.
+  void assign_voice_downstream(int32_t voice_number);
+  // The instance the document module made (voice 0's); this module when it has none.
+  ug_base* primary_instance();
+  // The parent container's voice with this module's voice number; null outside a voice.
+  Voice* get_voice() const;
 
   void add_plug(std::unique_ptr<UPlug> plug) { plugs_.push_back(std::move(plug)); }
   UPlug* get_plug(int32_t index) const { return plugs_[index].get(); }

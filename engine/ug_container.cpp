@@ -3,18 +3,225 @@
 #include <algorithm>
 
 #include "engine/adder.h"
+#include "engine/audio_master.h"
 #include "engine/graph_builder.h"
 #include "engine/interface_object.h"
+#include "engine/ug_control.h"
 #include "modules/control/ug_io_mod.h"
+#include "modules/control/ug_voice_monitor.h"
+
+namespace {
+
+constexpr int16_t kMaxPolyphony = 200;
+constexpr int16_t kCutVelocity = 64;
+
+bool is_voice_module(const ug_base* m) { return m->HasFlag(UGF_POLYPHONIC) && !m->HasFlag(UGF_NOTE_SOURCE); }
+
+// Downstream from the note source: every module reached gets UGF_POLYPHONIC_DOWNSTREAM and every
+// input it is reached through PF_FROM_NOTE_SOURCE.
+void mark_downstream(ug_base* m) {
+  if (m->HasFlag(UGF_POLYPHONIC_DOWNSTREAM) || m->HasFlag(UGF_NO_POLYPHONY)) return;
+  m->SetFlags(UGF_POLYPHONIC_DOWNSTREAM, true);
+  for (int32_t i = 0; i < m->plug_count(); ++i) {
+    UPlug* p = m->get_plug(i);
+    if (!p->IsOutput()) continue;
+    for (connector* c : p->connections) {
+      c->to->flags |= PF_FROM_NOTE_SOURCE;
+      mark_downstream(c->to->module);
+    }
+  }
+}
+
+// Upstream from a polyphony input, through the modules marked downstream only.
+void mark_upstream(ug_base* m) {
+  if (!m->HasFlag(UGF_POLYPHONIC_DOWNSTREAM) || m->HasFlag(UGF_POLYPHONIC_UPSTREAM)) return;
+  m->SetFlags(UGF_POLYPHONIC_UPSTREAM, true);
+  for (int32_t i = 0; i < m->plug_count(); ++i) {
+    UPlug* p = m->get_plug(i);
+    if (p->IsOutput()) continue;
+    for (connector* c : p->connections) mark_upstream(c->from->module);
+  }
+}
+
+std::vector<ug_base*> raw_modules(const Voice& v) {
+  std::vector<ug_base*> list;
+  list.reserve(v.modules.size());
+  for (auto& m : v.modules) list.push_back(m.get());
+  return list;
+}
+
+// Ascending and stable, sorted in place (it runs at open, on the audio thread).
+void sort_by_order(std::vector<std::unique_ptr<ug_base>>& modules) {
+  auto lower = [](const auto& a, const auto& b) { return a->sort_order < b->sort_order; };
+  for (auto it = modules.begin(); it != modules.end(); ++it)
+    std::rotate(std::upper_bound(modules.begin(), it, *it, lower), it, it + 1);
+}
+
+// Audio thread: back on the run list from the note's sample on, so that where the host's buffers
+// cut the block does not change what the voice plays.
+void resume_at(ug_base* m, uint32_t time) {
+  m->resume();
+  AudioMasterInterface* master = m->GetMaster();
+  const uint32_t start = std::min(time, master->GetPieceEnd(), [](uint32_t a, uint32_t b) {
+    return sample_time_before(a, b);
+  });
+  if (sample_time_before(m->GetClock(), start)) m->SetClock(start);
+}
+
+}  // namespace
 
 ug_base* Voice::AddModule(std::unique_ptr<ug_base> module) {
+  ug_base* m = module.get();
   modules.push_back(std::move(module));
-  return modules.back().get();
+  if (!m->HasFlag(UGF_NOTE_SOURCE)) return m;
+  if (!note_source) {
+    note_source = m;
+  } else {
+    m->report_error(
+        "You have several 'MidiToCv', 'Soundfont Player', or 'Drum Trigger' modules together. Put each in it's own "
+        "container.");
+    if (auto* master = dynamic_cast<RvAudioMaster*>(m->GetMaster())) master->RequestRestart();
+  }
+  return m;
+}
+
+// Audio thread.
+void Voice::Reset() {
+  if (note_off_time == kNoteHeld || reset) return;
+  for (auto& m : modules)
+    if (is_voice_module(m.get())) m->suspend();
+  reset = true;
+  note_off_time = 0;
 }
 
 VoiceList::VoiceList() { voices_.push_back(std::make_unique<Voice>(0)); }
 
 VoiceList::~VoiceList() = default;
+
+// Audio thread.
+void VoiceList::send_note_event(Voice& v, uint32_t time, int32_t type, int16_t channel, int16_t note,
+                                int16_t velocity) {
+  ug_base* source = v.note_source;
+  if (!source || !source->GetMaster()) return;
+  source->add_event(source->GetMaster()->GetEventPool().Acquire(time, type, channel,
+                                                                note_event_value(note, velocity), nullptr),
+                    true);
+}
+
+// Audio thread.
+int32_t VoiceList::NoteOn(uint32_t time, int16_t channel, int16_t note, int16_t velocity, int32_t requested_voice) {
+  int32_t index = requested_voice;
+  if (index < 0) {
+    if (voices_[0]->note == 0) {
+      index = 0;
+    } else {
+      // Of equal times the later voice in the list wins: it is looked at first.
+      Voice* oldest_on = voices_[0].get();
+      Voice* oldest_off = nullptr;
+      const auto released_earlier = [](const Voice& a, const Voice& b) {
+        if (a.reset != b.reset) return a.reset;
+        return sample_time_before(static_cast<uint32_t>(a.note_off_time), static_cast<uint32_t>(b.note_off_time));
+      };
+      for (int32_t i = voices_in_play_ - 1; i >= 0; --i) {
+        Voice& v = *voices_[i];
+        if (v.channel == channel && v.note == note && !v.cut) {
+          v.held = false;
+          v.cut = true;
+          v.note_off_time = static_cast<int32_t>(time);
+          send_note_event(v, time, UET_VOICE_CUT, channel, note, kCutVelocity);
+        }
+        if (sample_time_before(static_cast<uint32_t>(v.note_on_time), static_cast<uint32_t>(oldest_on->note_on_time)))
+          oldest_on = &v;
+        if (v.note_off_time != Voice::kNoteHeld && (!oldest_off || released_earlier(v, *oldest_off))) oldest_off = &v;
+      }
+      if (voices_in_play_ < std::min(polyphony_limit, voice_count())) index = voices_in_play_++;
+      else index = (oldest_off ? oldest_off : oldest_on)->voice_number;
+    }
+  }
+  if (index >= voices_in_play_) index = 0;
+  start_note(*voices_[index], time, channel, note, velocity);
+  return index;
+}
+
+// Audio thread.
+void VoiceList::start_note(Voice& v, uint32_t time, int16_t channel, int16_t note, int16_t velocity) {
+  v.note = note;
+  v.channel = channel;
+  v.note_on_time = 0;
+  v.note_off_time = Voice::kNoteHeld;
+  v.cut = false;
+  v.held = false;
+  if (v.reset) {
+    for (auto& m : v.modules)
+      if (is_voice_module(m.get())) resume_at(m.get(), time);
+    v.reset = false;
+  }
+  if (!v.note_source) return;
+  v.note_on_time = static_cast<int32_t>(time);
+  send_note_event(v, time, UET_NOTE_ON, channel, note, velocity);
+}
+
+// Audio thread.
+void VoiceList::release(Voice& v, uint32_t time, int16_t channel, int16_t note) {
+  v.held = false;
+  v.note_off_time = static_cast<int32_t>(time);
+  send_note_event(v, time, UET_NOTE_OFF, channel, note, 0);
+}
+
+// Audio thread.
+void VoiceList::NoteOff(uint32_t time, int16_t channel, int16_t note, int16_t velocity) {
+  for (int32_t i = 0; i < voices_in_play_; ++i) {
+    Voice& v = *voices_[i];
+    if (note < 0) {
+      release(v, time, channel, note);
+    } else if (v.channel == channel && v.note == note && v.note_off_time == Voice::kNoteHeld) {
+      release(v, time, channel, note);
+      return;
+    }
+  }
+}
+
+// Audio thread.
+void VoiceList::HoldVoice(int16_t channel, int16_t note) {
+  for (int32_t i = 0; i < voices_in_play_; ++i) {
+    Voice& v = *voices_[i];
+    if (v.channel == channel && v.note == note && v.note_off_time == Voice::kNoteHeld) {
+      v.held = true;
+      return;
+    }
+  }
+}
+
+// Audio thread.
+void VoiceList::ReleaseHeldNote(uint32_t time, int16_t channel) {
+  for (int32_t i = 0; i < voices_in_play_; ++i) {
+    Voice& v = *voices_[i];
+    if (v.held && v.channel == channel) release(v, time, channel, v.note);
+  }
+}
+
+// Audio thread.
+int32_t VoiceList::VoiceOfNoteSource(ug_base* module) {
+  for (auto& v : voices_) {
+    if (v->note_source != module) continue;
+    v->note = 0;
+    return v->voice_number;
+  }
+  return -1;
+}
+
+// Audio thread.
+void VoiceList::ForwardToVoices(ug_container* owning, int32_t program) {
+  for (auto& v : voices_) {
+    if (!v->active) continue;
+    for (auto& m : v->modules) {
+      if (m->owning_container != owning) continue;
+      // The end of the engine block, whatever piece of it the host's buffer makes.
+      AudioMasterInterface* master = m->GetMaster();
+      m->queue_program_change(master->GetBlockStart() + static_cast<uint32_t>(master->GetBlockSize()), program);
+    }
+  }
+}
 
 ug_container::ug_container() {
   set_process_routine(&ug_container::process_sleep);
@@ -70,6 +277,81 @@ void ug_container::link_io() {
   link_container_plugs(*this);
 }
 
+void ug_container::set_up_voices() {
+  Voice& v0 = voice_at(0);
+  ug_base* source = v0.note_source;
+  if (!source) return;
+  mark_downstream(source);
+  if (!source->wants_voice_mixing()) return set_up_drum_voices(source);
+
+  // Summers and monitors join voice 0 below: the region is that of the modules made so far.
+  const std::vector<ug_base*> region = raw_modules(v0);
+  for (ug_base* m : region)
+    if (m->has_polyphony_input()) mark_upstream(m);
+  for (ug_base* m : region)
+    if (m->HasFlag(UGF_POLYPHONIC_DOWNSTREAM) && m->HasFlag(UGF_POLYPHONIC_UPSTREAM)) m->set_polyphonic(true);
+  for (ug_base* m : region)
+    if (m->HasFlag(UGF_POLYPHONIC)) m->insert_voice_summers();
+  insert_voice_monitor(v0);
+}
+
+void ug_container::set_up_drum_voices(ug_base* trigger) {
+  trigger->voice = 0;
+  trigger->assign_drum_voices();
+  std::vector<std::unique_ptr<ug_base>>& shared = voice_at(0).modules;
+  for (auto& m : shared)
+    if (m->voice > 0) m->set_polyphonic(true);
+  for (std::size_t i = 0; i < shared.size();) {
+    const int32_t k = shared[i]->voice;
+    if (k <= 0) {
+      ++i;
+      continue;
+    }
+    while (voice_count() <= k) {
+      voices_.push_back(std::make_unique<Voice>(voice_count()));
+      last_voice().note_source = trigger;
+      last_voice().note = static_cast<int16_t>(last_voice().voice_number);
+    }
+    std::unique_ptr<ug_base> moving = std::move(shared[i]);
+    shared.erase(shared.begin() + static_cast<std::ptrdiff_t>(i));
+    voice_at(k).AddModule(std::move(moving));
+  }
+  for (int32_t k = 1; k < voice_count(); ++k) insert_voice_monitor(voice_at(k));
+  first_spare_voice_ = voice_count();
+}
+
+void ug_container::insert_voice_monitor(Voice& v) {
+  // The monitor joins the voice it watches: walk by index.
+  for (std::size_t i = 0; i < v.modules.size(); ++i) {
+    ug_base* m = v.modules[i].get();
+    if (!m->HasFlag(UGF_POLYPHONIC)) continue;
+    for (int32_t k = 0; k < m->plug_count(); ++k) {
+      UPlug* out = m->get_plug(k);
+      if (!out->IsOutput() || out->datatype != DT_FSAMPLE) continue;
+      const auto& list = out->connections;
+      if (std::none_of(list.rbegin(), list.rend(),
+                       [](const connector* c) { return !c->to->module->HasFlag(UGF_POLYPHONIC); }))
+        continue;
+      if (!v.monitor) {
+        auto monitor = std::make_unique<ug_voice_monitor>();
+        monitor->SetMaster(GetMaster());
+        monitor->make_plugs_from_interface();
+        monitor->allocate_sample_blocks();
+        monitor->set_voice(&v);
+        monitor->parent_container = this;
+        monitor->summer_owner = this;
+        monitor->set_polyphonic();
+        v.monitor = v.AddModule(std::move(monitor));
+      }
+      // Straight to the monitor, never through a proxy the plug may have.
+      UPlug* proxy = out->proxy;
+      out->proxy = nullptr;
+      m->connect(out, v.monitor->get_plug(1));
+      out->proxy = proxy;
+    }
+  }
+}
+
 void ug_container::gather_modules(std::vector<ug_base*>& into) const {
   for (auto& v : voices_) {
     for (auto& m : v->modules) {
@@ -83,6 +365,64 @@ void ug_container::sort_modules() {
   std::vector<ug_base*> modules;
   gather_modules(modules);
   ::sort_modules(modules);
+  // After sorting: copies take their primary's place in the order.
+  for (ug_base* m : modules)
+    if (auto* c = dynamic_cast<ug_container*>(m)) c->make_spare_voices();
+  make_spare_voices();
+}
+
+// The voices note-ons will take are made with the graph, so that nothing is cloned, wired or
+// allocated while the engine renders.
+void ug_container::make_spare_voices() {
+  ug_base* source = voice_at(0).note_source;
+  if (!source || !source->wants_voice_mixing() || voice_count() != 1) return;
+  const int32_t wanted = std::clamp<int32_t>(polyphony_, 1, kMaxPolyphony);
+  while (voice_count() < wanted) make_voice();
+}
+
+Voice& ug_container::make_voice() {
+  voices_.push_back(std::make_unique<Voice>(voice_count()));
+  Voice& made = last_voice();
+  CUGLookupList lookup;
+  std::vector<std::pair<ug_base*, ug_base*>> pairs;
+  for (ug_base* m : raw_modules(voice_at(0))) {
+    if (!m->HasFlag(UGF_POLYPHONIC)) continue;
+    std::unique_ptr<ug_base> copy = m->clone();
+    copy->set_polyphonic(true);
+    ug_base* c = made.AddModule(std::move(copy));
+    lookup.add(m, c);
+    pairs.emplace_back(m, c);
+    if (auto* inner = dynamic_cast<ug_container*>(c)) inner->add_inner_pairs(lookup);
+    if (m == voice_at(0).monitor) made.monitor = c;
+  }
+  for (auto [primary, copy] : pairs) copy->clone_connections(primary, lookup);
+  return made;
+}
+
+std::unique_ptr<ug_base> ug_container::clone() {
+  std::unique_ptr<ug_base> copy = ug_base::clone();
+  auto* c = static_cast<ug_container*>(copy.get());
+  c->polyphony_ = polyphony_;
+  c->midi_automation_ = midi_automation_;
+  for (ug_base* m : raw_modules(voice_at(0))) {
+    if (!m->HasFlag(UGF_POLYPHONIC)) continue;
+    ug_base* inner = c->add_module(m->clone());
+    inner->set_polyphonic(true);
+    c->inner_pairs_.emplace_back(m, inner);
+  }
+  return copy;
+}
+
+void ug_container::add_inner_pairs(CUGLookupList& lookup) const {
+  for (auto [primary, copy] : inner_pairs_) {
+    lookup.add(primary, copy);
+    if (auto* inner = dynamic_cast<ug_container*>(copy)) inner->add_inner_pairs(lookup);
+  }
+}
+
+void ug_container::clone_connections(ug_base* primary, const CUGLookupList& lookup) {
+  ug_base::clone_connections(primary, lookup);
+  for (auto [inner_primary, copy] : inner_pairs_) copy->clone_connections(inner_primary, lookup);
 }
 
 // Audio thread (the host's resume).
@@ -90,13 +430,10 @@ void ug_container::open() {
   GetMaster()->ActivateModule(this);
   SetFlags(UGF_OPEN, true);
   polyphony_limit = polyphony_;
+  selected_ = {-1, -1};
   for (auto v = voices_.rbegin(); v != voices_.rend(); ++v) {
-    auto& modules = (*v)->modules;
-    // Ascending and stable, sorted in place.
-    auto lower = [](const auto& a, const auto& b) { return a->sort_order < b->sort_order; };
-    for (auto it = modules.begin(); it != modules.end(); ++it)
-      std::rotate(std::upper_bound(modules.begin(), it, *it, lower), it, it + 1);
-    for (auto& m : modules) {
+    sort_by_order((*v)->modules);
+    for (auto& m : (*v)->modules) {
       m->SetMaster(GetMaster());
       m->voice = (*v)->voice_number;
       m->open();
@@ -104,6 +441,15 @@ void ug_container::open() {
     (*v)->active = true;
     (*v)->reset = false;
   }
+  // The spare voices wait, suspended, for the note-ons that take them.
+  for (int32_t i = first_spare_voice_; i < voice_count(); ++i) {
+    Voice& v = voice_at(i);
+    for (auto& m : v.modules)
+      if (is_voice_module(m.get())) m->suspend();
+    v.reset = true;
+    v.note_off_time = 0;
+  }
+  voices_in_play_ = std::min(first_spare_voice_, voice_count());
 }
 
 // Audio thread (the host's suspend).
@@ -114,4 +460,62 @@ void ug_container::close() {
     v->active = false;
   }
   ug_base::close();
+}
+
+// Audio thread.
+void ug_container::register_automation_control(ug_control* control) {
+  unregister_automation_control(control);
+  const int32_t id = control->get_controller_id();
+  if (id < 0 || id >= kControllers) return;
+  control->automation_list = static_cast<int16_t>(id);
+  control->automation_prev = automation_last_[id];
+  control->automation_next = nullptr;
+  if (automation_last_[id]) automation_last_[id]->automation_next = control;
+  else automation_first_[id] = control;
+  automation_last_[id] = control;
+}
+
+// Audio thread.
+void ug_container::reregister_automation_control(ug_control* control) {
+  if (control->automation_list >= 0) register_automation_control(control);
+}
+
+// Audio thread.
+void ug_container::unregister_automation_control(ug_control* control) {
+  const int32_t id = control->automation_list;
+  if (id < 0 || id >= kControllers) return;
+  if (control->automation_prev) control->automation_prev->automation_next = control->automation_next;
+  else automation_first_[id] = control->automation_next;
+  if (control->automation_next) control->automation_next->automation_prev = control->automation_prev;
+  else automation_last_[id] = control->automation_prev;
+  control->automation_list = -1;
+  control->automation_prev = control->automation_next = nullptr;
+}
+
+// Audio thread.
+void ug_container::dispatch_midi_controller(uint32_t time, int32_t controller, int32_t value) {
+  if (!midi_automation_ || selected_.take(controller, value)) return;
+  if (controller < 0 || controller >= kControllers) return;
+  for (ug_control* control = automation_first_[controller]; control;) {
+    ug_control* next = control->automation_next;
+    int32_t m = control->get_controller_number();
+    bool takes = true;
+    if (m == 99 || m == 101) {
+      // An NRPN control follows data entry only while its parameter number is the one selected.
+      takes = control->get_nrpn() == selected_.nrpn;
+      m = 6;
+    }
+    const int32_t lsb = m < 32 ? m + 32 : -1;
+    if (takes && (controller == m || controller == lsb)) {
+      AudioMasterInterface* master = control->GetMaster();
+      control->add_event(master->GetEventPool().Acquire(time, UET_CONTROLLER_AUTOMATION, controller, value, nullptr),
+                         true);
+    }
+    control = next;
+  }
+}
+
+// Audio thread.
+void ug_container::forward_controller_out(uint32_t time, uint32_t message) {
+  if (controller_output_ && midi_automation_) controller_output_->send_controller(time, message);
 }

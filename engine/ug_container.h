@@ -4,25 +4,35 @@
 // container (or, for the root, the application) that holds it owns it.
 #pragma once
 
+#include <array>
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <string_view>
 #include <vector>
 
 #include "engine/ug_base.h"
+#include "engine/ug_control.h"
 
 // One voice of a container: the modules that run for it and the note it plays. The voice list
 // owns it; it owns its modules.
 class Voice {
  public:
+  static constexpr int32_t kNoteHeld = INT32_MAX;
+
   explicit Voice(int32_t number) : voice_number(number) {}
 
-  // Appends the module; answers it.
+  // Appends the module; answers it. The first note source becomes the voice's; a second one is
+  // refused with a message and a restart request (it stays in the voice).
   ug_base* AddModule(std::unique_ptr<ug_base> module);
+  // Audio thread: once released, suspends the voice's polyphonic modules except its note source.
+  void Reset();
 
   std::vector<std::unique_ptr<ug_base>> modules;
   ug_base* note_source = nullptr;
-  // INT32_MAX while a note is held, the release time after it, 0 after a reset.
+  // The module that watches the voice's outputs; null when nothing of the voice is heard.
+  ug_base* monitor = nullptr;
+  // kNoteHeld while a note is held, the release time after it, 0 after a reset.
   int32_t note_off_time = 0;
   int32_t note_on_time = 0;
   int16_t channel = 0;
@@ -34,7 +44,9 @@ class Voice {
   bool held = false;    // the note-off came while the sustain pedal was down
 };
 
-// The voices of a container; voice 0 exists from the start.
+// The voices of a container; voice 0 exists from the start. Voices beyond those the graph needs
+// from the start are made with the graph, up to the polyphony limit, and taken into play by
+// note-ons; none is ever made or deleted while the engine renders.
 class VoiceList {
  public:
   VoiceList();
@@ -45,17 +57,58 @@ class VoiceList {
   int32_t voice_count() const { return static_cast<int32_t>(voices_.size()); }
   Voice& voice_at(int32_t index) const { return *voices_[index]; }
   Voice& last_voice() const { return *voices_.back(); }
+  // The voices notes have been given so far (the others wait, suspended).
+  int32_t voices_in_play() const { return voices_in_play_; }
+
+  // Audio thread: starts the note on a voice (requested_voice >= 0, else one chosen, stolen if
+  // need be) and answers its index.
+  int32_t NoteOn(uint32_t time, int16_t channel, int16_t note, int16_t velocity, int32_t requested_voice);
+  // Audio thread: note -1 releases every voice.
+  void NoteOff(uint32_t time, int16_t channel, int16_t note, int16_t velocity);
+  // Audio thread: the note's release waits for the sustain pedal.
+  void HoldVoice(int16_t channel, int16_t note);
+  // Audio thread: the sustain pedal went up on the channel.
+  void ReleaseHeldNote(uint32_t time, int16_t channel);
+  // Audio thread: the voice whose note source is module, -1 when none; its note becomes 0.
+  int32_t VoiceOfNoteSource(ug_base* module);
+  // Audio thread: every module of owning's active voices gets "UET_PROG_CHANGE" at the end of
+  // the engine block in progress.
+  void ForwardToVoices(ug_container* owning, int32_t program);
 
   // Set from "Polyphony" when the container opens.
   int32_t polyphony_limit = 8;
 
  protected:
+  // Audio thread: sends a note event to the voice's note source.
+  static void send_note_event(Voice& v, uint32_t time, int32_t type, int16_t channel, int16_t note,
+                              int16_t velocity);
+  // Audio thread.
+  void start_note(Voice& v, uint32_t time, int16_t channel, int16_t note, int16_t velocity);
+  // Audio thread: a note-off always carries velocity 0.
+  static void release(Voice& v, uint32_t time, int16_t channel, int16_t note);
+
   std::vector<std::unique_ptr<Voice>> voices_;
+  // Voices before this index play from the start; the rest are made for note-ons to take.
+  int32_t first_spare_voice_ = 1;
+  int32_t voices_in_play_ = 1;
+};
+
+// What the container needs of its "MIDI Automator Output" module: the outgoing controllers of the
+// container's controls.
+class ControllerOutput {
+ public:
+  // Audio thread.
+  virtual void send_controller(uint32_t time, uint32_t message) = 0;
+
+ protected:
+  ~ControllerOutput() = default;
 };
 
 class ug_container : public VoiceList, public ug_base, public SummerOwner {
  public:
   static constexpr std::string_view type_name = "Container";
+  static constexpr int32_t kControllers = 128;
+
   ug_container();
   // Deletes every module of every voice (a nested container deletes its own in turn).
   ~ug_container() override;
@@ -71,28 +124,57 @@ class ug_container : public VoiceList, public ug_base, public SummerOwner {
   // Nested containers first, then the voice set-up, then the boundary plugs stop carrying signals.
   void link_io();
   // Execution order of every module under this container; throws RvException on a feedback path.
+  // Then every polyphonic container under it makes its voices, up to its "Polyphony".
   void sort_modules();
   // The "MIDI Automator" of the sub-patch and its output module, both among the modules.
   void set_midi_automator(ug_base* automator, ug_base* output) {
     midi_automator_ = automator;
     midi_automator_output_ = output;
+    controller_output_ = dynamic_cast<ControllerOutput*>(output);
   }
   ug_base* midi_automator() const { return midi_automator_; }
   ug_base* midi_automator_output() const { return midi_automator_output_; }
 
+  // A container inside a polyphonic region is copied with its polyphonic modules, which the copy
+  // then wires like the primary's.
+  std::unique_ptr<ug_base> clone() override;
+  void clone_connections(ug_base* primary, const CUGLookupList& lookup) override;
+  // A copy's inner pairs (and those of copies inside it) join the lookup of the voice being made.
+  void add_inner_pairs(CUGLookupList& lookup) const;
+
   // Audio thread (the host's resume): joins the run list, which it leaves at its first turn, and
-  // opens the voices. It renders nothing itself.
+  // opens the voices; the voices made for later note-ons wait suspended. It renders nothing.
   void open() override;
   // Audio thread (the host's suspend).
   void close() override;
 
+  // At open (audio thread): files the control under its MSB controller; a control already filed
+  // moves. No allocation: the lists run through the controls.
+  void register_automation_control(ug_control* control);
+  // Audio thread: a control filed under a controller moves to its (possibly new) one.
+  void reregister_automation_control(ug_control* control);
+  // Audio thread (the host's suspend): the control leaves its list.
+  void unregister_automation_control(ug_control* control);
+  // Audio thread (the automator's MIDI): one incoming control change, only with "MIDI Automation".
+  void dispatch_midi_controller(uint32_t time, int32_t controller, int32_t value);
+  // Audio thread: a control's outgoing controller message, to the automator's output module.
+  void forward_controller_out(uint32_t time, uint32_t message);
+
   int16_t polyphony() const { return polyphony_; }
   bool midi_automation() const { return midi_automation_; }
+  int16_t current_nrpn() const { return selected_.nrpn; }
+  int16_t current_rpn() const { return selected_.rpn; }
 
  private:
-  // Without a note source in voice 0 a container is monophonic and keeps voice 0 alone; the
-  // polyphonic region, its voice summers and monitors join with the note sources.
-  void set_up_voices() {}
+  // Without a note source in voice 0 a container is monophonic and keeps voice 0 alone;
+  // otherwise the polyphonic region, its voice summers and monitors are set up here.
+  void set_up_voices();
+  void set_up_drum_voices(ug_base* trigger);
+  void insert_voice_monitor(Voice& v);
+  // A new voice whose modules copy voice 0's polyphonic ones, wired like them. Not on the audio
+  // thread.
+  Voice& make_voice();
+  void make_spare_voices();
   // Every module under this container: per voice in order, a nested container's modules before
   // the container itself.
   void gather_modules(std::vector<ug_base*>& into) const;
@@ -102,4 +184,11 @@ class ug_container : public VoiceList, public ug_base, public SummerOwner {
   bool midi_automation_ = false;
   ug_base* midi_automator_ = nullptr;
   ug_base* midi_automator_output_ = nullptr;
+  ControllerOutput* controller_output_ = nullptr;
+  parameter_numbers selected_{-1, -1};
+  // Per controller number, the first and last control filed under it.
+  std::array<ug_control*, kControllers> automation_first_{};
+  std::array<ug_control*, kControllers> automation_last_{};
+  // In a copy: the primary's inner modules paired with their copies.
+  std::vector<std::pair<ug_base*, ug_base*>> inner_pairs_;
 };

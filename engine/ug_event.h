@@ -19,6 +19,13 @@ enum : int32_t {
   UET_IO_FUNC = 4,
   UET_UI_NOTIFY = 5,
   UET_PROG_CHANGE = 6,
+  // Private types: from the voice list to a note source (9 also from a note source to the
+  // envelopes of its voice), and controller automation from the container to its controls.
+  UET_NOTE_ON = 7,
+  UET_NOTE_OFF = 8,
+  UET_VOICE_CUT = 9,
+  UET_PITCH_BEND = 10, UET_CHANNEL_PRESSURE = 11, UET_GLIDE = 12,  // a note source's master to its voices
+  UET_CONTROLLER_AUTOMATION = 15,
 };
 
 // The field order and types are those the module plug-ins see; only the payload widens to a
@@ -43,6 +50,13 @@ struct event_callback {
   function fn;
   void Call() const { (object->*fn)(); }
 };
+
+// The note events (7, 8, 9) carry three 16-bit fields: param holds the channel, value the note
+// in its low and the velocity in its high half.
+inline int32_t note_event_value(int16_t note, int16_t velocity) {
+  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint16_t>(note)) |
+                              static_cast<uint32_t>(static_cast<uint16_t>(velocity)) << 16);
+}
 
 // Diagnostic text of a named event type, "UnKnowen" for any other number.
 const char* event_type_name(int32_t type);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds ravelcord.so in release, embeds the demo patch in a copy of it and renders two seconds
-# through the project's test host, as a VST 2 host would: out/demo.wav, with its level and pitch.
+# Builds ravelcord.so in release, embeds the demo synth patch in a copy of it and plays a short
+# chord phrase through the project's test host, as a VST 2 host would: out/demo.wav, with its
+# level and pitch.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 bash "$ROOT/scripts/deps.sh" "${BUILD_PACKAGES[@]}"
@@ -9,6 +10,13 @@ mkdir -p "$ROOT/out"
 "$ROOT/build/release/rvdemo" "$ROOT/out/demo.rv1"
 "$ROOT/build/release/rvembed" "$ROOT/build/release/ravelcord.so" "$ROOT/out/demo.rv1" "$ROOT/out/Ravelcord-Demo.so"
 echo "== Rendering out/Ravelcord-Demo.so through the test host"
-"$ROOT/build/release/vsthost" --plugin "$ROOT/out/Ravelcord-Demo.so" --print --length 88200 \
-  --wav "$ROOT/out/demo.wav"
+# C major, F major, G major, C major: a chord a second, each released before the next.
+phrase=()
+at=0
+for chord in "3C 40 43" "41 45 48" "43 47 4A" "3C 40 43"; do
+  for note in $chord; do phrase+=(--midi "$at:90${note}64" --midi "$((at + 39690)):80${note}00"); done
+  at=$((at + 44100))
+done
+"$ROOT/build/release/vsthost" --plugin "$ROOT/out/Ravelcord-Demo.so" --print --length $((at + 44100)) \
+  "${phrase[@]}" --wav "$ROOT/out/demo.wav"
 echo "Wrote $ROOT/out/demo.wav"

@@ -161,6 +161,40 @@ std::string PatchWriter::write_data_file_for(const std::string& plugin_path, Tex
   return path;
 }
 
+void build_demo_synth(PatchWriter& patch) {
+  patch.header.plugin_id = "RvDm";
+  patch.header.product = "Ravelcord Demo";
+  patch.header.option_word = 1;  // an instrument
+  patch.main().SetTitle("Ravelcord Demo");
+  auto* voices = static_cast<CContainer*>(patch.add("Container"));
+  voices->SetTitle("Voices");
+  if (CPlug2* polyphony = voices->FindPlug("Polyphony")) polyphony->SetValueText("6");
+  CUG* notes = patch.add("Midi to CV", voices);
+  CUG* oscillator = patch.add("Oscillator", voices);
+  CUG* filter = patch.add("SV Filter", voices);
+  CUG* envelope = patch.add("ADSR", voices);
+  CUG* amplifier = patch.add("VCA", voices);
+  patch.wire(notes, "Pitch", oscillator, "Pitch");
+  patch.wire(notes, "Gate", envelope, "Gate");
+  patch.wire(oscillator, "Audio Out", filter, "Signal");
+  patch.wire(filter, "Low Pass", amplifier, "Signal");
+  patch.wire(envelope, "Signal Out", amplifier, "Volume");
+  plug_or_throw(filter, "Pitch")->SetValueText("7");
+  plug_or_throw(envelope, "Release")->SetValueText("4");
+  plug_or_throw(envelope, "Overall Level")->SetValueText("6");
+  // The voices' plugs on the container's outside, then on the main container's.
+  CPlug2* midi_in = patch.expose(notes, "MIDI In");
+  CPlug2* audio_out = patch.expose(amplifier, "Output");
+  CUG* io = patch.main().GetIOModule();
+  CPlug2* spare = io->LastBoundaryPlug();
+  if (!midi_in->Connect(spare)) throw std::runtime_error("exposing the voices' MIDI was refused");
+  for (const char* name : {"Left", "Right"}) {
+    spare = io->LastBoundaryPlug();
+    if (!audio_out->Connect(spare)) throw std::runtime_error("exposing the voices' output was refused");
+    spare->GetPartnerPlug()->SetName(name);
+  }
+}
+
 std::vector<uint8_t> legacy_patch(const PatchHeader& h, TextForm form) {
   if (h.version >= 79) throw std::runtime_error("legacy_patch writes documents older than version 79");
   return store(form, [&](CArchive& ar) {

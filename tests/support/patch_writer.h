@@ -80,6 +80,10 @@ class PatchWriter {
   std::vector<std::unique_ptr<imbedded_file>> embedded_;
 };
 
+// The demo synth: MIDI in to a six-voice container holding "Midi to CV", an oscillator, a
+// state-variable filter, an ADSR and a VCA, whose output feeds both host outputs.
+void build_demo_synth(PatchWriter& patch);
+
 // A document of an older version (below 79, where records name their type by index): the
 // header of that version and a root container holding one empty main container, in the record
 // layouts of that version.

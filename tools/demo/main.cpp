@@ -1,9 +1,9 @@
-// rvdemo: writes the demo patch, an oscillator at its defaults into both host outputs.
+// rvdemo: writes the demo patch, a six-voice synth (MIDI to CV, oscillator, filter, envelope and
+// amplifier) into both host outputs.
 //   rvdemo OUT-PATCH-FILE
 #include <cstdio>
 #include <exception>
 
-#include "core/plug.h"
 #include "tests/support/patch_writer.h"
 
 int main(int argc, char** argv) {
@@ -13,12 +13,7 @@ int main(int argc, char** argv) {
   }
   try {
     fixture::PatchWriter patch;
-    patch.header.plugin_id = "RvDm";
-    patch.header.product = "Ravelcord Demo";
-    patch.main().SetTitle("Ravelcord Demo");
-    CUG* oscillator = patch.add("Oscillator");
-    patch.expose(oscillator, "Audio Out")->SetName("Left");
-    patch.expose(oscillator, "Audio Out")->SetName("Right");
+    fixture::build_demo_synth(patch);
     fixture::write_file(argv[1], patch.bytes());
   } catch (const std::exception& e) {
     std::fprintf(stderr, "rvdemo: %s\n", e.what());

@@ -1,0 +1,207 @@
+#include "engine/ug_control.h"
+
+#include <algorithm>
+
+#include "engine/ug_container.h"
+
+namespace {
+
+constexpr const char* kControllerList =
+    "0 - Bank Select,1 - Mod Wheel,2 - Breath,3,4 - Foot pedal,5 - Portamento Time,6 - Data Entry Slider,7 - "
+    "Volume,8 - Balance,9,10 - Pan,11 - Expression,12 - Effect 1 Control,13 - Effect 2 Control,14,15,16 - General "
+    "Purpose Slider,17 - General Purpose Slider,18 - General Purpose Slider,19 - General Purpose "
+    "Slider,20,21,22,23,24,25,26,27,28,29,30,31,32,33 - Mod Wheel LSB=33,34 - Breath LSB,35 - LSB,36 - Foot LSB,37 - "
+    "Portamento Time LSB,38 - Data Entry Slider LSB,39 - Volume LSB,40 - Balance LSB,41,42 - Pan LSB=42,43 - "
+    "Expression LSB,44 - Effect 1 LSB,45 - Effect 2 LSB,46,47,48 - General Purpose LSB=48,49 - General Purpose "
+    "LSB,50 - General Purpose LSB,51 - General Purpose LSB,52,53,54,55,56,57,58,59,60,61,62,63,64 - Hold "
+    "Pedal=64,65 - Portamento,66 - Sustenuto,67 - Soft pedal,68 - Legato,69 - Hold 2 Pedal,70 - Sound "
+    "Variation,71 - Sound Timbre,72 - Release Time,73 - Attack Time,74 - Sound Brightness,75 - Sound Control,76 - "
+    "Sound Control,77 - Sound Control,78 - Sound Control,79 - Sound Control,80 - General Purpose button,81 - "
+    "General Purpose button,82 - General Purpose button,83 - General Purpose button,84,85,86,87,88,89,90,91 - "
+    "Effects Level,92 - Tremelo Level,93 - Chorus Level,94 - Celeste level,95 - phaser level,96 - Data button "
+    "Increment,97 - data button decrement,98/99 - NRPN=99,100/101 - "
+    "RPN=101,102=102,103,104,105,106,107,108,109,110,111,112,113,114,115,116,117,118,119,120 - All sound "
+    "off,121 - All controllers off,122 - local keybord on/off,123 - All notes off,124 - Omni Off,125 - Omni "
+    "on,126 - Monophonic,127 - Polyphonic";
+
+bool is_parameter_number_controller(int32_t controller) { return controller == 99 || controller == 101; }
+
+// A 14-bit number with one 7-bit half replaced; from "none" (-1) the high half clears the rest.
+int16_t with_low_bits(int16_t word, int32_t bits) {
+  return static_cast<int16_t>((word & ~0x7F) | (bits & 0x7F));
+}
+int16_t with_high_bits(int16_t word, int32_t bits) {
+  return static_cast<int16_t>((word & 0x7F) | (bits & 0x7F) << 7);
+}
+
+}  // namespace
+
+bool parameter_numbers::take(int32_t controller, int32_t value) {
+  switch (controller) {
+    case 98: nrpn = with_low_bits(nrpn, value); rpn = -1; return true;
+    case 99: nrpn = with_high_bits(nrpn, value); rpn = -1; return true;
+    case 100: rpn = with_low_bits(rpn, value); nrpn = -1; return true;
+    case 101: rpn = with_high_bits(rpn, value); nrpn = -1; return true;
+    default: return false;
+  }
+}
+
+ug_control::ug_control() {
+  midi_in_.Attach(&midi_output::shared_empty());
+  set_process_routine(&ug_control::process_sleep);
+}
+
+ug_control::~ug_control() = default;
+
+void ug_control::list_interface(std::vector<InterfaceObject>& rows) {
+  rows.emplace_back(&channel_, typeid(int16_t), "Channel", DR_IN, DT_ENUM, "0",
+                    "All=-1,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16",
+                    IO_POLYPHONIC_INPUT | IO_IGNORE_PROGRAM_CHANGE | IO_CONTROL_STANDARD, "MIDI Channel");
+  rows.emplace_back(&midi_in_, typeid(midi_input), "MIDI In", DR_IN, DT_MIDI, "0", "", IO_CONTROL_STANDARD,
+                    "Use this to automate the control from a MIDI sequence");
+  rows.emplace_back(&midi_out_, typeid(midi_output), "MIDI Out", DR_OUT, DT_MIDI, "", "", IO_CONTROL_STANDARD,
+                    "Sends MIDI controller messages when control is changed");
+  rows.emplace_back(&controller_number_, typeid(int16_t), "MIDI Controller ID", DR_PARAMETER, DT_ENUM, "11",
+                    kControllerList, IO_POLYPHONIC_INPUT, "Sets which MIDI controller this sends/responds to");
+  rows.emplace_back(&ignore_program_change_, typeid(bool), "Ignore Program Change", DR_PARAMETER, DT_BOOL, "0", "",
+                    0, "Prevents this control responding to patch changes from 'Patch Select' module");
+  rows.emplace_back(&nrpn_, typeid(int16_t), "MIDI NRPN", DR_PARAMETER, DT_ENUM, "0", "range 0,16383", 0,
+                    "Used with Controller 99 and 101 to provide user definable controllers");
+}
+
+ug_container* ug_control::automation_container() const {
+  return owning_container ? owning_container : parent_container;
+}
+
+void ug_control::open() {
+  ug_base::open();
+  refresh_controller_mapping();
+  if (ug_container* c = automation_container()) c->register_automation_control(this);
+}
+
+void ug_control::close() {
+  // A closed control takes no controllers; opening files it again.
+  if (ug_container* c = automation_container()) c->unregister_automation_control(this);
+  ug_base::close();
+}
+
+// Audio thread.
+void ug_control::process_block(int32_t count) {
+  queue_midi_events(midi_in_, channel_);
+  ug_base::process_block(count);
+}
+
+// Audio thread.
+void ug_control::HandleEvent(ug_event* e) {
+  switch (e->type) {
+    case UET_MIDI:
+      handle_midi(e->time, static_cast<uint32_t>(e->param));
+      break;
+    case UET_PROG_CHANGE:
+      on_program_change(static_cast<uint32_t>(-1), e->param);
+      break;
+    case UET_CONTROLLER_AUTOMATION:
+      if (e->param == msb_controller_) {
+        value_ = (value_ & 0x7F) | (e->value & 0x7F) << 7;
+        apply_midi_value();
+      } else if (e->param == lsb_controller_) {
+        value_ = (value_ & ~0x7F) | (e->value & 0x7F);
+        apply_midi_value();
+      }
+      break;
+    default:
+      ug_base::HandleEvent(e);
+      break;
+  }
+}
+
+// Audio thread.
+void ug_control::OnUiNotify(int32_t code, int32_t value) {
+  wake();
+  switch (code) {
+    case 1:
+      load_from_program(-1, true);
+      send_midi_out();
+      break;
+    case 2:
+      load_from_program(-1, false);
+      break;
+    default:
+      ug_base::OnUiNotify(code, value);
+      break;
+  }
+}
+
+// Audio thread.
+void ug_control::on_plug_state_change(uint32_t time, connector* c, int32_t state) {
+  if (c->to == get_plug(PN_CONTROLLER_ID)) refresh_controller_mapping();
+}
+
+// Audio thread.
+void ug_control::on_program_change(uint32_t time, int32_t program) {
+  if (ignore_program_change_) return;
+  load_from_program(program, false);
+  send_midi_out();
+}
+
+// Audio thread.
+void ug_control::refresh_controller_mapping() {
+  lsb_controller_ = -1;
+  value_ = 0;
+  msb_controller_ = is_parameter_number_controller(controller_number_) ? 6 : controller_number_;
+  if (msb_controller_ >= 0 && msb_controller_ < 32) lsb_controller_ = static_cast<int16_t>(msb_controller_ + 32);
+  if (ug_container* c = automation_container()) c->reregister_automation_control(this);
+}
+
+// Audio thread.
+void ug_control::send_controller(int32_t controller, int32_t value) {
+  if (controller < 0 || controller > 127) return;
+  const uint32_t status = 0xB0u | static_cast<uint32_t>(channel_ < 0 ? 0 : channel_ & 0x0F);
+  int32_t partner = -1;
+  if (controller < 32) partner = controller + 32;
+  else if (is_parameter_number_controller(controller)) partner = controller - 1;
+
+  UPlug* out = get_plug(PN_MIDI_OUT);
+  ug_container* container = automation_container();
+  const auto send = [&](int32_t number, int32_t data) {
+    const uint32_t message = status | static_cast<uint32_t>(number) << 8 | static_cast<uint32_t>(data & 0x7F) << 16;
+    if (out->IsConnected()) midi_out_.Push({clock_, 0, message});
+    if (container) container->forward_controller_out(clock_, message);
+  };
+  send(controller, value >> 7);
+  if (partner >= 0) send(partner, value);
+  set_output_state(clock_, out, ST_ONE_OFF);
+  for (connector* c : out->connections) c->to->module->wake();
+}
+
+// Audio thread.
+void ug_control::send_midi_out() {
+  if (!sending_enabled_) return;
+  if (is_parameter_number_controller(controller_number_)) send_controller(controller_number_, nrpn_);
+  send_controller(msb_controller_, static_cast<int32_t>(get_normalised_value() * kFullScale));
+}
+
+// Audio thread.
+void ug_control::apply_midi_value() {
+  value_ = std::min(value_, kFullScale);
+  set_from_midi_value(static_cast<float>(value_) * 0.00006151575f);
+  request_gui_update();
+}
+
+// Audio thread.
+void ug_control::handle_midi(uint32_t time, uint32_t message) {
+  if ((message & 0xF0) != 0xB0) return;
+  const int32_t d1 = static_cast<int32_t>(message >> 8 & 0x7F);
+  const int32_t d2 = static_cast<int32_t>(message >> 16 & 0x7F);
+  received_.take(d1, d2);
+  if (is_parameter_number_controller(controller_number_) &&
+      static_cast<uint16_t>(received_.nrpn) != static_cast<uint16_t>(nrpn_))
+    return;
+  if (d1 == msb_controller_) {
+    value_ = (value_ & 0x7F) | d2 << 7;
+    apply_midi_value();
+  } else if (d1 == lsb_controller_) {
+    value_ = (value_ & ~0x7F) | d2;
+    apply_midi_value();
+  }
+}

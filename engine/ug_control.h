@@ -1,0 +1,113 @@
+// DSP base of every module whose value is set from the panel (sliders, list entries, text
+// entries, envelope editors): its MIDI channel, controller automation in ("MIDI In" and the
+// container's controller routing) and out ("MIDI Out" and the container's automator output), the
+// 14-bit controller value and the reaction to program changes. The value itself, its program
+// memory and its rendering are the concrete module's. Its container owns it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/midi_queue.h"
+#include "engine/ug_base.h"
+
+class ug_container;
+
+// The registered (RPN) and non-registered (NRPN) parameter numbers that controllers 101/100 and
+// 99/98 select, high and low 7 bits; choosing one kind clears the other to -1.
+struct parameter_numbers {
+  int16_t rpn;
+  int16_t nrpn;
+  // True when the controller was one of the four selecting ones.
+  bool take(int32_t controller, int32_t value);
+};
+
+class ug_control : public ug_base {
+ public:
+  enum : int32_t {
+    PN_CHANNEL = 0,
+    PN_MIDI_IN = 1,
+    PN_MIDI_OUT = 2,
+    PN_CONTROLLER_ID = 3,
+    PN_IGNORE_PROGRAM_CHANGE = 4,
+    PN_NRPN = 5,
+  };
+  // The largest 14-bit value a controller pair carries as full scale (127 << 7).
+  static constexpr int32_t kFullScale = 16256;
+
+  ug_control();
+  ~ug_control() override;
+  // The six rows every control lists first.
+  void list_interface(std::vector<InterfaceObject>& rows) override;
+  // Audio thread (the host's resume): refreshes the controller mapping and files the control
+  // with its container's automation.
+  void open() override;
+  void close() override;
+  // Audio thread: "MIDI In" records of the channel become events, then the piece is processed.
+  void process_block(int32_t count) override;
+  // Audio thread.
+  void HandleEvent(ug_event* e) override;
+  // Audio thread: code 1 the panel changed the value, code 2 the twin was just made.
+  void OnUiNotify(int32_t code, int32_t value) override;
+  // Audio thread: a new "MIDI Controller ID" refreshes the mapping. Concrete modules call it from
+  // their own override.
+  void on_plug_state_change(uint32_t time, connector* c, int32_t state) override;
+  // Audio thread.
+  void on_program_change(uint32_t time, int32_t program) override;
+
+  // The controller the container files the control under: 6 (data entry) for NRPN and RPN
+  // controls, else the "MIDI Controller ID" setting.
+  virtual int32_t get_controller_id() { return msb_controller_; }
+  virtual int32_t get_nrpn() { return nrpn_; }
+  // Audio thread: sets the value from program memory (-1 the current program).
+  virtual void load_from_program(int32_t program, bool glide) {}
+  // Audio thread: the value as controller messages (an NRPN or RPN control names its parameter
+  // number first).
+  virtual void send_midi_out();
+  // Audio thread: normalised 0..1; true when the value changed.
+  virtual bool set_from_midi_value(float normalised) { return false; }
+  virtual std::string value_as_text() { return {}; }
+  virtual float get_normalised_value() { return 0.0f; }
+  // Audio thread: the 14-bit value (clamped to full scale) reaches the module and the panel.
+  virtual void apply_midi_value();
+  // Audio thread: a channel message from "MIDI In"; the base takes control changes.
+  virtual void handle_midi(uint32_t time, uint32_t message);
+
+  // Audio thread: one controller (and its LSB partner) with a 14-bit value, on "MIDI Out" when
+  // wired and to the container's automator output.
+  void send_controller(int32_t controller, int32_t value);
+
+  int16_t get_controller_number() const { return controller_number_; }
+  int16_t get_channel() const { return channel_; }
+  int32_t midi_value() const { return value_; }
+  int16_t msb_controller() const { return msb_controller_; }
+  int16_t lsb_controller() const { return lsb_controller_; }
+  midi_output& midi_out() { return midi_out_; }
+  // The document side's build turns it off for the control that sets the automator's channel.
+  void set_sending_enabled(bool on) { sending_enabled_ = on; }
+
+  // The container's automation list this control is filed in (-1 none) and its neighbours there;
+  // the container keeps them.
+  int16_t automation_list = -1;
+  ug_control* automation_prev = nullptr;
+  ug_control* automation_next = nullptr;
+
+ protected:
+  // The container that routes the control's automation.
+  ug_container* automation_container() const;
+  // Audio thread.
+  void refresh_controller_mapping();
+
+  bool sending_enabled_ = true;
+  int16_t channel_ = 0;
+  int16_t controller_number_ = 0;
+  int16_t nrpn_ = 0;
+  midi_input midi_in_;
+  midi_output midi_out_;
+  bool ignore_program_change_ = false;
+  parameter_numbers received_{0, 0};
+  int32_t value_ = 0;
+  int16_t lsb_controller_ = -1;
+  int16_t msb_controller_ = 0;
+};

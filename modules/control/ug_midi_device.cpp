@@ -1,0 +1,29 @@
+#include "modules/control/ug_midi_device.h"
+
+#include "engine/event_pool.h"
+
+void list_midi_channel_plug(std::vector<InterfaceObject>& rows, int16_t* channel) {
+  rows.emplace_back(channel, typeid(int16_t), "Channel", DR_IN, DT_ENUM, "0", kMidiChannelList,
+                    IO_POLYPHONIC_INPUT | IO_IGNORE_PROGRAM_CHANGE, "MIDI Channel");
+}
+
+void list_midi_in_plug(std::vector<InterfaceObject>& rows, midi_input* reader) {
+  rows.emplace_back(reader, typeid(midi_input), "MIDI In", DR_IN, DT_MIDI, "0", "", 0, "");
+}
+
+void ug_midi_device::list_interface(std::vector<InterfaceObject>& rows) {
+  list_midi_channel_plug(rows, &channel);
+  list_midi_in_plug(rows, &midi_in);
+}
+
+// Audio thread.
+void ug_midi_device::process_block(int32_t count) {
+  queue_midi_events(midi_in, channel);
+  ug_base::process_block(count);
+}
+
+// Audio thread.
+void ug_midi_device::HandleEvent(ug_event* e) {
+  if (e->type == UET_MIDI) on_midi_message(e->time, static_cast<uint32_t>(e->param));
+  else ug_base::HandleEvent(e);
+}

@@ -1,0 +1,35 @@
+// Base of the MIDI modules that consume channel messages themselves (the automator, the
+// controller converter, the patch selector): it drains "MIDI In" into timed events of one channel
+// and hands each message to on_midi_message at its sample time. Its container owns it.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/midi_queue.h"
+#include "engine/ug_base.h"
+
+// The "Channel" plug's list: -1 all channels, 0 ... 15 for MIDI channels 1 ... 16.
+inline constexpr const char* kMidiChannelList = "All=-1,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16";
+
+// The "Channel" and "MIDI In" rows every channel module lists.
+void list_midi_channel_plug(std::vector<InterfaceObject>& rows, int16_t* channel);
+void list_midi_in_plug(std::vector<InterfaceObject>& rows, midi_input* reader);
+
+class ug_midi_device : public ug_base {
+ public:
+  // Audio thread: the waiting records of the channel (and every system message) become events,
+  // then the piece is processed.
+  void process_block(int32_t count) override;
+  // Audio thread.
+  void HandleEvent(ug_event* e) override;
+  // Subclasses list theirs after "Channel" and "MIDI In".
+  void list_interface(std::vector<InterfaceObject>& rows) override;
+
+  // Audio thread: one message (status | data1 << 8 | data2 << 16) at its sample time.
+  virtual void on_midi_message(uint32_t time, uint32_t message) {}
+
+ protected:
+  int16_t channel = 0;
+  midi_input midi_in;
+};

@@ -1,0 +1,221 @@
+#include "modules/sound/filter_sv.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/application.h"
+#include "modules/sound/filter_common.h"
+
+namespace {
+
+constexpr float kPi = 3.1415927f;
+
+// Entry i is the coefficient of the pitch i / 512 (10 i / 512 volts), held below half the rate;
+// entries 512 and 513 keep the interpolation at 10 V inside the table.
+void fill_cutoff(ULookup& table, float sample_rate) {
+  const double sr = sample_rate;
+  for (int32_t i = 0; i < table.GetSize(); ++i) {
+    const double hz = std::min(440.0 * std::exp2(i * 0.01953125 - 5.0), sr / 2);
+    table.SetValue(i, static_cast<float>(2 * static_cast<double>(kPi) * hz / sr));
+  }
+}
+
+// The largest stable coefficient by resonance: 0.78 at none, about 1.89 at the most.
+void fill_resonance_limit(ULookup& table, float) {
+  for (int32_t i = 0; i < table.GetSize(); ++i)
+    table.SetValue(i, static_cast<float>(0.1 * (i * (i * 0.000025 + 0.009) + 7.8)));
+}
+
+// One sample of the recurrence; returns the high-pass value.
+inline float sv_step(float in, float f, float q, float& low, float& band) {
+  low += f * band;
+  const float high = in - q * band - low;
+  band = flush_tiny(band + f * high);
+  return high;
+}
+
+}  // namespace
+
+void ug_filter_sv::list_interface(std::vector<InterfaceObject>& rows) {
+  rows.emplace_back(nullptr, typeid(float), "Signal", DR_IN, DT_FSAMPLE, "0", "", IO_NEVER_POLYPHONIC, "",
+                    &signal_);
+  rows.emplace_back(nullptr, typeid(float), "Pitch", DR_IN, DT_FSAMPLE, "5", "", IO_POLYPHONIC_INPUT,
+                    "Controls the Filter's 'Cutoff'. 1 Volt per Octave", &pitch_);
+  rows.emplace_back(nullptr, typeid(float), "Resonance", DR_IN, DT_FSAMPLE, "5", "", IO_POLYPHONIC_INPUT,
+                    "Emphasises the Cutoff frequency", &resonance_);
+  rows.emplace_back(nullptr, typeid(float), "Low Pass", DR_OUT, DT_FSAMPLE, "0", "", 0, "", &low_pass_);
+  rows.emplace_back(nullptr, typeid(float), "Hi Pass", DR_OUT, DT_FSAMPLE, "0", "", 0, "", &hi_pass_);
+  rows.emplace_back(nullptr, typeid(float), "Band Pass", DR_OUT, DT_FSAMPLE, "0", "", 0, "", &band_pass_);
+  rows.emplace_back(nullptr, typeid(float), "Band Reject", DR_OUT, DT_FSAMPLE, "0", "", 0, "", &band_reject_);
+  rows.emplace_back(&freq_scale, typeid(int16_t), "Freq Scale", DR_PARAMETER, DT_ENUM, "0",
+                    "1 Volt/Octave, 1 Volt/kHz ", 0,
+                    "Switches between 1 Volt per Octave or 1 Volt per kHz response.");
+}
+
+void ug_filter_sv::open() {
+  sample_rate_ = get_sample_rate();
+  cutoff_table_ = &shared_filter_table(kCutoffTableName, table_size_for_rate(sample_rate_), sample_rate_, fill_cutoff);
+  resonance_limit_table_ = &shared_filter_table(kResonanceLimitTableName, -1, sample_rate_, fill_resonance_limit);
+  cutoff_data_ = cutoff_table_->GetEntries();
+  // The first Pitch change at open is handled before the first Resonance change, which then
+  // lowers the coefficient to its limit: until then the filter holds the widest limit.
+  q = damping_from_resonance(1.0f);
+  freq_limit = frequency_limit(1.0f);
+  feed_unwired_inputs(*this);
+  ug_base::open();
+  set_process_routine(&ug_filter_sv::process_all_outputs);
+  const bool low_pass = get_plug(PN_LOW_PASS)->IsConnected();
+  const bool hi_pass = get_plug(PN_HI_PASS)->IsConnected();
+  const bool band_pass = get_plug(PN_BAND_PASS)->IsConnected();
+  const bool band_reject = get_plug(PN_BAND_REJECT)->IsConnected();
+  low_pass_only_ = !band_pass && !band_reject && !hi_pass;
+  high_pass_only_ = !band_pass && !band_reject && !low_pass;
+  check_settled();
+}
+
+float ug_filter_sv::clamp_resonance(float r) {
+  if (!(r > 0.0f)) return 0.0f;
+  return r < 0.9992f ? r : 0.9992f;
+}
+
+float ug_filter_sv::frequency_limit(float r) const {
+  return resonance_limit_table_->GetValue(static_cast<int32_t>(512.0f * clamp_resonance(r)));
+}
+
+float ug_filter_sv::table_coefficient(float pitch) const {
+  const float x = 512.0f * pitch;
+  const int32_t i = static_cast<int32_t>(x);
+  const float t = x - static_cast<float>(i);
+  return (1.0f - t) * cutoff_data_[i] + t * cutoff_data_[i + 1];
+}
+
+float ug_filter_sv::exponential_coefficient(float pitch) const {
+  return 2.0f * kPi * 440.0f * std::exp2(10.0f * pitch - 5.0f) / sample_rate_;
+}
+
+float ug_filter_sv::khz_coefficient(float pitch) const {
+  // A negative frequency would make the recurrence grow without bound: the filter closes instead.
+  return pitch > 0.0f ? 2.0f * kPi * 10000.0f * pitch / sample_rate_ : 0.0f;
+}
+
+float ug_filter_sv::cutoff_coefficient(float pitch) const {
+  float omega;
+  if (freq_scale != 0) omega = khz_coefficient(pitch);
+  else if (pitch >= 0.0f) omega = table_coefficient(pitch < 1.0f ? pitch : 1.0f);
+  else omega = exponential_coefficient(pitch);  // a NaN comes here and ends at the limit
+  return omega < freq_limit ? omega : freq_limit;
+}
+
+// Audio thread.
+void ug_filter_sv::on_plug_state_change(uint32_t time, connector* c, int32_t state) {
+  const int32_t plug = c->to->GetIndex();
+  if (plug == PN_RESONANCE) {
+    const float r = get_plug(PN_RESONANCE)->GetSample();
+    q = damping_from_resonance(r);
+    freq_limit = frequency_limit(r);
+    if (freq_limit < f) f = freq_limit;
+  }
+  if (plug == PN_PITCH || plug == PN_FREQ_SCALE) f = cutoff_coefficient(get_plug(PN_PITCH)->GetSample());
+  if (plug == PN_SIGNAL) {
+    set_output_states(GetClock(), ST_RUN);
+    restart_settle_check(*this, sample_rate_);
+  }
+  const bool pitch_streams = get_plug(PN_PITCH)->state == ST_RUN;
+  if (low_pass_only_) {
+    if (pitch_streams) set_process_routine(&ug_filter_sv::process_low_pass_modulated);
+    else set_process_routine(&ug_filter_sv::process_low_pass);
+  } else if (high_pass_only_ && !pitch_streams) {
+    set_process_routine(&ug_filter_sv::process_high_pass);
+  } else {
+    set_process_routine(&ug_filter_sv::process_all_outputs);
+  }
+}
+
+// Audio thread.
+void ug_filter_sv::set_output_states(uint32_t time, int32_t state) {
+  for (int32_t p : {PN_LOW_PASS, PN_HI_PASS, PN_BAND_PASS, PN_BAND_REJECT}) set_output_state(time, get_plug(p), state);
+}
+
+// Audio thread.
+void ug_filter_sv::check_settled() {
+  if (!std::isfinite(low)) low = 0.0f;
+  if (!std::isfinite(band)) band = 0.0f;
+  if (settled) return;
+  const UPlug* signal = get_plug(PN_SIGNAL);
+  if (signal->state != ST_RUN) {
+    const float v = signal->GetSample();
+    if (std::fabs(low - v) + std::fabs(band) < 1.5e-6f) {
+      low = v;
+      band = 0.0f;
+      settled = true;
+      reset_sleep_countdown();
+      set_process_routine(&ug_filter_sv::process_settled);
+      return;
+    }
+  }
+  run_at(one_second_after(GetClock(), sample_rate_), &ug_filter_sv::check_settled);
+}
+
+// Audio thread. Pitch and Resonance are both followed sample by sample; a pitch above 10 V keeps
+// rising on the exponential.
+void ug_filter_sv::process_all_outputs(int32_t offset, int32_t count) {
+  const bool khz = freq_scale != 0;
+  float lo = low, bd = band;
+  for (int32_t i = offset; i < offset + count; ++i) {
+    const float p = pitch_[i];
+    float omega;
+    if (khz) omega = khz_coefficient(p);
+    else if (p >= 0.0f && p <= 1.0f) omega = table_coefficient(p);
+    else omega = exponential_coefficient(p);
+    const float r = resonance_[i];
+    const float limit = frequency_limit(r);
+    const float high = sv_step(signal_[i], omega < limit ? omega : limit, damping_from_resonance(r), lo, bd);
+    low_pass_[i] = lo;
+    hi_pass_[i] = high;
+    band_pass_[i] = bd;
+    band_reject_[i] = high + lo;
+  }
+  low = lo;
+  band = bd;
+}
+
+// Audio thread: q and the limit stay those of the last Resonance change.
+void ug_filter_sv::process_low_pass_modulated(int32_t offset, int32_t count) {
+  float lo = low, bd = band;
+  for (int32_t i = offset; i < offset + count; ++i) {
+    sv_step(signal_[i], cutoff_coefficient(pitch_[i]), q, lo, bd);
+    low_pass_[i] = lo;
+  }
+  low = lo;
+  band = bd;
+}
+
+// Audio thread.
+void ug_filter_sv::process_low_pass(int32_t offset, int32_t count) {
+  float lo = low, bd = band;
+  for (int32_t i = offset; i < offset + count; ++i) {
+    sv_step(signal_[i], f, q, lo, bd);
+    low_pass_[i] = lo;
+  }
+  low = lo;
+  band = bd;
+}
+
+// Audio thread.
+void ug_filter_sv::process_high_pass(int32_t offset, int32_t count) {
+  float lo = low, bd = band;
+  for (int32_t i = offset; i < offset + count; ++i) hi_pass_[i] = sv_step(signal_[i], f, q, lo, bd);
+  low = lo;
+  band = bd;
+}
+
+// Audio thread: the settled outputs for one block, then the filter sleeps.
+void ug_filter_sv::process_settled(int32_t offset, int32_t count) {
+  for (int32_t i = offset; i < offset + count; ++i) {
+    low_pass_[i] = low;
+    hi_pass_[i] = 0.0f;
+    band_pass_[i] = 0.0f;
+    band_reject_[i] = low;
+  }
+  if (settled_block_written(*this, count)) set_output_states(GetClock() + static_cast<uint32_t>(count), ST_STOP);
+}

@@ -1,0 +1,85 @@
+// The two-pole state-variable filter behind "SV Filter": low-pass, high-pass, band-pass and
+// band-reject outputs of one input at once. Cutoff follows Pitch (1 volt per octave, 5 V = 440 Hz,
+// or 1 volt per kHz), damping follows Resonance. Once a static input has settled it writes its
+// outputs for a block and sleeps. Its container owns it.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/lookup_table.h"
+#include "engine/ug_base.h"
+
+class ug_filter_sv : public ug_base {
+ public:
+  enum : int32_t {  // plug numbers
+    PN_SIGNAL = 0,
+    PN_PITCH = 1,
+    PN_RESONANCE = 2,
+    PN_LOW_PASS = 3,
+    PN_HI_PASS = 4,
+    PN_BAND_PASS = 5,
+    PN_BAND_REJECT = 6,
+    PN_FREQ_SCALE = 7,
+  };
+
+  static constexpr const char* kCutoffTableName = "ug_filter_sv Cutoff";
+  static constexpr const char* kResonanceLimitTableName = "ug_filter_sv Resonance Limit";
+
+  static ug_base* create_instance() { return new ug_filter_sv; }
+  ug_base* new_instance() override { return create_instance(); }
+  void list_interface(std::vector<InterfaceObject>& rows) override;
+  // Takes the shared tables (filling them on first use at this rate), then picks which outputs
+  // to compute from those that are wired.
+  void open() override;
+  // Audio thread.
+  void on_plug_state_change(uint32_t time, connector* c, int32_t state) override;
+
+  // Audio thread, as are all the routines and operations below.
+  void process_all_outputs(int32_t offset, int32_t count);
+  void process_low_pass_modulated(int32_t offset, int32_t count);
+  void process_low_pass(int32_t offset, int32_t count);
+  void process_high_pass(int32_t offset, int32_t count);
+  void process_settled(int32_t offset, int32_t count);
+
+  // r clamped to 0 ... 0.9992 (a NaN counts as 0).
+  static float clamp_resonance(float r);
+  static float damping_from_resonance(float r) { return 2.0f - 2.0f * clamp_resonance(r); }
+  // The largest stable frequency coefficient at the resonance.
+  float frequency_limit(float r) const;
+  // The coefficient of a pitch value (1.0 = 10 V) on the current Freq Scale, held below the
+  // stored frequency limit; in 1 volt per octave a pitch above 10 V counts as 10 V.
+  float cutoff_coefficient(float pitch) const;
+  void set_output_states(uint32_t time, int32_t state);
+  // Once a second while the input streams or until a static input has settled.
+  void check_settled();
+
+  // The filter's memory and coefficients.
+  float band = 0.0f;
+  float low = 0.0f;
+  float freq_limit = 0.0f;
+  float f = 0.0f;
+  float q = 0.0f;
+  bool settled = true;
+
+ private:
+  // 2 pi 440 2^(10 p - 5) / sr: the cutoff of any pitch, outside the table's 0 to 10 V.
+  float exponential_coefficient(float pitch) const;
+  float khz_coefficient(float pitch) const;
+  float table_coefficient(float pitch) const;
+
+  const ULookup* cutoff_table_ = nullptr;
+  const ULookup* resonance_limit_table_ = nullptr;
+  int16_t freq_scale = 0;
+  bool low_pass_only_ = false;
+  bool high_pass_only_ = false;
+  const float* cutoff_data_ = nullptr;
+  float sample_rate_ = 0.0f;
+  float* signal_ = nullptr;
+  float* pitch_ = nullptr;
+  float* resonance_ = nullptr;
+  float* low_pass_ = nullptr;
+  float* hi_pass_ = nullptr;
+  float* band_pass_ = nullptr;
+  float* band_reject_ = nullptr;
+};

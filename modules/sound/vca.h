@@ -1,0 +1,61 @@
+// "VCA": multiplies a signal by a gain taken from a volume voltage through a decibel, an
+// exponential or a linear curve; 10 V of volume is full gain. A static or silent result goes out
+// as a static output, so that the modules behind it can sleep. Its container owns it.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/lookup_table.h"
+#include "engine/ug_base.h"
+
+class ug_vca : public ug_base {
+ public:
+  enum : int32_t {  // plug numbers
+    PN_SIGNAL = 0,
+    PN_VOLUME = 1,
+    PN_OUTPUT = 2,
+    PN_RESPONSE_CURVE = 3,
+  };
+  enum : int16_t { RC_DECIBEL = 0, RC_EXPONENTIAL = 1, RC_LINEAR = 2 };
+  // Curve tables: entry i for the volume i / 512, so that 10 V and just above it stay inside.
+  static constexpr int32_t kCurveEntries = 514;
+
+  static ug_base* create_instance() { return new ug_vca; }
+  ug_base* new_instance() override { return create_instance(); }
+  void list_interface(std::vector<InterfaceObject>& rows) override;
+  // Takes the shared curve tables (built on first use in the process) and the current curve.
+  void open() override;
+  // Audio thread: picks the routine from the states of "Signal" and "Volume".
+  void on_plug_state_change(uint32_t time, connector* c, int32_t state) override;
+  // Voice set-up: one copy per voice only when both the signal and the volume come from the
+  // voice's note source.
+  bool has_polyphony_input() override;
+
+  // Audio thread: the gain of a volume (1.0 = 10 V) on the current curve; volumes at or below 0
+  // count as 0.
+  float curve(float volume) const;
+  // Fills the shared decibel curve: 10 V to 2 V is 0 to -40 dB, 2 V to 0 V is -40 to -70 dB.
+  static void make_db_table(ULookup& table);
+  // The exponential curve, from 0 at 0 V to 1 at 10 V.
+  static void make_exponential_table(ULookup& table);
+
+  // Audio thread, as are the routines below.
+  void process_static(int32_t offset, int32_t count);
+  void process_fixed_gain(int32_t offset, int32_t count);
+  void process_linear(int32_t offset, int32_t count);
+  void process_curve(int32_t offset, int32_t count);
+
+  float gain = 0.0f;
+  int16_t response_curve = RC_EXPONENTIAL;
+
+ private:
+  void select_curve_table();
+
+  const ULookup* exponential_table_ = nullptr;
+  const ULookup* db_table_ = nullptr;
+  const float* current_curve_ = nullptr;
+  float* signal_ = nullptr;
+  float* volume_ = nullptr;
+  float* output_ = nullptr;
+};
