@@ -210,9 +210,11 @@ void ug_oscillator2::select_table(uint32_t inc) {
   }
   target_table_ = target;
   table_fade_left = kTableFadeLength;
+  table_fade_weight_ = 1.0f;
   keep_min = keep_min_increment(*target);
   keep_max = max_increment(*target);
-  // A streaming Pitch selects from inside a table routine: the crossfade starts at its next call.
+  // A streaming Pitch selects from inside a table routine, which hands the rest of its stretch
+  // to the crossfade.
   choose_process_routine();
 }
 
@@ -299,8 +301,6 @@ inline float ug_oscillator2::pulse_value(const float* table, uint32_t phase, uin
 template <ug_oscillator2::wave_read Read, bool PitchStreams, bool PhaseMod>
 void ug_oscillator2::process_table(int32_t offset, int32_t count) {
   if (count <= 0) return;
-  // The table is chosen once per call, by the stretch's first pitch.
-  if constexpr (PitchStreams) select_table(pitch_to_increment(pitch_[offset]));
   const float* const table = table_data_;
   const float* const pitch = pitch_;
   const float* const width = pulse_width_;
@@ -311,12 +311,26 @@ void ug_oscillator2::process_table(int32_t offset, int32_t count) {
   uint32_t ph = phase;
   uint32_t inc = increment;
   float last_pm = last_phase_mod;
-  for (int32_t i = offset; i < offset + count; ++i) {
+  const int32_t end = offset + count;
+  for (int32_t i = offset; i < end; ++i) {
+    if constexpr (PitchStreams) {
+      // Each sample's pitch may start the change of table, so that where the host cuts its
+      // buffers never moves the crossfade.
+      inc = pitch_to_increment(pitch[i]);
+      if (table_fade_left == 0 && (inc < keep_min || inc > keep_max)) {
+        phase = ph;
+        if constexpr (PhaseMod) last_phase_mod = last_pm;
+        select_table(inc);
+        if (table_fade_left > 0) {
+          process_table_fade(i, end - i);
+          return;
+        }
+      }
+    }
     if constexpr (Read == wave_read::plain) out[i] = read_wave(table, ph);
     else if constexpr (Read == wave_read::negated) out[i] = -read_wave(table, ph);
     else if constexpr (Read == wave_read::pulse_fixed) out[i] = pulse_value(table, ph, fixed_offset);
     else out[i] = pulse_value(table, ph, pulse_offset_of(width[i]));
-    if constexpr (PitchStreams) inc = pitch_to_increment(pitch[i]);
     if constexpr (PhaseMod) {
       ph += inc + phase_mod_shift(last_pm, pm[i], depth[i]);
       last_pm = pm[i];
@@ -329,18 +343,18 @@ void ug_oscillator2::process_table(int32_t offset, int32_t count) {
 }
 
 // Audio thread.
-void ug_oscillator2::mix_fade(int32_t offset, int32_t n, const float* aside, float weight, float step) {
+void ug_oscillator2::mix_fade(int32_t offset, int32_t n, const float* aside, float& weight, float step) {
   float x = weight;
   for (int32_t i = 0; i < n; ++i) {
     x -= step;
     out_[offset + i] = (1.0f - x) * out_[offset + i] + x * aside[i];
   }
+  weight = x;
 }
 
 // Audio thread.
 void ug_oscillator2::process_table_fade(int32_t offset, int32_t count) {
   if (count <= 0) return;
-  const float last_pitch = pitch_[offset + count - 1];
   while (count > 0 && table_fade_left > 0) {
     const int32_t n = std::min(count, table_fade_left);
     float old[kTableFadeLength];
@@ -353,8 +367,8 @@ void ug_oscillator2::process_table_fade(int32_t offset, int32_t count) {
     last_phase_mod = saved_pm;
     table_data_ = target_table_->GetEntries();
     (this->*table_routine_)(offset, n);
-    // A fade cut by the end of a call resumes at the weight of the samples it has left.
-    mix_fade(offset, n, old, static_cast<float>(table_fade_left) * 0.05f, 0.04761905f);
+    // The weight runs on across calls: a fade cut by the end of a call resumes bit for bit.
+    mix_fade(offset, n, old, table_fade_weight_, 0.04761905f);
     table_fade_left -= n;
     offset += n;
     count -= n;
@@ -362,10 +376,11 @@ void ug_oscillator2::process_table_fade(int32_t offset, int32_t count) {
       table_data_ = current_table_->GetEntries();
       return;
     }
-    // The choice deferred while fading is made at once, so that the rest of the stretch does not
-    // play a table the pitch has left (the oscillator opens on its set's richest table).
+    // The choice deferred while fading is made at once, by the pitch of the fade's last sample,
+    // so that the rest of the stretch does not play a table the pitch has left (the oscillator
+    // opens on its set's richest table).
     current_table_ = target_table_;
-    select_table(pitch_to_increment(last_pitch));
+    select_table(pitch_to_increment(pitch_[offset - 1]));
   }
   if (count > 0) (this->*table_routine_)(offset, count);
   choose_process_routine();
@@ -399,6 +414,7 @@ void ug_oscillator2::process_sync(int32_t offset, int32_t count) {
       sync_jump = phase - reset;
       phase = reset;
       sync_fade_left = kSyncFadeLength;
+      sync_fade_weight_ = 1.0f;
     }
     i = j;
   }
@@ -418,7 +434,7 @@ void ug_oscillator2::process_sync_fade(int32_t offset, int32_t count) {
   phase = saved_phase;
   last_phase_mod = saved_pm;
   (this->*inner_routine_)(offset, n);
-  mix_fade(offset, n, unsynced, static_cast<float>(sync_fade_left) * 0.25f, 0.2f);
+  mix_fade(offset, n, unsynced, sync_fade_weight_, 0.2f);
   sync_fade_left -= n;
   if (count > n) (this->*inner_routine_)(offset + n, count - n);
 }

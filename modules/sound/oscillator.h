@@ -82,8 +82,8 @@ class ug_oscillator2 : public ug_base {
   // Where a rising Sync edge puts the phase: the point where the wave crosses zero upward.
   uint32_t sync_reset_phase() const;
   // Mixes the n samples at offset with the n samples aside: the weight of those aside starts at
-  // weight - step and falls by step each sample.
-  void mix_fade(int32_t offset, int32_t n, const float* aside, float weight, float step);
+  // weight - step and falls by step each sample; weight is left at the last sample's.
+  void mix_fade(int32_t offset, int32_t n, const float* aside, float& weight, float step);
 
   uint32_t keep_max = 0;
   uint32_t keep_min = 0;
@@ -98,6 +98,9 @@ class ug_oscillator2 : public ug_base {
   uint32_t sync_jump = 0;
   int32_t sync_fade_left = 0;
   int32_t table_fade_left = 0;
+  // The weight of the table or sync crossfade's outgoing wave at its last sample so far.
+  float table_fade_weight_ = 0.0f;
+  float sync_fade_weight_ = 0.0f;
   process_routine inner_routine_ = &ug_base::process_nothing;
   process_routine table_routine_ = &ug_base::process_nothing;
   bool sync_flag = false;

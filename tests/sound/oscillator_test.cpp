@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <complex>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -308,8 +310,7 @@ INSTANTIATE_TEST_SUITE_P(Waves, HardSync,
                                            sync_case{O::WF_PULSE, 0x7FFFFFFF}));
 
 TEST(Oscillator, TableChoiceHasOneSemitoneOfHysteresisGoingDown) {
-  // A gliding pitch chooses by the first sample of each call: the increment at pitch v is
-  // kInc440 x 2^(10 (v - 0.5)).
+  // A gliding pitch chooses at each sample: the increment at pitch v is kInc440 x 2^(10 (v - 0.5)).
   float pitch = 0.5f;
   auto pitch_for = [](double increment) { return static_cast<float>(0.5 + std::log2(increment / kInc440) / 10); };
   OscillatorRig rig;
@@ -327,6 +328,48 @@ TEST(Oscillator, TableChoiceHasOneSemitoneOfHysteresisGoingDown) {
   pitch = pitch_for(bound(36) * std::exp2(-1.5 / 12));  // more than a semitone under: richer
   EXPECT_EQ(playing(), table_with_top(saws, 36));
 }
+
+struct split_case {
+  const char* name;
+  std::function<void(OscillatorRig&)> setup;
+};
+
+void PrintTo(const split_case& c, std::ostream* os) { *os << c.name; }
+
+class HostSplit : public ::testing::TestWithParam<split_case> {};
+
+// Table and sync crossfades cut by the host's buffers, and a table change due inside a buffer.
+TEST_P(HostSplit, OutputIsBitIdenticalWhereverTheHostCutsItsBuffers) {
+  constexpr int32_t kLength = 700;
+  OscillatorRig whole;
+  GetParam().setup(whole);
+  const std::vector<float> ref = whole.render(kLength);
+  for (int32_t step : {1, 7, 50}) {
+    OscillatorRig split;
+    GetParam().setup(split);
+    std::vector<float> out;
+    for (int32_t done = 0; done < kLength; done += step) {
+      const std::vector<float> part = split.render(std::min(step, kLength - done));
+      out.insert(out.end(), part.begin(), part.end());
+    }
+    for (int32_t i = 0; i < kLength; ++i)
+      ASSERT_EQ(std::bit_cast<uint32_t>(out[i]), std::bit_cast<uint32_t>(ref[i])) << "buffers of " << step << ", sample " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HostSplit,
+    ::testing::Values(
+        split_case{"FadeAtOpen", [](OscillatorRig&) {}},
+        split_case{"GlidingPitch",
+                   [](OscillatorRig& r) {
+                     r.stream(O::PN_PITCH, [](uint32_t t) { return 0.3f + 0.001f * static_cast<float>(t); });
+                   }},
+        split_case{"HardSync", [](OscillatorRig& r) {
+                     r.set(O::PN_WAVEFORM, O::WF_SINE);
+                     r.stream(O::PN_SYNC, [](uint32_t t) { return t % 37 < 18 ? 0.1f : -0.1f; });
+                   }}),
+    [](const ::testing::TestParamInfo<split_case>& info) { return std::string(info.param.name); });
 
 struct range_case {
   const char* name;
