@@ -11,6 +11,7 @@
 #include "engine/ug_container.h"
 #include "modules/control/ug_io_mod.h"
 #include "modules/control/ug_midi_to_cv.h"
+#include "modules/control/ug_notesource.h"
 #include "modules/control/ug_voice_monitor.h"
 #include "modules/sound/adsr.h"
 #include "modules/sound/filter_ladder.h"
@@ -103,8 +104,8 @@ constexpr module_type_row kModuleTable[] = {
     {"Inverter", "Modifiers", 0, 0, CUG::CreateInstance, nullptr, 0x100, "Inverts a signal."},
     // 27; to come: ug_sample_player
     {"Sample Player obsolete", "Obsolete", 0, 0, CUG::CreateInstance, nullptr, 0x128, ""},
-    // 28; to come: ug_notesource
-    {"Notesource", "Debug", 0, 0, CUG::CreateInstance, nullptr, 0x8, ""},
+    // 28
+    {"Notesource", "Debug", 0, 0, CUG::CreateInstance, make_dsp<ug_notesource>, 0x8, ""},
     // 29; to come: ug_wave_in
     {"Audio In", "Input/Output", 0, 0, CUG::CreateInstance, nullptr, 0x100,
      "Receives audio from the sound card or the host."},
