@@ -92,11 +92,28 @@ class CContainer : public CUG_with_patches, public ContainerServices, public Eng
   const std::string& GetSkin() const { return skin_; }
   void SetSkin(const std::string& skin);
 
-  // Program memory as far as the record needs it; the chunk and program switching come with
-  // the program layer.
+  // Program memory: 128 names here, the values in the controls (one per program each).
+  // Indexes outside 0..127 are ignored (an empty name when read).
   int GetCurrentProgram() const { return current_program_; }
-  const std::string& GetProgramNameAt(int program) const { return program_names_.at(program); }
-  void SetProgramNameAt(int program, const std::string& name) { program_names_.at(program) = name; }
+  // Switching tells the watchers of the program, every module child, then code 28.
+  void SetCurrentProgram(int program);
+  std::string GetProgramNameAt(int program) const;
+  void SetProgramNameAt(int program, const std::string& name);
+  // Programs first..last take the current program's values and "(Copy n) name" names.
+  void CopyPrograms(int first, int last) override;
+  // The id a control entering this container gets: the wanted one when it is free and not
+  // negative, else one more than the largest held (at least 1).
+  int AssignParameterId(int wanted_id) const;
+  // The children that are parameters, by name (byte-wise); equal names keep their list order.
+  // This order numbers the host's parameters and the parameters of a chunk.
+  void CollectPatchParameters(std::vector<generic_parameter*>& list) const;
+  // The program memory as a chunk (the bank, or the current program only); the bytes stay in
+  // chunk_buffer_ until the next call.
+  int32_t GetChunk(const void** data, bool is_program) override;
+  // Nothing changes unless the whole chunk is well formed; an unknown magic is ignored silently.
+  int32_t SetChunk(const void* data, int32_t size, bool is_program) override;
+  void WriteChunk(CArchive& ar, bool is_program);
+  void ReadChunk(CArchive& ar, bool is_program);
 
   // Bank and program files of any module's id load here; the container's own are "RVdt".
   int32_t GetFxId() override;
@@ -107,6 +124,8 @@ class CContainer : public CUG_with_patches, public ContainerServices, public Eng
 
  private:
   ChildList::iterator Find(const CDocOb* child);
+  // The "Program" and "Program Name" parameters' watchers hear that their values changed.
+  void NotifyProgramWatchers();
   const CContainer* ParentContainer() const;
   // A "Patch Select" child came or went: the document refreshes its views, the parent is told.
   void OnPatchSelectChanged(const CDocOb* child);
