@@ -86,4 +86,7 @@ void CRavelcordAppVST::StopEngineInPlace() {
   DestroyEngine();
 }
 
-void CRavelcordAppVST::ApplyParameterChanges() {}
+// Audio thread.
+void CRavelcordAppVST::ApplyParameterChanges() {
+  if (effect_) effect_->ApplyPendingParameters();
+}

@@ -10,6 +10,7 @@
 #include "core/plug.h"
 #include "engine/audio_master.h"
 #include "engine/interface_object.h"
+#include "engine/ug_control.h"
 #include "engine/uplug.h"
 #include "platform/os/denormals.h"
 #include "vst/ug_vst_in.h"
@@ -56,9 +57,18 @@ RvVst::RvVst(audioMasterCallback host, bool& failed) : AudioEffectX(host, 16, 0)
   }
   const CRavelcordDocBase& document = *app_.GetDocument();
   // Program selection and the exposed parameters join here with the program memory.
+  main_container_->SetCurrentProgram(0);
   const int32_t programs = main_container_->HasPatchSelect() ? document.program_count : 1;
   setNumPrograms(programs);
   app_.ConnectHostPorts();
+  std::vector<generic_parameter*> exposed;
+  main_container_->CollectPatchParameters(exposed);
+  parameter_records_.reserve(exposed.size());
+  for (size_t i = 0; i < exposed.size(); ++i) {
+    parameter_records_.push_back(std::make_unique<param_info>());
+    parameter_records_.back()->init(this, exposed[i], static_cast<int32_t>(i));
+  }
+  setNumParams(static_cast<int32_t>(parameter_records_.size()));
   setNumInputs(main_container_->CountAudioPlugs(DR_IN));
   setNumOutputs(main_container_->CountAudioPlugs(DR_OUT));
   canMono(document.can_mono);
@@ -210,6 +220,102 @@ void RvVst::SendMidiToHost(midi_input& reader, uint32_t span_start, int32_t fram
     e.midiData[2] = static_cast<char>(one_data_byte ? 0xFF : (next.message >> 16) & 0xFF);
     events_to_host_.Append(e);
   }
+}
+
+param_info* RvVst::Record(int32_t index) const {
+  if (index < 0 || index >= static_cast<int32_t>(parameter_records_.size())) return nullptr;
+  param_info* record = parameter_records_[static_cast<size_t>(index)].get();
+  return record->parameter ? record : nullptr;
+}
+
+void RvVst::setParameter(int32_t index, float value) {
+  param_info* record = Record(index);
+  if (record == nullptr || value == record->cached_value) return;
+  record->cached_value = value;
+  record->changed_by_host = true;
+  if (RvAudioMaster* master = app_.GetAudioMaster()) {
+    master->SetParametersChanged();
+    return;
+  }
+  record->host_write_in_progress = true;
+  record->parameter->set_normalized(value);
+  record->host_write_in_progress = false;
+}
+
+float RvVst::getParameter(int32_t index) {
+  param_info* record = Record(index);
+  return record ? record->cached_value : 0.0f;
+}
+
+void RvVst::getParameterName(int32_t index, char* text) {
+  if (text == nullptr) return;
+  param_info* record = Record(index);
+  copy_text(text, 32, record ? record->parameter->get_name() : std::string());
+}
+
+void RvVst::getParameterDisplay(int32_t index, char* text) {
+  if (text == nullptr) return;
+  param_info* record = Record(index);
+  copy_text(text, 32, record ? record->parameter->get_display_text() : std::string());
+}
+
+void RvVst::getParameterLabel(int32_t index, char* label) {
+  if (label == nullptr) return;
+  param_info* record = Record(index);
+  copy_text(label, 32, record ? record->parameter->get_units() : std::string());
+}
+
+// Audio thread.
+void RvVst::ApplyPendingParameters() {
+  for (size_t i = parameter_records_.size(); i-- > 0;) {
+    param_info& record = *parameter_records_[i];
+    if (!record.changed_by_host) continue;
+    record.changed_by_host = false;
+    auto* module = dynamic_cast<CUG*>(record.parameter);
+    auto* control = module ? dynamic_cast<ug_control*>(module->GetDspUnit()) : nullptr;
+    if (control == nullptr) continue;
+    control->set_from_midi_value(record.cached_value);
+    control->request_gui_update();
+  }
+}
+
+void RvVst::setProgram(int32_t program) {
+  if (program < 0 || program >= numPrograms || main_container_ == nullptr) return;
+  curProgram = program;
+  main_container_->SetCurrentProgram(program);
+}
+
+void RvVst::setProgramName(char* name) {
+  if (name != nullptr && main_container_) main_container_->SetProgramName(name);
+}
+
+void RvVst::getProgramName(char* name) {
+  if (name != nullptr) copy_text(name, 24, main_container_ ? main_container_->GetProgramName() : std::string());
+}
+
+bool RvVst::getProgramNameIndexed(int32_t category, int32_t index, char* text) {
+  if (text == nullptr) return false;
+  copy_text(text, 24, main_container_ ? main_container_->GetProgramNameAt(index) : std::string());
+  return true;
+}
+
+bool RvVst::copyProgram(int32_t destination) {
+  if (main_container_ == nullptr || destination < 0 || destination >= CContainer::kProgramCount) return false;
+  main_container_->CopyPrograms(destination, destination);
+  return true;
+}
+
+int32_t RvVst::getChunk(void** data, bool is_preset) {
+  if (data == nullptr || main_container_ == nullptr) return 0;
+  const void* bytes = nullptr;
+  const int32_t size = main_container_->GetChunk(&bytes, is_preset);
+  *data = const_cast<void*>(bytes);
+  return size;
+}
+
+int32_t RvVst::setChunk(void* data, int32_t byte_size, bool is_preset) {
+  if (data == nullptr || byte_size <= 0 || main_container_ == nullptr) return 0;
+  return main_container_->SetChunk(data, byte_size, is_preset);
 }
 
 int32_t RvVst::canDo(char* text) {

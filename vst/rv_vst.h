@@ -53,6 +53,25 @@ class RvVst : public AudioEffectX, public HostPortRegistry {
   void processReplacing(float** inputs, float** outputs, int32_t frames) override;
   void process(float** inputs, float** outputs, int32_t frames) override;
 
+  // Parameters: the main container's parameters in name order. Invalid indexes and null texts
+  // change nothing and read as 0 or an empty text.
+  void setParameter(int32_t index, float value) override;
+  float getParameter(int32_t index) override;
+  void getParameterName(int32_t index, char* text) override;
+  void getParameterDisplay(int32_t index, char* text) override;
+  void getParameterLabel(int32_t index, char* label) override;
+  // Audio thread, after a span: host values reach the panel controls' DSP modules.
+  void ApplyPendingParameters();
+
+  // Programs and chunks: the main container's program memory.
+  void setProgram(int32_t program) override;
+  void setProgramName(char* name) override;
+  void getProgramName(char* name) override;
+  bool getProgramNameIndexed(int32_t category, int32_t index, char* text) override;
+  bool copyProgram(int32_t destination) override;
+  int32_t getChunk(void** data, bool is_preset) override;
+  int32_t setChunk(void* data, int32_t byte_size, bool is_preset) override;
+
   int32_t canDo(char* text) override;
   bool getOutputProperties(int32_t index, VstPinProperties* properties) override;
   bool getEffectName(char* name) override;
@@ -76,6 +95,7 @@ class RvVst : public AudioEffectX, public HostPortRegistry {
   };
 
   void WaitForProcessingToEnd();
+  param_info* Record(int32_t index) const;
   // Audio thread: frames above 0 and the buffers the effect's channels need; else the call
   // changes nothing.
   bool IsUsableCall(float** inputs, float** outputs, int32_t frames) const;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -159,4 +160,49 @@ TEST_F(Processing, SuspendStopsTheEngineAndTheOutputFallsSilent) {
   replacing(kFrames);
   for (auto& c : out)
     for (float v : c) ASSERT_EQ(v, 0.0f);
+}
+
+TEST_F(Processing, ChunksRoundTripAndDamagedOnesChangeNothing) {
+  for (intptr_t preset : {0, 1}) {
+    void* data = nullptr;
+    const intptr_t size = effect->dispatcher(effect, effGetChunk, 0, 0, &data, 0.0f);
+    ASSERT_GT(size, 0);
+    const std::vector<uint8_t> bytes(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+    std::vector<uint8_t> copy = bytes;
+    effect->dispatcher(effect, effSetChunk, static_cast<int32_t>(preset), size, copy.data(), 0.0f);
+    for (size_t cut : {size_t{1}, bytes.size() / 2, bytes.size() - 1}) {
+      std::vector<uint8_t> part(bytes.begin(), bytes.begin() + static_cast<long>(cut));
+      effect->dispatcher(effect, effSetChunk, static_cast<int32_t>(preset), static_cast<intptr_t>(cut), part.data(), 0.0f);
+    }
+    effect->dispatcher(effect, effSetChunk, 0, 0, nullptr, 0.0f);
+    data = nullptr;
+    const intptr_t again = effect->dispatcher(effect, effGetChunk, static_cast<int32_t>(preset), 0, &data, 0.0f);
+    if (preset == 0) {
+      ASSERT_EQ(again, size);
+      EXPECT_EQ(std::vector<uint8_t>(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + again), bytes);
+    }
+  }
+}
+
+TEST_F(Processing, ProgramsAndParametersAnswerNeutrallyOutOfRange) {
+  EXPECT_EQ(effect->numPrograms, 1);  // no "Patch Select"
+  EXPECT_EQ(effect->numParams, 0);
+  char text[256] = "x";
+  effect->dispatcher(effect, effGetProgramName, 0, 0, text, 0.0f);
+  EXPECT_STREQ(text, "Patch 1");
+  effect->dispatcher(effect, effCopyProgram, 4, 0, nullptr, 0.0f);
+  effect->dispatcher(effect, effGetProgramNameIndexed, 4, 0, text, 0.0f);
+  EXPECT_STREQ(text, "(Copy 1) Patch 1");
+  for (int32_t bad : {-1, 1, 128, 100000}) {
+    effect->dispatcher(effect, effSetProgram, 0, bad, nullptr, 0.0f);
+    EXPECT_EQ(effect->dispatcher(effect, effGetProgram, 0, 0, nullptr, 0.0f), 0);
+    effect->setParameter(effect, bad, 0.5f);
+    EXPECT_EQ(effect->getParameter(effect, bad), 0.0f);
+    std::strcpy(text, "x");
+    effect->dispatcher(effect, effGetParamName, bad, 0, text, 0.0f);
+    EXPECT_STREQ(text, "");
+  }
+  effect->dispatcher(effect, effGetParamDisplay, 0, 0, nullptr, 0.0f);
+  effect->dispatcher(effect, effGetProgramName, 0, 0, nullptr, 0.0f);
+  effect->dispatcher(effect, effSetProgramName, 0, 0, nullptr, 0.0f);
 }
