@@ -1,6 +1,8 @@
 // The built-in module types, one row per type in module id order. Rows whose document or DSP
 // class is not written yet make a plain CUG and no DSP object; the class to come is named beside
 // the row.
+#include "controls/push_button.h"
+#include "controls/slider.h"
 #include "core/container.h"
 #include "core/cug.h"
 #include "core/led_doc.h"
@@ -47,8 +49,8 @@ constexpr module_type_row kModuleTable[] = {
     // 4
     {"IO Mod", "", 0, 0, CUG::CreateInstance, make_dsp<ug_io_mod>, 0x106,
      "Carries signals in and out of its container."},
-    // 5; to come: Ctl_Slider, ug_slider
-    {"Slider", "Controls", 0, 0, CUG::CreateInstance, nullptr, 0x180,
+    // 5; to come: ug_slider
+    {"Slider", "Controls", 0, 0, Ctl_Slider::CreateInstance, nullptr, 0x180,
      "A slider or knob on the panel."},
     // 6; to come: Ctl_Text, ug_text_entry
     {"Text Entry", "Controls", 0, 0, CUG::CreateInstance, nullptr, 0x180,
@@ -117,8 +119,8 @@ constexpr module_type_row kModuleTable[] = {
      "Turns MIDI controllers, pitch bend and aftertouch into voltages."},
     // 32
     {"VoiceMonitor", "Debug", 0, 0, CUG::CreateInstance, make_dsp<ug_voice_monitor>, 0x108, ""},
-    // 33; to come: Ctl_PushButton, ug_obs_UPushButton
-    {"Button", "Controls", 0, 0, CUG::CreateInstance, nullptr, 0x188,
+    // 33; to come: ug_obs_UPushButton
+    {"Button", "Controls", 0, 0, Ctl_PushButton::CreateInstance, nullptr, 0x188,
      "A push button on the panel."},
     // 34; to come: ug_switch
     {"Z-Filter obsolete", "Debug", 0, 0, CUG::CreateInstance, nullptr, 0x100, ""},

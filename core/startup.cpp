@@ -2,6 +2,9 @@
 
 #include <mutex>
 
+#include "controls/control.h"
+#include "controls/push_button.h"
+#include "controls/slider.h"
 #include "core/container.h"
 #include "core/imbedded_file.h"
 #include "core/led_doc.h"
@@ -20,6 +23,9 @@ void register_serialisable_classes() {
     classlib::register_class(CSwitch::classInfo);
     classlib::register_class(CMidiAutomator::classInfo);
     classlib::register_class(CLED::classInfo);
+    classlib::register_class(CControl::classInfo);
+    classlib::register_class(Ctl_Slider::classInfo);
+    classlib::register_class(Ctl_PushButton::classInfo);
   });
 }
 

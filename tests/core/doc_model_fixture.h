@@ -42,8 +42,28 @@ class FakeType : public Module_Info {
 
 constexpr int32_t kSpareFlags = kPlugNameable | kPlugAutoDuplicate;
 
+// Lookups over a list of test types; index = module id.
+class TypeListLookup : public module_type_lookup {
+ public:
+  const Module_Info* at_index(int32_t index) const override {
+    return index >= 0 && index < static_cast<int32_t>(types_.size()) ? types_[index].get() : nullptr;
+  }
+  const Module_Info* find_by_id_string(const std::string& id) const override {
+    for (const auto& t : types_)
+      if (t->GetUniqueId() == id) return t.get();
+    return nullptr;
+  }
+  const Module_Info* find_by_name(const std::string& name) const override {
+    for (const auto& t : types_)
+      if (t->GetName() == name) return t.get();
+    return nullptr;
+  }
+ protected:
+  std::vector<std::unique_ptr<Module_Info>> types_;
+};
+
 // Registry index = module id.
-class FakeRegistry : public module_type_lookup {
+class FakeRegistry : public TypeListLookup {
  public:
   FakeRegistry() {
     add("Line", 0, {});
@@ -69,19 +89,6 @@ class FakeRegistry : public module_type_lookup {
     add("Sample Player obsolete", 0, {{"Gate", DR_IN, DT_DOUBLE}, {"Out", DR_OUT, DT_FSAMPLE}});
     add("Soundfont Player", 0, {{"Gate", DR_IN, DT_DOUBLE, "0"}, {"Out", DR_OUT, DT_FSAMPLE}});
   }
-  const Module_Info* at_index(int32_t index) const override {
-    return index >= 0 && index < static_cast<int32_t>(types_.size()) ? types_[index].get() : nullptr;
-  }
-  const Module_Info* find_by_id_string(const std::string& id) const override {
-    for (const auto& t : types_)
-      if (t->GetUniqueId() == id) return t.get();
-    return nullptr;
-  }
-  const Module_Info* find_by_name(const std::string& name) const override {
-    for (const auto& t : types_)
-      if (t->GetName() == name) return t.get();
-    return nullptr;
-  }
   std::unique_ptr<CDocOb> create_doc_object_by_name(const std::string& name) const override {
     const Module_Info* t = find_by_name(name);
     return t ? std::make_unique<CUG>(t) : nullptr;
@@ -92,7 +99,6 @@ class FakeRegistry : public module_type_lookup {
   void add(const std::string& name, int32_t flags, const std::vector<Row>& rows) {
     types_.push_back(std::make_unique<FakeType>(name, static_cast<int32_t>(types_.size()), flags, rows));
   }
-  std::vector<std::unique_ptr<FakeType>> types_;
 };
 
 // A container module holding its children, as CContainer will: wires at the tail, destroyed first.

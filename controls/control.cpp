@@ -1,0 +1,375 @@
+#include "controls/control.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/container.h"
+#include "core/plug.h"
+#include "core/wire.h"
+#include "engine/interface_object.h"
+#include "engine/ug_control.h"
+#include "platform/classlib/archive.h"
+
+RV_IMPLEMENT_SERIAL(CControl, 1)
+
+namespace {
+// Flag of an input's descriptor row: the value is the same in every program.
+constexpr int32_t kRowIgnoresPrograms = 2;
+const std::array<double, 4> kDefaultRange{10.0, 0.0, 10.0, 0.0};
+}  // namespace
+
+CControl::CControl(const Module_Info* type) : CUG(type) {}
+
+// The module part tells the container that the control goes away; the parameter part tells its
+// own watchers.
+CControl::~CControl() = default;
+
+std::string CControl::FormatValue(double value) {
+  const double v = static_cast<float>(value);
+  const char* format = v < 1.0 ? "%.3f" : v < 100.0 ? "%.2f" : "%.1f";
+  char text[64];
+  std::snprintf(text, sizeof text, format, v);
+  return text;
+}
+
+void CControl::SetDatatype(int32_t datatype) {
+  datatype_ = datatype;
+  double_values_.clear();
+  int_values_.clear();
+  text_values_.clear();
+  if (slot_count_ <= 0) return;
+  if (datatype == kDatatypeDouble) double_values_.assign(slot_count_, 0.0);
+  if (datatype == kDatatypeList) int_values_.assign(slot_count_, 0);
+  if (datatype == kDatatypeText) {
+    text_values_.assign(slot_count_, std::string());
+    FillAllPrograms("");
+  }
+}
+
+int CControl::CountUsedPrograms() const {
+  const CPlug2* ignore = FindPlug("Ignore Program Change");
+  if (ignore && ignore->GetValueText() != "1") return slot_count_;
+  return std::min(1, slot_count_);
+}
+
+int CControl::GetCurrentProgram() const {
+  if (CountUsedPrograms() <= 1) return 0;
+  CContainer* container = const_cast<CControl*>(this)->GetContainer();
+  return container ? container->GetCurrentProgram() : 0;
+}
+
+int CControl::ResolveProgram(int program) const { return program < 0 ? GetCurrentProgram() : program; }
+
+void CControl::OnValueChanged(bool push) {
+  if (CountUsedPrograms() <= 0) return;
+  if (!push) {
+    notify_value_changed_quiet();
+    return;
+  }
+  notify_value_changed();
+  PushValueToDsp();
+}
+
+template <class T>
+void CControl::StoreValue(std::vector<T>& slots, int program, T value) {
+  const int p = ResolveProgram(program);
+  if (!ReadsProgramOfSlots(p) || p >= static_cast<int>(slots.size())) return;
+  if (slots[p] == value) return;
+  slots[p] = value;
+  if (p == GetCurrentProgram()) OnValueChanged(true);
+  SetModified();
+}
+
+void CControl::SetValueInt(int program, int32_t value) { StoreValue(int_values_, program, value); }
+void CControl::SetValueDouble(int program, double value) { StoreValue(double_values_, program, value); }
+
+void CControl::SetValueText(int program, const std::string& text) {
+  int p = program;
+  if (p < 0) {
+    p = 0;
+    CContainer* container = GetContainer();
+    if (CountUsedPrograms() > 1 && container) {
+      p = container->GetCurrentProgram();
+      if (p < 0) return;
+    }
+  }
+  if (p >= slot_count_) return;
+  switch (datatype_) {
+    case kDatatypeList:
+      SetValueInt(p, static_cast<int32_t>(std::strtol(text.c_str(), nullptr, 10)));
+      break;
+    case kDatatypeText:
+      if (p < static_cast<int>(text_values_.size()) && text_values_[p] != text) {
+        text_values_[p] = text;
+        if (p == GetCurrentProgram()) OnValueChanged(true);
+        SetModified();
+      }
+      break;
+    case kDatatypeDouble:
+    case kDatatypeFloat:
+      SetValueDouble(p, std::strtod(text.c_str(), nullptr));
+      break;
+    default:
+      break;
+  }
+}
+
+double CControl::GetValueDouble(int program) {
+  const int p = ResolveProgram(program);
+  return p >= 0 && p < static_cast<int>(double_values_.size()) ? double_values_[p] : 0.0;
+}
+
+int32_t CControl::GetValueInt(int program) {
+  const int p = ResolveProgram(program);
+  return p >= 0 && p < static_cast<int>(int_values_.size()) ? int_values_[p] : 0;
+}
+
+std::string CControl::GetValueText(int program) {
+  int p = program;
+  if (p < 0) p = std::max(0, GetCurrentProgram());
+  if (p >= slot_count_) {
+    if (slot_count_ <= 0) return {};
+    p = 0;
+  }
+  switch (datatype_) {
+    case kDatatypeList:
+      return std::to_string(GetValueInt(p));
+    case kDatatypeText:
+      return p < static_cast<int>(text_values_.size()) ? text_values_[p] : std::string();
+    case kDatatypeDouble:
+    case kDatatypeFloat:
+      return FormatValue(GetValueDouble(p));
+    default:
+      return "UnSupported Datatype";
+  }
+}
+
+void CControl::ParseValueText(int program, const std::string& text) {
+  if (program < 0 || program >= slot_count_) return;
+  const size_t p = static_cast<size_t>(program);
+  if (datatype_ == kDatatypeList && p < int_values_.size())
+    int_values_[p] = static_cast<int32_t>(std::strtol(text.c_str(), nullptr, 10));
+  else if (datatype_ == kDatatypeText && p < text_values_.size())
+    text_values_[p] = text;
+  else if (datatype_ == kDatatypeDouble && p < double_values_.size())
+    double_values_[p] = std::strtod(text.c_str(), nullptr);
+}
+
+void CControl::FillAllPrograms(const std::string& text) {
+  if (slot_count_ <= 0) return;
+  SetValueText(0, text);
+  CopyValueToPrograms(0, 1, slot_count_ - 1);
+}
+
+void CControl::CopyValueToPrograms(int source, int first, int last) {
+  if (source < 0 || source >= slot_count_) return;
+  first = std::min(first, slot_count_ - 1);
+  last = std::min(last, slot_count_ - 1);
+  for (int i = std::max(first, 0); i <= last; ++i) {
+    if (datatype_ == kDatatypeList && !int_values_.empty()) int_values_[i] = int_values_[source];
+    if (datatype_ == kDatatypeText && !text_values_.empty()) text_values_[i] = text_values_[source];
+    if (datatype_ == kDatatypeDouble && !double_values_.empty()) double_values_[i] = double_values_[source];
+  }
+  const int current = GetCurrentProgram();
+  if (current >= first && current <= last) OnValueChanged(true);
+}
+
+void CControl::PushValueToDsp() {
+  if (auto* twin = dynamic_cast<ug_control*>(GetDspUnit())) twin->post_ui_notify(1, 0);
+}
+
+ug_base* CControl::CreateDspUnit() {
+  ug_base* twin = CUG::CreateDspUnit();
+  if (twin) twin->post_ui_notify(2, 0);
+  return twin;
+}
+
+void CControl::Refresh() {
+  auto* twin = dynamic_cast<ug_control*>(GetDspUnit());
+  if (!twin) return;
+  ParseValueText(CountUsedPrograms() > 1 ? GetCurrentProgram() : 0, twin->value_as_text());
+  SetModified();
+  notify_value_changed_quiet();
+}
+
+void CControl::OnProgramChange(int program) {
+  if (CountUsedPrograms() > 1) OnValueChanged(false);
+}
+
+doc_rect CControl::GetRect(int view_type) {
+  return view_type == kViewPanel ? panel_rect_ : CUG::GetRect(view_type);
+}
+
+void CControl::SetRect(int view_type, const doc_rect& rect) {
+  if (view_type != kViewPanel) {
+    CUG::SetRect(view_type, rect);
+    return;
+  }
+  if (rect == panel_rect_) return;
+  panel_rect_ = rect;
+  CDocOb::NotifyAll(kNotifyRectChanged, kViewPanel);
+}
+
+void CControl::SetTitle(const std::string& title) {
+  CUG::SetTitle(title);
+  RequestRebuild();
+}
+
+void CControl::SetContainer(ContainerServices* container) {
+  // Program memory matches values to controls by this id: a control entering a container takes
+  // an id that is free there.
+  if (container && container != GetContainerServices())
+    if (CContainer* into = container->AsContainer()) SetParameterId(into->AssignParameterId(GetParameterId()));
+  CUG::SetContainer(container);
+}
+
+void CControl::RequestRebuild() {
+  NotifyContainer(kNotifyChildChanged, reinterpret_cast<intptr_t>(static_cast<CDocOb*>(this)));
+  RefreshAppearance();
+}
+
+void CControl::OnPlugValueChanged(CPlug2* plug) {
+  CUG::OnPlugValueChanged(plug);
+  const std::string name = plug->get_name();
+  if (name == "Appearance" || name == "Show Readout" || name == "Show Title On Panel") RequestRebuild();
+  if (name == "MIDI Controller ID") generic_parameter::NotifyAll(kNotifyMidiControllerChanged, 0);
+  if (name == "MIDI NRPN") generic_parameter::NotifyAll(kNotifyMidiNrpnChanged, 0);
+}
+
+void CControl::SetPlugText(const char* name, const std::string& text) {
+  if (CPlug2* plug = FindPlug(name)) plug->SetValueText(text);
+}
+
+double CControl::PlugDouble(const char* name) const {
+  const CPlug2* plug = FindPlug(name);
+  return plug ? std::strtod(plug->GetValueText().c_str(), nullptr) : 0.0;
+}
+
+void CControl::OnLineConnected(CLine2* wire) {
+  CPlug2* source = wire->GetFromPlug();
+  if (!source || source->GetOwner() != this) return;
+  if (source->GetLines().size() != 1 || source->GetDatatype() == kDatatypeMidi) return;
+  CPlug2* target = wire->GetOtherPlug(source);
+  if (!target) return;
+  CPlug2* effective = target->GetEffectivePlug();
+  if (!effective || effective == source) return;
+  SetTitle(target->get_name());
+  hint_ = target->get_comment();
+  SetRangeFromPlug(effective->GetDefaultRange());
+  SetTextFromPlug(effective->get_file_extension());
+  RefreshAppearance();
+  if (!target->GetValueText().empty()) FillAllPrograms(target->GetValueText());
+  const InterfaceObject* row = effective->GetInterfaceObject();
+  if (row && (row->GetFlags() & kRowIgnoresPrograms)) SetPlugText("Ignore Program Change", "1");
+}
+
+void CControl::DropSparePlug(CPlug2* plug) {
+  if (plug->GetDirection() == DR_IN || !plug->GetLines().empty()) return;
+  if (IsEditEnabled()) {
+    SetRangeFromPlug(kDefaultRange);
+    SetTextFromPlug("");
+    RefreshAppearance();
+    FillAllPrograms("");
+    SetPlugText("Ignore Program Change", "0");
+  }
+  CUG::DropSparePlug(plug);
+}
+
+namespace {
+int plug_int(const CPlug2* plug) { return plug ? std::atoi(plug->GetValueText().c_str()) : 0; }
+}  // namespace
+
+int CControl::get_midi_controller_id() const { return plug_int(FindPlug("MIDI Controller ID")); }
+int CControl::get_midi_nrpn() const { return plug_int(FindPlug("MIDI NRPN")); }
+
+void CControl::set_midi_controller_id(int id) {
+  SetPlugText("MIDI Controller ID", std::to_string(id));
+  generic_parameter::NotifyAll(kNotifyMidiControllerChanged, 0);
+}
+
+void CControl::set_midi_nrpn(int nrpn) {
+  SetPlugText("MIDI NRPN", std::to_string(nrpn));
+  generic_parameter::NotifyAll(kNotifyMidiNrpnChanged, 0);
+}
+
+std::string CControl::get_text() const { return const_cast<CControl*>(this)->GetValueText(-1); }
+void CControl::set_text(const std::string& text) { SetValueText(-1, text); }
+
+float CControl::get_normalized() const {
+  if (datatype_ == kDatatypeDouble) return static_cast<float>(std::strtod(get_text().c_str(), nullptr) * 0.1);
+  if (datatype_ == kDatatypeList) return generic_parameter::get_normalized();
+  return 0.0f;
+}
+
+void CControl::set_normalized(float normalized) {
+  if (datatype_ == kDatatypeList) generic_parameter::set_normalized(normalized);
+}
+
+void CControl::WriteValues(CArchive& ar) {
+  int32_t n = CountUsedPrograms();
+  CContainer* container = GetContainer();
+  if (n >= 1 && !(container && container->HasPatchSelect())) n = 1;
+  ar.WriteInt32(n);
+  if (datatype_ == kDatatypeList) {
+    for (int32_t i = 0; i < n; ++i) ar.WriteInt32(int_values_.at(i));
+  } else if (datatype_ == kDatatypeText) {
+    ar.WriteCount(static_cast<uint32_t>(text_values_.size()));
+    for (const std::string& text : text_values_) ar.WriteString(text);
+  } else if (datatype_ == kDatatypeDouble) {
+    for (int32_t i = 0; i < n; ++i) ar.WriteDouble(double_values_.at(i));
+  }
+}
+
+void CControl::ReadValues(CArchive& ar, int32_t version) {
+  if (version <= 18) {
+    const uint32_t count = ar.ReadCount(0);
+    const int used = CountUsedPrograms();
+    for (uint32_t i = 0; i < count; ++i) {
+      const std::string text = ar.ReadString();
+      if (static_cast<int>(i) < used) ParseValueText(static_cast<int>(i), text);
+    }
+    return;
+  }
+  const int32_t n = ar.ReadInt32();
+  if (n < 0) throw classlib::archive_error(classlib::archive_error::reason::bad_length);
+  if (datatype_ == kDatatypeList || datatype_ == kDatatypeDouble) {
+    const uint32_t width = datatype_ == kDatatypeList ? 4 : 8;
+    // Refuses a count the archive cannot hold before reading any of it.
+    const uint64_t bytes = static_cast<uint64_t>(n) * width;
+    if (bytes > ar.GetBytesLeft()) throw classlib::archive_error(classlib::archive_error::reason::bad_length);
+    for (int32_t i = 0; i < n; ++i) {
+      if (datatype_ == kDatatypeList) {
+        const int32_t v = ar.ReadInt32();
+        if (i < static_cast<int32_t>(int_values_.size())) int_values_[i] = v;
+      } else {
+        const double v = ar.ReadDouble();
+        if (i < static_cast<int32_t>(double_values_.size())) double_values_[i] = v;
+      }
+    }
+  } else if (datatype_ == kDatatypeText) {
+    const uint32_t count = ar.ReadCount(0);
+    for (uint32_t i = 0; i < count; ++i) {
+      std::string text = ar.ReadString();
+      if (i < text_values_.size()) text_values_[i] = std::move(text);
+    }
+  }
+  if (n == 1 && slot_count_ > 1) CopyValueToPrograms(0, 1, slot_count_ - 1);
+}
+
+void CControl::Serialize(CArchive& ar) {
+  CUG::Serialize(ar);
+  if (ar.IsStoring()) {
+    ar.WriteInt32(parameter_id_);
+    WriteValues(ar);
+    write_doc_rect(ar, panel_rect_);
+    ar.WriteString(hint_);
+    return;
+  }
+  const int32_t version = GetFileVersion();
+  if (version > 83) parameter_id_ = ar.ReadInt32();
+  ReadValues(ar, version);
+  panel_rect_ = read_doc_rect(ar);
+  if (version > 60) hint_ = ar.ReadString();
+}

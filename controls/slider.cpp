@@ -1,0 +1,73 @@
+#include "controls/slider.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/plug.h"
+
+RV_IMPLEMENT_SERIAL(Ctl_Slider, 1)
+
+Ctl_Slider::Ctl_Slider(const Module_Info* type) : CControl(type) { SetDatatype(kDatatypeDouble); }
+
+std::unique_ptr<CDocOb> Ctl_Slider::CreateInstance(const Module_Info* type) {
+  return std::make_unique<Ctl_Slider>(type);
+}
+
+void Ctl_Slider::UpgradeFromVersion(int32_t file_version) {
+  CUG::UpgradeFromVersion(file_version);
+  if (file_version < 10)
+    if (CPlug2* appearance = FindPlug("Appearance")) appearance->SetValueText("0");
+}
+
+void Ctl_Slider::OnPlugValueChanged(CPlug2* plug) {
+  CControl::OnPlugValueChanged(plug);
+  const std::string name = plug->get_name();
+  if (name == "Lo Value" || name == "Hi Value") RefreshAppearance();
+}
+
+int Ctl_Slider::GetAppearance() const {
+  const CPlug2* plug = FindPlug("Appearance");
+  return plug ? static_cast<int>(std::strtol(plug->GetValueText().c_str(), nullptr, 10)) : 0;
+}
+
+bool Ctl_Slider::IsButtonAppearance(int appearance) {
+  return appearance == 4 || appearance == 5 || appearance == 6 || appearance == 8 || appearance == 9;
+}
+
+double Ctl_Slider::GetValueDouble(int program) {
+  const double v = CControl::GetValueDouble(program);
+  if (!IsButtonAppearance(GetAppearance())) return v;
+  const double lo = PlugDouble("Lo Value");
+  const double hi = PlugDouble("Hi Value");
+  return std::fabs(hi - v) <= std::fabs(lo - v) ? hi : lo;
+}
+
+void Ctl_Slider::SetRangeFromPlug(const std::array<double, 4>& range) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.3f", range[3]);
+  if (CPlug2* lo = FindPlug("Lo Value")) lo->SetValueText(text);
+  std::snprintf(text, sizeof text, "%.3f", range[2]);
+  if (CPlug2* hi = FindPlug("Hi Value")) hi->SetValueText(text);
+}
+
+float Ctl_Slider::get_normalized() const {
+  if (get_datatype() != kDatatypeDouble) return generic_parameter::get_normalized();
+  const double lo = PlugDouble("Lo Value");
+  const double hi = PlugDouble("Hi Value");
+  const double v = const_cast<Ctl_Slider*>(this)->GetValueDouble(-1);
+  // A slider whose ends meet has no position between them.
+  if (hi == lo) return 0.0f;
+  return static_cast<float>(std::clamp((v - lo) / (hi - lo), 0.0, 1.0));
+}
+
+void Ctl_Slider::set_normalized(float normalized) {
+  if (get_datatype() != kDatatypeDouble) {
+    generic_parameter::set_normalized(normalized);
+    return;
+  }
+  const double lo = PlugDouble("Lo Value");
+  const double hi = PlugDouble("Hi Value");
+  SetValueDouble(-1, lo + (hi - lo) * normalized);
+}

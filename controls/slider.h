@@ -1,0 +1,34 @@
+// The document side of "Slider": a control of volts between its "Lo Value" and "Hi Value" plugs,
+// shown as a slider, a knob or a button; the button appearances only ever give Lo or Hi. Its
+// container owns it.
+#pragma once
+
+#include <memory>
+
+#include "controls/control.h"
+
+class Ctl_Slider : public CControl {
+  RV_DECLARE_SERIAL(Ctl_Slider)
+
+ public:
+  Ctl_Slider() : Ctl_Slider(nullptr) {}
+  explicit Ctl_Slider(const Module_Info* type);
+
+  static std::unique_ptr<CDocOb> CreateInstance(const Module_Info* type);
+
+  void Serialize(CArchive& ar) override { CControl::Serialize(ar); }
+  void UpgradeFromVersion(int32_t file_version) override;
+  void OnPlugValueChanged(CPlug2* plug) override;
+  // Button appearances snap the stored value to the nearer of Lo and Hi (half-way gives Hi).
+  double GetValueDouble(int program) override;
+  // "Lo Value" := r4, "Hi Value" := r3.
+  void SetRangeFromPlug(const std::array<double, 4>& range) override;
+
+  bool is_option() const override { return true; }
+  float get_normalized() const override;
+  void set_normalized(float normalized) override;
+
+  // The value of "Appearance" as an integer; 0 when the plug is missing.
+  int GetAppearance() const;
+  static bool IsButtonAppearance(int appearance);
+};
