@@ -13,6 +13,7 @@
 #include "modules/control/ug_midi_to_cv.h"
 #include "tests/control/note_rig.h"
 #include "tests/support/counting_allocator.h"
+#include "tests/support/plug_rows.h"
 
 using counting_allocator::allocations_in;
 
@@ -41,15 +42,7 @@ const std::vector<Setting> kMono = {{"Mono Mode", "1"}};
 const std::vector<std::vector<int32_t>> kHostSplits = {{300}, {1}, {7, 13, 96, 5}, {10, 1, 2, 64, 250}, {96}, {95, 2}};
 
 TEST(MidiToCv, TheRegistryMakesItAndItListsItsPlugsInOrder) {
-  struct row {
-    const char* name;
-    int32_t direction, datatype;
-    const char* value;
-    const char* list;
-    int32_t flags;
-    const char* help;
-  };
-  const row expected[] = {
+  const std::vector<expected_plug_row> expected = {
       {"MIDI In", DR_IN, DT_MIDI, "0", "", 0, ""},
       {"Channel", DR_IN, DT_ENUM, "0", "All=-1,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16", 3, "MIDI Channel"},
       {"Bend Range", DR_IN, DT_ENUM, "12", "range 0,12", 0, "Maximum MIDI bender range in semitones"},
@@ -72,19 +65,7 @@ TEST(MidiToCv, TheRegistryMakesItAndItListsItsPlugsInOrder) {
   ASSERT_NE(module, nullptr);
   EXPECT_TRUE(module->HasFlag(UGF_NOTE_SOURCE) && module->HasFlag(UGF_POLYPHONIC) && module->HasFlag(UGF_SORTS_EARLIER));
 
-  std::vector<InterfaceObject> rows;
-  module->list_interface(rows);
-  ASSERT_EQ(rows.size(), std::size(expected));
-  for (size_t i = 0; i < rows.size(); ++i) {
-    SCOPED_TRACE(expected[i].name);
-    EXPECT_EQ(rows[i].GetName(), expected[i].name);
-    EXPECT_EQ(rows[i].GetDirection(), expected[i].direction);
-    EXPECT_EQ(rows[i].GetDatatype(), expected[i].datatype);
-    EXPECT_EQ(rows[i].GetDefault(), expected[i].value);
-    EXPECT_EQ(rows[i].GetListText(), expected[i].list);
-    EXPECT_EQ(rows[i].GetFlags(), expected[i].flags);
-    EXPECT_EQ(rows[i].GetComment(), expected[i].help);
-  }
+  expect_plug_rows(*module, expected);
 }
 
 TEST(MidiToCv, NoteOnAtItsDeltaGivesPitchAndVelocityAtOnceAndTheGateThreeSamplesLater) {

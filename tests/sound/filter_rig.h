@@ -16,6 +16,7 @@
 
 #include "core/module_database.h"
 #include "tests/sound/oscillator_rig.h"
+#include "tests/support/plug_rows.h"
 
 // Takes the state changes of one output and renders nothing.
 class StateSink : public ug_base {
@@ -190,16 +191,7 @@ struct plug_row {
 
 // The module lists exactly these plugs, in this order.
 inline void expect_plug_rows(ug_base& module, const std::vector<plug_row>& expected) {
-  std::vector<InterfaceObject> rows;
-  module.list_interface(rows);
-  ASSERT_EQ(rows.size(), expected.size());
-  for (size_t i = 0; i < rows.size(); ++i) {
-    SCOPED_TRACE(expected[i].name);
-    EXPECT_EQ(rows[i].GetName(), expected[i].name);
-    EXPECT_EQ(rows[i].GetDirection(), expected[i].direction);
-    EXPECT_EQ(rows[i].GetDatatype(), expected[i].datatype);
-    EXPECT_EQ(rows[i].GetFlags(), expected[i].flags);
-    EXPECT_EQ(rows[i].GetDefault(), expected[i].value);
-    EXPECT_EQ(rows[i].GetListText(), expected[i].list);
-  }
+  std::vector<expected_plug_row> rows;
+  for (const plug_row& r : expected) rows.push_back({r.name, r.direction, r.datatype, r.value, r.list, r.flags});
+  expect_plug_rows(module, rows);
 }

@@ -12,6 +12,7 @@
 
 #include "modules/sound/oscillator.h"
 #include "tests/sound/oscillator_rig.h"
+#include "tests/support/plug_rows.h"
 
 namespace {
 
@@ -44,36 +45,20 @@ uint32_t pulse_offset_for(double width) {
 }
 
 TEST(Oscillator, ListsItsPlugsInOrder) {
-  struct row {
-    const char* name;
-    int32_t direction, datatype;
-    const char* value;
-    const char* list;
-  };
-  const row expected[] = {
-      {"Pitch", DR_IN, DT_FSAMPLE, "5", "100, 0, 10, 0"},
-      {"Pulse Width", DR_IN, DT_FSAMPLE, "5", ""},
-      {"Waveform", DR_IN, DT_ENUM, "1", "Sine, Saw, Ramp, Triangle, Pulse,White Noise,Pink Noise"},
-      {"Audio Out", DR_OUT, DT_FSAMPLE, "0", ""},
-      {"Sync", DR_IN, DT_FSAMPLE, "0", "100, 0, 5, -5"},
-      {"Phase Mod", DR_IN, DT_FSAMPLE, "0", "100, 0, 10, 0"},
-      {"Freq Scale", DR_PARAMETER, DT_ENUM, "0", "1 Volt/Octave, 1 Volt/kHz "},
-      {"PM Depth", DR_IN, DT_FSAMPLE, "5", "100, 0, 20, 0"},
-      {"Smooth Peaks (Gibbs Effect)", DR_PARAMETER, DT_BOOL, "1", ""},
+  // Every input is a polyphony input.
+  const std::vector<expected_plug_row> expected = {
+      {"Pitch", DR_IN, DT_FSAMPLE, "5", "100, 0, 10, 0", IO_POLYPHONIC_INPUT},
+      {"Pulse Width", DR_IN, DT_FSAMPLE, "5", "", IO_POLYPHONIC_INPUT},
+      {"Waveform", DR_IN, DT_ENUM, "1", "Sine, Saw, Ramp, Triangle, Pulse,White Noise,Pink Noise", IO_POLYPHONIC_INPUT},
+      {"Audio Out", DR_OUT, DT_FSAMPLE, "0", "", 0},
+      {"Sync", DR_IN, DT_FSAMPLE, "0", "100, 0, 5, -5", IO_POLYPHONIC_INPUT},
+      {"Phase Mod", DR_IN, DT_FSAMPLE, "0", "100, 0, 10, 0", IO_POLYPHONIC_INPUT},
+      {"Freq Scale", DR_PARAMETER, DT_ENUM, "0", "1 Volt/Octave, 1 Volt/kHz ", 0},
+      {"PM Depth", DR_IN, DT_FSAMPLE, "5", "100, 0, 20, 0", IO_POLYPHONIC_INPUT},
+      {"Smooth Peaks (Gibbs Effect)", DR_PARAMETER, DT_BOOL, "1", "", 0},
   };
   ug_oscillator2 osc;
-  std::vector<InterfaceObject> rows;
-  osc.list_interface(rows);
-  ASSERT_EQ(rows.size(), std::size(expected));
-  for (size_t i = 0; i < rows.size(); ++i) {
-    SCOPED_TRACE(expected[i].name);
-    EXPECT_EQ(rows[i].GetName(), expected[i].name);
-    EXPECT_EQ(rows[i].GetDirection(), expected[i].direction);
-    EXPECT_EQ(rows[i].GetDatatype(), expected[i].datatype);
-    EXPECT_EQ(rows[i].GetDefault(), expected[i].value);
-    EXPECT_EQ(rows[i].GetListText(), expected[i].list);
-    EXPECT_EQ(rows[i].GetFlags(), expected[i].direction == DR_IN ? IO_POLYPHONIC_INPUT : 0);
-  }
+  expect_plug_rows(osc, expected);
 }
 
 struct pitch_case {
