@@ -12,13 +12,8 @@ std::unique_ptr<CDocOb> Ctl_PushButton::CreateInstance(const Module_Info* type) 
 }
 
 void Ctl_PushButton::UpgradeFromVersion(int32_t) {
-  ContainerServices* container = GetContainerServices();
-  if (!container) return;
-  std::unique_ptr<CDocOb> made = CreateByTypeName(kReplacementTypeName);
-  auto* slider = dynamic_cast<CControl*>(made.get());
+  auto* slider = dynamic_cast<CControl*>(ReplaceBy(kReplacementTypeName));
   if (!slider) return;
-  container->AddChild(std::move(made));
-  slider->TakeOverPlugs(this);
   const double lo = slider->PlugDouble("Lo Value");
   const double hi = slider->PlugDouble("Hi Value");
   // Program 127 keeps the slider's first value.

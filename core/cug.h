@@ -90,13 +90,14 @@ class CUG : public CDocOb, public Refreshable {
   // Takes a plug out of the list; null when the list does not hold it.
   std::unique_ptr<CPlug2> TakePlug(CPlug2* plug);
   void NotifyContainer(int code, intptr_t data);
+  // Upgrading old modules: a new one of the named type in the same container takes over this
+  // module's plugs and wires; the new module, or null when it could not be made. The caller then
+  // deletes this module.
+  CUG* ReplaceBy(const std::string& type_name);
 
  private:
   CPlug2* FindMidiPlug(int direction) const;
   void DropPlugsWhileReading(bool (*drop)(const CPlug2&));
-  // Replaces this module by a new one of the named type in the same container; the new module,
-  // or null when it could not be made.
-  CUG* ReplaceBy(const std::string& type_name);
   void UpgradeSwitch(const char* new_type, int rewired_direction);
 
   std::vector<std::unique_ptr<generic_parameter>> parameters_;

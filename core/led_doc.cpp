@@ -15,14 +15,7 @@ void CLED::Serialize(CArchive& ar) {
 }
 
 void CLED::UpgradeFromVersion(int32_t) {
-  ContainerServices* container = GetContainerServices();
-  if (!container) return;
   // The name search runs from the registry's last type down, so it finds the panel control.
-  std::unique_ptr<CDocOb> made = CreateByTypeName(kReplacementTypeName);
-  auto* led = dynamic_cast<CUG*>(made.get());
-  if (!led) return;
-  container->AddChild(std::move(made));
-  led->TakeOverPlugs(this);
-  // Nothing may follow: this module is gone.
-  Delete();
+  // Nothing may follow the deletion: this module is gone.
+  if (ReplaceBy(kReplacementTypeName)) Delete();
 }

@@ -131,7 +131,7 @@ void ug_adder_midi::process_block(int32_t count) {
     moved = true;
   }
   if (moved) {
-    for (connector* c : get_plug(0)->connections) c->to->module->wake();
+    get_plug(0)->WakeConnectedModules();
   } else {
     set_process_routine(&ug_adder_midi::process_sleep);
   }

@@ -171,7 +171,7 @@ void ug_control::send_controller(int32_t controller, int32_t value) {
   send(controller, value >> 7);
   if (partner >= 0) send(partner, value);
   set_output_state(clock_, out, ST_ONE_OFF);
-  for (connector* c : out->connections) c->to->module->wake();
+  out->WakeConnectedModules();
 }
 
 // Audio thread.

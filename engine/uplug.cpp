@@ -176,3 +176,8 @@ void UPlug::dissolve_through_proxy() {
     else module->connect(proxy, other);
   }
 }
+
+// Audio thread.
+void UPlug::WakeConnectedModules() const {
+  for (connector* c : connections) c->to->module->wake();
+}

@@ -55,6 +55,8 @@ class UPlug {
   void SetValueText(std::string_view text);
 
   bool IsConnected() const { return !connections.empty(); }
+  // Audio thread: wakes every module this output feeds (new MIDI waits in its queue).
+  void WakeConnectedModules() const;
   bool IsFedByModule() const;
   int32_t GetIndex() const;
   bool IsOutput() const { return direction == DR_OUT || direction == DR_CONTAINER_IO; }

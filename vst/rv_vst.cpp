@@ -98,10 +98,6 @@ void copy_text(char* buffer, size_t size, const std::string& text) {
   buffer[n] = '\0';
 }
 
-void wake_connected_modules(UPlug* plug) {
-  for (connector* c : plug->connections) c->to->module->wake();
-}
-
 }  // namespace
 
 void RvVst::WaitForProcessingToEnd() {
@@ -147,7 +143,7 @@ void RvVst::PushPendingEvents() {
     midi_output& queue = input_module_->get_midi_output();
     const uint32_t now = input_module_->GetClock();
     for (const pending_event& e : pending_events_) queue.Push({now + static_cast<uint32_t>(e.delta), 0, e.message});
-    wake_connected_modules(plug);
+    plug->WakeConnectedModules();
   }
   pending_events_.clear();
 }

@@ -31,6 +31,8 @@ inline void expect_plug_rows(ug_base& module, const std::vector<expected_plug_ro
     EXPECT_EQ(rows[i].GetDefault(), expected[i].value);
     EXPECT_EQ(rows[i].GetListText(), expected[i].list);
     EXPECT_EQ(rows[i].GetFlags(), expected[i].flags);
-    if (expected[i].help) EXPECT_EQ(rows[i].GetComment(), expected[i].help);
+    if (expected[i].help) {
+      EXPECT_EQ(rows[i].GetComment(), expected[i].help);
+    }
   }
 }
