@@ -70,6 +70,13 @@ void ug_base::make_plugs_from_interface() {
     if (!(row.GetFlags() & IO_TEMPLATE)) add_plug(std::make_unique<UPlug>(this, row));
 }
 
+void ug_base::feed_unwired_audio_inputs() {
+  static USampBlock silence;
+  for (auto& p : plugs_)
+    if (p->direction == DR_IN && p->datatype == DT_FSAMPLE && p->variable && !p->GetSampleBlock())
+      *static_cast<USampBlock**>(p->variable) = &silence;
+}
+
 void ug_base::allocate_sample_blocks() {
   num_audio_inputs_ = num_audio_outputs_ = 0;
   for (auto& p : plugs_) {

@@ -110,6 +110,8 @@ class ug_base : public EventProcessor {
   UPlug* find_plug_by_name(std::string_view name);
   // One plug per listed row that is not a template row.
   void make_plugs_from_interface();
+  // At open: every audio input that nothing feeds reads a shared block of 0 V, never written.
+  void feed_unwired_audio_inputs();
 
   // Audio thread: sends the state on the output to every module it feeds.
   void set_output_state(uint32_t time, UPlug* output, int32_t state);

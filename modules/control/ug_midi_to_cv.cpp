@@ -9,13 +9,6 @@
 
 namespace {
 
-// What "Portamento Time" reads when nothing is wired to it: the document side gives every input
-// a value, but a module made by the engine alone may have none.
-USampBlock& silent_input() {
-  static USampBlock block;
-  return block;
-}
-
 // Samples of a glide still to go, rounded; true when that is fewer than the n samples of the
 // piece, which then shrinks to end with the glide.
 bool glide_ends_within(float target, float value, float step, int32_t& n) {
@@ -53,9 +46,8 @@ void ug_midi_to_cv::list_interface(std::vector<InterfaceObject>& rows) {
 }
 
 void ug_midi_to_cv::open() {
-  UPlug* portamento = get_plug(PN_PORTAMENTO_TIME);
-  if (portamento->variable && !portamento->GetSampleBlock())
-    *static_cast<USampBlock**>(portamento->variable) = &silent_input();
+  // "Portamento Time" may be unwired in a module made by the engine alone.
+  feed_unwired_audio_inputs();
   sample_rate_ = get_sample_rate();
   ug_notesource::open();
   pitch_block = get_plug(PN_PITCH)->GetSampleBlock();

@@ -10,12 +10,6 @@
 
 namespace {
 
-// What an audio input reads when nothing is wired to it (0 V); never written.
-USampBlock& unwired_input() {
-  static USampBlock block;
-  return block;
-}
-
 // One fifteenth: a voice cut fades the level to 0 in 15 steps.
 constexpr float kForcedReleaseStep = 0.06666667f;
 
@@ -24,11 +18,7 @@ constexpr float kForcedReleaseStep = 0.06666667f;
 ug_envelope_base::ug_envelope_base() { set_process_routine(&ug_envelope_base::process_gate_static); }
 
 void ug_envelope_base::open() {
-  for (int32_t i = 0; i < plug_count(); ++i) {
-    UPlug* p = get_plug(i);
-    if (p->direction == DR_IN && p->datatype == DT_FSAMPLE && p->variable && !p->GetSampleBlock())
-      *static_cast<USampBlock**>(p->variable) = &unwired_input();
-  }
+  feed_unwired_audio_inputs();
   ug_base::open();
   // So that the voice's note source can cut this envelope when it steals the voice.
   if (Voice* v = get_voice())

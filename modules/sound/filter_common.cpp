@@ -28,11 +28,6 @@ const ULookup* find_shared_table(std::string_view name, int32_t size) {
   return nullptr;
 }
 
-USampBlock& silent_input() {
-  static USampBlock block;
-  return block;
-}
-
 }  // namespace
 
 const ULookup& shared_filter_table(std::string_view name, int32_t size, float sample_rate,
@@ -52,10 +47,3 @@ int32_t table_size_for_rate(float sample_rate) {
   return sample_rate > 0.0f && sample_rate < 2147483520.0f ? static_cast<int32_t>(sample_rate) : 0;
 }
 
-void feed_unwired_inputs(ug_base& module) {
-  for (int32_t p = 0; p < module.plug_count(); ++p) {
-    UPlug* plug = module.get_plug(p);
-    if (plug->direction == DR_IN && plug->datatype == DT_FSAMPLE && plug->variable && !plug->GetSampleBlock())
-      *static_cast<USampBlock**>(plug->variable) = &silent_input();
-  }
-}

@@ -23,10 +23,6 @@ const ULookup& shared_filter_table(std::string_view name, int32_t size, float sa
 // The size a table of the sample rate is requested with: the rate with its fraction dropped.
 int32_t table_size_for_rate(float sample_rate);
 
-// Before ug_base::open: every audio input that nothing feeds reads a silent block instead of
-// nothing (the document side wires every input, a module built by the engine alone may not be).
-void feed_unwired_inputs(ug_base& module);
-
 // Audio thread: adding and taking away 1e-18 flushes values too small to matter to 0.
 inline float flush_tiny(float x) { return (x + 1e-18f) - 1e-18f; }
 

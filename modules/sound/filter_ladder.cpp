@@ -74,7 +74,7 @@ void ug_filter_biquad::open() {
   const int32_t size = table_size_for_rate(sample_rate_);
   scale_table_ = &shared_filter_table(kScaleTableName, size, sample_rate_, fill_scale);
   kp_table_ = &shared_filter_table(kKpTableName, size, sample_rate_, fill_kp);
-  feed_unwired_inputs(*this);
+  feed_unwired_audio_inputs();
   ug_base::open();
   set_process_routine(&ug_filter_biquad::process_modulated);
   ladder = ladder_state{};

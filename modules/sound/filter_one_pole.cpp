@@ -36,7 +36,7 @@ void ug_filter_1pole::open() {
   sample_rate_ = get_sample_rate();
   coefficient_table_ = &shared_filter_table(kCoefficientTableName, table_size_for_rate(sample_rate_), sample_rate_,
                                             fill_coefficients);
-  feed_unwired_inputs(*this);
+  feed_unwired_audio_inputs();
   ug_base::open();
   if (low_pass_) set_process_routine(&ug_filter_1pole::process_modulated_low_pass);
   else set_process_routine(&ug_filter_1pole::process_modulated_high_pass);

@@ -61,7 +61,7 @@ void ug_filter_sv::open() {
   // lowers the coefficient to its limit: until then the filter holds the widest limit.
   q = damping_from_resonance(1.0f);
   freq_limit = frequency_limit(1.0f);
-  feed_unwired_inputs(*this);
+  feed_unwired_audio_inputs();
   ug_base::open();
   set_process_routine(&ug_filter_sv::process_all_outputs);
   const bool low_pass = get_plug(PN_LOW_PASS)->IsConnected();

@@ -41,13 +41,6 @@ void fill_pitch_entries(ULookup_Integer& table, float rate) {
   table.SetFilled(true);
 }
 
-// What an input reads when nothing is wired to it: the document side gives every input a value,
-// but a module made by the engine alone may have none.
-USampBlock& unwired_input() {
-  static USampBlock block;
-  return block;
-}
-
 // Both the value at the phase and the interpolation fraction come straight from its bits.
 inline float read_wave(const float* table, uint32_t phase) {
   const uint32_t index = phase >> 23;
@@ -141,10 +134,8 @@ void ug_oscillator2::open() {
   sample_rate_ = get_sample_rate();
   pitch_table_ = fill_pitch_table(sample_rate_);
   sets_ = &shared_wavetables();
-  for (int32_t p : {PN_PITCH, PN_PULSE_WIDTH, PN_SYNC, PN_PHASE_MOD, PN_PM_DEPTH}) {
-    UPlug* plug = get_plug(p);
-    if (plug->variable && !plug->GetSampleBlock()) *static_cast<USampBlock**>(plug->variable) = &unwired_input();
-  }
+  // The document side gives every input a value, but a module made by the engine alone may have none.
+  feed_unwired_audio_inputs();
   ug_base::open();
   select_wavetable_set();
   // The state changes of the connected inputs choose again before the first sample; this covers a

@@ -7,12 +7,6 @@
 
 namespace {
 
-// What an audio input reads when nothing is wired to it (0 V); never written.
-USampBlock& unwired_input() {
-  static USampBlock block;
-  return block;
-}
-
 double exponential_gain(double v) { return 1.0 - (1.0 - std::exp(-3.0 * (1.0 - v))) / (1.0 - std::exp(-3.0)); }
 
 // Below -40 dB the curve falls three times as steeply, to -70 dB at 0 V; a is in dB.
@@ -72,10 +66,7 @@ void ug_vca::open() {
   // A curve number outside the list keeps a table to read rather than none.
   current_curve_ = exponential_table_->GetEntries();
   select_curve_table();
-  for (int32_t p : {PN_SIGNAL, PN_VOLUME}) {
-    UPlug* plug = get_plug(p);
-    if (plug->variable && !plug->GetSampleBlock()) *static_cast<USampBlock**>(plug->variable) = &unwired_input();
-  }
+  feed_unwired_audio_inputs();
   ug_base::open();
 }
 
