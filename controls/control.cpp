@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/bound_parameters.h"
 #include "core/container.h"
 #include "core/plug.h"
 #include "core/wire.h"
@@ -20,7 +21,11 @@ constexpr int32_t kRowIgnoresPrograms = 2;
 const std::array<double, 4> kDefaultRange{10.0, 0.0, 10.0, 0.0};
 }  // namespace
 
-CControl::CControl(const Module_Info* type) : CUG(type) {}
+CControl::CControl(const Module_Info* type) : CUG(type) {
+  // At the head, so that the hint is listed before the title.
+  PrependParameter(
+      parameter_cug_xtra2::parameter_cug_xtra2_text(this, "Hint", &CControl::SetHint, &CControl::GetHint));
+}
 
 // The module part tells the container that the control goes away; the parameter part tells its
 // own watchers.

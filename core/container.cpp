@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/bound_parameters.h"
 #include "core/document.h"
 #include "core/plug.h"
 #include "core/utilities.h"
@@ -54,8 +55,8 @@ CContainer::CContainer(const Module_Info* type) : CUG_with_patches(type) {
     skin_ = "default";
     for (int i = 0; i < kProgramCount; ++i) program_names_[i] = "Patch " + int_to_string(i + 1);
   }
-  // The "Skin", "Program" and "Program Name" parameters join the module's own parameters with
-  // the program layer.
+  for (int kind : {parameter_cug_xtra::kSkin, parameter_cug_xtra::kProgram, parameter_cug_xtra::kProgramName})
+    AppendParameter(std::make_unique<parameter_cug_xtra>(this, kind));
 }
 
 CContainer::~CContainer() {

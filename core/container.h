@@ -25,7 +25,8 @@ class CContainer : public CUG_with_patches, public ContainerServices, public Eng
 
   CContainer() : CContainer(nullptr) {}
   // With a type: names "Patch 1".."Patch 128" and the "default" skin; without, both stay empty
-  // for the record to supply.
+  // for the record to supply. Either way the "Skin", "Program" and "Program Name" parameters
+  // follow the module's "Title".
   explicit CContainer(const Module_Info* type);
   // Children go tail first, so that wires are destroyed before the modules they join.
   ~CContainer() override;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/application.h"
+#include "core/bound_parameters.h"
 #include "core/document.h"
 #include "core/iterators.h"
 #include "core/plug.h"
@@ -16,31 +17,6 @@
 RV_IMPLEMENT_SERIAL(CUG, 1)
 
 namespace {
-
-// The module's "Title" parameter, reading and writing the module's title. Owned by the module.
-class cug_title_parameter : public generic_parameter {
- public:
-  explicit cug_title_parameter(CUG* module) : module_(module) {}
-  std::string get_units() const override { return {}; }
-  bool has_programs() const override { return false; }
-  bool is_shown() const override { return true; }
-  bool is_editable() const override { return true; }
-  std::string get_text() const override { return module_->GetTitle(); }
-  void set_text(const std::string& text) override {
-    module_->SetTitle(text);
-    notify_value_changed();
-  }
-  std::string get_name() const override { return "Title"; }
-  void set_name(const std::string&) override {}
-  int get_datatype() const override { return kDatatypeText; }
-  std::string get_list_spec() const override { return {}; }
-  std::string get_comment() const override { return {}; }
-  std::string get_file_extension() const override { return {}; }
-  bool is_filename() const override { return false; }
-
- private:
-  CUG* module_;
-};
 
 // A list of owned parameters (or plugs) from head to tail.
 template <class T>
@@ -71,7 +47,8 @@ CUG::CUG(const Module_Info* type) : CDocOb(type) {
     title_ = type->GetName();
     for (int32_t i = 0; i < type->GetPlugCount(); ++i) AddPlug(i, type->GetPlug(i));
   }
-  parameters_.push_back(std::make_unique<cug_title_parameter>(this));
+  title_parameter_ = AppendParameter(
+      parameter_cug_xtra2::parameter_cug_xtra2_text(this, "Title", &CUG::SetTitle, &CUG::GetTitle));
 }
 
 std::unique_ptr<CDocOb> CUG::CreateInstance(const Module_Info* type) { return std::make_unique<CUG>(type); }
@@ -79,9 +56,20 @@ std::unique_ptr<CDocOb> CUG::CreateInstance(const Module_Info* type) { return st
 CUG::~CUG() {
   if (dsp_unit_) dsp_unit_->document_module = nullptr;
   if (!IsReading()) NotifyContainer(kNotifyRemoving, reinterpret_cast<intptr_t>(static_cast<CDocOb*>(this)));
+  title_parameter_ = nullptr;
   parameters_.clear();
   while (!plugs_.empty()) RemovePlug(plugs_.back().get());
   container_ = nullptr;
+}
+
+generic_parameter* CUG::AppendParameter(std::unique_ptr<generic_parameter> parameter) {
+  parameters_.push_back(std::move(parameter));
+  return parameters_.back().get();
+}
+
+generic_parameter* CUG::PrependParameter(std::unique_ptr<generic_parameter> parameter) {
+  parameters_.insert(parameters_.begin(), std::move(parameter));
+  return parameters_.front().get();
 }
 
 void CUG::NotifyContainer(int code, intptr_t data) {
@@ -185,6 +173,8 @@ void CUG::SetTitle(const std::string& title) {
   title_ = title;
   NotifyAll(kNotifyTitleChanged, reinterpret_cast<intptr_t>(&title_));
   NotifyContainer(kNotifyChildChanged, reinterpret_cast<intptr_t>(this));
+  // The "Title" parameter passes the title through; its watchers hear of every change here.
+  if (title_parameter_) title_parameter_->notify_value_changed();
 }
 
 std::unique_ptr<ParameterIterator> CUG::NewParameterIterator() {

@@ -90,6 +90,10 @@ class CUG : public CDocOb, public Refreshable {
   // Takes a plug out of the list; null when the list does not hold it.
   std::unique_ptr<CPlug2> TakePlug(CPlug2* plug);
   void NotifyContainer(int code, intptr_t data);
+  // The module's own parameters, walked before its plugs: subclasses add theirs at the tail or,
+  // to be listed before the module's "Title", at the head. The module owns them.
+  generic_parameter* AppendParameter(std::unique_ptr<generic_parameter> parameter);
+  generic_parameter* PrependParameter(std::unique_ptr<generic_parameter> parameter);
   // Upgrading old modules: a new one of the named type in the same container takes over this
   // module's plugs and wires; the new module, or null when it could not be made. The caller then
   // deletes this module.
@@ -101,6 +105,7 @@ class CUG : public CDocOb, public Refreshable {
   void UpgradeSwitch(const char* new_type, int rewired_direction);
 
   std::vector<std::unique_ptr<generic_parameter>> parameters_;
+  generic_parameter* title_parameter_ = nullptr;  // in parameters_
   ug_base* dsp_unit_ = nullptr;
   PlugList plugs_;
   std::string title_;

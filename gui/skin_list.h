@@ -2,6 +2,9 @@
 // application only holds a use of it for its lifetime.
 #pragma once
 
+#include <string>
+#include <vector>
+
 class CArchive;
 
 class SkinList {
@@ -15,6 +18,16 @@ class SkinList {
   // read (throws classlib::archive_error), one with a count of 0 or less reads.
   static void Serialize(CArchive& ar);
 
+  // The installed skins in list order, by name; none while no list exists.
+  static int GetCount();
+  static std::string GetNameAt(int index);  // empty beyond the list
+  // The skin at index; "default" when there is none there.
+  static std::string GetAt(int index);
+  static int IndexOf(const std::string& name);  // -1 when not installed
+
  private:
   SkinList() = default;
+  static const std::string* NameAt(int index);  // under the list's lock; null beyond the list
+
+  std::vector<std::string> names_;
 };
