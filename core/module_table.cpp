@@ -1,6 +1,7 @@
 // The built-in module types, one row per type in module id order. Rows whose document or DSP
 // class is not written yet make a plain CUG and no DSP object; the class to come is named beside
 // the row.
+#include "controls/patch_sel.h"
 #include "controls/push_button.h"
 #include "controls/slider.h"
 #include "core/container.h"
@@ -11,9 +12,14 @@
 #include "core/switch_doc.h"
 #include "engine/adder.h"
 #include "engine/ug_container.h"
+#include "modules/control/ug_combobox.h"
+#include "modules/control/ug_fixed_values.h"
 #include "modules/control/ug_io_mod.h"
 #include "modules/control/ug_midi_to_cv.h"
 #include "modules/control/ug_notesource.h"
+#include "modules/control/ug_patch_sel.h"
+#include "modules/control/ug_slider.h"
+#include "modules/control/ug_text_entry.h"
 #include "modules/control/ug_voice_monitor.h"
 #include "modules/sound/adsr.h"
 #include "modules/sound/filter_ladder.h"
@@ -49,15 +55,19 @@ constexpr module_type_row kModuleTable[] = {
     // 4
     {"IO Mod", "", 0, 0, CUG::CreateInstance, make_dsp<ug_io_mod>, 0x106,
      "Carries signals in and out of its container."},
-    // 5; to come: ug_slider
-    {"Slider", "Controls", 0, 0, Ctl_Slider::CreateInstance, nullptr, 0x180,
-     "A slider or knob on the panel."},
-    // 6; to come: Ctl_Text, ug_text_entry
-    {"Text Entry", "Controls", 0, 0, CUG::CreateInstance, nullptr, 0x180,
-     "A box on the panel for typing text."},
-    // 7; to come: Ctl_Combo, ug_combobox
-    {"List Entry", "Controls", 0, 0, CUG::CreateInstance, nullptr, 0x180,
-     "A drop-down list on the panel."},
+    // 5
+    {"Slider", "Controls", 0, 0, Ctl_Slider::CreateInstance, make_dsp<ug_slider>, 0x180,
+     "Allows direct control of an input voltage.  For example connect one to an Oscillators's 'Pitch' input.  Can "
+     "appear as a knob or button as well (See 'Appearance' parameter). Can be configured to send any MIDI controller "
+     "or NRPN number, handy for controlling external MIDI gear."},
+    // 6; to come: Ctl_Text
+    {"Text Entry", "Controls", 0, 0, CUG::CreateInstance, make_dsp<ug_text_entry>, 0x180,
+     "This control is for connecting to a Text Values' type plug, (red).  For example connect one of these to a Wave "
+     "Out's 'Filename' input."},
+    // 7; to come: Ctl_Combo
+    {"List Entry", "Controls", 0, 0, CUG::CreateInstance, make_dsp<ug_combobox>, 0x180,
+     "This control is for connecting to a 'List of Values' type plug, (green).  For example connect one of these to an "
+     "Oscillator's 'Waveform' input."},
     // 8; to come: ug_midi_player
     {"MIDI Player", "MIDI", 0, 0, CUG::CreateInstance, nullptr, 0x100, "Plays a MIDI file."},
     // 9
@@ -77,9 +87,12 @@ constexpr module_type_row kModuleTable[] = {
     // 14; to come: ug_drum_trigger
     {"Drum Trigger", "MIDI", 0, 0, CUG::CreateInstance, nullptr, 0x120,
      "Gives a trigger for one MIDI note. Makes its container polyphonic."},
-    // 15; to come: Ctl_PatchSel, ug_patch_sel
-    {"Patch Select", "MIDI", 0, 0, CUG::CreateInstance, nullptr, 0x100,
-     "Selects patches by MIDI program change."},
+    // 15
+    {"Patch Select", "MIDI", 0, 0, Ctl_PatchSel::CreateInstance, make_dsp<ug_patch_sel>, 0x100,
+     "This special control remembers the settings of the other controls.  Dropping one of these into a synth "
+     "allows 127 different patches to be stored.  Only the settings of sliders etc are stored, not the routing of "
+     "the patch cords.  If connected to a synth's MIDI input, will respond to MIDI patch change messages, and will "
+     "switch ALL controls in the same container to the new patch."},
     // 16; to come: ug_midi_in
     {"MIDI In", "MIDI", 0, 0, CUG::CreateInstance, nullptr, 0x100,
      "Receives MIDI from the host or a MIDI port."},
@@ -194,9 +207,9 @@ constexpr module_type_row kModuleTable[] = {
     // 61; to come: ug_multiplier
     {"Ring Modulator", "Effects", 0, 0, CUG::CreateInstance, nullptr, 0x100,
      "Multiplies two signals."},
-    // 62; to come: ug_fixed_values
-    {"Fixed Values", "Controls", 0, 0, CUG::CreateInstance, nullptr, 0x100,
-     "Outputs a fixed value chosen from a list."},
+    // 62
+    {"Fixed Values", "Controls", 0, 0, CUG::CreateInstance, make_dsp<ug_fixed_values>, 0x100,
+     "Provides a fixed voltage source, handy if you need a control voltage that won't appear on the control panel."},
     // 63; to come: Ctl_Scope, ug_scope
     {"Scope", "Controls", 0, 0, CUG::CreateInstance, nullptr, 0x180,
      "An oscilloscope on the panel."},

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "controls/control.h"
+#include "controls/patch_sel.h"
 #include "controls/push_button.h"
 #include "controls/slider.h"
 #include "core/container.h"
@@ -26,6 +27,7 @@ void register_serialisable_classes() {
     classlib::register_class(CControl::classInfo);
     classlib::register_class(Ctl_Slider::classInfo);
     classlib::register_class(Ctl_PushButton::classInfo);
+    classlib::register_class(Ctl_PatchSel::classInfo);
   });
 }
 

@@ -1,0 +1,16 @@
+// "Fixed Values": constant voltages that never appear on the panel. Each wired copy of its
+// auto-duplicating "Spare Value" output carries its own value text, which the document hands to
+// the output's block; the module itself computes nothing. Its container owns it.
+#pragma once
+
+#include <vector>
+
+#include "engine/ug_base.h"
+
+class ug_fixed_values : public ug_base {
+ public:
+  ug_base* new_instance() override { return new ug_fixed_values; }
+  void list_interface(std::vector<InterfaceObject>& rows) override;
+  // Audio thread (the host's resume).
+  void open() override;
+};

@@ -1,0 +1,89 @@
+#include "modules/control/ug_slider.h"
+
+#include <cstdio>
+
+#include "controls/control.h"
+#include "core/application.h"
+
+namespace {
+constexpr const char* kAppearanceList =
+    "None=-1,Plain Slider, Vert Slider, Horiz Slider, Knob, Button, Button (toggle),Plain Button, Small Knob, "
+    "Small Button, Small Button (Toggle)";
+// Button, Button (toggle) and Plain Button; the small buttons glide like a slider.
+bool snaps(int16_t appearance) { return appearance >= 4 && appearance <= 6; }
+}  // namespace
+
+void ug_slider::list_interface(std::vector<InterfaceObject>& rows) {
+  ug_control::list_interface(rows);
+  rows.emplace_back(nullptr, typeid(float), "Signal Out", DR_OUT, DT_FSAMPLE, "", "", 0, "");
+  rows.emplace_back(&lo_value_, typeid(float), "Lo Value", DR_PARAMETER, DT_FLOAT, "0", "", 0,
+                    "Minimum output value");
+  rows.emplace_back(&hi_value_, typeid(float), "Hi Value", DR_PARAMETER, DT_FLOAT, "10", "", 0,
+                    "Maximum output value");
+  rows.emplace_back(&appearance_, typeid(int16_t), "Appearance", DR_PARAMETER, DT_ENUM, "1", kAppearanceList, 0,
+                    "Sets the appearance of the control");
+  rows.emplace_back(nullptr, typeid(bool), "Show Readout", DR_PARAMETER, DT_BOOL, "1", "", 0,
+                    "Adds text readout of value");
+  rows.emplace_back(nullptr, typeid(bool), "Show Title On Panel", DR_PARAMETER, DT_BOOL, "1", "", 0,
+                    "Leaves control's title blank on Control Panel");
+}
+
+int32_t ug_slider::glide_length() const {
+  return snaps(appearance_) ? 4 : static_cast<int32_t>(get_sample_rate()) / 32;
+}
+
+void ug_slider::open() {
+  ug_control::open();
+  out_.attach(get_plug(PN_SIGNAL_OUT));
+  out_.set_value_over(clock_, value(), 0);
+  set_process_routine(&ug_slider::process);
+}
+
+// Audio thread.
+void ug_slider::resume() {
+  ug_control::resume();
+  out_.rearm();
+}
+
+// Audio thread.
+void ug_slider::load_from_program(int32_t program, bool glide) {
+  auto* control = dynamic_cast<CControl*>(document_module);
+  if (!control) return;
+  current_value_.store(static_cast<float>(control->GetValueDouble(program) * 0.1), std::memory_order_relaxed);
+  // Before opening only the value is kept: opening writes it.
+  if (!is_open()) return;
+  wake();
+  out_.set_value_over(clock_, value(), glide ? glide_length() : 0);
+  set_process_routine(&ug_slider::process);
+}
+
+// Audio thread.
+bool ug_slider::set_from_midi_value(float normalised) {
+  const float v = (lo_value_ + (hi_value_ - lo_value_) * normalised) * 0.1f;
+  if (v == value()) return false;
+  current_value_.store(v, std::memory_order_relaxed);
+  if (!is_open()) return true;
+  wake();
+  out_.set_value_over(clock_, v, glide_length());
+  set_process_routine(&ug_slider::process);
+  return true;
+}
+
+std::string ug_slider::value_as_text() {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f", value() * 10.0f);
+  return text;
+}
+
+// Audio thread.
+float ug_slider::get_normalised_value() {
+  if (hi_value_ == lo_value_) return 0.0f;
+  return (value() * 10.0f - lo_value_) / (hi_value_ - lo_value_);
+}
+
+// Audio thread: writes only while a glide or the settling block after it runs.
+void ug_slider::process(int32_t offset, int32_t count) {
+  bool can_sleep = true;
+  out_.process(offset, count, can_sleep);
+  if (can_sleep) set_process_routine(&ug_slider::process_sleep);
+}

@@ -1,0 +1,28 @@
+// "Text Entry": the DSP twin of a panel text box. It hands its text (a file name, say) to the
+// connected modules as a single state change of "Text Out" whenever the panel or a program change
+// sets it; it takes no automation and sends no MIDI. Its container owns it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/ug_control.h"
+
+class ug_text_entry : public ug_control {
+ public:
+  enum : int32_t { PN_TEXT_OUT = 6, PN_SHOW_TITLE = 7 };  // after the control base's six
+
+  ug_base* new_instance() override { return new ug_text_entry; }
+  void list_interface(std::vector<InterfaceObject>& rows) override;
+  // Audio thread: the document control's text of the program.
+  void load_from_program(int32_t program, bool glide) override;
+  // Audio thread: a text has no controller value.
+  void send_midi_out() override {}
+
+  const std::string& text() const { return text_; }
+
+ private:
+  // The variable of "Text Out".
+  std::string text_;
+};
