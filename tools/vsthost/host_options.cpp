@@ -25,6 +25,17 @@ const char* const kUsage =
     "  --prefill SIGNAL        what the output buffers hold before each processing call\n"
     "  --wav FILE              write the output as a 32-bit float WAV file\n"
     "  --midi-out FILE         write the MIDI the plug-in sent, one event a line (sample, 3 bytes)\n"
+    "  --param SAMPLE:INDEX:VALUE\n"
+    "                          setParameter at an absolute sample; SAMPLE \"stopped\" makes the\n"
+    "                          call before the engine starts (repeatable, like the two below)\n"
+    "  --program SAMPLE:INDEX  effSetProgram\n"
+    "  --copy-program SAMPLE:INDEX\n"
+    "                          effCopyProgram into program INDEX\n"
+    "  --load-chunk FILE       effSetChunk with the file's bytes before the engine starts, after\n"
+    "                          the calls at \"stopped\"\n"
+    "  --save-chunk FILE       write the bytes of effGetChunk after the run\n"
+    "  --program-chunk         the chunk calls use the one-program form\n"
+    "  --print-end             print the current program and the parameters after the run\n"
     "exit status: 0 done, 1 usage or load failure, 2 no effect, 3 bad effect record\n";
 
 int32_t host_options::max_block() const { return *std::max_element(blocks.begin(), blocks.end()); }
@@ -84,6 +95,22 @@ bool parse_blocks(std::string_view text, std::vector<int32_t>& blocks) {
   }
 }
 
+// SAMPLE:INDEX[:VALUE], SAMPLE a sample count or "stopped".
+bool parse_action(std::string_view text, bool with_value, host_action& action) {
+  size_t colon = text.find(':');
+  if (colon == std::string_view::npos) return false;
+  const std::string_view when = text.substr(0, colon);
+  if (when == "stopped")
+    action.sample = -1;
+  else if (!parse_number(when, action.sample) || action.sample < 0)
+    return false;
+  text = text.substr(colon + 1);
+  colon = text.find(':');
+  if (!with_value) return colon == std::string_view::npos && parse_number(text, action.index);
+  return colon != std::string_view::npos && parse_number(text.substr(0, colon), action.index) &&
+         parse_number(text.substr(colon + 1), action.value);
+}
+
 bool parse_midi(std::string_view text, bool raw, midi_request& midi) {
   size_t colon = text.find(':');
   if (colon == std::string_view::npos || !parse_number(text.substr(0, colon), midi.sample) ||
@@ -126,12 +153,17 @@ bool parse_options(int argc, const char* const* argv, host_options& options, std
       return false;
     };
 
-    if (name == "--print" || name == "--accumulate" || name == "--help" || name == "-h") {
+    if (name == "--print" || name == "--accumulate" || name == "--help" || name == "-h" ||
+        name == "--print-end" || name == "--program-chunk") {
       if (has_value) return bad("takes no value");
       if (name == "--print")
         options.print = true;
       else if (name == "--accumulate")
         options.accumulate = true;
+      else if (name == "--print-end")
+        options.print_end = true;
+      else if (name == "--program-chunk")
+        options.program_chunk = true;
       else
         options.help = true;
       continue;
@@ -166,6 +198,19 @@ bool parse_options(int argc, const char* const* argv, host_options& options, std
         return bad(name == "--midi" ? "expected SAMPLE:HEX with 1 to 3 bytes"
                                     : "expected SAMPLE:DELTA:HEX with 1 to 3 bytes");
       options.midi.push_back(midi);
+    } else if (name == "--param" || name == "--program" || name == "--copy-program") {
+      host_action action;
+      const bool with_value = name == "--param";
+      action.type = with_value              ? host_action::kind::set_parameter
+                    : name == "--program"   ? host_action::kind::set_program
+                                            : host_action::kind::copy_program;
+      if (!parse_action(value, with_value, action))
+        return bad(with_value ? "expected SAMPLE:INDEX:VALUE" : "expected SAMPLE:INDEX");
+      options.actions.push_back(action);
+    } else if (name == "--load-chunk") {
+      options.load_chunk_path = value;
+    } else if (name == "--save-chunk") {
+      options.save_chunk_path = value;
     } else if (name == "--input" || name == "--input-wav") {
       if (have_input) return bad("only one input signal may be given");
       have_input = true;

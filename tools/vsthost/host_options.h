@@ -26,6 +26,16 @@ struct midi_request {
   uint8_t bytes[3] = {};
 };
 
+// A host call made at an absolute sample, before the block that holds it; a sample of -1 makes
+// it before the engine starts.
+struct host_action {
+  enum class kind { set_parameter, set_program, copy_program };
+  kind type = kind::set_parameter;
+  int64_t sample = -1;
+  int32_t index = 0;
+  float value = 0;
+};
+
 struct host_options {
   std::string plugin;
   bool print = false;
@@ -41,6 +51,11 @@ struct host_options {
   bool prefill_given = false;  // else outputs are zeroed before a replacing call
   std::string wav_path;
   std::string midi_out_path;
+  std::vector<host_action> actions;  // in the order given
+  std::string load_chunk_path;       // handed to effSetChunk before the engine starts
+  std::string save_chunk_path;       // effGetChunk after the run
+  bool program_chunk = false;        // the one-program form of both
+  bool print_end = false;
   bool help = false;
 
   int32_t max_block() const;

@@ -1,7 +1,11 @@
 // vsthost: loads one VST 2 plug-in as a host does, renders a span of audio through it and reports
 // what happened, for people and for the end-to-end tests.
+#include <cinttypes>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "tools/vsthost/host_options.h"
 #include "tools/vsthost/host_plugin.h"
@@ -25,6 +29,27 @@ bool write_midi(const std::string& path, const vsthost::host_plugin& host) {
   if (file == nullptr) return false;
   vsthost::print_midi(file, host.midi_sent());
   return std::fclose(file) == 0;
+}
+
+// effSetChunk with the bytes of a file; the plug-in's answer is printed.
+bool load_chunk(const vsthost::host_options& options, vsthost::host_plugin& host) {
+  std::ifstream file(options.load_chunk_path, std::ios::binary);
+  if (!file) return false;
+  std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const intptr_t answer = host.dispatch(effSetChunk, options.program_chunk ? 1 : 0,
+                                        static_cast<intptr_t>(bytes.size()), bytes.data());
+  std::printf("setChunk of %zu bytes answered %" PRIdPTR "\n", bytes.size(), answer);
+  return true;
+}
+
+// The bytes of effGetChunk go to a file.
+bool save_chunk(const vsthost::host_options& options, vsthost::host_plugin& host) {
+  void* data = nullptr;
+  const intptr_t size = host.dispatch(effGetChunk, options.program_chunk ? 1 : 0, 0, &data);
+  std::printf("getChunk gave %" PRIdPTR " bytes\n", size);
+  std::ofstream file(options.save_chunk_path, std::ios::binary);
+  if (size > 0 && data != nullptr) file.write(static_cast<const char*>(data), size);
+  return static_cast<bool>(file.flush());
 }
 
 // The callbacks are reported on every road out, since they tell why a plug-in declined.
@@ -84,16 +109,30 @@ int main(int argc, char** argv) {
     vsthost::print_effect_record(stdout, *effect);
     vsthost::print_effect_texts(stdout, host);
   }
+  for (const vsthost::host_action& action : options.actions)
+    if (action.sample < 0) vsthost::perform(host, action);
+  if (!options.load_chunk_path.empty() && !load_chunk(options, host)) {
+    std::fprintf(stderr, "vsthost: cannot read %s\n", options.load_chunk_path.c_str());
+    host.close();
+    return finish(options, host, kFailed, false);
+  }
   host.dispatch(effMainsChanged, 0, 1);
   host.dispatch(effStartProcess);
   vsthost::wav_audio output;
   const bool rendered = vsthost::render(host, options, output, error);
+  if (options.print_end) vsthost::print_parameters(stdout, host);
+  bool saved = true;
+  if (!options.save_chunk_path.empty()) saved = save_chunk(options, host);
   host.dispatch(effStopProcess);
   host.dispatch(effMainsChanged, 0, 0);
   host.close();
   effect = nullptr;
 
   int status = kDone;
+  if (!saved) {
+    std::fprintf(stderr, "vsthost: cannot write %s\n", options.save_chunk_path.c_str());
+    status = kFailed;
+  }
   if (!rendered) {
     std::fprintf(stderr, "vsthost: %s\n", error.c_str());
     status = kFailed;

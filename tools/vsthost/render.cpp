@@ -46,6 +46,21 @@ void signal_source::fill(float* out, int64_t start, int32_t frames, int32_t chan
   }
 }
 
+void perform(host_plugin& host, const host_action& action) {
+  AEffect* effect = host.effect();
+  switch (action.type) {
+    case host_action::kind::set_parameter:
+      effect->setParameter(effect, action.index, action.value);
+      break;
+    case host_action::kind::set_program:
+      host.dispatch(effSetProgram, 0, action.index);
+      break;
+    case host_action::kind::copy_program:
+      host.dispatch(effCopyProgram, action.index);
+      break;
+  }
+}
+
 bool render(host_plugin& host, const host_options& options, wav_audio& output, std::string& error) {
   AEffect* effect = host.effect();
   output = wav_audio{};
@@ -93,12 +108,21 @@ bool render(host_plugin& host, const host_options& options, wav_audio& output, s
   std::vector<unsigned char> list_storage(sizeof(VstEvents) + midi.size() * sizeof(VstEvent*));
   auto* list = reinterpret_cast<VstEvents*>(list_storage.data());
 
+  std::vector<host_action> actions;
+  for (const host_action& action : options.actions)
+    if (action.sample >= 0) actions.push_back(action);
+  std::stable_sort(actions.begin(), actions.end(),
+                   [](const host_action& a, const host_action& b) { return a.sample < b.sample; });
+
   size_t next_event = 0;
+  size_t next_action = 0;
   size_t block_index = 0;
   for (int64_t start = 0; start < options.length; ++block_index) {
     const int32_t frames = static_cast<int32_t>(std::min<int64_t>(
         options.blocks[block_index % options.blocks.size()], options.length - start));
     host.set_position(start);
+    for (; next_action < actions.size() && actions[next_action].sample < start + frames; ++next_action)
+      perform(host, actions[next_action]);
 
     int32_t count = 0;
     for (; next_event < midi.size() && midi[next_event].sample < start + frames; ++next_event) {

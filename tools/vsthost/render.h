@@ -25,6 +25,9 @@ class signal_source {
   wav_audio wav_;
 };
 
+// Makes one host call on the effect.
+void perform(host_plugin& host, const host_action& action);
+
 // Runs processReplacing (or process) over options.length samples on an opened, resumed effect.
 // On a fault returns false with a reason and leaves output empty.
 bool render(host_plugin& host, const host_options& options, wav_audio& output, std::string& error);

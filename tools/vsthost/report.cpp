@@ -174,18 +174,26 @@ void print_effect_texts(std::FILE* out, host_plugin& host) {
     pin.label[sizeof pin.label - 1] = '\0';
     std::fprintf(out, "  output %d \"%s\" flags %d\n", i, printable(pin.label).c_str(), pin.flags);
   }
+  print_parameters(out, host);
+  std::fprintf(out, "programs (%d)\n", effect.numPrograms);
+  for (int32_t i = 0; i < effect.numPrograms; ++i)
+    std::fprintf(out, "  %3d \"%s\"\n", i,
+                 printable(host.text(effGetProgramNameIndexed, i)).c_str());
+}
+
+void print_parameters(std::FILE* out, host_plugin& host) {
+  AEffect& effect = *host.effect();
+  const intptr_t program = host.dispatch(effGetProgram);
+  std::fprintf(out, "current program %" PRIdPTR " \"%s\"\n", program,
+               printable(host.text(effGetProgramName)).c_str());
   std::fprintf(out, "parameters (%d)\n", effect.numParams);
   for (int32_t i = 0; i < effect.numParams; ++i) {
     const std::string name = printable(host.text(effGetParamName, i));
     const std::string display = printable(host.text(effGetParamDisplay, i));
     const std::string label = printable(host.text(effGetParamLabel, i));
-    std::fprintf(out, "  %3d \"%s\" = \"%s\" \"%s\"\n", i, name.c_str(), display.c_str(),
-                 label.c_str());
+    std::fprintf(out, "  %3d \"%s\" = \"%s\" \"%s\" value %.6f\n", i, name.c_str(), display.c_str(),
+                 label.c_str(), static_cast<double>(effect.getParameter(&effect, i)));
   }
-  std::fprintf(out, "programs (%d)\n", effect.numPrograms);
-  for (int32_t i = 0; i < effect.numPrograms; ++i)
-    std::fprintf(out, "  %3d \"%s\"\n", i,
-                 printable(host.text(effGetProgramNameIndexed, i)).c_str());
 }
 
 void print_callbacks(std::FILE* out, const std::vector<callback_record>& callbacks,

@@ -15,6 +15,8 @@ namespace vsthost {
 void print_effect_record(std::FILE* out, const AEffect& effect);
 // Runs the text and number queries on an opened effect.
 void print_effect_texts(std::FILE* out, host_plugin& host);
+// The current program and every parameter with its value and texts.
+void print_parameters(std::FILE* out, host_plugin& host);
 void print_callbacks(std::FILE* out, const std::vector<callback_record>& callbacks, size_t dropped);
 void print_midi(std::FILE* out, const std::vector<midi_record>& midi);
 void print_summary(std::FILE* out, const wav_audio& audio);
