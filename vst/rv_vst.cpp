@@ -36,11 +36,31 @@ void param_info::OnNotify(Notifier* source, int code, intptr_t data) {
     return;
   }
   if (code != kNotifyValueChanged || parameter == nullptr) return;
+  // A display refresh (quiet) is still a change the host has not heard of, when it came from
+  // MIDI or a program change in the patch; only the echo of the host's own value is not.
+  const bool echo = data == kValueChangedQuiet && host_echo_pending.exchange(false);
   const float value = parameter->get_normalized();
   if (value == cached_value) return;
   cached_value = value;
-  if (data != kValueChangedQuiet && !host_write_in_progress) owner->setParameterAutomated(index, value);
+  if (!echo && !host_write_in_progress && !owner->IsHostCallInProgress()) owner->setParameterAutomated(index, value);
 }
+
+namespace {
+
+// Marks a host call that changes values for as long as it runs.
+class host_call_scope {
+ public:
+  explicit host_call_scope(bool& flag) : flag_(flag), was_(flag) { flag_ = true; }
+  ~host_call_scope() { flag_ = was_; }
+  host_call_scope(const host_call_scope&) = delete;
+  host_call_scope& operator=(const host_call_scope&) = delete;
+
+ private:
+  bool& flag_;
+  bool was_;
+};
+
+}  // namespace
 
 RvVst::RvVst(audioMasterCallback host, bool& failed) : AudioEffectX(host, 16, 0) {
   pending_events_.reserve(kMaxPendingEvents);
@@ -270,6 +290,7 @@ void RvVst::ApplyPendingParameters() {
     auto* module = dynamic_cast<CUG*>(record.parameter);
     auto* control = module ? dynamic_cast<ug_control*>(module->GetDspUnit()) : nullptr;
     if (control == nullptr) continue;
+    record.host_echo_pending.store(true);
     control->set_from_midi_value(record.cached_value);
     control->request_gui_update();
   }
@@ -278,7 +299,13 @@ void RvVst::ApplyPendingParameters() {
 void RvVst::setProgram(int32_t program) {
   if (program < 0 || program >= numPrograms || main_container_ == nullptr) return;
   curProgram = program;
+  host_call_scope scope(host_call_in_progress_);
   main_container_->SetCurrentProgram(program);
+}
+
+int32_t RvVst::getProgram() {
+  const int32_t current = main_container_ ? main_container_->GetCurrentProgram() : curProgram;
+  return current >= 0 && current < numPrograms ? current : curProgram;
 }
 
 void RvVst::setProgramName(char* name) {
@@ -311,6 +338,7 @@ int32_t RvVst::getChunk(void** data, bool is_preset) {
 
 int32_t RvVst::setChunk(void* data, int32_t byte_size, bool is_preset) {
   if (data == nullptr || byte_size <= 0 || main_container_ == nullptr) return 0;
+  host_call_scope scope(host_call_in_progress_);
   return main_container_->SetChunk(data, byte_size, is_preset);
 }
 

@@ -30,6 +30,9 @@ class param_info : public Notifiable {
   RvVst* owner = nullptr;
   bool changed_by_host = false;
   bool host_write_in_progress = false;
+  // Set on the audio thread when a host value went to the control's DSP module: the display
+  // refresh that follows brings the host's own value back and is not reported to it.
+  std::atomic<bool> host_echo_pending{false};
 };
 
 class RvVst : public AudioEffectX, public HostPortRegistry {
@@ -65,12 +68,17 @@ class RvVst : public AudioEffectX, public HostPortRegistry {
 
   // Programs and chunks: the main container's program memory.
   void setProgram(int32_t program) override;
+  // The main container's current program, which a MIDI program change also sets.
+  int32_t getProgram() override;
   void setProgramName(char* name) override;
   void getProgramName(char* name) override;
   bool getProgramNameIndexed(int32_t category, int32_t index, char* text) override;
   bool copyProgram(int32_t destination) override;
   int32_t getChunk(void** data, bool is_preset) override;
   int32_t setChunk(void* data, int32_t byte_size, bool is_preset) override;
+
+  // True while a host call changes values (program, chunk): the host is not told of them.
+  bool IsHostCallInProgress() const { return host_call_in_progress_; }
 
   int32_t canDo(char* text) override;
   bool getOutputProperties(int32_t index, VstPinProperties* properties) override;
@@ -111,6 +119,7 @@ class RvVst : public AudioEffectX, public HostPortRegistry {
   std::atomic<bool> running_{false};
   std::atomic<bool> in_process_{false};
   bool first_process_call_ = true;
+  bool host_call_in_progress_ = false;
   std::vector<std::unique_ptr<param_info>> parameter_records_;
   VstEventsBlock events_to_host_;
 };

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <fstream>
 #include <stdexcept>
+#include <tuple>
 
+#include "controls/control.h"
 #include "core/module_database.h"
 #include "core/plug.h"
 #include "core/startup.h"
@@ -14,6 +16,12 @@
 
 namespace fixture {
 
+CPlug2* plug_or_throw(CUG* module, const std::string& name) {
+  CPlug2* plug = module ? module->FindPlug(name) : nullptr;
+  if (!plug) throw std::runtime_error("no plug named " + name);
+  return plug;
+}
+
 namespace {
 
 constexpr int32_t kContainerTypeIndex = 3;  // "Container" in the module table
@@ -21,12 +29,6 @@ constexpr int32_t kContainerTypeIndex = 3;  // "Container" in the module table
 CUG* module_or_throw(std::unique_ptr<CDocOb> made, const std::string& type_name) {
   if (!dynamic_cast<CUG*>(made.get())) throw std::runtime_error("no module type named " + type_name);
   return static_cast<CUG*>(made.release());
-}
-
-CPlug2* plug_or_throw(CUG* module, const std::string& name) {
-  CPlug2* plug = module ? module->FindPlug(name) : nullptr;
-  if (!plug) throw std::runtime_error("no plug named " + name);
-  return plug;
 }
 
 // The record of a childless container, or of one holding child_tag's object, as version v wrote it.
@@ -182,6 +184,18 @@ void build_demo_synth(PatchWriter& patch) {
   plug_or_throw(filter, "Pitch")->SetValueText("7");
   plug_or_throw(envelope, "Release")->SetValueText("4");
   plug_or_throw(envelope, "Overall Level")->SetValueText("6");
+  // Panel controls that a host automates: sliders on the main panel feeding the voices.
+  for (const auto& [title, module, plug] : {std::tuple{"Cutoff", filter, "Pitch"}, std::tuple{"Attack", envelope, "Attack"}}) {
+    CPlug2* outside = patch.expose(module, plug);
+    const std::string value = plug_or_throw(module, plug)->GetValueText();
+    auto* slider = static_cast<CControl*>(patch.add("Slider"));
+    if (!plug_or_throw(slider, "Signal Out")->Connect(outside))
+      throw std::runtime_error(std::string("wiring the ") + title + " slider was refused");
+    plug_or_throw(slider, "Lo Value")->SetValueText("0");
+    plug_or_throw(slider, "Hi Value")->SetValueText("10");
+    slider->SetTitle(title);
+    slider->FillAllPrograms(value);
+  }
   // The voices' plugs on the container's outside, then on the main container's.
   CPlug2* midi_in = patch.expose(notes, "MIDI In");
   CPlug2* audio_out = patch.expose(amplifier, "Output");

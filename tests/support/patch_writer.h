@@ -45,6 +45,9 @@ struct PatchHeader {
 // with embedded files written into the list the header starts with.
 void write_header(CArchive& ar, const PatchHeader& h, const std::vector<const imbedded_file*>& embedded = {});
 
+// The module's plug of that name; throws when it has none.
+CPlug2* plug_or_throw(CUG* module, const std::string& name);
+
 class PatchWriter {
  public:
   // Takes a use of the module registry for its lifetime and makes the root container with an

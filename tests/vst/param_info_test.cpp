@@ -49,10 +49,13 @@ TEST_F(ParamInfo, CachesTheNormalisedValueAndTellsTheHostOfChanges) {
   EXPECT_EQ(automated.size(), 1u);
 }
 
-TEST_F(ParamInfo, QuietChangesAndHostWritesAreNotSentBack) {
+TEST_F(ParamInfo, OnlyTheHostsOwnChangesAreNotSentBack) {
+  // The display refresh that brings back a value the host sent to the engine.
+  record.host_echo_pending = true;
   parameter->set_text("6");
   parameter->notify_value_changed_quiet();
   EXPECT_FLOAT_EQ(record.cached_value, 0.6f);
+  EXPECT_FALSE(record.host_echo_pending);
 
   record.host_write_in_progress = true;
   parameter->set_text("7");
@@ -60,6 +63,20 @@ TEST_F(ParamInfo, QuietChangesAndHostWritesAreNotSentBack) {
   record.host_write_in_progress = false;
   EXPECT_FLOAT_EQ(record.cached_value, 0.7f);
   EXPECT_TRUE(automated.empty());
+
+  // A refresh after MIDI changed the value in the patch is news to the host.
+  parameter->set_text("8");
+  parameter->notify_value_changed_quiet();
+  ASSERT_EQ(automated.size(), 1u);
+  EXPECT_FLOAT_EQ(automated[0].value, 0.8f);
+}
+
+TEST_F(ParamInfo, AnEchoThatChangesNothingIsStillConsumed) {
+  record.host_echo_pending = true;
+  parameter->notify_value_changed_quiet();  // the host's value was already the cached one
+  parameter->set_text("9");
+  parameter->notify_value_changed_quiet();
+  ASSERT_EQ(automated.size(), 1u);
 }
 
 TEST_F(ParamInfo, ForgetsAParameterThatGoesAway) {
