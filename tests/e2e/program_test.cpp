@@ -149,7 +149,7 @@ TEST(HostPrograms, CopyProgramNamesTheCopy) {
   temp_folder folder;
   const auto result = host(programs_plugin(folder), folder,
                            {"--copy-program", "stopped:2", "--program", "stopped:2", "--print-end"});
-  EXPECT_THAT(result.out, HasSubstr("current program 2 \"(Copy 1) "));
+  EXPECT_THAT(result.out, HasSubstr("current program 2 \"(Copy 1) Patch 1\""));
   const auto params = parameters_after_run(result.out);
   ASSERT_EQ(params.size(), 3u);
   EXPECT_NEAR(params[0].value, attack_of(0) / 10, 1e-6);
