@@ -91,26 +91,14 @@ void CControl::SetValueInt(int program, int32_t value) { StoreValue(int_values_,
 void CControl::SetValueDouble(int program, double value) { StoreValue(double_values_, program, value); }
 
 void CControl::SetValueText(int program, const std::string& text) {
-  int p = program;
-  if (p < 0) {
-    p = 0;
-    CContainer* container = GetContainer();
-    if (CountUsedPrograms() > 1 && container) {
-      p = container->GetCurrentProgram();
-      if (p < 0) return;
-    }
-  }
-  if (p >= slot_count_) return;
+  const int p = ResolveProgram(program);
+  if (p < 0 || p >= slot_count_) return;
   switch (datatype_) {
     case kDatatypeList:
       SetValueInt(p, static_cast<int32_t>(std::strtol(text.c_str(), nullptr, 10)));
       break;
     case kDatatypeText:
-      if (p < static_cast<int>(text_values_.size()) && text_values_[p] != text) {
-        text_values_[p] = text;
-        if (p == GetCurrentProgram()) OnValueChanged(true);
-        SetModified();
-      }
+      StoreValue(text_values_, p, text);
       break;
     case kDatatypeDouble:
     case kDatatypeFloat:
@@ -194,7 +182,7 @@ ug_base* CControl::CreateDspUnit() {
 void CControl::Refresh() {
   auto* twin = dynamic_cast<ug_control*>(GetDspUnit());
   if (!twin) return;
-  ParseValueText(CountUsedPrograms() > 1 ? GetCurrentProgram() : 0, twin->value_as_text());
+  ParseValueText(GetCurrentProgram(), twin->value_as_text());
   SetModified();
   notify_value_changed_quiet();
 }
@@ -252,6 +240,11 @@ double CControl::PlugDouble(const char* name) const {
   return plug ? std::strtod(plug->GetValueText().c_str(), nullptr) : 0.0;
 }
 
+int CControl::PlugInt(const char* name) const {
+  const CPlug2* plug = FindPlug(name);
+  return plug ? static_cast<int>(std::strtol(plug->GetValueText().c_str(), nullptr, 10)) : 0;
+}
+
 void CControl::OnLineConnected(CLine2* wire) {
   CPlug2* source = wire->GetFromPlug();
   if (!source || source->GetOwner() != this) return;
@@ -282,12 +275,8 @@ void CControl::DropSparePlug(CPlug2* plug) {
   CUG::DropSparePlug(plug);
 }
 
-namespace {
-int plug_int(const CPlug2* plug) { return plug ? std::atoi(plug->GetValueText().c_str()) : 0; }
-}  // namespace
-
-int CControl::get_midi_controller_id() const { return plug_int(FindPlug("MIDI Controller ID")); }
-int CControl::get_midi_nrpn() const { return plug_int(FindPlug("MIDI NRPN")); }
+int CControl::get_midi_controller_id() const { return PlugInt("MIDI Controller ID"); }
+int CControl::get_midi_nrpn() const { return PlugInt("MIDI NRPN"); }
 
 void CControl::set_midi_controller_id(int id) {
   SetPlugText("MIDI Controller ID", std::to_string(id));

@@ -88,6 +88,8 @@ class CControl : public CUG, public generic_parameter, public program_values {
 
   // The plug's value text read as a double; 0.0 when the plug is missing.
   double PlugDouble(const char* name) const;
+  // The plug's value text read as a decimal integer; 0 when the plug is missing.
+  int PlugInt(const char* name) const;
 
   // Number formatting of double values: "%.3f" below 1, "%.2f" below 100, else "%.1f".
   static std::string FormatValue(double value);

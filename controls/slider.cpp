@@ -27,10 +27,7 @@ void Ctl_Slider::OnPlugValueChanged(CPlug2* plug) {
   if (name == "Lo Value" || name == "Hi Value") RefreshAppearance();
 }
 
-int Ctl_Slider::GetAppearance() const {
-  const CPlug2* plug = FindPlug("Appearance");
-  return plug ? static_cast<int>(std::strtol(plug->GetValueText().c_str(), nullptr, 10)) : 0;
-}
+int Ctl_Slider::GetAppearance() const { return PlugInt("Appearance"); }
 
 bool Ctl_Slider::IsButtonAppearance(int appearance) {
   return appearance == 4 || appearance == 5 || appearance == 6 || appearance == 8 || appearance == 9;

@@ -55,8 +55,10 @@ CContainer::CContainer(const Module_Info* type) : CUG_with_patches(type) {
     skin_ = "default";
     for (int i = 0; i < kProgramCount; ++i) program_names_[i] = "Patch " + int_to_string(i + 1);
   }
-  for (int kind : {parameter_cug_xtra::kSkin, parameter_cug_xtra::kProgram, parameter_cug_xtra::kProgramName})
-    AppendParameter(std::make_unique<parameter_cug_xtra>(this, kind));
+  AppendParameter(std::make_unique<parameter_cug_xtra>(this, parameter_cug_xtra::kSkin));
+  program_parameter_ = AppendParameter(std::make_unique<parameter_cug_xtra>(this, parameter_cug_xtra::kProgram));
+  program_name_parameter_ =
+      AppendParameter(std::make_unique<parameter_cug_xtra>(this, parameter_cug_xtra::kProgramName));
 }
 
 CContainer::~CContainer() {

@@ -144,5 +144,8 @@ class CContainer : public CUG_with_patches, public ContainerServices, public Eng
   doc_point structure_scroll_;
   std::string skin_;
   int current_program_ = 0;
+  // The "Program" and "Program Name" parameters, among the module's own parameters.
+  generic_parameter* program_parameter_ = nullptr;
+  generic_parameter* program_name_parameter_ = nullptr;
   std::array<std::string, kProgramCount> program_names_;
 };

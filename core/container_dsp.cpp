@@ -24,19 +24,11 @@ CUG* first_downstream_with_document(const ug_base* m) {
   return nullptr;
 }
 
-// Panel controls are the children that are parameters themselves.
-bool is_panel_control(CUG* module) { return dynamic_cast<generic_parameter*>(module) != nullptr; }
-
 // The controls the automator drives: sliders and list entries, which list as options.
 bool is_automatable_control(CUG* module) {
   auto* control = dynamic_cast<generic_parameter*>(module);
   return control && control->is_option();
 }
-
-// The control that sets the automator's channel must not send its own moves to the automator's
-// output. The switch is the sending flag of the panel-control DSP base; until controls have a
-// DSP side of their own there is nothing to switch.
-void switch_off_sending(ug_base* control_twin) {}
 
 // Connects the named plugs when both exist, through the receiving side's module.
 void connect_by_name(ug_base* through, ug_base* from, const char* output, ug_base* to, const char* input) {
@@ -145,7 +137,6 @@ void CContainer::BuildDspChildren(ug_container* dsp) {
   CUG* excluded = nullptr;
   if (CPlug2* channel = automator->document_module ? automator->document_module->FindPlug("Channel") : nullptr)
     if (CPlug2* far = channel->GetConnectedPlug()) excluded = far->GetOwner();
-  if (excluded && excluded->GetDspUnit() && is_panel_control(excluded)) switch_off_sending(excluded->GetDspUnit());
   for (int at = GetFirstModulePosition(); at >= 0;) {
     CUG* control = GetNextModule(at);
     ug_base* control_twin = control->GetDspUnit();

@@ -121,14 +121,8 @@ void CContainer::SetCurrentProgram(int program) {
 }
 
 void CContainer::NotifyProgramWatchers() {
-  // The container's own parameters only: a panel control or a named plug may carry either name.
-  std::unique_ptr<ParameterIterator> it = CUG::NewParameterIterator();
-  for (it->First(); !it->IsDone(); it->Next()) {
-    generic_parameter* parameter = it->CurrentItem();
-    if (!parameter || dynamic_cast<CPlug2*>(parameter)) continue;
-    const std::string name = parameter->get_name();
-    if (name == "Program" || name == "Program Name") parameter->notify_value_changed();
-  }
+  program_parameter_->notify_value_changed();
+  program_name_parameter_->notify_value_changed();
 }
 
 std::string CContainer::GetProgramNameAt(int program) const {
@@ -158,11 +152,11 @@ void CContainer::CopyPrograms(int first, int last) {
 }
 
 int CContainer::AssignParameterId(int wanted_id) const {
-  std::vector<generic_parameter*> parameters;
-  CollectPatchParameters(parameters);
   int next = 1;
   bool wanted_held = false;
-  for (const generic_parameter* parameter : parameters) {
+  for (const std::unique_ptr<CDocOb>& child : children_) {
+    const auto* parameter = dynamic_cast<const generic_parameter*>(child.get());
+    if (!parameter) continue;
     const int id = parameter->get_order_index();
     next = std::max(next, id + 1);
     wanted_held = wanted_held || id == wanted_id;

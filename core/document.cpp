@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/container.h"
+#include "core/file_types.h"
 #include "core/imbedded_file.h"
 #include "core/module_database.h"
 #include "core/utilities.h"
@@ -16,11 +17,8 @@ namespace {
 
 constexpr size_t kObsoleteBlockBytes = 3 * 60;
 
-bool names_a_library(const std::string& path) {
-  if (path.size() < 3) return false;
-  std::string tail = path.substr(path.size() - 3);
-  for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return tail == "dll";
+bool names_a_library(std::string_view path) {
+  return path.size() >= 3 && equal_ignoring_case(path.substr(path.size() - 3), "dll");
 }
 
 void adopt_embedded_files(std::vector<std::unique_ptr<imbedded_file>>& files) {

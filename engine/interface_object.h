@@ -18,6 +18,9 @@ enum : int32_t {  // datatypes
   DT_FLOAT = 6,
 };
 
+// The list of every "Channel" plug: -1 all channels, 0 ... 15 for MIDI channels 1 ... 16.
+inline constexpr const char* kMidiChannelList = "All=-1,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16";
+
 enum : int32_t { DR_IN = 0, DR_OUT = 1, DR_CONTAINER_IO = 2, DR_PARAMETER = 3 };
 
 enum : int32_t { ST_STOP = 0, ST_ONE_OFF = 1, ST_RUN = 2 };

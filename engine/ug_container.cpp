@@ -88,6 +88,11 @@ ug_base* Voice::AddModule(std::unique_ptr<ug_base> module) {
 // Audio thread.
 void Voice::Reset() {
   if (note_off_time == kNoteHeld || reset) return;
+  Suspend();
+}
+
+// Audio thread.
+void Voice::Suspend() {
   for (auto& m : modules)
     if (is_voice_module(m.get())) m->suspend();
   reset = true;
@@ -442,13 +447,7 @@ void ug_container::open() {
     (*v)->reset = false;
   }
   // The spare voices wait, suspended, for the note-ons that take them.
-  for (int32_t i = first_spare_voice_; i < voice_count(); ++i) {
-    Voice& v = voice_at(i);
-    for (auto& m : v.modules)
-      if (is_voice_module(m.get())) m->suspend();
-    v.reset = true;
-    v.note_off_time = 0;
-  }
+  for (int32_t i = first_spare_voice_; i < voice_count(); ++i) voice_at(i).Suspend();
   voices_in_play_ = std::min(first_spare_voice_, voice_count());
 }
 
@@ -498,15 +497,9 @@ void ug_container::dispatch_midi_controller(uint32_t time, int32_t controller, i
   if (controller < 0 || controller >= kControllers) return;
   for (ug_control* control = automation_first_[controller]; control;) {
     ug_control* next = control->automation_next;
-    int32_t m = control->get_controller_number();
-    bool takes = true;
-    if (m == 99 || m == 101) {
-      // An NRPN control follows data entry only while its parameter number is the one selected.
-      takes = control->get_nrpn() == selected_.nrpn;
-      m = 6;
-    }
-    const int32_t lsb = m < 32 ? m + 32 : -1;
-    if (takes && (controller == m || controller == lsb)) {
+    // An NRPN control follows data entry only while its parameter number is the one selected.
+    const bool takes = !control->uses_parameter_number() || control->get_nrpn() == selected_.nrpn;
+    if (takes && (controller == control->msb_controller() || controller == control->lsb_controller())) {
       AudioMasterInterface* master = control->GetMaster();
       control->add_event(master->GetEventPool().Acquire(time, UET_CONTROLLER_AUTOMATION, controller, value, nullptr),
                          true);

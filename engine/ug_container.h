@@ -27,6 +27,8 @@ class Voice {
   ug_base* AddModule(std::unique_ptr<ug_base> module);
   // Audio thread: once released, suspends the voice's polyphonic modules except its note source.
   void Reset();
+  // Audio thread: suspends the voice's polyphonic modules except its note source, held or not.
+  void Suspend();
 
   std::vector<std::unique_ptr<ug_base>> modules;
   ug_base* note_source = nullptr;

@@ -26,14 +26,6 @@ constexpr const char* kControllerList =
 
 bool is_parameter_number_controller(int32_t controller) { return controller == 99 || controller == 101; }
 
-// A 14-bit number with one 7-bit half replaced; from "none" (-1) the high half clears the rest.
-int16_t with_low_bits(int16_t word, int32_t bits) {
-  return static_cast<int16_t>((word & ~0x7F) | (bits & 0x7F));
-}
-int16_t with_high_bits(int16_t word, int32_t bits) {
-  return static_cast<int16_t>((word & 0x7F) | (bits & 0x7F) << 7);
-}
-
 }  // namespace
 
 bool parameter_numbers::take(int32_t controller, int32_t value) {
@@ -55,7 +47,7 @@ ug_control::~ug_control() = default;
 
 void ug_control::list_interface(std::vector<InterfaceObject>& rows) {
   rows.emplace_back(&channel_, typeid(int16_t), "Channel", DR_IN, DT_ENUM, "0",
-                    "All=-1,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16",
+                    kMidiChannelList,
                     IO_POLYPHONIC_INPUT | IO_IGNORE_PROGRAM_CHANGE | IO_CONTROL_STANDARD, "MIDI Channel");
   rows.emplace_back(&midi_in_, typeid(midi_input), "MIDI In", DR_IN, DT_MIDI, "0", "", IO_CONTROL_STANDARD,
                     "Use this to automate the control from a MIDI sequence");
@@ -101,13 +93,7 @@ void ug_control::HandleEvent(ug_event* e) {
       on_program_change(static_cast<uint32_t>(-1), e->param);
       break;
     case UET_CONTROLLER_AUTOMATION:
-      if (e->param == msb_controller_) {
-        value_ = (value_ & 0x7F) | (e->value & 0x7F) << 7;
-        apply_midi_value();
-      } else if (e->param == lsb_controller_) {
-        value_ = (value_ & ~0x7F) | (e->value & 0x7F);
-        apply_midi_value();
-      }
+      take_controller_value(e->param, e->value);
       break;
     default:
       ug_base::HandleEvent(e);
@@ -148,7 +134,7 @@ void ug_control::on_program_change(uint32_t time, int32_t program) {
 void ug_control::refresh_controller_mapping() {
   lsb_controller_ = -1;
   value_ = 0;
-  msb_controller_ = is_parameter_number_controller(controller_number_) ? 6 : controller_number_;
+  msb_controller_ = uses_parameter_number() ? 6 : controller_number_;
   if (msb_controller_ >= 0 && msb_controller_ < 32) lsb_controller_ = static_cast<int16_t>(msb_controller_ + 32);
   if (ug_container* c = automation_container()) c->reregister_automation_control(this);
 }
@@ -177,7 +163,7 @@ void ug_control::send_controller(int32_t controller, int32_t value) {
 // Audio thread.
 void ug_control::send_midi_out() {
   if (!sending_enabled_) return;
-  if (is_parameter_number_controller(controller_number_)) send_controller(controller_number_, nrpn_);
+  if (uses_parameter_number()) send_controller(controller_number_, nrpn_);
   send_controller(msb_controller_, static_cast<int32_t>(get_normalised_value() * kFullScale));
 }
 
@@ -194,14 +180,15 @@ void ug_control::handle_midi(uint32_t time, uint32_t message) {
   const int32_t d1 = static_cast<int32_t>(message >> 8 & 0x7F);
   const int32_t d2 = static_cast<int32_t>(message >> 16 & 0x7F);
   received_.take(d1, d2);
-  if (is_parameter_number_controller(controller_number_) &&
-      static_cast<uint16_t>(received_.nrpn) != static_cast<uint16_t>(nrpn_))
+  if (uses_parameter_number() && static_cast<uint16_t>(received_.nrpn) != static_cast<uint16_t>(nrpn_))
     return;
-  if (d1 == msb_controller_) {
-    value_ = (value_ & 0x7F) | d2 << 7;
-    apply_midi_value();
-  } else if (d1 == lsb_controller_) {
-    value_ = (value_ & ~0x7F) | d2;
-    apply_midi_value();
-  }
+  take_controller_value(d1, d2);
+}
+
+// Audio thread.
+void ug_control::take_controller_value(int32_t controller, int32_t data) {
+  if (controller == msb_controller_) value_ = (value_ & 0x7F) | (data & 0x7F) << 7;
+  else if (controller == lsb_controller_) value_ = (value_ & ~0x7F) | (data & 0x7F);
+  else return;
+  apply_midi_value();
 }

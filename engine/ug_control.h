@@ -14,6 +14,15 @@
 
 class ug_container;
 
+// A 14-bit MIDI number (a controller pair's value, a parameter number) with one 7-bit half
+// replaced; from "none" (-1) the high half clears the rest.
+inline int16_t with_low_bits(int16_t word, int32_t bits) {
+  return static_cast<int16_t>((word & ~0x7F) | (bits & 0x7F));
+}
+inline int16_t with_high_bits(int16_t word, int32_t bits) {
+  return static_cast<int16_t>((word & 0x7F) | (bits & 0x7F) << 7);
+}
+
 // The registered (RPN) and non-registered (NRPN) parameter numbers that controllers 101/100 and
 // 99/98 select, high and low 7 bits; choosing one kind clears the other to -1.
 struct parameter_numbers {
@@ -79,6 +88,8 @@ class ug_control : public ug_base {
   void send_controller(int32_t controller, int32_t value);
 
   int16_t get_controller_number() const { return controller_number_; }
+  // An NRPN or RPN control ("MIDI Controller ID" 99 or 101): it follows data entry.
+  bool uses_parameter_number() const { return controller_number_ == 99 || controller_number_ == 101; }
   int16_t get_channel() const { return channel_; }
   int32_t midi_value() const { return value_; }
   int16_t msb_controller() const { return msb_controller_; }
@@ -98,6 +109,9 @@ class ug_control : public ug_base {
   ug_container* automation_container() const;
   // Audio thread.
   void refresh_controller_mapping();
+  // Audio thread: a 7-bit half of the 14-bit value from its controller; other controllers are
+  // ignored.
+  void take_controller_value(int32_t controller, int32_t data);
 
   bool sending_enabled_ = true;
   int16_t channel_ = 0;

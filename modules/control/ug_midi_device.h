@@ -9,9 +9,6 @@
 #include "engine/midi_queue.h"
 #include "engine/ug_base.h"
 
-// The "Channel" plug's list: -1 all channels, 0 ... 15 for MIDI channels 1 ... 16.
-inline constexpr const char* kMidiChannelList = "All=-1,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16";
-
 // The "Channel" and "MIDI In" rows every channel module lists.
 void list_midi_channel_plug(std::vector<InterfaceObject>& rows, int16_t* channel);
 void list_midi_in_plug(std::vector<InterfaceObject>& rows, midi_input* reader);

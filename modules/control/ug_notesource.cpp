@@ -4,20 +4,6 @@
 #include "engine/ug_container.h"
 #include "modules/control/ug_midi_device.h"
 
-namespace {
-
-// The 14 bits of a registered parameter number or data entry value, one 7-bit half replaced.
-template <class T>
-T with_low_bits(T word, int32_t value) {
-  return static_cast<T>(((word & ~0x7F) | value) & 0x3FFF);
-}
-template <class T>
-T with_high_bits(T word, int32_t value) {
-  return static_cast<T>(((word & 0x7F) | value << 7) & 0x3FFF);
-}
-
-}  // namespace
-
 ug_notesource::ug_notesource() {
   set_polyphonic(true);
   // Exempt from the suspension of a voice reset, and run before the modules it feeds.
@@ -157,7 +143,7 @@ void ug_notesource::on_control_change(uint32_t time, int32_t midi_channel, int32
     case 6:
     case 38:
       // Only the pitch bend range (registered parameter 0) is served.
-      if (parameter_number != 0) break;
+      if (selected_parameter.rpn != 0) break;
       data_entry = controller == 6 ? with_high_bits(data_entry, value) : with_low_bits(data_entry, value);
       bend_table_[midi_channel].range = static_cast<float>(data_entry) / 128.0f;
       break;
@@ -172,13 +158,9 @@ void ug_notesource::on_control_change(uint32_t time, int32_t midi_channel, int32
       break;
     case 98:
     case 99:
-      parameter_number = -1;
-      break;
     case 100:
-      parameter_number = with_low_bits(parameter_number, value);
-      break;
     case 101:
-      parameter_number = with_high_bits(parameter_number, value);
+      selected_parameter.take(controller, value);
       break;
     case 120:
     case 123:

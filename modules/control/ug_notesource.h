@@ -11,6 +11,7 @@
 
 #include "engine/midi_queue.h"
 #include "engine/ug_base.h"
+#include "engine/ug_control.h"
 
 class VoiceList;
 
@@ -96,8 +97,9 @@ class ug_notesource : public ug_base {
   int16_t note = 0;
   int16_t mono = 0;
   int16_t retrigger = 0;
-  uint16_t data_entry = 0;
-  int16_t parameter_number = 0;
+  int16_t data_entry = 0;
+  // Registered parameter 0 (the bend range) is selected until a controller selects another.
+  parameter_numbers selected_parameter{0, -1};
   bool hold = false;
   int32_t last_channel = -1;
 

@@ -3,6 +3,7 @@
 // inputs read; and the once-a-second check and countdown that let a settled filter sleep.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <string_view>
 
@@ -25,6 +26,17 @@ int32_t table_size_for_rate(float sample_rate);
 
 // Audio thread: adding and taking away 1e-18 flushes values too small to matter to 0.
 inline float flush_tiny(float x) { return (x + 1e-18f) - 1e-18f; }
+
+// Audio thread: the cutoff in Hz of a pitch (1.0 = 10 V) that the coefficient tables do not cover,
+// 1 volt per kHz or 1 volt per octave (5 V = 440 Hz), held at 0.495 of the rate. A negative
+// frequency would let the state grow without bound: it becomes 0 Hz, and a NaN the top.
+inline float cutoff_hz(float pitch, bool khz, float sample_rate) {
+  float hz;
+  if (khz) hz = pitch > 0.0f ? 10000.0f * pitch : 0.0f;
+  else hz = 440.0f * std::exp2(10.0f * pitch - 5.0f);
+  const float top = 0.495f * sample_rate;
+  return hz < top ? hz : top;
+}
 
 // Audio thread: one second of samples after time, wrapping with the sample clock; never the same
 // time, so that a check that schedules itself again cannot hold up a block.

@@ -88,12 +88,7 @@ void ug_filter_biquad::compute_coefficients(float pitch, float resonance) {
     k = kp_table_->GetValueInterpolated(x);
     resonance_scale = scale_table_->GetValueInterpolated(x);
   } else {
-    float hz;
-    // A negative frequency would leave the ladder unstable: the filter closes instead.
-    if (freq_scale != 0) hz = pitch > 0.0f ? 10000.0f * pitch : 0.0f;
-    else hz = 440.0f * std::exp2(10.0f * pitch - 5.0f);
-    const float top = 0.495f * sample_rate_;
-    if (!(hz < top)) hz = top;  // a NaN ends here too
+    const float hz = cutoff_hz(pitch, freq_scale != 0, sample_rate_);
     const stage_coefficients c = coefficients_of(2.0 * hz / sample_rate_);
     k = static_cast<float>(c.k);
     resonance_scale = static_cast<float>(c.scale);

@@ -50,13 +50,7 @@ void ug_filter_1pole::set_cutoff(float pitch) {
     a = coefficient_table_->GetValueInterpolated(pitch < 1.0f ? 512.0f * pitch : 512.0f);
     return;
   }
-  float hz;
-  // A negative frequency would make the state grow without bound: the filter holds instead.
-  if (freq_scale != 0) hz = pitch > 0.0f ? 10000.0f * pitch : 0.0f;
-  else hz = 440.0f * std::exp2(10.0f * pitch - 5.0f);
-  const float top = 0.495f * sample_rate_;
-  if (!(hz < top)) hz = top;  // a NaN ends here too
-  a = std::exp(-2.0f * kPi * hz / sample_rate_);
+  a = std::exp(-2.0f * kPi * cutoff_hz(pitch, freq_scale != 0, sample_rate_) / sample_rate_);
 }
 
 // Audio thread.

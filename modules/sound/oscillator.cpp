@@ -4,8 +4,6 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
-#include <cstdlib>
-#include <ctime>
 #include <memory>
 #include <mutex>
 
@@ -66,11 +64,6 @@ inline float noise_value(uint32_t seed) {
   return std::bit_cast<float>(0x3F800000u | (seed & 0x7FFFFFu)) - 1.5f;
 }
 
-struct oscillator2_class_state {
-  oscillator2_class_state() { std::srand(static_cast<unsigned>(std::time(nullptr))); }
-  oscillator_wavetables sets;
-};
-
 }  // namespace
 
 const ULookup_Integer* ug_oscillator2::fill_pitch_table(float sample_rate) {
@@ -94,8 +87,8 @@ const ULookup_Integer* ug_oscillator2::fill_pitch_table(float sample_rate) {
 const oscillator_wavetables& ug_oscillator2::shared_wavetables() {
   // The sets depend on no sample rate, so one build serves every engine; several instances
   // opening at once wait here for the first.
-  static const oscillator2_class_state state;
-  return state.sets;
+  static const oscillator_wavetables sets;
+  return sets;
 }
 
 void ug_oscillator2::list_interface(std::vector<InterfaceObject>& rows) {

@@ -3,10 +3,11 @@
 #include <cinttypes>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/os/embedded_patch.h"
 #include "tools/vsthost/host_options.h"
 #include "tools/vsthost/host_plugin.h"
 #include "tools/vsthost/render.h"
@@ -33,12 +34,11 @@ bool write_midi(const std::string& path, const vsthost::host_plugin& host) {
 
 // effSetChunk with the bytes of a file; the plug-in's answer is printed.
 bool load_chunk(const vsthost::host_options& options, vsthost::host_plugin& host) {
-  std::ifstream file(options.load_chunk_path, std::ios::binary);
-  if (!file) return false;
-  std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::optional<std::vector<uint8_t>> bytes = os::read_file_bytes(options.load_chunk_path);
+  if (!bytes) return false;
   const intptr_t answer = host.dispatch(effSetChunk, options.program_chunk ? 1 : 0,
-                                        static_cast<intptr_t>(bytes.size()), bytes.data());
-  std::printf("setChunk of %zu bytes answered %" PRIdPTR "\n", bytes.size(), answer);
+                                        static_cast<intptr_t>(bytes->size()), bytes->data());
+  std::printf("setChunk of %zu bytes answered %" PRIdPTR "\n", bytes->size(), answer);
   return true;
 }
 
