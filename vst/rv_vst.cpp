@@ -132,6 +132,11 @@ void RvVst::resume() {
   if (main_container_ && main_container_->FindMidiInPlug()) wantEvents();
   if (CContainer* root = app_.GetDocument() ? app_.GetDocument()->GetRootContainer() : nullptr)
     app_.StartEngineInPlace(root);
+  // A span's MIDI to the host is at most what the output module's queue holds unread: room for
+  // that keeps SendMidiToHost from growing the block on the audio thread.
+  if (output_module_)
+    if (const midi_output* queue = output_module_->get_midi_reader().GetQueue())
+      events_to_host_.Reserve(queue->GetCapacity());
   needIdle();
   running_.store(true);
 }
@@ -165,7 +170,6 @@ void RvVst::PushPendingEvents() {
     for (const pending_event& e : pending_events_) queue.Push({now + static_cast<uint32_t>(e.delta), 0, e.message});
     plug->WakeConnectedModules();
   }
-  pending_events_.clear();
 }
 
 // Audio thread.
@@ -180,6 +184,8 @@ void RvVst::Render(float** inputs, float** outputs, int32_t frames, bool replaci
   RvAudioMaster* master = app_.GetAudioMaster();
   bool rendered = false;
   if (running_.load() && master && output_module_) {
+    // The call kind picks the routine, so it holds for an engine built by a later resume too.
+    output_module_->set_process_routine(replacing ? &ug_vst_out::copy_to_host : &ug_vst_out::add_to_host);
     output_module_->set_host_outputs(outputs, cEffect.numOutputs);
     if (input_module_) {
       input_module_->set_host_inputs(inputs, cEffect.numInputs);
@@ -207,13 +213,6 @@ void RvVst::processReplacing(float** inputs, float** outputs, int32_t frames) {
 }
 
 void RvVst::process(float** inputs, float** outputs, int32_t frames) {
-  if (!IsUsableCall(inputs, outputs, frames)) return;
-  if (first_process_call_) {
-    first_process_call_ = false;
-    in_process_.store(true);
-    if (running_.load() && output_module_) output_module_->set_process_routine(&ug_vst_out::add_to_host);
-    in_process_.store(false);
-  }
   Render(inputs, outputs, frames, false);
 }
 
@@ -248,14 +247,13 @@ void RvVst::setParameter(int32_t index, float value) {
   param_info* record = Record(index);
   if (record == nullptr || value == record->cached_value) return;
   record->cached_value = value;
-  record->changed_by_host = true;
+  record->changed_by_host.store(true);
   if (RvAudioMaster* master = app_.GetAudioMaster()) {
     master->SetParametersChanged();
     return;
   }
-  record->host_write_in_progress = true;
+  host_call_scope scope(record->host_write_in_progress);
   record->parameter->set_normalized(value);
-  record->host_write_in_progress = false;
 }
 
 float RvVst::getParameter(int32_t index) {
@@ -285,8 +283,7 @@ void RvVst::getParameterLabel(int32_t index, char* label) {
 void RvVst::ApplyPendingParameters() {
   for (size_t i = parameter_records_.size(); i-- > 0;) {
     param_info& record = *parameter_records_[i];
-    if (!record.changed_by_host) continue;
-    record.changed_by_host = false;
+    if (!record.changed_by_host.exchange(false)) continue;
     auto* module = dynamic_cast<CUG*>(record.parameter);
     auto* control = module ? dynamic_cast<ug_control*>(module->GetDspUnit()) : nullptr;
     if (control == nullptr) continue;

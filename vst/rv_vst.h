@@ -28,7 +28,8 @@ class param_info : public Notifiable {
   generic_parameter* parameter = nullptr;
   float cached_value = 0.0f;
   RvVst* owner = nullptr;
-  bool changed_by_host = false;
+  // Set by the host's setParameter, taken by the audio thread's ApplyPendingParameters.
+  std::atomic<bool> changed_by_host{false};
   bool host_write_in_progress = false;
   // Set on the audio thread when a host value went to the control's DSP module: the display
   // refresh that follows brings the host's own value back and is not reported to it.
@@ -118,7 +119,6 @@ class RvVst : public AudioEffectX, public HostPortRegistry {
   std::vector<pending_event> pending_events_;
   std::atomic<bool> running_{false};
   std::atomic<bool> in_process_{false};
-  bool first_process_call_ = true;
   bool host_call_in_progress_ = false;
   std::vector<std::unique_ptr<param_info>> parameter_records_;
   VstEventsBlock events_to_host_;

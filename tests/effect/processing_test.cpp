@@ -162,6 +162,21 @@ TEST_F(Processing, SuspendStopsTheEngineAndTheOutputFallsSilent) {
     for (float v : c) ASSERT_EQ(v, 0.0f);
 }
 
+TEST_F(Processing, AccumulatingCallsStillAddAfterSuspendAndResume) {
+  float* i[] = {in[0].data(), in[1].data()};
+  float* o[] = {out[0].data(), out[1].data()};
+  resume();
+  effect->process(effect, i, o, kFrames);
+  dispatch(effMainsChanged, 0);
+  resume();
+  for (auto& c : out) c.assign(kFrames, 7.0f);
+  effect->process(effect, i, o, kFrames);
+  for (int k = 0; k < kFrames; ++k) ASSERT_EQ(out[0][k], 7.0f + in[0][k]) << k;
+  // A replacing call after them replaces.
+  replacing(kFrames);
+  EXPECT_EQ(out[0], in[0]);
+}
+
 TEST_F(Processing, ChunksRoundTripAndDamagedOnesChangeNothing) {
   for (intptr_t preset : {0, 1}) {
     void* data = nullptr;
