@@ -4,7 +4,6 @@
 #include <bit>
 #include <cstdio>
 #include <cstdlib>
-#include <cxxabi.h>
 #include <string>
 #include <typeinfo>
 
@@ -290,18 +289,29 @@ void ug_base::request_gui_update() {
 // GUI thread.
 void ug_base::post_ui_notify(int32_t code, int32_t value) { GetMaster()->Post(this, code, value); }
 
-// Audio thread: error path only (the class name is demangled on the heap).
+namespace {
+
+// The class name of a mangled type name without allocating: a plain class is its length then its
+// name ("9ug_vst_in"); a nested or templated one keeps its mangled form.
+std::string_view plain_class_name(std::string_view mangled) {
+  size_t digits = 0;
+  size_t length = 0;
+  while (digits < mangled.size() && mangled[digits] >= '0' && mangled[digits] <= '9' && digits < 4)
+    length = length * 10 + static_cast<size_t>(mangled[digits++] - '0');
+  if (digits == 0 || length != mangled.size() - digits) return mangled;
+  return mangled.substr(digits);
+}
+
+}  // namespace
+
+// Audio thread: the text is formatted on the stack and queued without allocating.
 void ug_base::report_error(std::string_view text) {
   // The document module's title names the module once the document side provides CUG; until
   // then every module is named by its class.
-  int status = 0;
-  char* demangled = abi::__cxa_demangle(typeid(*this).name(), nullptr, nullptr, &status);
-  std::string_view name = status == 0 && demangled ? demangled : typeid(*this).name();
-  if (name.starts_with("class ")) name.remove_prefix(6);
+  const std::string_view name = plain_class_name(typeid(*this).name());
   char line[512];
   const int n = std::snprintf(line, sizeof line, "%.*s : %.*s", static_cast<int>(name.size()),
                               name.data(), static_cast<int>(text.size()), text.data());
-  std::free(demangled);
   if (GetMaster() && n > 0)
     GetMaster()->ReportMessage(std::string_view(line, std::min<std::size_t>(n, sizeof line - 1)));
 }

@@ -154,6 +154,11 @@ void connector::remove(connector* c) {
   }
   if ((c->to->flags & PF_MANY_CONNECTIONS) && c->to->variable)
     static_cast<BaseInputArray*>(c->to->variable)->remove(c);
+  else if (c->to->datatype == DT_MIDI && !c->to->IsOutput() && c->to->variable) {
+    // A reader left on the queue would hold back its writer for good once the ring wraps.
+    auto* reader = static_cast<midi_input*>(c->to->variable);
+    if (reader->GetQueue() == c->from->variable) reader->Attach(&midi_output::shared_empty());
+  }
   // A queued state change would otherwise reach its handler with a freed connector.
   c->to->module->DropStateChanges(c);
   delete c;

@@ -2,7 +2,9 @@
 // notes still sound after a third note arrives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 
 #include "core/plug.h"
@@ -50,16 +52,16 @@ double level_at(const std::vector<float>& s, double hz, size_t from, size_t to) 
 }
 
 std::vector<float> play(const std::string& plugin, const host_runner::temp_folder& folder,
-                        const std::vector<std::string>& midi) {
+                        const std::vector<std::string>& midi, int32_t length = 30000) {
   const std::string wav = folder.file("voices.wav");
-  std::vector<std::string> args = {"--plugin", plugin, "--length", "30000", "--block", "256", "--wav", wav};
+  std::vector<std::string> args = {"--plugin", plugin, "--length", std::to_string(length), "--block", "256", "--wav", wav};
   for (const auto& m : midi) args.insert(args.end(), {"--midi", m});
   const auto result = host_runner::run_host(args, folder);
   EXPECT_EQ(result.status, 0) << result.out << result.err;
   host_runner::float_wav out;
   std::string why;
   EXPECT_TRUE(host_runner::read_float_wav(wav, out, why)) << why;
-  return out.channels.empty() ? std::vector<float>(30000) : out.channels[0];
+  return out.channels.empty() ? std::vector<float>(static_cast<size_t>(length)) : out.channels[0];
 }
 
 }  // namespace
@@ -78,4 +80,29 @@ TEST(VoiceAllocation, ANewNoteTakesTheReleasedVoiceBeforeAHeldOne) {
   EXPECT_LT(level_at(out, note_hz(60), 8000, 30000), 0.01);
   EXPECT_GT(level_at(out, note_hz(62), 8000, 30000), 0.1);
   EXPECT_GT(level_at(out, note_hz(64), 8000, 30000), 0.1);
+}
+
+// Many more events over a session than a MIDI queue holds: each queue is drained as it is read.
+TEST(VoiceAllocation, ThousandsOfNotesPlayWithNoStuckNote) {
+  host_runner::temp_folder folder;
+  constexpr int kNotes = 3000, kEvery = 400, kHeld = 200;
+  std::vector<std::string> midi;
+  char text[32];
+  for (int k = 0; k < kNotes; ++k) {
+    const int note = 0x51 + k % 4;
+    std::snprintf(text, sizeof text, "%d:90%02X64", k * kEvery, note);
+    midi.emplace_back(text);
+    std::snprintf(text, sizeof text, "%d:80%02X00", k * kEvery + kHeld, note);
+    midi.emplace_back(text);
+  }
+  const int32_t end = kNotes * kEvery;
+  const auto out = play(two_voice_plugin(folder), folder, midi, end + 4000);
+  const auto peak = [&](int from, int to) {
+    float p = 0;
+    for (int i = from; i < to; ++i) p = std::max(p, std::fabs(out[static_cast<size_t>(i)]));
+    return p;
+  };
+  for (int k = 0; k < kNotes; k += 97) EXPECT_GT(peak(k * kEvery + 50, k * kEvery + kHeld), 0.3f) << "note " << k;
+  EXPECT_GT(peak(end - kEvery + 50, end - kEvery + kHeld), 0.3f) << "the last note";
+  EXPECT_LT(peak(end - kEvery + kHeld + 100, end + 4000), 1e-4f) << "a note still sounds";
 }

@@ -2,13 +2,17 @@
 // patch (two audio inputs into two outputs, MIDI in to MIDI out) that lies beside this program.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 #include "platform/os/embedded_patch.h"
 #include "platform/os/module_path.h"
+#include "tests/support/counting_allocator.h"
+#include "tests/support/effect_driver.h"
 #include "tests/support/patch_writer.h"
 #include "vst/rv_vst.h"
 
@@ -45,28 +49,8 @@ void write_patch() {
   std::filesystem::rename(part, path);
 }
 
-VstMidiEvent midi_event(int32_t delta, uint8_t status, uint8_t a, uint8_t b) {
-  VstMidiEvent e{};
-  e.type = kVstMidiType;
-  e.byteSize = sizeof e;
-  e.deltaFrames = delta;
-  e.midiData[0] = static_cast<char>(status);
-  e.midiData[1] = static_cast<char>(a);
-  e.midiData[2] = static_cast<char>(b);
-  return e;
-}
-
-struct EventList {
-  explicit EventList(std::vector<VstMidiEvent> list) : events(std::move(list)) {
-    storage.resize(sizeof(VstEvents) + events.size() * sizeof(VstEvent*));
-    auto* block = reinterpret_cast<VstEvents*>(storage.data());
-    block->numEvents = static_cast<int32_t>(events.size());
-    for (size_t i = 0; i < events.size(); ++i) block->events[i] = reinterpret_cast<VstEvent*>(&events[i]);
-  }
-  VstEvents* get() { return reinterpret_cast<VstEvents*>(storage.data()); }
-  std::vector<VstMidiEvent> events;
-  std::vector<unsigned char> storage;
-};
+using effect_driver::EventList;
+using effect_driver::midi_event;
 
 class Processing : public ::testing::Test {
  protected:
@@ -220,4 +204,53 @@ TEST_F(Processing, ProgramsAndParametersAnswerNeutrallyOutOfRange) {
   effect->dispatcher(effect, effGetParamDisplay, 0, 0, nullptr, 0.0f);
   effect->dispatcher(effect, effGetProgramName, 0, 0, nullptr, 0.0f);
   effect->dispatcher(effect, effSetProgramName, 0, 0, nullptr, 0.0f);
+}
+
+TEST_F(Processing, AnOverflowingQueueIsReportedWithoutAllocating) {
+  resume();
+  // More than the MIDI adder's queue holds in one call: the first drop is reported.
+  std::vector<VstMidiEvent> many;
+  for (int k = 0; k < 1000; ++k) many.push_back(midi_event(k % kFrames, 0xB0, 1, static_cast<uint8_t>(k % 128)));
+  EventList flood(std::move(many));
+  replacing(kFrames);
+  sent_to_host.reserve(1024);  // the host's own record of what it was sent
+  const long allocations = counting_allocator::allocations_in([&] {
+    dispatch(effProcessEvents, 0, flood.get());
+    replacing(kFrames);
+  });
+  EXPECT_EQ(allocations, 0);
+  EXPECT_GT(sent_to_host.size(), 0u);
+  // The queue is read as it is drained: the next events all pass.
+  sent_to_host.clear();
+  EventList next({midi_event(0, 0x90, 60, 100), midi_event(1, 0x80, 60, 0)});
+  dispatch(effProcessEvents, 0, next.get());
+  replacing(kFrames);
+  EXPECT_EQ(sent_to_host.size(), 2u);
+}
+
+TEST_F(Processing, ShortAndUnknownEventRecordsAreSkipped) {
+  resume();
+  // Records exactly as long as their byteSize says, so that a read past one is caught.
+  std::vector<std::unique_ptr<uint8_t[]>> records;
+  const auto record = [&](int32_t type, int32_t byte_size) {
+    records.push_back(std::make_unique<uint8_t[]>(static_cast<size_t>(byte_size)));
+    VstMidiEvent full = midi_event(0, 0x90, 60, 100);
+    full.type = type;
+    full.byteSize = byte_size;
+    std::memcpy(records.back().get(), &full, static_cast<size_t>(byte_size));
+    return reinterpret_cast<VstEvent*>(records.back().get());
+  };
+  VstMidiEvent good = midi_event(2, 0x90, 62, 100);
+  std::vector<unsigned char> block(sizeof(VstEvents) + 4 * sizeof(VstEvent*));
+  auto* events = reinterpret_cast<VstEvents*>(block.data());
+  events->numEvents = 4;
+  auto* slots = reinterpret_cast<VstEvent**>(block.data() + offsetof(VstEvents, events));
+  slots[0] = record(kVstMidiType, 8);
+  slots[1] = record(kVstMidiType, 20);
+  slots[2] = record(kVstSysExType, 32);  // not a MIDI event
+  slots[3] = reinterpret_cast<VstEvent*>(&good);
+  dispatch(effProcessEvents, 0, events);
+  replacing(kFrames);
+  ASSERT_EQ(sent_to_host.size(), 1u);
+  EXPECT_EQ(static_cast<uint8_t>(sent_to_host[0].midiData[1]), 62);
 }
