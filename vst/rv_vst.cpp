@@ -1,6 +1,7 @@
 #include "vst/rv_vst.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <thread>
@@ -27,7 +28,7 @@ void param_info::init(RvVst* effect, generic_parameter* watched, int32_t vst_ind
   parameter = watched;
   index = vst_index;
   parameter->AddWatcher(this);
-  cached_value = parameter->get_normalized();
+  cached_value.store(parameter->get_normalized());
 }
 
 void param_info::OnNotify(Notifier* source, int code, intptr_t data) {
@@ -40,12 +41,24 @@ void param_info::OnNotify(Notifier* source, int code, intptr_t data) {
   // MIDI or a program change in the patch; only the echo of the host's own value is not.
   const bool echo = data == kValueChangedQuiet && host_echo_pending.exchange(false);
   const float value = parameter->get_normalized();
-  if (value == cached_value) return;
-  cached_value = value;
+  if (value == cached_value.exchange(value)) return;
   if (!echo && !host_write_in_progress && !owner->IsHostCallInProgress()) owner->setParameterAutomated(index, value);
 }
 
 namespace {
+
+// Marks a processing call for as long as it runs, so that suspend waits for it to end, however
+// the call is left.
+class processing_scope {
+ public:
+  explicit processing_scope(std::atomic<bool>& flag) : flag_(flag) { flag_.store(true); }
+  ~processing_scope() { flag_.store(false); }
+  processing_scope(const processing_scope&) = delete;
+  processing_scope& operator=(const processing_scope&) = delete;
+
+ private:
+  std::atomic<bool>& flag_;
+};
 
 // Marks a host call that changes values for as long as it runs.
 class host_call_scope {
@@ -78,8 +91,7 @@ RvVst::RvVst(audioMasterCallback host, bool& failed) : AudioEffectX(host, 16, 0)
   const CRavelcordDocBase& document = *app_.GetDocument();
   // Program selection and the exposed parameters join here with the program memory.
   main_container_->SetCurrentProgram(0);
-  const int32_t programs = main_container_->HasPatchSelect() ? document.program_count : 1;
-  setNumPrograms(programs);
+  setNumPrograms(main_container_->HasPatchSelect() ? ProgramsOffered(document.program_count) : 1);
   app_.ConnectHostPorts();
   std::vector<generic_parameter*> exposed;
   main_container_->CollectPatchParameters(exposed);
@@ -98,6 +110,10 @@ RvVst::RvVst(audioMasterCallback host, bool& failed) : AudioEffectX(host, 16, 0)
   isSynth((document.option_word & 1) != 0);
   needIdle();
   setUniqueID(document.GetVstUniqueId());
+}
+
+int32_t RvVst::ProgramsOffered(int32_t header_count) {
+  return std::clamp<int32_t>(header_count, 1, CContainer::kProgramCount);
 }
 
 RvVst::~RvVst() {
@@ -128,10 +144,15 @@ void RvVst::WaitForProcessingToEnd() {
 void RvVst::resume() {
   WaitForProcessingToEnd();
   app_.SetSampleRate(getSampleRate());
-  pending_events_.clear();
+  // The audio thread owns the list; it may be inside a call that found the engine stopped.
+  drop_pending_events_.store(true);
   if (main_container_ && main_container_->FindMidiInPlug()) wantEvents();
   if (CContainer* root = app_.GetDocument() ? app_.GetDocument()->GetRootContainer() : nullptr)
     app_.StartEngineInPlace(root);
+  for (const auto& record : parameter_records_) {
+    auto* module = dynamic_cast<CUG*>(record->parameter);
+    record->twin = module ? dynamic_cast<ug_control*>(module->GetDspUnit()) : nullptr;
+  }
   // A span's MIDI to the host is at most what the output module's queue holds unread: room for
   // that keeps SendMidiToHost from growing the block on the audio thread.
   if (output_module_)
@@ -144,20 +165,28 @@ void RvVst::resume() {
 void RvVst::suspend() {
   WaitForProcessingToEnd();
   app_.StopEngineInPlace();
+  for (const auto& record : parameter_records_) record->twin = nullptr;
 }
 
 // Audio thread. The events are copied: a host may give several blocks before one processing call.
 int32_t RvVst::processEvents(VstEvents* events) {
+  DropStalePendingEvents();
   if (events == nullptr || events->numEvents <= 0) return 1;
   for (int32_t i = 0; i < events->numEvents; ++i) {
     const VstEvent* e = events->events[i];
-    if (e == nullptr || e->type != kVstMidiType) continue;
+    // Only what the record's size covers is read: other kinds and short records are skipped.
+    if (e == nullptr || e->type != kVstMidiType || e->byteSize < static_cast<int32_t>(sizeof(VstMidiEvent))) continue;
     if (pending_events_.size() >= static_cast<size_t>(kMaxPendingEvents)) break;
     const auto* midi = reinterpret_cast<const VstMidiEvent*>(e);
     const auto byte = [&](int k) { return static_cast<uint32_t>(static_cast<uint8_t>(midi->midiData[k])); };
     pending_events_.push_back({std::max<int32_t>(midi->deltaFrames, 0), byte(0) | byte(1) << 8 | byte(2) << 16});
   }
   return 1;
+}
+
+// Audio thread.
+void RvVst::DropStalePendingEvents() {
+  if (drop_pending_events_.exchange(false)) pending_events_.clear();
 }
 
 // Audio thread.
@@ -179,11 +208,13 @@ bool RvVst::IsUsableCall(float** inputs, float** outputs, int32_t frames) const 
 
 void RvVst::Render(float** inputs, float** outputs, int32_t frames, bool replacing) {
   if (!IsUsableCall(inputs, outputs, frames)) return;
-  in_process_.store(true);
+  processing_scope in_process(in_process_);
   os::denormal_guard denormals;
-  RvAudioMaster* master = app_.GetAudioMaster();
+  DropStalePendingEvents();
   bool rendered = false;
-  if (running_.load() && master && output_module_) {
+  // The engine is read only once running says resume has finished building it.
+  RvAudioMaster* master = running_.load() ? app_.GetAudioMaster() : nullptr;
+  if (master && output_module_) {
     // The call kind picks the routine, so it holds for an engine built by a later resume too.
     output_module_->set_process_routine(replacing ? &ug_vst_out::copy_to_host : &ug_vst_out::add_to_host);
     output_module_->set_host_outputs(outputs, cEffect.numOutputs);
@@ -205,7 +236,6 @@ void RvVst::Render(float** inputs, float** outputs, int32_t frames, bool replaci
   if (!rendered && replacing && outputs)
     for (int32_t c = 0; c < cEffect.numOutputs; ++c)
       if (outputs[c]) std::fill(outputs[c], outputs[c] + frames, 0.0f);
-  in_process_.store(false);
 }
 
 void RvVst::processReplacing(float** inputs, float** outputs, int32_t frames) {
@@ -245,8 +275,10 @@ param_info* RvVst::Record(int32_t index) const {
 
 void RvVst::setParameter(int32_t index, float value) {
   param_info* record = Record(index);
-  if (record == nullptr || value == record->cached_value) return;
-  record->cached_value = value;
+  // Host values are normalised: NaN is ignored, anything else held to 0..1.
+  if (record == nullptr || std::isnan(value)) return;
+  value = std::clamp(value, 0.0f, 1.0f);
+  if (value == record->cached_value.exchange(value)) return;
   record->changed_by_host.store(true);
   if (RvAudioMaster* master = app_.GetAudioMaster()) {
     master->SetParametersChanged();
@@ -258,7 +290,7 @@ void RvVst::setParameter(int32_t index, float value) {
 
 float RvVst::getParameter(int32_t index) {
   param_info* record = Record(index);
-  return record ? record->cached_value : 0.0f;
+  return record ? record->cached_value.load() : 0.0f;
 }
 
 void RvVst::getParameterName(int32_t index, char* text) {
@@ -284,11 +316,10 @@ void RvVst::ApplyPendingParameters() {
   for (size_t i = parameter_records_.size(); i-- > 0;) {
     param_info& record = *parameter_records_[i];
     if (!record.changed_by_host.exchange(false)) continue;
-    auto* module = dynamic_cast<CUG*>(record.parameter);
-    auto* control = module ? dynamic_cast<ug_control*>(module->GetDspUnit()) : nullptr;
+    ug_control* control = record.twin;
     if (control == nullptr) continue;
     record.host_echo_pending.store(true);
-    control->set_from_midi_value(record.cached_value);
+    control->set_from_midi_value(record.cached_value.load());
     control->request_gui_update();
   }
 }

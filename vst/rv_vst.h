@@ -16,6 +16,7 @@ class CContainer;
 class RvVst;
 class generic_parameter;
 class midi_input;
+class ug_control;
 
 // One exposed host parameter: watches its patch parameter and tells the host of changes.
 class param_info : public Notifiable {
@@ -26,8 +27,13 @@ class param_info : public Notifiable {
 
   int32_t index = 0;
   generic_parameter* parameter = nullptr;
-  float cached_value = 0.0f;
+  // The host's view of the value: written by the host's calls and the patch's changes, read by
+  // the audio thread when it hands a host value on.
+  std::atomic<float> cached_value{0.0f};
   RvVst* owner = nullptr;
+  // The control's DSP twin while the engine runs, found at resume, so that the audio thread
+  // reaches it without reading the document.
+  ug_control* twin = nullptr;
   // Set by the host's setParameter, taken by the audio thread's ApplyPendingParameters.
   std::atomic<bool> changed_by_host{false};
   bool host_write_in_progress = false;
@@ -40,6 +46,8 @@ class RvVst : public AudioEffectX, public HostPortRegistry {
  public:
   // Host MIDI events held from processEvents to the next processing call; more are dropped.
   static constexpr int32_t kMaxPendingEvents = 2048;
+  // Programs the host is offered: what the header asks, within what the program memory holds.
+  static int32_t ProgramsOffered(int32_t header_count);
 
   // On failure sets failed and leaves the object ready to be deleted.
   RvVst(audioMasterCallback host, bool& failed);
@@ -104,6 +112,8 @@ class RvVst : public AudioEffectX, public HostPortRegistry {
   };
 
   void WaitForProcessingToEnd();
+  // Audio thread: the pending events of an earlier engine are dropped.
+  void DropStalePendingEvents();
   param_info* Record(int32_t index) const;
   // Audio thread: frames above 0 and the buffers the effect's channels need; else the call
   // changes nothing.
@@ -117,6 +127,8 @@ class RvVst : public AudioEffectX, public HostPortRegistry {
   CRavelcordAppVST app_;
   CContainer* main_container_ = nullptr;
   std::vector<pending_event> pending_events_;
+  // Set by resume: the audio thread drops the events held from before it at its next call.
+  std::atomic<bool> drop_pending_events_{false};
   std::atomic<bool> running_{false};
   std::atomic<bool> in_process_{false};
   bool host_call_in_progress_ = false;

@@ -3,6 +3,7 @@
 // Defaults: 16 programs, 44100 Hz, block size 1024, one input, two outputs, version 1.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "platform/vst2/vst2_abi.h"
@@ -50,7 +51,10 @@ class AudioEffect {
   virtual void close() {}
   virtual void suspend() {}
   virtual void resume() {}
-  virtual void setSampleRate(float rate) { sampleRate = rate; }
+  // A rate that is not a positive finite number is ignored: the last valid one stays.
+  virtual void setSampleRate(float rate) {
+    if (rate > 0.0f && std::isfinite(rate)) sampleRate = rate;
+  }
   virtual void setBlockSize(int32_t size) { blockSize = size; }
 
   virtual void setProgram(int32_t program) { curProgram = program; }

@@ -35,9 +35,9 @@ double cutoff_of(int p) { return 5.0 + 0.5 * p; }
 
 // Sliders "Cutoff", "Attack" (0 to 10 V) and "Range" (0 to 1000) with a value per program, and a
 // "Patch Select" that hears the host's MIDI; the header offers 8 programs.
-std::string programs_plugin(const temp_folder& folder) {
+std::string programs_plugin(const temp_folder& folder, int32_t header_programs = 8) {
   fixture::PatchWriter patch;
-  patch.header.program_count = 8;
+  patch.header.program_count = header_programs;
   CControl* cutoff = add_slider(patch, "Cutoff", "10");
   CControl* attack = add_slider(patch, "Attack", "10");
   CControl* range = add_slider(patch, "Range", "1000");
@@ -82,6 +82,12 @@ host_runner::run_result host(const std::string& plugin, const temp_folder& folde
   return result;
 }
 
+double rms_of(const std::vector<float>& samples, size_t from, size_t to) {
+  double sum = 0;
+  for (size_t i = from; i < to; ++i) sum += samples[i] * samples[i];
+  return std::sqrt(sum / static_cast<double>(to - from));
+}
+
 struct parameter_report {
   std::string name, display;
   double value = -1;
@@ -122,6 +128,14 @@ TEST(HostPrograms, SlidersAreParametersInNameOrderWithTheHeadersProgramCount) {
   for (const char* line : {"programs (8)", "parameters (3)", "  0 \"Attack\" = \"0.500\"", "  1 \"Cutoff\" = \"5.00\"",
                            "  2 \"Range\" = \"250.0\""})
     EXPECT_THAT(result.out, HasSubstr(line));
+}
+
+TEST(HostPrograms, TheHostIsOfferedAtLeastOneProgramAndAtMostTheMemorysProgramCount) {
+  for (const auto& [header, offered] : {std::pair{0, 1}, std::pair{-5, 1}, std::pair{128, 128}, std::pair{500, 128}}) {
+    temp_folder folder;
+    const auto result = host(programs_plugin(folder, header), folder, {"--print", "--program", "stopped:127"});
+    EXPECT_THAT(result.out, HasSubstr("numPrograms    " + std::to_string(offered) + "\n")) << header;
+  }
 }
 
 TEST(HostPrograms, SetProgramGivesEachProgramsStoredValues) {
@@ -237,11 +251,7 @@ TEST(HostParameters, SetParameterChangesTheLevelFromTheNextBlock) {
   host_runner::float_wav out;
   std::string why;
   ASSERT_TRUE(host_runner::read_float_wav(wav, out, why)) << why;
-  const auto rms = [&](size_t from, size_t to) {
-    double sum = 0;
-    for (size_t i = from; i < to; ++i) sum += out.channels[0][i] * out.channels[0][i];
-    return std::sqrt(sum / static_cast<double>(to - from));
-  };
+  const auto rms = [&](size_t from, size_t to) { return rms_of(out.channels[0], from, to); };
   const double before = rms(1024, 4096);
   ASSERT_GT(before, 0.1);
   EXPECT_LT(rms(4608, 5120), before * 0.99);  // the glide has begun in the next block
@@ -273,4 +283,33 @@ TEST(HostParameters, AMidiControllerMovingASliderIsReportedToTheHost) {
   const auto params = parameters_after_run(result.out);
   ASSERT_EQ(params.size(), 1u);
   EXPECT_EQ(params[0].display, "5.04");
+}
+
+TEST(HostParameters, OutOfRangeHostValuesAreHeldToTheRangeAndNanIsIgnored) {
+  temp_folder folder;
+  const std::string plugin = level_plugin(folder);
+  // The level first drops to half, then the value under test arrives.
+  const struct {
+    const char* value;
+    double level;  // of the full level, at the end
+    double reported;
+  } cases[] = {{"2.0", 1.0, 1.0}, {"1e30", 1.0, 1.0}, {"inf", 1.0, 1.0}, {"-inf", 0.0, 0.0}, {"-3", 0.0, 0.0},
+               {"nan", 0.5, 0.5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    const std::string wav = folder.file("level.wav");
+    const auto result = host(plugin, folder, {"--length", "24576", "--block", "512", "--param", "2048:0:0.5",
+                                              "--param", std::string("8192:0:") + c.value, "--wav", wav, "--print-end"});
+    host_runner::float_wav out;
+    std::string why;
+    ASSERT_TRUE(host_runner::read_float_wav(wav, out, why)) << why;
+    const auto rms = [&](size_t from, size_t to) { return rms_of(out.channels[0], from, to); };
+    for (float v : out.channels[0]) ASSERT_TRUE(std::isfinite(v));
+    const double full = rms(512, 2048);
+    ASSERT_GT(full, 0.1);
+    EXPECT_NEAR(rms(16384, 24576) / full, c.level, 0.02);
+    const auto params = parameters_after_run(result.out);
+    ASSERT_EQ(params.size(), 1u) << result.out;
+    EXPECT_NEAR(params[0].value, c.reported, 1e-6);
+  }
 }

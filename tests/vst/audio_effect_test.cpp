@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <stdexcept>
 
 #include "platform/vst2/audio_effect.h"
@@ -52,6 +53,18 @@ TEST(AudioEffect, ProgramOutOfRangeAndNullTextsChangeNothing) {
   EXPECT_EQ(record->dispatcher(record, effGetParamName, 0, 0, nullptr, 0.0f), 0);
   EXPECT_EQ(record->dispatcher(record, effGetEffectName, 0, 0, nullptr, 0.0f), 0);
   EXPECT_EQ(record->dispatcher(record, effSetChunk, 0, 16, nullptr, 0.0f), 0);
+}
+
+TEST(AudioEffect, ASampleRateThatIsNoPositiveNumberKeepsTheLastValidOne) {
+  probe_effect effect;
+  AEffect* record = effect.getAeffect();
+  record->dispatcher(record, effSetSampleRate, 0, 0, nullptr, 48000.0f);
+  for (float bad : {0.0f, -44100.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+    record->dispatcher(record, effSetSampleRate, 0, 0, nullptr, bad);
+    EXPECT_EQ(effect.getSampleRate(), 48000.0f) << bad;
+  }
+  record->dispatcher(record, effSetSampleRate, 0, 0, nullptr, 96000.0f);
+  EXPECT_EQ(effect.getSampleRate(), 96000.0f);
 }
 
 TEST(AudioEffect, CloseDeletesTheEffect) {
