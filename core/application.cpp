@@ -18,7 +18,6 @@
 #include "platform/os/module_path.h"
 
 namespace {
-std::atomic<float> process_sample_rate{0.0f};
 
 constexpr const char* kFeedbackMessage =
     "This patch contains a FEEDBACK path, (not supported at present).\n Please remove them before "
@@ -28,7 +27,6 @@ constexpr int kStopWaits = 100;
 constexpr uint32_t kStopWaitMs = 100;
 }  // namespace
 
-float get_sample_rate() { return process_sample_rate.load(std::memory_order_relaxed); }
 
 lookup_table_entry::lookup_table_entry(std::unique_ptr<LookupTable> t, int32_t s, std::string n)
     : table(std::move(t)), size(s), name(std::move(n)) {}
@@ -97,7 +95,7 @@ bool CRavelcordAppBase::InitInstance() {
   return true;
 }
 
-void CRavelcordAppBase::SetSampleRate(float rate) { process_sample_rate.store(rate, std::memory_order_relaxed); }
+void CRavelcordAppBase::SetSampleRate(float rate) { sample_rate_.store(rate, std::memory_order_relaxed); }
 
 void CRavelcordAppBase::SetOption(uint32_t bits, bool on) {
   if (on)
@@ -180,7 +178,7 @@ void CRavelcordAppBase::Refresh() {
 bool CRavelcordAppBase::StartEngine() {
   if (!engine_root_ || audio_master_) return false;
   audio_master_ = std::make_unique<RvAudioMaster>(this);
-  io_manager_ = std::make_unique<UIoManager>(audio_master_.get(), 0, static_cast<int32_t>(get_sample_rate()));
+  io_manager_ = std::make_unique<UIoManager>(audio_master_.get(), 0, static_cast<int32_t>(GetSampleRate()));
   try {
     dsp_root_.reset(engine_root_->CreateDspUnit());
     engine_root_->PrepareDspGraph();

@@ -33,8 +33,6 @@ struct lookup_table_entry {
   std::string name;
 };
 
-// The engine's one sample rate, shared by every instance in the process; 0 before the first resume.
-float get_sample_rate();
 
 // The objects the engine asked to refresh on the GUI thread. The audio side never waits for it: a
 // push that finds it busy or full fails, and the engine tries again after its next span. The
@@ -75,6 +73,8 @@ class CRavelcordAppBase : public Refreshable {
   // The GUI idle work: serves the GUI update list, then the idle list (GUI thread).
   virtual void OnIdle();
   virtual void SetSampleRate(float rate);
+  // This instance's rate; 0 before the first resume.
+  float GetSampleRate() const { return sample_rate_.load(std::memory_order_relaxed); }
   virtual void GetDefaultViewSize(int& width, int& height) const {
     width = 1000;
     height = 1000;
@@ -143,6 +143,8 @@ class CRavelcordAppBase : public Refreshable {
   std::unique_ptr<UIoManager> io_manager_;
 
   bool registries_acquired_ = false;
+  // Set by the host's thread at resume, read by the engine.
+  std::atomic<float> sample_rate_{0.0f};
   std::vector<std::unique_ptr<lookup_table_entry>> lookup_tables_;
   std::vector<CDocOb*> idle_list_;  // GUI thread only
   std::mutex foreign_idle_lock_;    // requests from other threads wait here until the next idle

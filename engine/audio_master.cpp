@@ -21,6 +21,8 @@ RvAudioMaster::~RvAudioMaster() {
 
 int32_t RvAudioMaster::GetBlockSize() const { return kEngineBlockSize; }
 
+float RvAudioMaster::GetSampleRate() const { return app_ ? app_->GetSampleRate() : own_sample_rate_; }
+
 UIoManager* RvAudioMaster::Io() const { return app_ ? app_->GetIoManager() : nullptr; }
 
 int RvAudioMaster::Open(ug_base* root) {
@@ -110,7 +112,7 @@ void RvAudioMaster::Drain() {
   if (ring_not_empty_.exchange(false)) {
     UIoManager* io = Io();
     const bool live = io && io->RunsLive();
-    const uint32_t rate = static_cast<uint32_t>(get_sample_rate());
+    const uint32_t rate = static_cast<uint32_t>(GetSampleRate());
     int32_t read = read_index_.load(std::memory_order_relaxed);
     while (read != write_index_.load(std::memory_order_acquire)) {
       read = (read + 1) % kRingSlots;
@@ -177,7 +179,7 @@ const VstTimeInfo* RvAudioMaster::GetTimeInfo(int32_t flags) {
   // Negative while the current block began before the host's buffer.
   const int32_t offset = static_cast<int32_t>(block_start_ - span_start_);
   time_info_.samplePos += offset;
-  const double rate = get_sample_rate();
+  const double rate = GetSampleRate();
   // A tempo of 0 (or no rate yet) gives no clock: the host's ppq position is left as it is.
   if ((flags & kVstPpqPosValid) && time_info_.tempo > 0.0 && rate > 0.0) {
     const double per_sample = time_info_.tempo * 24.0 / (rate * 60.0);

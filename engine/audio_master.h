@@ -55,6 +55,9 @@ class RvAudioMaster : public EventProcessor, public AudioMasterInterface {
   uint32_t GetBlockStart() const override { return block_start_; }
   uint32_t GetPieceEnd() const override { return piece_end_; }
   int32_t GetBlockSize() const override;
+  // The application's rate; an engine run without one (a test's) has the rate set here.
+  float GetSampleRate() const override;
+  void SetSampleRate(float rate) { own_sample_rate_ = rate; }
   EventPool& GetEventPool() override { return pool_; }
   HostPortRegistry* GetHostPorts() override { return host_ports_; }
   // Set by the effect before the engine opens; null clears.
@@ -97,6 +100,7 @@ class RvAudioMaster : public EventProcessor, public AudioMasterInterface {
   UIoManager* Io() const;
 
   CRavelcordAppBase* app_;
+  float own_sample_rate_ = 0.0f;
   HostPortRegistry* host_ports_ = nullptr;
   EventPool pool_;
   uint32_t sample_clock_ = 0;

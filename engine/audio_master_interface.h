@@ -18,6 +18,8 @@ class AudioMasterInterface {
   virtual uint32_t GetBlockStart() const = 0;
   virtual uint32_t GetPieceEnd() const = 0;
   virtual int32_t GetBlockSize() const = 0;
+  // The instance's own rate: hosts may run several instances at different rates in one process.
+  virtual float GetSampleRate() const = 0;
   // Must outlive every queue that holds one of its events.
   virtual EventPool& GetEventPool() = 0;
   virtual void ActivateModule(ug_base* module) = 0;

@@ -43,6 +43,8 @@ class EventProcessor {
   ug_event* TakeFirstEvent();
 
   AudioMasterInterface* GetMaster() const { return master_; }
+  // The sample rate of the engine this belongs to; 0 before it has one.
+  float get_sample_rate() const { return master_ ? master_->GetSampleRate() : 0.0f; }
   void SetMaster(AudioMasterInterface* master) { master_ = master; }
   uint32_t GetClock() const { return clock_; }
   void SetClock(uint32_t clock) { clock_ = clock; }

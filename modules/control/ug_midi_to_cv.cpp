@@ -3,7 +3,6 @@
 #include <bit>
 #include <cmath>
 
-#include "core/application.h"
 #include "engine/event_pool.h"
 #include "engine/sample_block.h"
 

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <limits>
 
-#include "core/application.h"
 #include "engine/sample_block.h"
 #include "engine/ug_container.h"
 #include "modules/control/ug_notesource.h"

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "core/application.h"
 #include "modules/sound/filter_common.h"
 
 namespace {

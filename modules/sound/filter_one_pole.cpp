@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/application.h"
 #include "modules/sound/filter_common.h"
 
 namespace {

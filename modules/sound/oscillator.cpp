@@ -7,7 +7,6 @@
 #include <memory>
 #include <mutex>
 
-#include "core/application.h"
 #include "engine/sample_block.h"
 
 namespace {

@@ -69,6 +69,7 @@ class NoteRig {
   NoteRig(int32_t polyphony, const std::vector<int32_t>& outputs, const std::vector<Setting>& settings = {},
           float rate = 44100.0f) {
     set_engine_sample_rate(rate);
+    master.SetSampleRate(rate);
     root.SetMaster(&master);
     std::vector<InterfaceObject> rows;
     root.list_interface(rows);

@@ -135,10 +135,10 @@ TEST(Application, SettingsAndSharedRegistries) {
   EXPECT_EQ(module_database::instance(), nullptr);
 }
 
-TEST(Application, SampleRateIsSharedByEveryInstance) {
+TEST(Application, EachInstanceKeepsItsOwnSampleRate) {
   test_app first, second;
   first.SetSampleRate(48000.0f);
-  EXPECT_EQ(get_sample_rate(), 48000.0f);
   second.SetSampleRate(44100.0f);
-  EXPECT_EQ(get_sample_rate(), 44100.0f);
+  EXPECT_EQ(first.GetSampleRate(), 48000.0f);
+  EXPECT_EQ(second.GetSampleRate(), 44100.0f);
 }

@@ -15,6 +15,12 @@
 #include "engine/midi_queue.h"
 #include "engine/ug_base.h"
 
+// The rate every test master gives its modules (the rigs set it before they make their modules).
+inline float& engine_sample_rate() {
+  static float rate = 44100.0f;
+  return rate;
+}
+
 class TestMaster : public AudioMasterInterface {
  public:
   explicit TestMaster(std::size_t pool_size = 64) : pool(pool_size) {}
@@ -23,6 +29,7 @@ class TestMaster : public AudioMasterInterface {
   uint32_t GetBlockStart() const override { return block_start; }
   uint32_t GetPieceEnd() const override { return piece_end; }
   int32_t GetBlockSize() const override { return kEngineBlockSize; }
+  float GetSampleRate() const override { return engine_sample_rate(); }
   EventPool& GetEventPool() override { return pool; }
   void ActivateModule(ug_base* m) override { if (!m->sleeping) InsertModule(m); }
   void WakeModule(ug_base* m) override { if (m->sleeping) InsertModule(m); }

@@ -37,12 +37,7 @@ class SignalSource : public ug_base {
   float* out_ = nullptr;
 };
 
-inline void set_engine_sample_rate(float rate) {
-  struct rate_setter : CRavelcordAppBase {
-    CRavelcordDocBase* GetDocument() override { return nullptr; }
-  } app;
-  app.SetSampleRate(rate);
-}
+inline void set_engine_sample_rate(float rate) { engine_sample_rate() = rate; }
 
 class OscillatorRig {
  public:
