@@ -4,10 +4,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 
 #include "core/bound_parameters.h"
 #include "core/container.h"
 #include "core/plug.h"
+#include "core/utilities.h"
 #include "core/wire.h"
 #include "engine/interface_object.h"
 #include "engine/ug_control.h"
@@ -19,6 +22,16 @@ namespace {
 // Flag of an input's descriptor row: the value is the same in every program.
 constexpr int32_t kRowIgnoresPrograms = 2;
 const std::array<double, 4> kDefaultRange{10.0, 0.0, 10.0, 0.0};
+
+// A number text read as SetValueText reads it (strtod), so that the texts GetValueText wrote read
+// back exactly; infinities and NaN are read as such, for the caller to bring within range.
+double text_to_double(std::string_view text) {
+  char buffer[64];
+  if (text.size() >= sizeof buffer) return std::strtod(std::string(text).c_str(), nullptr);
+  std::memcpy(buffer, text.data(), text.size());
+  buffer[text.size()] = '\0';
+  return std::strtod(buffer, nullptr);
+}
 }  // namespace
 
 CControl::CControl(const Module_Info* type) : CUG(type) {
@@ -83,6 +96,7 @@ void CControl::StoreValue(std::vector<T>& slots, int program, T value) {
   if (!ReadsProgramOfSlots(p) || p >= static_cast<int>(slots.size())) return;
   if (slots[p] == value) return;
   slots[p] = value;
+  HandValueToTwin(p);
   if (p == GetCurrentProgram()) OnValueChanged(true);
   SetModified();
 }
@@ -107,6 +121,47 @@ void CControl::SetValueText(int program, const std::string& text) {
     default:
       break;
   }
+}
+
+void CControl::LoadValueText(int program, std::string_view text) {
+  switch (datatype_) {
+    case kDatatypeText:
+      SetValueText(program, std::string(text));
+      break;
+    case kDatatypeList: {
+      const auto [lowest, highest] = GetValueRange();
+      SetValueInt(program, static_cast<int32_t>(clamp_value(string_to_int(text, 10), lowest, highest)));
+      break;
+    }
+    case kDatatypeDouble:
+    case kDatatypeFloat:
+      if (const double value = text_to_double(text); !std::isnan(value)) {
+        const auto [lowest, highest] = GetValueRange();
+        SetValueDouble(program, clamp_value(value, lowest, highest));
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+std::pair<double, double> CControl::GetValueRange() const {
+  if (datatype_ == kDatatypeList) {
+    if (get_list_spec().empty()) return {std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()};
+    return {get_min(), get_max()};
+  }
+  constexpr double kFloatMax = std::numeric_limits<float>::max();
+  return {-kFloatMax, kFloatMax};
+}
+
+void CControl::StoreReadValue(int32_t slot, double value) {
+  if (std::isnan(value) || slot < 0) return;
+  const auto [lowest, highest] = GetValueRange();
+  const size_t at = static_cast<size_t>(slot);
+  if (datatype_ == kDatatypeList && at < int_values_.size())
+    int_values_[at] = static_cast<int32_t>(clamp_value(value, lowest, highest));
+  else if (datatype_ == kDatatypeDouble && at < double_values_.size())
+    double_values_[at] = clamp_value(value, lowest, highest);
 }
 
 double CControl::GetValueDouble(int program) {
@@ -148,6 +203,7 @@ void CControl::ParseValueText(int program, const std::string& text) {
     text_values_[p] = text;
   else if (datatype_ == kDatatypeDouble && p < double_values_.size())
     double_values_[p] = std::strtod(text.c_str(), nullptr);
+  HandValueToTwin(program);
 }
 
 void CControl::FillAllPrograms(const std::string& text) {
@@ -164,9 +220,25 @@ void CControl::CopyValueToPrograms(int source, int first, int last) {
     if (datatype_ == kDatatypeList && !int_values_.empty()) int_values_[i] = int_values_[source];
     if (datatype_ == kDatatypeText && !text_values_.empty()) text_values_[i] = text_values_[source];
     if (datatype_ == kDatatypeDouble && !double_values_.empty()) double_values_[i] = double_values_[source];
+    HandValueToTwin(i);
   }
   const int current = GetCurrentProgram();
   if (current >= first && current <= last) OnValueChanged(true);
+}
+
+void CControl::HandValueToTwin(int program) {
+  auto* twin = dynamic_cast<ug_control*>(GetDspUnit());
+  if (!twin || datatype_ == kDatatypeText) return;
+  twin->program_values().set(program, datatype_ == kDatatypeList ? GetValueInt(program) : GetValueDouble(program));
+}
+
+void CControl::HandValuesToTwin() {
+  auto* twin = dynamic_cast<ug_control*>(GetDspUnit());
+  if (!twin) return;
+  control_program_values& values = twin->program_values();
+  values.set_used(CountUsedPrograms());
+  if (CContainer* container = GetContainer()) values.set_current(container->GetCurrentProgram());
+  for (int p = 0; p < slot_count_; ++p) HandValueToTwin(p);
 }
 
 void CControl::PushValueToDsp() {
@@ -175,6 +247,7 @@ void CControl::PushValueToDsp() {
 
 ug_base* CControl::CreateDspUnit() {
   ug_base* twin = CUG::CreateDspUnit();
+  HandValuesToTwin();
   if (twin) twin->post_ui_notify(2, 0);
   return twin;
 }
@@ -225,6 +298,8 @@ void CControl::RequestRebuild() {
 
 void CControl::OnPlugValueChanged(CPlug2* plug) {
   CUG::OnPlugValueChanged(plug);
+  // The ends, the appearance and "Ignore Program Change" decide the values the twin plays.
+  HandValuesToTwin();
   const std::string name = plug->get_name();
   if (name == "Appearance" || name == "Show Readout" || name == "Show Title On Panel") RequestRebuild();
   if (name == "MIDI Controller ID") generic_parameter::NotifyAll(kNotifyMidiControllerChanged, 0);
@@ -322,7 +397,12 @@ void CControl::ReadValues(CArchive& ar, int32_t version) {
     const int used = CountUsedPrograms();
     for (uint32_t i = 0; i < count; ++i) {
       const std::string text = ar.ReadString();
-      if (static_cast<int>(i) < used) ParseValueText(static_cast<int>(i), text);
+      if (static_cast<int>(i) >= used) continue;
+      if (datatype_ == kDatatypeText)
+        ParseValueText(static_cast<int>(i), text);
+      else
+        StoreReadValue(static_cast<int32_t>(i),
+                       datatype_ == kDatatypeList ? string_to_int(text, 10) : text_to_double(text));
     }
     return;
   }
@@ -333,15 +413,7 @@ void CControl::ReadValues(CArchive& ar, int32_t version) {
     // Refuses a count the archive cannot hold before reading any of it.
     const uint64_t bytes = static_cast<uint64_t>(n) * width;
     if (bytes > ar.GetBytesLeft()) throw classlib::archive_error(classlib::archive_error::reason::bad_length);
-    for (int32_t i = 0; i < n; ++i) {
-      if (datatype_ == kDatatypeList) {
-        const int32_t v = ar.ReadInt32();
-        if (i < static_cast<int32_t>(int_values_.size())) int_values_[i] = v;
-      } else {
-        const double v = ar.ReadDouble();
-        if (i < static_cast<int32_t>(double_values_.size())) double_values_[i] = v;
-      }
-    }
+    for (int32_t i = 0; i < n; ++i) StoreReadValue(i, datatype_ == kDatatypeList ? ar.ReadInt32() : ar.ReadDouble());
   } else if (datatype_ == kDatatypeText) {
     const uint32_t count = ar.ReadCount(0);
     for (uint32_t i = 0; i < count; ++i) {

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/cug.h"
@@ -41,6 +43,11 @@ class CControl : public CUG, public generic_parameter, public program_values {
   virtual void SetValueInt(int program, int32_t value);
   virtual void SetValueDouble(int program, double value);
   void SetValueText(int program, const std::string& text) override;
+  // A value of a host's chunk: within GetValueRange, and NaN ignored.
+  void LoadValueText(int program, std::string_view text) override;
+  // The ends that values read from stored data (the patch, a chunk) are kept within: the list's
+  // smallest and largest entries, or the float range that the twin plays a number in.
+  virtual std::pair<double, double> GetValueRange() const;
   virtual double GetValueDouble(int program);
   std::string GetValueText(int program) override;
   // Range record of a wired plug: four doubles.
@@ -48,6 +55,10 @@ class CControl : public CUG, public generic_parameter, public program_values {
   virtual void SetTextFromPlug(const std::string& extension) {}
   virtual void RefreshAppearance() { OnValueChanged(false); }
   virtual void PushValueToDsp();
+  // The twin keeps its own copy of the values it plays: one program's, or every program's with
+  // the current program and how many programs are used.
+  void HandValueToTwin(int program);
+  void HandValuesToTwin();
 
   // generic_parameter
   int get_midi_controller_id() const override;
@@ -104,6 +115,8 @@ class CControl : public CUG, public generic_parameter, public program_values {
   template <class T>
   void StoreValue(std::vector<T>& slots, int program, T value);
   void ReadValues(CArchive& ar, int32_t version);
+  // One slot's number as read from the patch, within GetValueRange; NaN leaves the slot as it was.
+  void StoreReadValue(int32_t slot, double value);
   void WriteValues(CArchive& ar);
   void SetPlugText(const char* name, const std::string& text);
 

@@ -41,6 +41,15 @@ double Ctl_Slider::GetValueDouble(int program) {
   return std::fabs(hi - v) <= std::fabs(lo - v) ? hi : lo;
 }
 
+std::pair<double, double> Ctl_Slider::GetValueRange() const {
+  const auto [lowest, highest] = CControl::GetValueRange();
+  if (get_datatype() != kDatatypeDouble || !FindPlug("Lo Value") || !FindPlug("Hi Value")) return {lowest, highest};
+  const double lo = PlugDouble("Lo Value");
+  const double hi = PlugDouble("Hi Value");
+  if (std::isnan(lo) || std::isnan(hi)) return {lowest, highest};
+  return {clamp_value(lo, lowest, highest), clamp_value(hi, lowest, highest)};
+}
+
 void Ctl_Slider::SetRangeFromPlug(const std::array<double, 4>& range) {
   char text[64];
   std::snprintf(text, sizeof text, "%.3f", range[3]);

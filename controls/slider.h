@@ -21,6 +21,8 @@ class Ctl_Slider : public CControl {
   void OnPlugValueChanged(CPlug2* plug) override;
   // Button appearances snap the stored value to the nearer of Lo and Hi (half-way gives Hi).
   double GetValueDouble(int program) override;
+  // Lo to Hi (either way round) within the base's range; the base's range while an end is missing.
+  std::pair<double, double> GetValueRange() const override;
   // "Lo Value" := r4, "Hi Value" := r3.
   void SetRangeFromPlug(const std::array<double, 4>& range) override;
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -114,7 +115,9 @@ class CContainer : public CUG_with_patches, public ContainerServices, public Eng
   // Nothing changes unless the whole chunk is well formed; an unknown magic is ignored silently.
   int32_t SetChunk(const void* data, int32_t size, bool is_program) override;
   void WriteChunk(CArchive& ar, bool is_program);
-  void ReadChunk(CArchive& ar, bool is_program);
+  // Reads the chunk where it lies, checking all of it before anything changes; throws
+  // classlib::archive_error when it is short or damaged.
+  void ReadChunk(std::span<const uint8_t> bytes, bool is_program);
 
   // Bank and program files of any module's id load here; the container's own are "RVdt".
   int32_t GetFxId() override;

@@ -83,8 +83,14 @@ class CUG : public CDocOb, public Refreshable {
   bool IsMuted() const { return muted_; }
   void SetMuted(bool muted) { muted_ = muted; }
   ug_base* GetDspUnit() const { return dsp_unit_; }
+  // A twin made outside the engine build (a test rig's) takes the place of the built one.
+  void BindDspUnit(ug_base* twin) { dsp_unit_ = twin; }
   // The type's descriptor row at index, or null.
   const InterfaceObject* GetPlugRow(int32_t index) const;
+  // Whether the plug list is one that the type's rows make: in row order, one plug for each row
+  // and more only for auto-duplicating rows, boundary plugs exactly on boundary rows. A read
+  // record may say anything, and the DSP twin finds its plugs by position.
+  bool PlugsMatchRows() const;
 
  protected:
   // Takes a plug out of the list; null when the list does not hold it.

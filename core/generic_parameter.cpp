@@ -1,5 +1,6 @@
 #include "core/generic_parameter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -27,7 +28,31 @@ int16_t random_list_value(const generic_parameter& parameter) {
       static_cast<int>(random_fraction() * (highest - lowest) + lowest + 0.5));
 }
 
+bool starts_without_case(std::string_view text, std::string_view word) {
+  if (text.size() < word.size()) return false;
+  for (size_t i = 0; i < word.size(); ++i)
+    if ((text[i] | 0x20) != word[i]) return false;
+  return true;
+}
+
 }  // namespace
+
+double read_value_number(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+  const bool negative = i < text.size() && text[i] == '-';
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  const std::string_view word = text.substr(i);
+  constexpr double kInfinity = std::numeric_limits<double>::infinity();
+  if (starts_without_case(word, "inf")) return negative ? -kInfinity : kInfinity;
+  if (starts_without_case(word, "nan")) return std::numeric_limits<double>::quiet_NaN();
+  return string_to_float(text);
+}
+
+double clamp_value(double value, double end_a, double end_b) {
+  if (std::isnan(value)) return value;
+  return std::clamp(value, std::min(end_a, end_b), std::max(end_a, end_b));
+}
 
 generic_parameter::~generic_parameter() { NotifyAll(kNotifyGoingAway, 0); }
 

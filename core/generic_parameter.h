@@ -7,6 +7,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -26,6 +27,13 @@ enum ParameterDatatype : int {
   kDatatypeFloat = 6,
   kDatatypeNormalized = 7,  // a hosted plug-in's parameter, 0..1
 };
+
+// A value text as a number whatever the locale, as the engine reads it, but with the infinities and
+// NaN that strtod also reads: the system's own number texts never hold them, stored data may.
+double read_value_number(std::string_view text);
+// The value within the range whose ends are given in either order; NaN comes back as it is, for
+// the caller to keep the value it had.
+double clamp_value(double value, double end_a, double end_b);
 
 class generic_parameter : public Notifier {
  public:

@@ -1,6 +1,9 @@
 #include "core/plug.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
 
 #include "core/cug.h"
 #include "core/utilities.h"
@@ -40,6 +43,23 @@ bool is_wired_list_output(const CPlug2* plug) {
 CLine2* refuse(const char* text) {
   os::show_message(text);
   return nullptr;
+}
+
+// The largest magnitude a stored number may have on a plug of the row; 0 for rows of no number.
+// Audio values stay within the widest end that the row's range record names (100 V without one):
+// the record gives a slider's ends and a wider span, no bound of sign, so a negative pitch (an
+// LFO's) reads as stored. Float parameters stay within float's range.
+double stored_number_limit(const InterfaceObject& row) {
+  switch (row.GetDatatype()) {
+    case DT_FSAMPLE: {
+      double widest = 0.0;
+      for (const double end : row.GetRange()) widest = std::max(widest, std::fabs(end));
+      return widest;
+    }
+    case DT_FLOAT: return std::numeric_limits<float>::max();
+    case DT_DOUBLE: return std::numeric_limits<double>::max();
+    default: return 0.0;
+  }
 }
 
 }  // namespace
@@ -84,6 +104,24 @@ void CPlug2::Serialize(CArchive& ar) {
     WritePlugPart(ar);
   else
     ReadPlugPart(ar);
+}
+
+void CPlug2::SetOwner(CUG* owner) {
+  owner_ = owner;
+  if (!CDocOb::IsReading()) return;
+  // A boundary plug's row stands for whatever it carries.
+  const InterfaceObject* row = GetInterfaceObject();
+  if (!row || row->GetDirection() == DR_CONTAINER_IO) return;
+  const double limit = stored_number_limit(*row);
+  if (limit <= 0.0) return;
+  const double value = read_value_number(value_);
+  if (std::isnan(value)) {
+    value_ = row->GetDefault();
+  } else if (std::fabs(value) > limit) {
+    char text[32];
+    const auto written = std::to_chars(text, text + sizeof text, std::copysign(limit, value));
+    value_.assign(text, written.ptr);
+  }
 }
 
 const InterfaceObject* CPlug2::GetInterfaceObject() const { return owner_ ? owner_->GetPlugRow(index_) : nullptr; }

@@ -92,7 +92,9 @@ class CPlug2 : public CObject, public generic_parameter {
   static uint32_t GetDatatypeColour(int datatype, bool highlighted);
 
   CUG* GetOwner() const { return owner_; }
-  void SetOwner(CUG* owner) { owner_ = owner; }
+  // While a patch is read, the plug's record is complete when its module takes it: a number value
+  // read from it is then brought within what the plug's row allows.
+  void SetOwner(CUG* owner);
   uint16_t GetIndex() const { return index_; }
   const WireList& GetLines() const { return wires_; }
   // Appends without the side effects of AddLine (upgrades of old files).

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 class program_values {
  public:
@@ -12,5 +13,8 @@ class program_values {
   virtual std::string GetValueText(int program) = 0;
   // A program outside the child's range is ignored.
   virtual void SetValueText(int program, const std::string& text) = 0;
+  // A value read from stored program memory (a host's chunk), seen where it lies: a child with a
+  // range keeps the value within it, and a text that names no value leaves the program as it was.
+  virtual void LoadValueText(int program, std::string_view text) { SetValueText(program, std::string(text)); }
   virtual void CopyValueToPrograms(int source_program, int first, int last) = 0;
 };

@@ -45,6 +45,12 @@ ug_control::ug_control() {
 
 ug_control::~ug_control() = default;
 
+std::unique_ptr<ug_base> ug_control::clone() {
+  std::unique_ptr<ug_base> copy = ug_base::clone();
+  static_cast<ug_control*>(copy.get())->program_values_ = program_values_;
+  return copy;
+}
+
 void ug_control::list_interface(std::vector<InterfaceObject>& rows) {
   rows.emplace_back(&channel_, typeid(int16_t), "Channel", DR_IN, DT_ENUM, "0",
                     kMidiChannelList,
@@ -126,6 +132,7 @@ void ug_control::on_plug_state_change(uint32_t time, connector* c, int32_t state
 // Audio thread.
 void ug_control::on_program_change(uint32_t time, int32_t program) {
   if (ignore_program_change_) return;
+  program_values_->set_current(program);
   load_from_program(program, false);
   send_midi_out();
 }

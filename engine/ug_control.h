@@ -5,7 +5,11 @@
 // memory and its rendering are the concrete module's. Its container owns it.
 #pragma once
 
+#include <algorithm>
+#include <array>
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,6 +34,44 @@ struct parameter_numbers {
   int16_t nrpn;
   // True when the controller was one of the four selecting ones.
   bool take(int32_t controller, int32_t value);
+};
+
+// A panel control's value in every program, the twin's own copy: the document side writes a slot
+// whenever it stores one (on the GUI thread, or at engine start), the render side reads them. Each
+// slot is an atomic, so a host's setChunk or setProgram never races the value being rendered, and
+// the render side never reads the document. The twin and its voice copies share one.
+class control_program_values {
+ public:
+  static constexpr int32_t kSlots = 128;
+
+  // GUI: one program's value; programs outside the slots are ignored.
+  void set(int32_t program, double value) {
+    if (program >= 0 && program < kSlots) slots_[program].store(value, std::memory_order_release);
+  }
+  // GUI: how many programs have values of their own (1 for a control that ignores programs: the
+  // current program then reads the first slot).
+  void set_used(int32_t used) {
+    used_.store(std::clamp(used, 1, kSlots), std::memory_order_release);
+    held_.store(true, std::memory_order_release);
+  }
+  // False until a document side has handed its values over: a twin without one keeps its value.
+  bool held() const { return held_.load(std::memory_order_acquire); }
+  // Render: the value of the program; -1 the current one.
+  double get(int32_t program) const {
+    if (program < 0) program = used_.load(std::memory_order_acquire) > 1 ? current_.load(std::memory_order_acquire) : 0;
+    return program < kSlots ? slots_[program].load(std::memory_order_acquire) : 0.0;
+  }
+  // The program the twin plays: set at engine start, then by the program changes it receives.
+  void set_current(int32_t program) {
+    if (program >= 0 && program < kSlots) current_.store(program, std::memory_order_release);
+  }
+  int32_t current() const { return current_.load(std::memory_order_acquire); }
+
+ private:
+  std::array<std::atomic<double>, kSlots> slots_{};
+  std::atomic<int32_t> used_{kSlots};
+  std::atomic<int32_t> current_{0};
+  std::atomic<bool> held_{false};
 };
 
 class ug_control : public ug_base {
@@ -69,8 +111,11 @@ class ug_control : public ug_base {
   // controls, else the "MIDI Controller ID" setting.
   virtual int32_t get_controller_id() { return msb_controller_; }
   virtual int32_t get_nrpn() { return nrpn_; }
-  // Audio thread: sets the value from program memory (-1 the current program).
+  // Audio thread: sets the value from the program values (-1 the current program).
   virtual void load_from_program(int32_t program, bool glide) {}
+  // The values the document side hands over; shared with the voice copies.
+  control_program_values& program_values() { return *program_values_; }
+  std::unique_ptr<ug_base> clone() override;
   // Audio thread: the value as controller messages (an NRPN or RPN control names its parameter
   // number first).
   virtual void send_midi_out();
@@ -113,6 +158,7 @@ class ug_control : public ug_base {
   // ignored.
   void take_controller_value(int32_t controller, int32_t data);
 
+  std::shared_ptr<control_program_values> program_values_ = std::make_shared<control_program_values>();
   bool sending_enabled_ = true;
   int16_t channel_ = 0;
   int16_t controller_number_ = 0;

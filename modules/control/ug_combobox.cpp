@@ -1,9 +1,8 @@
 #include "modules/control/ug_combobox.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
-
-#include "controls/control.h"
 
 namespace {
 constexpr const char* kAppearanceList =
@@ -37,9 +36,9 @@ void ug_combobox::send_choice() {
 
 // Audio thread.
 void ug_combobox::load_from_program(int32_t program, bool glide) {
-  auto* control = dynamic_cast<CControl*>(document_module);
-  if (!control) return;
-  std::atomic_ref(current_value_).store(static_cast<int16_t>(control->GetValueInt(program)), std::memory_order_relaxed);
+  if (!program_values().held()) return;
+  const double v = std::clamp(program_values().get(program), -32768.0, 32767.0);
+  std::atomic_ref(current_value_).store(static_cast<int16_t>(v), std::memory_order_relaxed);
   send_choice();
 }
 

@@ -2,8 +2,7 @@
 
 #include <cstdio>
 
-#include "controls/control.h"
-#include "core/application.h"
+
 
 namespace {
 constexpr const char* kAppearanceList =
@@ -47,9 +46,8 @@ void ug_slider::resume() {
 
 // Audio thread.
 void ug_slider::load_from_program(int32_t program, bool glide) {
-  auto* control = dynamic_cast<CControl*>(document_module);
-  if (!control) return;
-  current_value_.store(static_cast<float>(control->GetValueDouble(program) * 0.1), std::memory_order_relaxed);
+  if (!program_values().held()) return;
+  current_value_.store(static_cast<float>(program_values().get(program) * 0.1), std::memory_order_relaxed);
   // Before opening only the value is kept: opening writes it.
   if (!is_open()) return;
   wake();

@@ -42,6 +42,12 @@ struct ControlRig {
     wire(out, listener->get_plug(listener_input));
     out->state = ST_STOP;
   }
+  // As the engine build does: the document hands its values over and keeps them in step. Called
+  // by the rigs once their document is constructed.
+  void bind(CControl& document) {
+    document.BindDspUnit(twin.get());
+    document.HandValuesToTwin();
+  }
   ~ControlRig() {
     if (twin->HasFlag(UGF_OPEN)) twin->close();
   }
@@ -91,7 +97,9 @@ struct ControlRig {
 };
 
 struct SliderRig : ControlRig<ug_slider> {
-  explicit SliderRig(float rate = 44100.0f) : ControlRig(&document, ug_slider::PN_SIGNAL_OUT, 0, rate) {}
+  explicit SliderRig(float rate = 44100.0f) : ControlRig(&document, ug_slider::PN_SIGNAL_OUT, 0, rate) {
+    bind(document);
+  }
   void set_range(float lo, float hi) {
     set_plug(ug_slider::PN_LO_VALUE, lo);
     set_plug(ug_slider::PN_HI_VALUE, hi);
@@ -277,18 +285,20 @@ TEST(ControlValues, AProgramChangeLoadsTheStoredValueAtOnce) {
   rig.render(kEngineBlockSize);
   EXPECT_FLOAT_EQ(rig.twin->value(), 0.7f);
 
-  // A twin whose document is no control keeps its value.
-  rig.set_plug(ug_control::PN_IGNORE_PROGRAM_CHANGE, false);
-  rig.twin->document_module = nullptr;
-  rig.twin->queue_program_change(rig.master.sample_clock, 0);
-  rig.render(kEngineBlockSize);
-  EXPECT_FLOAT_EQ(rig.twin->value(), 0.7f);
+  // A twin whose document is no control (no values were handed over) keeps its value.
+  ControlRig<ug_slider> bare(nullptr, ug_slider::PN_SIGNAL_OUT, 0);
+  bare.twin->open();
+  bare.twin->set_from_midi_value(0.07f);
+  bare.twin->queue_program_change(bare.master.sample_clock, 0);
+  bare.render(kEngineBlockSize);
+  EXPECT_FLOAT_EQ(bare.twin->value(), 0.07f);
 }
 
 struct ListRig : ControlRig<ug_combobox> {
   ListRig() : ControlRig(&document, ug_combobox::PN_CHOICE, 2) {
     document.SetDatatype(kDatatypeList);
     twin->set_list_range(0, 2);
+    bind(document);
   }
   CControl document;
 };
