@@ -1,6 +1,7 @@
 #include "core/container.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "core/bound_parameters.h"
 #include "core/document.h"
@@ -255,7 +256,11 @@ void CContainer::AdoptInsertedObject(std::unique_ptr<CObject> object, int32_t v)
   if (auto* doc_object = dynamic_cast<CDocOb*>(object.get())) {
     object.release();
     InsertChild(std::unique_ptr<CDocOb>(doc_object));
+    return;
   }
+  // Anything else is dropped, but a plug belongs to a module's record: freed here, it would leave
+  // the wire ends and partners already read pointing at it.
+  if (dynamic_cast<CPlug2*>(object.get())) throw classlib::archive_error(classlib::archive_error::reason::wrong_class);
 }
 
 void CContainer::Broadcast(int code) {
@@ -268,6 +273,34 @@ void CContainer::OnLoaded() {
   CUG::OnLoaded();
   for (size_t i = children_.size(); i-- > 0;)
     if (i < children_.size()) children_[i]->OnLoaded();
+}
+
+bool CContainer::HasConsistentLinks() const {
+  if (!PlugsMatchRows()) return false;
+  // Nesting is bounded by the archive's depth, but the walk keeps its own list all the same.
+  std::vector<const CContainer*> pending{this};
+  while (!pending.empty()) {
+    const CContainer* c = pending.back();
+    pending.pop_back();
+    std::unordered_set<const CDocOb*> children;
+    for (const auto& child : c->children_) children.insert(child.get());
+    auto holds = [&children](const CPlug2* plug) {
+      return plug->GetOwner() && children.count(static_cast<const CDocOb*>(plug->GetOwner())) != 0;
+    };
+    for (const auto& child : c->children_) {
+      if (auto* wire = dynamic_cast<const CLine2*>(child.get())) {
+        // An end cut while reading an old file stays empty; an end elsewhere would join modules
+        // that the engine builds into different containers.
+        for (const CPlug2* end : {wire->GetFromPlug(), wire->GetToPlug()})
+          if (end && !holds(end)) return false;
+        if (!wire->JoinsCompatiblePlugs()) return false;
+      } else if (auto* module = dynamic_cast<const CUG*>(child.get())) {
+        if (!module->PlugsMatchRows()) return false;
+        if (auto* inner = dynamic_cast<const CContainer*>(module)) pending.push_back(inner);
+      }
+    }
+  }
+  return true;
 }
 
 doc_rect CContainer::GetViewExtent(int view_type) {

@@ -60,6 +60,11 @@ class CContainer : public CUG_with_patches, public ContainerServices, public Eng
   CRavelcordDocBase* GetDocument() override;
   void SetDocument(CRavelcordDocBase* document) { document_ = document; }
   void OnLoaded() override;
+  // Whether the records read into this container and every one inside it fit together as the
+  // editor makes them: each module's plugs match its type's rows, and each wire joins plugs that
+  // the editor could join, of modules that are children of the container holding it. The engine
+  // is built on these links without checking them again.
+  bool HasConsistentLinks() const;
   doc_rect GetViewExtent(int view_type) override;
   void SetViewExtent(int view_type, const doc_rect& extent) override;
   doc_point GetScrollOrigin(int view_type) override;

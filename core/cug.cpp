@@ -216,6 +216,26 @@ const InterfaceObject* CUG::GetPlugRow(int32_t index) const {
   return type ? type->GetPlug(index) : nullptr;
 }
 
+bool CUG::PlugsMatchRows() const {
+  const Module_Info* type = GetModuleType();
+  const int32_t rows = type ? type->GetPlugCount() : 0;
+  // A type without rows has no DSP side yet: nothing is built from its plugs.
+  if (rows == 0) return true;
+  int32_t last = -1;
+  for (const auto& plug : plugs_) {
+    const int32_t index = plug->GetIndex();
+    const bool repeated = index == last;
+    if ((!repeated && index != last + 1) || index >= rows) return false;
+    const InterfaceObject* row = type->GetPlug(index);
+    if (repeated && !(row->GetFlags() & kPlugAutoDuplicate)) return false;
+    // A boundary plug answers with its own link direction and partner, any other with its row's.
+    if ((row->GetDirection() == DR_CONTAINER_IO) != (dynamic_cast<const CPlugIO2*>(plug.get()) != nullptr))
+      return false;
+    last = index;
+  }
+  return last == rows - 1;
+}
+
 CPlug2* CUG::AddPlug(int32_t index, const InterfaceObject* row) {
   const uint16_t at = static_cast<uint16_t>(index);
   const int32_t direction = row ? row->GetDirection() : DR_IN;

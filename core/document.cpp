@@ -6,6 +6,7 @@
 #include "core/file_types.h"
 #include "core/imbedded_file.h"
 #include "core/module_database.h"
+#include "core/plug.h"
 #include "core/utilities.h"
 #include "core/wire.h"
 #include "gui/skin_list.h"
@@ -54,6 +55,35 @@ bool CRavelcordDocBase::OnNewDocument() {
   return true;
 }
 
+void CRavelcordDocBase::ConnectHostPorts() {
+  CContainer* root = GetRootContainer();
+  CContainer* main = FindMainContainer();
+  const module_type_lookup* lookup = get_module_type_lookup();
+  if (!root || !main || !lookup) return;
+  auto add_port = [&](const char* type_name) -> CUG* {
+    std::unique_ptr<CDocOb> made = lookup->create_doc_object_by_name(type_name);
+    if (!dynamic_cast<CUG*>(made.get())) return nullptr;
+    return static_cast<CUG*>(root->AddChild(std::move(made)));
+  };
+  CUG* output = add_port("VST Output");
+  CUG* input = add_port("VST Input");
+  auto last_plug = [](CUG* port) { return port && !port->GetPlugs().empty() ? port->GetPlugs().back().get() : nullptr; };
+  auto named_plug = [](CUG* port, const char* name) { return port ? port->FindPlug(name) : nullptr; };
+
+  // Connecting to a spare makes the port grow a new one, so the list is walked by index.
+  for (size_t i = 0; i < main->GetPlugs().size(); ++i) {
+    CPlug2* plug = main->GetPlugs()[i].get();
+    if (plug->IsUnusedSpare()) continue;
+    const bool in = plug->GetDirection() == DR_IN;
+    CPlug2* port_plug = nullptr;
+    if (plug->GetDatatype() == DT_FSAMPLE)
+      port_plug = in ? last_plug(input) : last_plug(output);
+    else if (plug->GetDatatype() == DT_MIDI)
+      port_plug = in ? named_plug(input, "MIDI Out") : named_plug(output, "MIDI In");
+    if (port_plug) plug->Connect(port_plug);
+  }
+}
+
 CContainer* CRavelcordDocBase::FindMainContainer() const {
   if (!root_container_) return nullptr;
   for (const auto& child : root_container_->GetChildren())
@@ -78,6 +108,7 @@ bool CRavelcordDocBase::LoadArchive(CArchive& ar, CContainer*& root, bool embedd
 
   std::unique_ptr<CContainer> read_root;
   bool newer = false;
+  bool consistent = true;
   const bool read = classlib::try_archive([&] {
     const int32_t v = ar.ReadInt32();
     if (v > CDocOb::kCurrentFileVersion) {
@@ -148,12 +179,14 @@ bool CRavelcordDocBase::LoadArchive(CArchive& ar, CContainer*& root, bool embedd
     read_root->SetDocument(this);
     if (v < CDocOb::kCurrentFileVersion) read_root->UpgradeFromVersion(v);
     read_root->OnLoaded();
+    // Records that each read well may still not fit together; the engine is built on them.
+    consistent = read_root->HasConsistentLinks();
   });
 
   legacy_wire_list().clear();
   file_version = CDocOb::kCurrentFileVersion;
   if (newer) return false;
-  if (!read) {
+  if (!read || !consistent) {
     read_root.reset();
     os::show_message("The patch could not be read: its data is damaged or incomplete.",
                      os::message_icon::exclamation);

@@ -33,6 +33,9 @@ class CRavelcordDocBase {
 
   CContainer* GetRootContainer() const { return root_container_; }
   CContainer* FindMainContainer() const;
+  // The host's port modules in the root, wired to the main container's plugs in plug order, as
+  // the plug-in adds them before its engine first starts.
+  void ConnectHostPorts();
   int32_t GetVstUniqueId() const;
   CRavelcordAppBase* GetApp() const { return app_; }
 

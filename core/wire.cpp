@@ -121,6 +121,15 @@ void CLine2::ForgetPlug(const CPlug2* plug) {
   if (to_ == plug) to_ = nullptr;
 }
 
+bool CLine2::JoinsCompatiblePlugs() const {
+  if (!from_ || !to_ || !from_->GetInterfaceObject() || !to_->GetInterfaceObject()) return true;
+  const int from_direction = from_->GetDirection();
+  const int to_direction = to_->GetDirection();
+  if (from_direction == to_direction) return false;
+  return from_direction == DR_CONTAINER_IO || to_direction == DR_CONTAINER_IO ||
+         from_->GetDatatype() == to_->GetDatatype();
+}
+
 void CLine::Serialize(CArchive& ar) {
   if (ar.IsStoring()) throw classlib::archive_error(classlib::archive_error::reason::not_creatable);
   if (CDocOb::GetFileVersion() >= 8) registry_index_ = ar.ReadInt32();

@@ -39,6 +39,11 @@ class CLine2 : public CDocOb {
   CPlug2* GetOtherPlug(const CPlug2* plug) const;
   // Clears whichever ends name the plug.
   void ForgetPlug(const CPlug2* plug);
+  // Whether the editor could have joined the ends (a patch record may name any two plugs): plugs
+  // of different directions and one datatype, any datatype where an end is an unlinked boundary
+  // plug. A missing end, or an end of a module type without rows (which makes no DSP twin),
+  // is not judged.
+  bool JoinsCompatiblePlugs() const;
 
  private:
   CPlug2* from_ = nullptr;

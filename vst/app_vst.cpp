@@ -29,33 +29,7 @@ bool CRavelcordAppVST::LoadDocument(const std::string& module_file_name) {
 }
 
 void CRavelcordAppVST::ConnectHostPorts() {
-  if (!document_) return;
-  CContainer* root = document_->GetRootContainer();
-  CContainer* main = document_->FindMainContainer();
-  const module_type_lookup* lookup = get_module_type_lookup();
-  if (!root || !main || !lookup) return;
-  auto add_port = [&](const char* type_name) -> CUG* {
-    std::unique_ptr<CDocOb> made = lookup->create_doc_object_by_name(type_name);
-    if (!dynamic_cast<CUG*>(made.get())) return nullptr;
-    return static_cast<CUG*>(root->AddChild(std::move(made)));
-  };
-  CUG* output = add_port("VST Output");
-  CUG* input = add_port("VST Input");
-  auto last_plug = [](CUG* port) { return port && !port->GetPlugs().empty() ? port->GetPlugs().back().get() : nullptr; };
-  auto named_plug = [](CUG* port, const char* name) { return port ? port->FindPlug(name) : nullptr; };
-
-  // Connecting to a spare makes the port grow a new one, so the list is walked by index.
-  for (size_t i = 0; i < main->GetPlugs().size(); ++i) {
-    CPlug2* plug = main->GetPlugs()[i].get();
-    if (plug->IsUnusedSpare()) continue;
-    const bool in = plug->GetDirection() == DR_IN;
-    CPlug2* port_plug = nullptr;
-    if (plug->GetDatatype() == DT_FSAMPLE)
-      port_plug = in ? last_plug(input) : last_plug(output);
-    else if (plug->GetDatatype() == DT_MIDI)
-      port_plug = in ? named_plug(input, "MIDI Out") : named_plug(output, "MIDI In");
-    if (port_plug) plug->Connect(port_plug);
-  }
+  if (document_) document_->ConnectHostPorts();
 }
 
 void CRavelcordAppVST::DeleteDocument() {

@@ -246,4 +246,21 @@ std::vector<uint8_t> class_tag(uint16_t schema, const std::string& name) {
   return out;
 }
 
+CPlug2* add_plug_with_index(CUG* module, uint16_t index) {
+  return module->InsertPlug(std::make_unique<CPlug2>(module, index));
+}
+
+void remove_plug_with_index(CUG* module, uint16_t index) {
+  for (const auto& plug : module->GetPlugs()) {
+    if (plug->GetIndex() != index) continue;
+    module->RemovePlug(plug.get());
+    return;
+  }
+  throw std::runtime_error("no plug with index " + std::to_string(index));
+}
+
+CLine2* wire_owned_by(CContainer& owner, CPlug2* from, CPlug2* to) {
+  return static_cast<CLine2*>(owner.InsertChild(std::make_unique<CLine2>(from, to)));
+}
+
 }  // namespace fixture

@@ -100,4 +100,14 @@ std::vector<uint8_t> replace_first(std::vector<uint8_t> bytes, const std::vector
 // The archive's tag of a new class: 0xFFFF, the schema, the name's length and the name.
 std::vector<uint8_t> class_tag(uint16_t schema, const std::string& name);
 
+// Damaged plug and wire records: the writer writes whatever the document holds, so these build
+// documents that the editor never makes, for tests of the reader's checks.
+// A new plug with any index in the module's list, placed as the module places a plug of that row.
+CPlug2* add_plug_with_index(CUG* module, uint16_t index);
+// The module's plug with that index (the first one), taken out of its list; throws when none.
+void remove_plug_with_index(CUG* module, uint16_t index);
+// A wire from one plug to another owned by the container given, whichever containers the plugs'
+// modules sit in.
+CLine2* wire_owned_by(CContainer& owner, CPlug2* from, CPlug2* to);
+
 }  // namespace fixture
