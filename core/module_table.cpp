@@ -273,7 +273,7 @@ constexpr module_type_row kModuleTable[] = {
     {"Phase Dist Osc", "", 32822, 32820, CUG::CreateInstance, nullptr, 0x100,
      "A phase distortion oscillator. See phase_dist.htm."},
     // 88; to come: ug_oscillator2
-    {"New Osc", "Debug", 0, 0, CUG::CreateInstance, nullptr, 0x100, "Kept for old patches."},
+    {"New Osc", "Debug", 0, 0, CUG::CreateInstance, make_dsp<ug_oscillator2>, 0x100, "Kept for old patches."},
     // 89; to come: ug_monostable
     {"Monostable", "Logic", 0, 0, CUG::CreateInstance, nullptr, 0x100,
      "Gives one pulse of set length for each trigger."},

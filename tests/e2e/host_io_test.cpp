@@ -128,16 +128,20 @@ TEST(HostIoWithoutMidi, CanDoSaysNoForMissingMidiPlugs) {
 }
 
 TEST(HostIoOscillator, DefaultOscillatorPlaysItsPitchThroughTheHost) {
-  fixture::PatchWriter patch;
-  CUG* oscillator = patch.add("Oscillator");
-  patch.expose(oscillator, "Audio Out");
-  host_runner::temp_folder folder;
-  const std::string plugin = install_plugin(folder, "Osc.so");
-  patch.write_data_file_for(plugin);
-  const auto result = host_runner::run_host({"--plugin", plugin, "--length", "44100", "--block", "333"}, folder);
-  ASSERT_EQ(result.status, 0) << result.err;
-  EXPECT_THAT(result.out, HasSubstr("pitch 440.0"));
-  EXPECT_THAT(result.out, HasSubstr("peak 0.49"));
+  // "New Osc", kept for old patches, is the same oscillator.
+  for (const char* type : {"Oscillator", "New Osc"}) {
+    SCOPED_TRACE(type);
+    fixture::PatchWriter patch;
+    CUG* oscillator = patch.add(type);
+    patch.expose(oscillator, "Audio Out");
+    host_runner::temp_folder folder;
+    const std::string plugin = install_plugin(folder, "Osc.so");
+    patch.write_data_file_for(plugin);
+    const auto result = host_runner::run_host({"--plugin", plugin, "--length", "44100", "--block", "333"}, folder);
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_THAT(result.out, HasSubstr("pitch 440.0"));
+    EXPECT_THAT(result.out, HasSubstr("peak 0.49"));
+  }
 }
 
 TEST(HostIoFeedback, FeedbackPatchIsSilentAndSaysSoOnce) {
