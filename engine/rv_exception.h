@@ -11,7 +11,8 @@ enum : int32_t { RV_EXCEPTION_FEEDBACK = 1 };
 
 class RvException : public std::exception {
  public:
-  RvException(int32_t code, ug_base* first, ug_base* second) : code(code), first(first), second(second) {}
+  RvException(int32_t error_code, ug_base* first_module, ug_base* second_module)
+      : code(error_code), first(first_module), second(second_module) {}
   const char* what() const noexcept override { return "RvException"; }
 
   int32_t code;

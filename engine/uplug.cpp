@@ -8,28 +8,28 @@
 #include "engine/ug_base.h"
 #include "engine/ug_container.h"
 
-UPlug::UPlug(ug_base* module, const InterfaceObject& row)
+UPlug::UPlug(ug_base* owner, const InterfaceObject& row)
     : buffer_member(row.GetBufferMember()),
-      module(module),
+      module(owner),
       variable(row.GetVariable()),
       direction(row.GetDirection()),
       datatype(row.GetDatatype()) {
   if (row.GetFlags() & IO_POLYPHONIC_INPUT) flags |= PF_POLYPHONIC_INPUT;
   if (row.GetFlags() & IO_MANY_CONNECTIONS) flags |= PF_MANY_CONNECTIONS;
   if (datatype == DT_MIDI && variable && IsOutput())
-    static_cast<midi_output*>(variable)->SetOwner(module);
+    static_cast<midi_output*>(variable)->SetOwner(owner);
 }
 
-UPlug::UPlug(ug_base* module, int32_t direction, int32_t datatype)
-    : module(module), direction(direction), datatype(datatype) {
+UPlug::UPlug(ug_base* owner, int32_t plug_direction, int32_t plug_datatype)
+    : module(owner), direction(plug_direction), datatype(plug_datatype) {
   MakeOwnStorage();
 }
 
-UPlug::UPlug(ug_base* module, int32_t direction, int32_t datatype, no_storage)
-    : module(module), direction(direction), datatype(datatype) {}
+UPlug::UPlug(ug_base* owner, int32_t plug_direction, int32_t plug_datatype, no_storage)
+    : module(owner), direction(plug_direction), datatype(plug_datatype) {}
 
-UPlug::UPlug(ug_base* module, const UPlug& like)
-    : module(module), direction(like.direction), datatype(like.datatype), flags(like.flags) {
+UPlug::UPlug(ug_base* owner, const UPlug& like)
+    : module(owner), direction(like.direction), datatype(like.datatype), flags(like.flags) {
   MakeOwnStorage();
 }
 

@@ -45,14 +45,14 @@ class ug_notesource : public ug_base {
   void on_plug_state_change(uint32_t time, connector* c, int32_t state) override;
 
   // Whether the container sums this source's voices where polyphonic modules feed shared ones.
-  virtual bool wants_voice_mixing() { return true; }
+  bool wants_voice_mixing() override { return true; }
   // Audio thread: the process routine.
   virtual void process_span(int32_t start, int32_t count) {}
   // Audio thread, as are all the hooks below.
   virtual void on_channel_changed() {}
-  virtual void on_bank_select(int32_t channel, int32_t bank) {}
-  virtual void note_off(int16_t channel, int16_t note, int16_t velocity) {}
-  virtual void note_cut(int16_t channel, int16_t note, int16_t velocity) {}
+  virtual void on_bank_select(int32_t midi_channel, int32_t bank) {}
+  virtual void note_off(int16_t midi_channel, int16_t note_number, int16_t velocity) {}
+  virtual void note_cut(int16_t midi_channel, int16_t note_number, int16_t velocity) {}
   virtual void note_on(int16_t channel, int16_t note, int16_t velocity);
   // The master's parser, at the message's sample time.
   virtual void on_midi(uint32_t time, uint32_t message);

@@ -29,16 +29,16 @@ class NoteLog : public ug_notesource {
   };
 
   ug_base* new_instance() override { return new NoteLog; }
-  void note_on(int16_t channel, int16_t note, int16_t velocity) override {
-    ug_notesource::note_on(channel, note, velocity);
-    log("on", channel, note);
+  void note_on(int16_t midi_channel, int16_t note_number, int16_t velocity) override {
+    ug_notesource::note_on(midi_channel, note_number, velocity);
+    log("on", midi_channel, note_number);
   }
-  void note_off(int16_t channel, int16_t note, int16_t velocity) override { log("off", channel, note); }
-  void note_cut(int16_t channel, int16_t note, int16_t velocity) override { log("cut", channel, note); }
-  void on_bank_select(int32_t channel, int32_t bank) override { log("bank", channel, bank); }
+  void note_off(int16_t midi_channel, int16_t note_number, int16_t velocity) override { log("off", midi_channel, note_number); }
+  void note_cut(int16_t midi_channel, int16_t note_number, int16_t velocity) override { log("cut", midi_channel, note_number); }
+  void on_bank_select(int32_t midi_channel, int32_t bank) override { log("bank", midi_channel, bank); }
   void on_pitch_bend(float value) override { log("bend", static_cast<int32_t>(value * 8192.0f), 0); }
   void on_channel_pressure(float value) override { log("pressure", static_cast<int32_t>(value * 127.0f), 0); }
-  void on_program_change(uint32_t channel, int32_t program) override { log("program", static_cast<int32_t>(channel), program); }
+  void on_program_change(uint32_t midi_channel, int32_t program) override { log("program", static_cast<int32_t>(midi_channel), program); }
   void on_channel_changed() override { log("channel", channel, 0); }
 
   std::vector<Call> calls;

@@ -55,7 +55,7 @@ TEST(Application, OnIdleDropsAnObjectOnItsFirstFalseAndKeepsTheOthersInOrder) {
   test_app app;
   std::string order;
   struct named : CDocOb {
-    named(std::string* log, char name, int keep) : log(log), name(name), keep(keep) {}
+    named(std::string* into, char letter, int idles) : log(into), name(letter), keep(idles) {}
     bool OnIdle() override {
       *log += name;
       return keep-- > 0;

@@ -37,10 +37,10 @@ struct Padding {
 struct Values {
   void SetLevel(float level) { heard_level = level; }
   double GetLevel() { return heard_level; }
-  void SetChoice(int choice) { this->choice = choice; }
+  void SetChoice(int new_choice) { choice = new_choice; }
   int GetChoice() const { return choice; }
   std::string Choices() const { return "Low,High=5"; }
-  void SetText(const std::string& text) { this->text = text; }
+  void SetText(const std::string& new_text) { text = new_text; }
   const std::string& GetText() const { return text; }
 
   float heard_level = 0.0f;

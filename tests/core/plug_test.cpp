@@ -277,11 +277,11 @@ TEST_F(Plugs, LinkedBoundaryPairsRoundTripWithNamesDirectionsAndPartners) {
 TEST_F(Plugs, OldBoundaryRecordsCarryTheNameAfterTheLinkDirection) {
   // Version 28: a module in a legacy graphic record; its boundary plug has the plain plug part
   // (no wire list before 36), the link direction, then the name, then the partner.
-  Bytes b;
-  b.new_object("CUG").i32(4).rect(0, 0, 20, 20).word(1);
-  b.new_object("CPlugIO2").word(0).text("0").word(1).text("Left").null();
-  b.text("IO").word(0);
-  auto module = read_as<CUG>(b.take(), 28);
+  Bytes v28;
+  v28.new_object("CUG").i32(4).rect(0, 0, 20, 20).word(1);
+  v28.new_object("CPlugIO2").word(0).text("0").word(1).text("Left").null();
+  v28.text("IO").word(0);
+  auto module = read_as<CUG>(v28.take(), 28);
   ASSERT_TRUE(module);
   auto* boundary = dynamic_cast<CPlugIO2*>(module->GetPlugs()[0].get());
   ASSERT_TRUE(boundary);

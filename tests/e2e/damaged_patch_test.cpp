@@ -120,7 +120,7 @@ TEST_P(DamagedPlugsAndWires, RefuseTheDocumentWithTheDamagedPatchMessage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Records, DamagedPlugsAndWires, ::testing::ValuesIn(kDamages),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(DamagedPatch, GivesTheHostNoEffectAndTheMessage) {
   host_runner::temp_folder folder;

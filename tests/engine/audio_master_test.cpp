@@ -29,8 +29,8 @@ class TimeApp : public CRavelcordAppBase {
 // Records every panel notification it receives (directly or as an event), and on which thread.
 class Notified : public TestRecorder {
  public:
-  void OnUiNotify(int32_t code, int32_t value) override {
-    direct.push_back({code, value});
+  void OnUiNotify(int32_t code, int32_t notified_value) override {
+    direct.push_back({code, notified_value});
     thread = std::this_thread::get_id();
   }
   std::vector<std::pair<int32_t, int32_t>> direct;
@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
                     SpanCase{"EmptyCallStillVisitsEveryModule", {40}, 0, {0}},
                     SpanCase{"NegativeCountRendersNothing", {40}, -5, {0}},
                     SpanCase{"OneSampleCallsCrossTheBoundary", std::vector<int32_t>(96, 1), 1, {1}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(Engine, OneSampleCallsMoveTheBlockStartEveryBlock) {
   RvAudioMaster master(nullptr);
@@ -208,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(Engine, Resume,
                                          ResumeCase{"AwakeWithEvent", false, true, true},
                                          ResumeCase{"Sleeping", true, false, false},
                                          ResumeCase{"SleepingWithEvent", true, true, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(Engine, SuspendedSleeperResumedWithNothingQueuedWakesOnTheNextEvent) {
   RvAudioMaster master(nullptr);

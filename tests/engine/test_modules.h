@@ -278,9 +278,9 @@ class TestRootModule : public ug_base {
     SetFlags(UGF_OPEN, false);
   }
   template <class M>
-  M* add(int32_t sort_order) {
+  M* add(int32_t child_sort_order) {
     auto m = std::make_unique<M>();
-    m->sort_order = sort_order;
+    m->sort_order = child_sort_order;
     m->make_plugs_from_interface();
     m->allocate_sample_blocks();
     M* raw = m.get();

@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
         AllocationCase{"ACutVoiceCountsAsReleased", 2,
                        {{true, 60, 0}, {true, 62, 1}, {true, 62, 1}}},
         AllocationCase{"MonophonicLimitReusesVoiceZero", 1, {{true, 60, 0}, {true, 62, 0}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(VoiceNotes, ADoubleStrikeCutsTheVoiceThatPlaysTheNote) {
   VoiceRig rig(3);

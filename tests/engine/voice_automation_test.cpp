@@ -105,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
         SendCase{"RpnUsesItsOwnNumbers", 101, 1, 0, 0.0f,
                  {cc(0xB0, 101, 0), cc(0xB0, 100, 1), cc(0xB0, 6, 0), cc(0xB0, 38, 0)}},
         SendCase{"NoPartnerAbove31", 64, 0, 15, 0.5f, {cc(0xBF, 64, 63)}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(Automation, AControlWithSendingOffSendsNothing) {
   TestControl* control = add_control(7);

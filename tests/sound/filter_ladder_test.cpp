@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // A step of 30 V bends in the last stage.
                       response_case{"OverdrivenStep", 0, 0.6f, 0.0f, false, 3.0f},
                       response_case{"OverdrivenResonantStep", 0, 0.4f, 0.4f, false, 2.0f}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(LadderFilter, NearZeroCutoffScalesResonanceByAboutFour) {
   FilterRig<LP> rig({LP::PN_OUTPUT});

@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // No cutoff: the low-pass holds, the high-pass passes the input.
                       response_case{"ZeroKilohertzLowPass", true, 1, 0.0f, false},
                       response_case{"ZeroKilohertzHighPass", false, 1, 0.0f, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 class OnePoleKind : public ::testing::TestWithParam<bool> {};
 
@@ -151,6 +151,6 @@ TEST_P(OnePoleKind, ConstantInputSettlesAndSleepsUntilTheInputChanges) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, OnePoleKind, ::testing::Values(true, false),
-                         [](const auto& info) { return std::string(info.param ? "LowPass" : "HighPass"); });
+                         [](const auto& param_info) { return std::string(param_info.param ? "LowPass" : "HighPass"); });
 
 }  // namespace

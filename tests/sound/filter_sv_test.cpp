@@ -145,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
                       impulse_case{"OneKilohertzLowOnly", wiring::low_only, 1, 0.1f, 0.5f, false},
                       impulse_case{"NoResonance", wiring::all, 0, 0.7f, -0.3f, false},
                       impulse_case{"MostResonance", wiring::all, 0, 0.4f, 1.2f, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(SvFilter, ResonanceExtremesAndTheTenVoltEntry) {
   FilterRig<SV> rig(kAllOutputs);

@@ -348,13 +348,13 @@ INSTANTIATE_TEST_SUITE_P(
         split_case{"FadeAtOpen", [](OscillatorRig&) {}},
         split_case{"GlidingPitch",
                    [](OscillatorRig& r) {
-                     r.stream(O::PN_PITCH, [](uint32_t t) { return 0.3f + 0.001f * static_cast<float>(t); });
+                     r.stream(O::PN_PITCH, [](uint32_t sample) { return 0.3f + 0.001f * static_cast<float>(sample); });
                    }},
         split_case{"HardSync", [](OscillatorRig& r) {
                      r.set(O::PN_WAVEFORM, O::WF_SINE);
-                     r.stream(O::PN_SYNC, [](uint32_t t) { return t % 37 < 18 ? 0.1f : -0.1f; });
+                     r.stream(O::PN_SYNC, [](uint32_t sample) { return sample % 37 < 18 ? 0.1f : -0.1f; });
                    }}),
-    [](const ::testing::TestParamInfo<split_case>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<split_case>& param_info) { return std::string(param_info.param.name); });
 
 struct range_case {
   const char* name;
@@ -387,7 +387,7 @@ INSTANTIATE_TEST_SUITE_P(
                       range_case{"kHz_0_44_of_the_rate", 1, 0.44f * 44100 / 10000, false},
                       range_case{"kHz_0_45_of_the_rate", 1, 0.45f * 44100 / 10000, true},
                       range_case{"kHz_above_half_the_rate", 1, 3.0f, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(Oscillator, PitchFarBelowTheRangeStandsStill) {
   OscillatorRig rig;
@@ -434,7 +434,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, WaveChange,
     ::testing::Values(change_case{"sine_to_saw", O::WF_SINE, O::PN_WAVEFORM, O::WF_SAW, true},
                       change_case{"smooth_peaks_off", O::WF_SAW, O::PN_SMOOTH_PEAKS, 0, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // The low 23 bits of the generator, which make a white noise value, follow from the previous
 // ones alone.

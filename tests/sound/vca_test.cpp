@@ -202,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
         state_case{"zero_volume_linear", V::RC_LINEAR, true, 0.5f, false, 0.0f, ST_ONE_OFF, 0},
         state_case{"negative_volume_linear_streams_silence", V::RC_LINEAR, true, 0.5f, false, -0.1f, ST_RUN, 0},
         state_case{"both_stream_linear", V::RC_LINEAR, true, 0.5f, true, 0.4f, ST_RUN, 0.2f}),
-    [](const testing::TestParamInfo<state_case>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<state_case>& param_info) { return std::string(param_info.param.name); });
 
 TEST(Vca, NewStaticVolumeWakesItWithTheNewGain) {
   VcaRig rig(V::RC_LINEAR, 0.5f, 0.8f);

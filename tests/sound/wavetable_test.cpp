@@ -96,8 +96,8 @@ INSTANTIATE_TEST_SUITE_P(
                       set_case{"smoothed saw", wave_kind::saw, true, kSawTops, numbers(1, 256, 1), 0.64},
                       set_case{"plain saw", wave_kind::saw, false, kSawTops, numbers(1, 256, 1), 0.64},
                       set_case{"triangle", wave_kind::triangle, false, kTriangleTops, numbers(1, 255, 2), 0.81}),
-    [](const auto& info) {
-      std::string name = info.param.name;
+    [](const auto& param_info) {
+      std::string name = param_info.param.name;
       std::replace(name.begin(), name.end(), ' ', '_');
       return name;
     });

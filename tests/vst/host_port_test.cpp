@@ -255,7 +255,7 @@ TEST_P(HostOutputRoutine, ReplacesOrAddsToTheHostBuffer) {
 INSTANTIATE_TEST_SUITE_P(HostPorts, HostOutputRoutine,
                          ::testing::Values(RoutineCase{"Copy", &ug_vst_out::copy_to_host, 0.5f},
                                            RoutineCase{"Add", &ug_vst_out::add_to_host, 0.75f}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(HostPorts, WithNoAudioPlugsWiredOnlyMidiPasses) {
   ug_vst_in* in = add_port<ug_vst_in>(1, 30);

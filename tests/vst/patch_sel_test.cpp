@@ -43,14 +43,14 @@ class PatchSelDocument : public ::testing::Test {
   static constexpr double kProgram5Value = 7.5;
 
   void SetUp() override {
-    CUG* select = patch.add("Patch Select");
-    select->SetTitle("select");
-    select->FindPlug("Channel")->SetValueText("2");
-    auto* slider = dynamic_cast<CControl*>(patch.add("Slider"));
-    ASSERT_NE(slider, nullptr);
-    slider->SetTitle("level");
-    slider->FindPlug("Ignore Program Change")->SetValueText("0");
-    slider->SetValueDouble(5, kProgram5Value);
+    CUG* selector = patch.add("Patch Select");
+    selector->SetTitle("select");
+    selector->FindPlug("Channel")->SetValueText("2");
+    auto* level_slider = dynamic_cast<CControl*>(patch.add("Slider"));
+    ASSERT_NE(level_slider, nullptr);
+    level_slider->SetTitle("level");
+    level_slider->FindPlug("Ignore Program Change")->SetValueText("0");
+    level_slider->SetValueDouble(5, kProgram5Value);
   }
   void load() {
     ASSERT_TRUE(app.document.LoadPatchBytes(patch.bytes()));
