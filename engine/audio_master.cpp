@@ -61,13 +61,19 @@ int RvAudioMaster::Run(ug_base* root) {
   return 0;
 }
 
-// Audio thread: one host call, cut into pieces that never cross a block boundary.
-bool RvAudioMaster::Process(int32_t count) {
+// Audio thread.
+bool RvAudioMaster::BeginSpan() {
   if (!direct_calls_closed_) {
     span_began_.store(true);
     if (gui_direct_call_.load()) return false;
     direct_calls_closed_ = true;
   }
+  return true;
+}
+
+// Audio thread: one host call, cut into pieces that never cross a block boundary.
+bool RvAudioMaster::Process(int32_t count) {
+  if (!BeginSpan()) return false;
   if (count < 0) count = 0;
 
   span_start_ = sample_clock_;

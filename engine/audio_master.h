@@ -36,6 +36,9 @@ class RvAudioMaster : public EventProcessor, public AudioMasterInterface {
   // Audio thread: renders count samples. False when nothing was rendered because the GUI was still
   // delivering a notification directly before the first sample; the caller outputs silence.
   bool Process(int32_t count);
+  // Audio thread: ends the GUI's direct deliveries before a span touches any module; false while
+  // one is still in progress. A caller that reaches modules before Process asks this first.
+  bool BeginSpan();
 
   // GUI thread.
   void Post(ug_base* module, int32_t code, int32_t value) override;

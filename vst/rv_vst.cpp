@@ -212,9 +212,10 @@ void RvVst::Render(float** inputs, float** outputs, int32_t frames, bool replaci
   os::denormal_guard denormals;
   DropStalePendingEvents();
   bool rendered = false;
-  // The engine is read only once running says resume has finished building it.
+  // The engine is read only once running says resume has finished building it, and its modules
+  // only once the GUI has ended any notification it was delivering to them directly.
   RvAudioMaster* master = running_.load() ? app_.GetAudioMaster() : nullptr;
-  if (master && output_module_) {
+  if (master && output_module_ && master->BeginSpan()) {
     // The call kind picks the routine, so it holds for an engine built by a later resume too.
     output_module_->set_process_routine(replacing ? &ug_vst_out::copy_to_host : &ug_vst_out::add_to_host);
     output_module_->set_host_outputs(outputs, cEffect.numOutputs);
