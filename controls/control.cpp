@@ -23,8 +23,8 @@ namespace {
 constexpr int32_t kRowIgnoresPrograms = 2;
 const std::array<double, 4> kDefaultRange{10.0, 0.0, 10.0, 0.0};
 
-// A number text read as SetValueText reads it (strtod), so that the texts GetValueText wrote read
-// back exactly; infinities and NaN are read as such, for the caller to bring within range.
+// Every value text of a control is read as a number here (strtod), so that the texts GetValueText
+// wrote read back exactly; infinities and NaN are read as such, for the caller to bring within range.
 double text_to_double(std::string_view text) {
   char buffer[64];
   if (text.size() >= sizeof buffer) return std::strtod(std::string(text).c_str(), nullptr);
@@ -116,7 +116,7 @@ void CControl::SetValueText(int program, const std::string& text) {
       break;
     case kDatatypeDouble:
     case kDatatypeFloat:
-      SetValueDouble(p, std::strtod(text.c_str(), nullptr));
+      SetValueDouble(p, text_to_double(text));
       break;
     default:
       break;
@@ -202,7 +202,7 @@ void CControl::ParseValueText(int program, const std::string& text) {
   else if (datatype_ == kDatatypeText && p < text_values_.size())
     text_values_[p] = text;
   else if (datatype_ == kDatatypeDouble && p < double_values_.size())
-    double_values_[p] = std::strtod(text.c_str(), nullptr);
+    double_values_[p] = text_to_double(text);
   HandValueToTwin(program);
 }
 
@@ -312,7 +312,7 @@ void CControl::SetPlugText(const char* name, const std::string& text) {
 
 double CControl::PlugDouble(const char* name) const {
   const CPlug2* plug = FindPlug(name);
-  return plug ? std::strtod(plug->GetValueText().c_str(), nullptr) : 0.0;
+  return plug ? text_to_double(plug->GetValueText()) : 0.0;
 }
 
 int CControl::PlugInt(const char* name) const {
@@ -367,7 +367,7 @@ std::string CControl::get_text() const { return const_cast<CControl*>(this)->Get
 void CControl::set_text(const std::string& text) { SetValueText(-1, text); }
 
 float CControl::get_normalized() const {
-  if (datatype_ == kDatatypeDouble) return static_cast<float>(std::strtod(get_text().c_str(), nullptr) * 0.1);
+  if (datatype_ == kDatatypeDouble) return static_cast<float>(text_to_double(get_text()) * 0.1);
   if (datatype_ == kDatatypeList) return generic_parameter::get_normalized();
   return 0.0f;
 }
