@@ -179,7 +179,7 @@ void CUG::SetTitle(const std::string& title) {
 
 std::unique_ptr<ParameterIterator> CUG::NewParameterIterator() {
   return std::make_unique<DualIterator>(std::make_unique<it_owned_list<generic_parameter>>(parameters_),
-                                        std::make_unique<it_owned_list<CPlug2>>(plugs_));
+                                        std::make_unique<it_parameter_cug_plugs>(*this));
 }
 
 ug_base* CUG::CreateDspUnit() {
@@ -291,7 +291,8 @@ UPlug* CUG::FindDspPlug(const CPlug2* plug) const {
 }
 
 void CUG::PostToDspClones(int32_t code, int32_t value) {
-  for (ug_base* unit = dsp_unit_; unit; unit = unit->next_clone) unit->post_ui_notify(code, value);
+  it_ug_clones units(dsp_unit_);
+  for (units.First(); !units.IsDone(); units.Next()) units.CurrentItem()->post_ui_notify(code, value);
 }
 
 bool CUG::HighlightWiresTo(CUG* module) {

@@ -1,6 +1,11 @@
 #include "core/iterators.h"
 
+#include "core/container.h"
+#include "core/cug.h"
+#include "core/plug.h"
 #include "core/utilities.h"
+#include "engine/interface_object.h"
+#include "engine/ug_base.h"
 
 namespace {
 
@@ -111,4 +116,49 @@ void it_enum_list::ReadNextItem() {
     item.resize(equals);
   }
   current_.text = trimmed(item);
+}
+
+namespace {
+
+bool stands_as_parameter(const CPlug2& plug) {
+  switch (plug.GetDirection()) {
+    case DR_IN:
+    case DR_PARAMETER:
+      return true;
+    case DR_OUT: {
+      const InterfaceObject* row = plug.GetInterfaceObject();
+      return row && (row->GetFlags() & IO_RENAMEABLE);
+    }
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+void it_parameter_cug_plugs::First() {
+  position_ = 0;
+  SkipUnlisted();
+}
+
+void it_parameter_cug_plugs::Next() {
+  ++position_;
+  SkipUnlisted();
+}
+
+bool it_parameter_cug_plugs::IsDone() const { return position_ >= module_.GetPlugs().size(); }
+
+generic_parameter* it_parameter_cug_plugs::CurrentItem() const { return module_.GetPlugs()[position_].get(); }
+
+void it_parameter_cug_plugs::SkipUnlisted() {
+  const CUG::PlugList& plugs = module_.GetPlugs();
+  while (position_ < plugs.size() && !stands_as_parameter(*plugs[position_])) ++position_;
+}
+
+bool it_doc_ob::IsDone() const { return position_ >= container_.GetChildren().size(); }
+
+CDocOb* it_doc_ob::CurrentItem() const { return container_.GetChildren()[position_].get(); }
+
+void it_ug_clones::Next() {
+  if (current_) current_ = current_->next_clone;
 }

@@ -7,7 +7,11 @@
 #include <span>
 #include <string>
 
+class CContainer;
+class CDocOb;
+class CUG;
 class generic_parameter;
+class ug_base;
 
 // Protocol: First; while !IsDone: use CurrentItem, then Next. An iterator does not copy its
 // collection, so the collection must stay unchanged while it is walked.
@@ -103,6 +107,53 @@ class it_parameter_vst : public ParameterIterator {
 
   std::span<generic_parameter* const> slots_;
   std::size_t position_ = 0;
+};
+
+// A module's plugs in plug order that stand as parameters: inputs, parameter plugs, and the
+// outputs that carry a name of their own (row flag IO_RENAMEABLE). Plain outputs and boundary
+// plugs (the "Spare" one too) are passed over.
+class it_parameter_cug_plugs : public ParameterIterator {
+ public:
+  explicit it_parameter_cug_plugs(const CUG& module) : module_(module) {}
+  void First() override;
+  void Next() override;
+  bool IsDone() const override;
+  generic_parameter* CurrentItem() const override;
+
+ private:
+  void SkipUnlisted();
+
+  const CUG& module_;
+  std::size_t position_ = 0;
+};
+
+// Every child of a container, head to tail.
+class it_doc_ob : public GenericIterator<CDocOb> {
+ public:
+  explicit it_doc_ob(const CContainer& container) : container_(container) {}
+  void First() override { position_ = 0; }
+  void Next() override { ++position_; }
+  bool IsDone() const override;
+  CDocOb* CurrentItem() const override;
+
+ private:
+  const CContainer& container_;
+  std::size_t position_ = 0;
+};
+
+// A DSP twin, then its voice clones along the clone chain. GUI thread, while the engine holds
+// the chain unchanged (it is rebuilt only at engine start).
+class it_ug_clones : public GenericIterator<ug_base> {
+ public:
+  explicit it_ug_clones(ug_base* twin) : twin_(twin) {}
+  void First() override { current_ = twin_; }
+  void Next() override;
+  bool IsDone() const override { return current_ == nullptr; }
+  ug_base* CurrentItem() const override { return current_; }
+
+ private:
+  ug_base* twin_;
+  ug_base* current_ = nullptr;
 };
 
 // The values and texts of a list spec. Unlike the list-spec functions of utilities.h, item texts

@@ -9,6 +9,8 @@
 #include <mutex>
 #include <system_error>
 
+#include "platform/os/clock.h"
+
 namespace {
 
 bool is_blank(char c) {
@@ -114,8 +116,7 @@ int32_t samples_to_ms(int32_t samples, int32_t samples_per_second) {
 }
 
 int32_t ms_to_samples(int32_t ms, int32_t samples_per_second) {
-  const int64_t rate = samples_per_second;
-  return saturate_to_int32(rate * (ms / 1000) + rate * (ms % 1000) / 1000);
+  return saturate_to_int32(os::ms_to_samples(ms, samples_per_second));
 }
 
 void swap_big_endian32(uint32_t* words, std::size_t count) {

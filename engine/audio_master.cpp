@@ -9,7 +9,6 @@
 #include "engine/ug_base.h"
 #include "platform/os/clock.h"
 
-uint32_t ms_to_samples(uint32_t ms, uint32_t rate) { return rate * (ms / 1000) + rate * (ms % 1000) / 1000; }
 
 RvAudioMaster::RvAudioMaster(CRavelcordAppBase* app) : EventProcessor(nullptr), app_(app) { SetMaster(this); }
 
@@ -126,7 +125,8 @@ void RvAudioMaster::Drain() {
       read_index_.store(read, std::memory_order_release);
       uint32_t time = sample_clock_;
       if (live) {
-        const uint32_t at = ms_to_samples(slot.stamp_ms - io->GetStartMs(), rate);
+        // Wraps with the sample clock, as the millisecond stamps wrap.
+        const uint32_t at = static_cast<uint32_t>(os::ms_to_samples(slot.stamp_ms - io->GetStartMs(), rate));
         if (!sample_time_before(at, sample_clock_)) time = at;
       }
       slot.module->add_event(NewEvent(time, UET_UI_NOTIFY, slot.code, slot.value, nullptr), true);

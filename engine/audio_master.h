@@ -19,9 +19,6 @@ class Refreshable;
 class UIoManager;
 class ug_base;
 
-// Integer milliseconds to samples without overflow for large millisecond counts.
-uint32_t ms_to_samples(uint32_t ms, uint32_t rate);
-
 class RvAudioMaster : public EventProcessor, public AudioMasterInterface {
  public:
   // app may be null (tests, benchmarks): then there is no I/O manager, host time or message queue.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/iterators.h"
+
 #include "core/document.h"
 #include "tests/core/doc_model_fixture.h"
 
@@ -96,6 +98,12 @@ TEST_F(Containers, KeepWiresAtTheTailAndOtherChildrenAtTheHead) {
   std::vector<CUG*> modules;
   for (int at = c.GetFirstModulePosition(); at >= 0;) modules.push_back(c.GetNextModule(at));
   EXPECT_EQ(modules, (std::vector<CUG*>{a, d, b}));
+
+  // The child walk lists every child, wires too, head to tail.
+  std::vector<CDocOb*> children;
+  it_doc_ob walk(c);
+  for (walk.First(); !walk.IsDone(); walk.Next()) children.push_back(walk.CurrentItem());
+  EXPECT_EQ(children, (std::vector<CDocOb*>{a, d, b, w2, w1}));
 }
 
 TEST_F(Containers, NotifyAddedAndRemovedChildrenAndHandOwnershipBack) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/iterators.h"
 #include "tests/core/doc_model_fixture.h"
 
 using namespace doc_test;
@@ -48,9 +49,31 @@ TEST_F(Module, NewModuleTakesTitlePlugsAndTitleParameterFromItsType) {
   auto it = osc.NewParameterIterator();
   std::vector<std::string> walked;
   for (it->First(); !it->IsDone(); it->Next()) walked.push_back(it->CurrentItem()->get_name());
-  EXPECT_EQ(walked, (std::vector<std::string>{"Title", "Pitch", "Audio In", "Wave", "Midi In", "Audio Out", "Range"}));
+  EXPECT_EQ(walked, (std::vector<std::string>{"Title", "Pitch", "Audio In", "Wave", "Midi In", "Range"}));
   osc.FindParameter("Title", false)->set_text("Lead");
   EXPECT_EQ(osc.GetTitle(), "Lead");
+}
+
+TEST_F(Module, ParameterWalkListsInputsParameterPlugsAndNamedOutputsOnly) {
+  FakeType mixed("Mixed", 90, 0,
+                 {{"In", DR_IN, DT_FSAMPLE},
+                  {"Plain Out", DR_OUT, DT_FSAMPLE},
+                  {"Named Out", DR_OUT, DT_FSAMPLE, "", "", IO_RENAMEABLE},
+                  {"Level", DR_PARAMETER, DT_FLOAT, "1"},
+                  {"Spare", DR_CONTAINER_IO, DT_FSAMPLE, "", "", IO_RENAMEABLE}});
+  CUG module(&mixed);
+  ASSERT_EQ(module.GetPlugs().size(), 5u);
+  it_parameter_cug_plugs plugs(module);
+  std::vector<std::string> walked;
+  for (plugs.First(); !plugs.IsDone(); plugs.Next()) walked.push_back(plugs.CurrentItem()->get_name());
+  EXPECT_EQ(walked, (std::vector<std::string>{"In", "Named Out", "Level"}));
+
+  // A module whose plugs are all passed over is done at once.
+  FakeType outputs_only("Outputs", 91, 0, {{"A", DR_OUT, DT_FSAMPLE}, {"B", DR_OUT, DT_FSAMPLE}});
+  CUG quiet(&outputs_only);
+  it_parameter_cug_plugs none(quiet);
+  none.First();
+  EXPECT_TRUE(none.IsDone());
 }
 
 TEST_F(Module, InsertPlugKeepsDescriptorOrderExceptBeforeATrailingBoundaryPlug) {

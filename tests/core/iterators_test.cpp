@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/ug_base.h"
 #include "tests/support/test_parameter.h"
 
 namespace {
@@ -147,6 +148,28 @@ TEST_F(ParameterIterators, DualWalksFirstThenSecond) {
   DualIterator nested(std::make_unique<DualIterator>(single(&p1), empty()),
                       std::make_unique<DualIterator>(empty(), single(&p2)));
   EXPECT_EQ(walk(nested), (std::vector<generic_parameter*>{&p1, &p2}));
+}
+
+// A bare unit, only to stand in a clone chain.
+class ChainUnit : public ug_base {
+ public:
+  ug_base* new_instance() override { return new ChainUnit; }
+};
+
+TEST(UnitClones, WalkTheTwinThenItsVoiceClones) {
+  ChainUnit twin, voice1, voice2;
+  twin.next_clone = &voice1;
+  voice1.next_clone = &voice2;
+  it_ug_clones units(&twin);
+  std::vector<ug_base*> walked;
+  for (units.First(); !units.IsDone(); units.Next()) walked.push_back(units.CurrentItem());
+  EXPECT_EQ(walked, (std::vector<ug_base*>{&twin, &voice1, &voice2}));
+
+  it_ug_clones no_twin(nullptr);
+  no_twin.First();
+  EXPECT_TRUE(no_twin.IsDone());
+  voice1.next_clone = nullptr;  // the chain ends where the engine left it
+  twin.next_clone = nullptr;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "engine/io_manager.h"
 #include "platform/os/message_service.h"
 #include "tests/engine/test_modules.h"
+#include "platform/os/clock.h"
 
 namespace {
 
@@ -359,9 +360,9 @@ TEST(Engine, TimeInfoWithTempoZeroKeepsTheHostsPositionAndNoHostTimeGivesNull) {
 }
 
 TEST(Engine, MillisecondsToSamplesDoesNotOverflowForLongRuns) {
-  EXPECT_EQ(ms_to_samples(1500, 44100), 66150u);
-  EXPECT_EQ(ms_to_samples(80'000'000, 44100), 3'528'000'000u);  // about 22 hours
-  EXPECT_EQ(ms_to_samples(999, 48000), 47952u);
+  EXPECT_EQ(os::ms_to_samples(1500, 44100), 66150);
+  EXPECT_EQ(os::ms_to_samples(80'000'000, 44100), 3'528'000'000);  // about 22 hours
+  EXPECT_EQ(os::ms_to_samples(999, 48000), 47952);
 }
 
 TEST(Engine, MessagesFromTheAudioSideWaitForTheGuiIdle) {
