@@ -1,15 +1,25 @@
 // The built-in module types, one row per type in module id order. Rows whose document or DSP
 // class is not written yet make a plain CUG and no DSP object; the class to come is named beside
 // the row.
+#include "controls/drum_seq.h"
+#include "controls/env_edit.h"
+#include "controls/freq_an.h"
+#include "controls/gen_prog.h"
+#include "controls/keyboard2.h"
+#include "controls/osc_sf.h"
 #include "controls/patch_sel.h"
 #include "controls/push_button.h"
+#include "controls/sample_play2.h"
 #include "controls/slider.h"
+#include "controls/step_seq2.h"
 #include "core/container.h"
 #include "core/cug.h"
 #include "core/led_doc.h"
 #include "core/midi_automator_doc.h"
 #include "core/module_database.h"
 #include "core/switch_doc.h"
+#include "hosting/plugin_doc.h"
+#include "hosting/vst_plugin_doc.h"
 #include "engine/adder.h"
 #include "engine/ug_container.h"
 #include "modules/control/ug_combobox.h"
@@ -152,20 +162,20 @@ constexpr module_type_row kModuleTable[] = {
     // 39; to come: ug_switch2
     {"Switch (Many->1)", "Flow Control", 0, 0, CSwitch::CreateInstance, nullptr, 0x100,
      "Selects one of many inputs."},
-    // 40; to come: Ctl_VST_Plugin, ug_vst_plugin
-    {"VST Plugin", "Debug", 0, 0, CUG::CreateInstance, nullptr, 0x108, "Hosts a VST plug-in."},
+    // 40; to come: ug_vst_plugin
+    {"VST Plugin", "Debug", 0, 0, Ctl_VST_Plugin::CreateInstance, nullptr, 0x108, "Hosts a VST plug-in."},
     // 41; to come: ug_peak_det
     {"Peak Follower", "Modifiers", 0, 0, CUG::CreateInstance, nullptr, 0x100,
      "Follows the peak level of a signal."},
     {"Line", "Debug", 0, 0, CUG::CreateInstance, nullptr, 0x108, ""},  // 42
     {"Group", "Debug", 0, 0, CUG::CreateInstance, nullptr, 0x88, ""},  // 43
-    // 44; to come: CStepSeq2, ug_step_sequencer
-    {"Step Sequencer", "MIDI", 0, 0, CUG::CreateInstance, nullptr, 0x180,
+    // 44; to come: ug_step_sequencer
+    {"Step Sequencer", "MIDI", 0, 0, CStepSeq2::CreateInstance, nullptr, 0x180,
      "A step sequencer with a grid of steps on the panel."},
     // 45; to come: ug_led
     {"LED Indicator", "Debug", 0, 0, CLED::CreateInstance, nullptr, 0x8, ""},
-    // 46; to come: CDrumSeq, ug_step_sequencer
-    {"Drum Sequencer", "MIDI", 0, 0, CUG::CreateInstance, nullptr, 0x180,
+    // 46; to come: ug_step_sequencer
+    {"Drum Sequencer", "MIDI", 0, 0, CDrumSeq::CreateInstance, nullptr, 0x180,
      "A pattern sequencer for drums."},
     // 47; to come: Ctl_WaveShape, ug_wave_shaper
     {"WaveShaper", "Modifiers", 0, 0, CUG::CreateInstance, nullptr, 0x180,
@@ -213,8 +223,8 @@ constexpr module_type_row kModuleTable[] = {
     // 63; to come: Ctl_Scope, ug_scope
     {"Scope", "Controls", 0, 0, CUG::CreateInstance, nullptr, 0x180,
      "An oscilloscope on the panel."},
-    // 64; to come: Ctl_Keyboard2, ug_midi_keyboard
-    {"KeyBoard", "Controls", 0, 0, CUG::CreateInstance, nullptr, 0x180,
+    // 64; to come: ug_midi_keyboard
+    {"KeyBoard", "Controls", 0, 0, Ctl_Keyboard2::CreateInstance, nullptr, 0x180,
      "A piano keyboard on the panel that plays MIDI notes."},
     // 65; to come: ug_sample_hold
     {"Sample and Hold", "Modifiers", 0, 0, CUG::CreateInstance, nullptr, 0x100,
@@ -224,8 +234,8 @@ constexpr module_type_row kModuleTable[] = {
     // 67; to come: ug_filter_allpass
     {"All Pass", "Filters", 0, 0, CUG::CreateInstance, nullptr, 0x100,
      "An all-pass filter that shifts phase."},
-    // 68; to come: Ctl_FreqAn, ug_freq_anal
-    {"Freq Analyser", "Controls", 0, 0, CUG::CreateInstance, nullptr, 0x180,
+    // 68; to come: ug_freq_anal
+    {"Freq Analyser", "Controls", 0, 0, Ctl_FreqAn::CreateInstance, nullptr, 0x180,
      "Shows the spectrum of a signal on the panel."},
     // 69; to come: ug_inverter
     {"UConverter_SB", "Debug", 0, 0, CUG::CreateInstance, nullptr, 0x8, ""},
@@ -245,8 +255,8 @@ constexpr module_type_row kModuleTable[] = {
     // 77; to come: Ctl_tty, ug_midi_monitor
     {"MIDI Monitor", "MIDI", 0, 0, CUG::CreateInstance, nullptr, 0x180,
      "Shows the MIDI messages it receives."},
-    // 78; to come: Ctl_GenProg, ug_genprog
-    {"GenProg", "Debug", 0, 0, CUG::CreateInstance, nullptr, 0x100, "Experimental."},
+    // 78; to come: ug_genprog
+    {"GenProg", "Debug", 0, 0, Ctl_GenProg::CreateInstance, nullptr, 0x100, "Experimental."},
     // 79; to come: ug_genprog_trigger
     {"GenProg Trigger", "Debug", 0, 0, CUG::CreateInstance, nullptr, 0x100, "Experimental."},
     // 80; to come: ug_test_tone
@@ -266,8 +276,8 @@ constexpr module_type_row kModuleTable[] = {
     // 85; to come: ug_logic_shift
     {"Shift Register", "Logic", 0, 0, CUG::CreateInstance, nullptr, 0x100,
      "Shifts its input along its outputs at each clock."},
-    // 86; to come: Ctl_SamplePlay2, ug_sample_player2
-    {"Soundfont Player", "MIDI", 0, 0, CUG::CreateInstance, nullptr, 0x1a0,
+    // 86; to come: ug_sample_player2
+    {"Soundfont Player", "MIDI", 0, 0, Ctl_SamplePlay2::CreateInstance, nullptr, 0x1a0,
      "Plays SoundFont samples. Makes its container polyphonic."},
     // 87; to come: ug_oscillator_pd
     {"Phase Dist Osc", "", 32822, 32820, CUG::CreateInstance, nullptr, 0x100,
@@ -291,8 +301,8 @@ constexpr module_type_row kModuleTable[] = {
     {"VST Input", "Debug", 0, 0, CUG::CreateInstance, ug_vst_in::create_instance, 0x8, ""},  // 94
     // 95
     {"VST Output", "Debug", 0, 0, CUG::CreateInstance, ug_vst_out::create_instance, 0x8, ""},
-    // 96; to come: Ctl_Env_Edit, ug_envelope_ms
-    {"Multistage Env", "", 32824, 32820, CUG::CreateInstance, nullptr, 0x180,
+    // 96; to come: ug_envelope_ms
+    {"Multistage Env", "", 32824, 32820, Ctl_Env_Edit::CreateInstance, nullptr, 0x180,
      "An envelope with any number of stages, drawn on the panel."},
     // 97; to come: CTabBox
     {"Tabbed Box", "Debug", 0, 0, CUG::CreateInstance, nullptr, 0x80,
@@ -337,11 +347,11 @@ constexpr module_type_row kModuleTable[] = {
     {"Floor", "Math", 0, 0, CUG::CreateInstance, nullptr, 0x100, "Rounds a value down."},
     // 112; to come: ug_math_ceil
     {"Ceil", "Math", 0, 0, CUG::CreateInstance, nullptr, 0x100, "Rounds a value up."},
-    // 113; to come: CPlugin, ug_plugin
-    {"Plugin", "Debug", 0, 0, CUG::CreateInstance, nullptr, 0x100,
+    // 113; to come: ug_plugin
+    {"Plugin", "Debug", 0, 0, CPlugin::CreateInstance, nullptr, 0x100,
      "A module from a plug-in library."},
-    // 114; to come: Cosc_sf, ug_osc_sf
-    {"Soundfont Oscillator", "", 32825, 32820, CUG::CreateInstance, nullptr, 0x100,
+    // 114; to come: ug_osc_sf
+    {"Soundfont Oscillator", "", 32825, 32820, Cosc_sf::CreateInstance, nullptr, 0x100,
      "Plays a SoundFont sample as an oscillator."},
     {"***", "", 0, 0, nullptr, nullptr, 0, ""},
 };

@@ -3,15 +3,27 @@
 #include <mutex>
 
 #include "controls/control.h"
+#include "controls/drum_seq.h"
+#include "controls/env_edit.h"
+#include "controls/freq_an.h"
+#include "controls/gen_prog.h"
+#include "controls/keyboard.h"
+#include "controls/keyboard2.h"
+#include "controls/osc_sf.h"
 #include "controls/patch_sel.h"
 #include "controls/push_button.h"
+#include "controls/sample_play2.h"
 #include "controls/slider.h"
+#include "controls/step_seq.h"
+#include "controls/step_seq2.h"
 #include "core/container.h"
 #include "core/imbedded_file.h"
 #include "core/led_doc.h"
 #include "core/midi_automator_doc.h"
 #include "core/switch_doc.h"
 #include "core/wire.h"
+#include "hosting/plugin_doc.h"
+#include "hosting/vst_plugin_doc.h"
 #include "platform/classlib/object.h"
 
 void register_serialisable_classes() {
@@ -28,6 +40,15 @@ void register_serialisable_classes() {
     classlib::register_class(Ctl_Slider::classInfo);
     classlib::register_class(Ctl_PushButton::classInfo);
     classlib::register_class(Ctl_PatchSel::classInfo);
+    for (const CRuntimeClass* sequencer : {&CPattSeq::classInfo, &CDrumSeq::classInfo, &CStepSeq::classInfo,
+                                           &CStepSeq2::classInfo})
+      classlib::register_class(*sequencer);
+    for (const CRuntimeClass* panel : {&Ctl_GenProg::classInfo, &Ctl_Env_Edit::classInfo, &Ctl_FreqAn::classInfo,
+                                       &Ctl_Keyboard::classInfo, &Ctl_Keyboard2::classInfo, &Cosc_sf::classInfo,
+                                       &Ctl_SamplePlay2::classInfo})
+      classlib::register_class(*panel);
+    classlib::register_class(Ctl_VST_Plugin::classInfo);
+    classlib::register_class(CPlugin::classInfo);
   });
 }
 

@@ -1,0 +1,20 @@
+#include "controls/freq_an.h"
+
+#include "core/plug.h"
+
+RV_IMPLEMENT_SERIAL(Ctl_FreqAn, 1)
+
+Ctl_FreqAn::Ctl_FreqAn(const Module_Info* type) : SelfDrawingBase(type) {
+  SetDatatype(kDatatypeList);
+  linear_.fill(kSilence);
+  log_.fill(kSilence);
+}
+
+std::unique_ptr<CDocOb> Ctl_FreqAn::CreateInstance(const Module_Info* type) {
+  return std::make_unique<Ctl_FreqAn>(type);
+}
+
+bool Ctl_FreqAn::IsLinearScale() const {
+  const CPlug2* scale = FindPlug("Frequency Scale");
+  return scale && scale->GetValueText() == "0";
+}

@@ -1,0 +1,66 @@
+// The document side shared by the two sequencer module types: 32 patterns with their step counts,
+// a song of 100 bars, the tempo and the play mode. "Drum Sequencer" (CDrumSeq) and "Step
+// Sequencer" (CStepSeq2) derive from it; it is also read by name from older patches. Its container
+// owns it. GUI thread: what the twin plays of it must reach the render side through a hand-over.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "controls/control.h"
+
+class CPattSeq : public CControl {
+  RV_DECLARE_SERIAL(CPattSeq)
+
+ public:
+  static constexpr int32_t kPatternCount = 32;
+  static constexpr int32_t kMaxSteps = 32;
+  static constexpr int32_t kSongLength = 100;
+  static constexpr int32_t kDefaultStepCount = 16;
+
+  CPattSeq() : CPattSeq(nullptr) {}
+  explicit CPattSeq(const Module_Info* type);
+
+  void Serialize(CArchive& ar) override;
+  void PushValueToDsp() override {}
+
+  virtual void OnStepCountChanged(bool none_changed);
+  virtual void CopyPatterns(int source, int first, int last);
+  virtual void ReloadPattern(int pattern) {}
+  virtual void SetCurrentRow(int row) {}
+  virtual void SetStepCount(int count);
+  virtual void ClearPattern(bool refresh);
+
+  void SetTempo(float tempo);
+  void SetBar(int bar);
+  void SetPattern(int pattern);
+  void SetSongMode(bool song_mode);
+
+  float GetTempo() const { return tempo_; }
+  int32_t GetBar() const { return bar_; }
+  bool IsSongMode() const { return song_mode_; }
+  int32_t GetCurrentPattern() const { return current_pattern_; }
+  bool HasCurrentPattern() const { return current_pattern_ >= 0 && current_pattern_ < kPatternCount; }
+  // Steps of a pattern; 0 for none or a number outside 0..31.
+  int32_t GetStepCount(int pattern) const;
+  // The song entry of a bar: a pattern 0..31, or negative where the song ends; -1 outside 0..99.
+  int32_t GetSongEntry(int bar) const;
+  void SetSongEntry(int bar, int32_t pattern);
+  // The step count of any pattern, held within 0..32, without announcing anything (readers).
+  void SetPatternStepCount(int pattern, int32_t count);
+  bool IsDrumLayout() const { return drum_layout_; }
+  float GetBeat() const { return beat_; }
+
+ protected:
+  void SetDrumLayout(bool drum) { drum_layout_ = drum; }
+
+ private:
+  int32_t bar_ = 0;
+  bool song_mode_ = false;
+  float tempo_ = 120.0f;
+  std::array<int32_t, kSongLength> song_;
+  std::array<int32_t, kPatternCount> step_counts_;
+  int32_t current_pattern_ = 1;
+  bool drum_layout_ = false;
+  float beat_ = 0.0f;
+};

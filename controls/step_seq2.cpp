@@ -1,0 +1,144 @@
+#include "controls/step_seq2.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+
+#include "controls/record_counts.h"
+#include "core/utilities.h"
+#include "platform/classlib/archive.h"
+
+RV_IMPLEMENT_SERIAL(CStepSeq2, 1)
+
+namespace {
+constexpr const char* kNoteNames[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+constexpr int32_t kLowestNote = -1;
+constexpr int32_t kHighestNote = 127;
+}  // namespace
+
+CStepSeq2::CStepSeq2(const Module_Info* type) : CPattSeq(type) {
+  for (int p = kPatternCount - 1; p >= 0; --p) {
+    SetPatternStepCount(p, kDefaultStepCount);
+    steps_[p].fill(step_record{});
+  }
+}
+
+std::unique_ptr<CDocOb> CStepSeq2::CreateInstance(const Module_Info* type) {
+  return std::make_unique<CStepSeq2>(type);
+}
+
+step_record CStepSeq2::GetStep(int pattern, int step) const {
+  if (pattern < 0 || pattern >= kPatternCount || step < 0 || step >= kMaxSteps) return {};
+  return steps_[pattern][step];
+}
+
+void CStepSeq2::SetStep(int pattern, int step, const step_record& record) {
+  if (pattern < 0 || pattern >= kPatternCount || step < 0 || step >= kMaxSteps) return;
+  steps_[pattern][step] = record;
+  steps_[pattern][step].note = std::clamp(record.note, kLowestNote, kHighestNote);
+  ReloadPattern(pattern);
+}
+
+step_record* CStepSeq2::CurrentStep() {
+  if (!HasCurrentPattern() || current_step_ < 0 || current_step_ >= kMaxSteps) return nullptr;
+  return &steps_[GetCurrentPattern()][current_step_];
+}
+
+void CStepSeq2::SetCurrentStep(int step) {
+  current_step_ = HasCurrentPattern() ? std::clamp(step, 0, std::max(GetStepCount(GetCurrentPattern()) - 1, 0)) : step;
+}
+
+void CStepSeq2::SetStepCount(int count) {
+  current_step_ = std::clamp(current_step_, 0, std::max(count - 1, 0));
+  CPattSeq::SetStepCount(count);
+}
+
+void CStepSeq2::OnStepCountChanged(bool none_changed) {
+  CPattSeq::OnStepCountChanged(none_changed);
+  SetCurrentStep(0);
+}
+
+void CStepSeq2::ClearPattern(bool refresh) {
+  CPattSeq::ClearPattern(refresh);
+  if (HasCurrentPattern()) steps_[GetCurrentPattern()].fill(step_record{});
+  if (refresh) RefreshEditParameters();
+  ReloadPattern(GetCurrentPattern());
+}
+
+void CStepSeq2::CopyPatterns(int source, int first, int last) {
+  CPattSeq::CopyPatterns(source, first, last);
+  if (source < 0 || source >= kPatternCount) return;
+  for (int p = std::max(first, 0); p <= std::min(last, kPatternCount - 1); ++p) steps_[p] = steps_[source];
+}
+
+std::string CStepSeq2::NoteName(int32_t note) {
+  if (note < 0) return "***";
+  char text[16];
+  std::snprintf(text, sizeof text, "%s%d", kNoteNames[note % 12], note / 12);
+  return text;
+}
+
+int32_t CStepSeq2::ParseNoteName(const std::string& text) {
+  const size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return -1;
+  const size_t last = text.find_last_not_of(" \t");
+  const std::string name = text.substr(first, last - first + 1);
+  static constexpr int kClasses[7] = {9, 11, 0, 2, 4, 5, 7};  // A..G
+  const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+  if (letter < 'A' || letter > 'G') return -1;
+  int32_t note = kClasses[letter - 'A'];
+  size_t at = 1;
+  if (name.size() > 1 && name[1] == '#') {
+    ++note;
+    ++at;
+  }
+  const int64_t value = note + 12LL * string_to_int(std::string_view(name).substr(at), 10);
+  if (value < 0) return -1;
+  return static_cast<int32_t>(std::min<int64_t>(value, kHighestNote));
+}
+
+void CStepSeq2::SetNoteText(const std::string& text) {
+  if (step_record* step = CurrentStep()) {
+    step->note = ParseNoteName(text);
+    ReloadPattern(GetCurrentPattern());
+  }
+}
+
+std::string CStepSeq2::GetNoteText() const {
+  return NoteName(GetStep(GetCurrentPattern(), current_step_).note);
+}
+
+void CStepSeq2::Serialize(CArchive& ar) {
+  CPattSeq::Serialize(ar);
+  if (ar.IsStoring()) {
+    for (int p = 0; p < kPatternCount; ++p) {
+      const int32_t count = GetStepCount(p);
+      ar.WriteInt32(count);
+      for (int s = 0; s < count; ++s) {
+        const step_record& step = steps_[p][s];
+        ar.WriteInt32(step.note);
+        ar.WriteInt32(step.velocity);
+        ar.WriteInt32(step.modulation);
+        ar.WriteInt32(step.reserved);
+        ar.WriteInt32(step.slide ? 1 : 0);
+      }
+    }
+    return;
+  }
+  const int32_t v = GetFileVersion();
+  const uint32_t step_bytes = 16 + (v >= 23 ? 4 : 0) + (v == 14 ? 4 : 0);
+  for (int p = 0; p < kPatternCount; ++p) {
+    const int32_t count = read_record_count(ar, step_bytes);
+    SetPatternStepCount(p, count);
+    for (int32_t s = 0; s < count; ++s) {
+      step_record step;
+      step.note = std::clamp(ar.ReadInt32(), kLowestNote, kHighestNote);
+      step.velocity = ar.ReadInt32();
+      step.modulation = ar.ReadInt32();
+      step.reserved = ar.ReadInt32();
+      if (v >= 23) step.slide = ar.ReadInt32() != 0;
+      if (v == 14) ar.ReadInt32();
+      if (s < kMaxSteps) steps_[p][s] = step;
+    }
+  }
+}

@@ -1,0 +1,34 @@
+// The document of a module plug-in type and of "Plugin", the type that stands in for a module whose
+// plug-in library is missing. It stores which plug-in type the module is by the plug-in's unique
+// id text, so that a module whose plug-in is missing is written back unchanged. Its container owns
+// it. GUI thread.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "core/cug.h"
+
+class CPlugin : public CUG {
+  RV_DECLARE_SERIAL(CPlugin)
+
+ public:
+  static constexpr const char* kStandInTypeName = "Plugin";
+
+  CPlugin() : CPlugin(nullptr) {}
+  explicit CPlugin(const Module_Info* type);
+
+  static std::unique_ptr<CDocOb> CreateInstance(const Module_Info* type);
+
+  void Serialize(CArchive& ar) override;
+  // Shows the type's description.
+  void ShowHelp() override;
+
+  // Stores the id and makes the module's type the one with that id text; "Plugin", with a
+  // message, when no type has it.
+  void ResolveType(const std::string& unique_id);
+  const std::string& GetPluginId() const { return unique_id_; }
+
+ private:
+  std::string unique_id_;
+};
