@@ -174,6 +174,13 @@ std::vector<const module_type_row*> registered_dsp_types() {
   return found;
 }
 
+std::vector<InterfaceObject> rows_of(const module_type_row& type) {
+  std::unique_ptr<ug_base> made(type.factory());
+  std::vector<InterfaceObject> rows;
+  made->list_interface(rows);
+  return rows;
+}
+
 TEST(ModuleKit, EveryRegisteredDspTypeHasAnEntryOfItsClass) {
   const std::vector<const module_type_row*> types = registered_dsp_types();
   ASSERT_FALSE(types.empty());
@@ -198,9 +205,7 @@ TEST(ModuleKit, PlugNumbersIndexTheirRows) {
     SCOPED_TRACE(row->name);
     const kit_entry* entry = find_entry(row->name);
     if (!entry) continue;  // reported above
-    std::unique_ptr<ug_base> made(row->factory());
-    std::vector<InterfaceObject> rows;
-    made->list_interface(rows);
+    const std::vector<InterfaceObject> rows = rows_of(*row);
     for (const plug_number& p : entry->plugs) {
       SCOPED_TRACE(p.row);
       ASSERT_GE(p.number, 0);
@@ -215,10 +220,7 @@ TEST(ModuleKit, PlugNumbersIndexTheirRows) {
 TEST(ModuleKit, EveryRowHasADirectionAndADatatype) {
   for (const module_type_row* row : registered_dsp_types()) {
     SCOPED_TRACE(row->name);
-    std::unique_ptr<ug_base> made(row->factory());
-    std::vector<InterfaceObject> rows;
-    made->list_interface(rows);
-    for (const InterfaceObject& r : rows) {
+    for (const InterfaceObject& r : rows_of(*row)) {
       SCOPED_TRACE(r.GetName());
       EXPECT_FALSE(r.GetName().empty());
       EXPECT_GE(r.GetDirection(), DR_IN);
