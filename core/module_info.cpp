@@ -55,7 +55,11 @@ void Module_Info::BuildPlugList() {
         !(flags & (IO_POLYPHONIC_INPUT | IO_NEVER_POLYPHONIC)))
       flags |= IO_POLYPHONIC_INPUT;
     // The listed variables belonged to the probe, which is gone: keep the description only.
-    plugs_.emplace_back(nullptr, typeid(void), row.GetName(), row.GetDirection(), row.GetDatatype(),
-                        row.GetDefault(), row.GetListText(), flags, row.GetComment());
+    plugs_.push_back(plug_row(row.GetName())
+                         .kind(row.GetDirection(), row.GetDatatype())
+                         .value(row.GetDefault())
+                         .list(row.GetListText())
+                         .flags(flags)
+                         .help(row.GetComment()));
   }
 }

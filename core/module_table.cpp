@@ -51,307 +51,320 @@ ug_base* make_dsp() {
 // flags, help
 constexpr module_type_row kModuleTable[] = {
     // 0
-    {"Oscillator", "", 32819, 32820, CUG::CreateInstance, make_dsp<ug_oscillator2>, 0x100,
+    {"Oscillator", "", 32819, 32820, CUG::CreateInstance, make_dsp<ug_oscillator2>, kTypeStructureView,
      "Generates the basic waveforms: sine, saw, ramp, triangle, pulse, white and pink noise."},
     // 1; to come: ug_wave_out
-    {"Audio Out", "Input/Output", 0, 0, CUG::CreateInstance, nullptr, 0x100,
+    {"Audio Out", "Input/Output", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView,
      "Sends audio to the sound card or the host."},
     // 2
-    {"ADSR", "", 32821, 32820, CUG::CreateInstance, make_dsp<ug_adsr>, 0x100,
+    {"ADSR", "", 32821, 32820, CUG::CreateInstance, make_dsp<ug_adsr>, kTypeStructureView,
      "An attack, decay, sustain, release envelope generator."},
     // 3
-    {"Container", "", 0, 0, CContainer::CreateInstance, make_dsp<ug_container>, 0x103,
+    {"Container", "", 0, 0, CContainer::CreateInstance, make_dsp<ug_container>,
+     kTypeContainerMark | kTypeBoundaryMark | kTypeStructureView,
      "Holds a group of modules as one. Use it to tidy a patch or to build a polyphonic voice."},
     // 4
-    {"IO Mod", "", 0, 0, CUG::CreateInstance, make_dsp<ug_io_mod>, 0x106,
+    {"IO Mod", "", 0, 0, CUG::CreateInstance, make_dsp<ug_io_mod>,
+     kTypeBoundaryMark | kTypeIoModule | kTypeStructureView,
      "Carries signals in and out of its container."},
     // 5
-    {"Slider", "Controls", 0, 0, Ctl_Slider::CreateInstance, make_dsp<ug_slider>, 0x180,
+    {"Slider", "Controls", 0, 0, Ctl_Slider::CreateInstance, make_dsp<ug_slider>, kTypePanelView | kTypeStructureView,
      "Allows direct control of an input voltage.  For example connect one to an Oscillators's 'Pitch' input.  Can "
      "appear as a knob or button as well (See 'Appearance' parameter). Can be configured to send any MIDI controller "
      "or NRPN number, handy for controlling external MIDI gear."},
     // 6; to come: Ctl_Text
-    {"Text Entry", "Controls", 0, 0, CUG::CreateInstance, make_dsp<ug_text_entry>, 0x180,
+    {"Text Entry", "Controls", 0, 0, CUG::CreateInstance, make_dsp<ug_text_entry>,
+     kTypePanelView | kTypeStructureView,
      "This control is for connecting to a Text Values' type plug, (red).  For example connect one of these to a Wave "
      "Out's 'Filename' input."},
     // 7; to come: Ctl_Combo
-    {"List Entry", "Controls", 0, 0, CUG::CreateInstance, make_dsp<ug_combobox>, 0x180,
+    {"List Entry", "Controls", 0, 0, CUG::CreateInstance, make_dsp<ug_combobox>, kTypePanelView | kTypeStructureView,
      "This control is for connecting to a 'List of Values' type plug, (green).  For example connect one of these to an "
      "Oscillator's 'Waveform' input."},
     // 8; to come: ug_midi_player
-    {"MIDI Player", "MIDI", 0, 0, CUG::CreateInstance, nullptr, 0x100, "Plays a MIDI file."},
+    {"MIDI Player", "MIDI", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView, "Plays a MIDI file."},
     // 9
-    {"Midi to CV", "MIDI", 0, 0, CUG::CreateInstance, make_dsp<ug_midi_to_cv>, 0x120,
+    {"Midi to CV", "MIDI", 0, 0, CUG::CreateInstance, make_dsp<ug_midi_to_cv>, kTypeVoiceSource | kTypeStructureView,
      "Turns MIDI notes into pitch, gate and velocity voltages. Makes its container polyphonic."},
     // 10; to come: ug_oscillator
-    {"SAMPLE Adder", "Debug", 0, 0, CUG::CreateInstance, nullptr, 0x8, ""},
+    {"SAMPLE Adder", "Debug", 0, 0, CUG::CreateInstance, nullptr, kTypeObsolete, ""},
     // 11; to come: ug_multiplier
-    {"Level Adj", "Modifiers", 0, 0, CUG::CreateInstance, nullptr, 0x100,
+    {"Level Adj", "Modifiers", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView,
      "Adjusts the level of a signal."},
     // 12
-    {"SV Filter", "Filters", 0, 0, CUG::CreateInstance, make_dsp<ug_filter_sv>, 0x100,
+    {"SV Filter", "Filters", 0, 0, CUG::CreateInstance, make_dsp<ug_filter_sv>, kTypeStructureView,
      "A state variable filter with low-pass, high-pass, band-pass and band-reject outputs."},
     // 13
-    {"VCA", "Modifiers", 0, 0, CUG::CreateInstance, make_dsp<ug_vca>, 0x100,
+    {"VCA", "Modifiers", 0, 0, CUG::CreateInstance, make_dsp<ug_vca>, kTypeStructureView,
      "A voltage controlled amplifier."},
     // 14; to come: ug_drum_trigger
-    {"Drum Trigger", "MIDI", 0, 0, CUG::CreateInstance, nullptr, 0x120,
+    {"Drum Trigger", "MIDI", 0, 0, CUG::CreateInstance, nullptr, kTypeVoiceSource | kTypeStructureView,
      "Gives a trigger for one MIDI note. Makes its container polyphonic."},
     // 15
-    {"Patch Select", "MIDI", 0, 0, Ctl_PatchSel::CreateInstance, make_dsp<ug_patch_sel>, 0x100,
+    {"Patch Select", "MIDI", 0, 0, Ctl_PatchSel::CreateInstance, make_dsp<ug_patch_sel>, kTypeStructureView,
      "This special control remembers the settings of the other controls.  Dropping one of these into a synth "
      "allows 127 different patches to be stored.  Only the settings of sliders etc are stored, not the routing of "
      "the patch cords.  If connected to a synth's MIDI input, will respond to MIDI patch change messages, and will "
      "switch ALL controls in the same container to the new patch."},
     // 16; to come: ug_midi_in
-    {"MIDI In", "MIDI", 0, 0, CUG::CreateInstance, nullptr, 0x100,
+    {"MIDI In", "MIDI", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView,
      "Receives MIDI from the host or a MIDI port."},
     // 17; to come: ug_delay
-    {"Delay", "Effects", 0, 0, CUG::CreateInstance, nullptr, 0x100, "A delay line with feedback."},
+    {"Delay", "Effects", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView, "A delay line with feedback."},
     // 18
-    {"MIDI Adder(obsolete)", "Debug", 0, 0, CUG::CreateInstance, make_dsp<ug_adder_midi>, 0x8, ""},
+    {"MIDI Adder(obsolete)", "Debug", 0, 0, CUG::CreateInstance, make_dsp<ug_adder_midi>, kTypeObsolete, ""},
     // 19; to come: ug_clipper
-    {"Clipper", "Effects", 0, 0, CUG::CreateInstance, nullptr, 0x100,
+    {"Clipper", "Effects", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView,
      "Clips a signal to set limits."},
     // 20; to come: Ctl_tty, ug_monitor
-    {"Monitor", "Debug", 0, 0, CUG::CreateInstance, nullptr, 0x180,
+    {"Monitor", "Debug", 0, 0, CUG::CreateInstance, nullptr, kTypePanelView | kTypeStructureView,
      "Shows the messages of the modules it is wired to."},
     // 21
-    {"Filter2 obsolete", "Debug", 0, 0, CUG::CreateInstance, make_dsp<ug_filter_biquad>, 0x100, ""},
-    {"Thrasher", "Debug", 0, 0, CUG::CreateInstance, nullptr, 0x100, ""},  // 22; to come: UThrasher
+    {"Filter2 obsolete", "Debug", 0, 0, CUG::CreateInstance, make_dsp<ug_filter_biquad>, kTypeStructureView, ""},
+    {"Thrasher", "Debug", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView, ""},  // 22; to come: UThrasher
     // 23; to come: ug_obs_USwitch_v1
-    {"Switch", "Flow Control", 0, 0, CUG::CreateInstance, nullptr, 0x108, ""},
+    {"Switch", "Flow Control", 0, 0, CUG::CreateInstance, nullptr, kTypeObsolete | kTypeStructureView, ""},
     // 24; to come: ug_obs_USwitch2_v1
-    {"Switch2", "Flow Control", 0, 0, CUG::CreateInstance, nullptr, 0x108, ""},
+    {"Switch2", "Flow Control", 0, 0, CUG::CreateInstance, nullptr, kTypeObsolete | kTypeStructureView, ""},
     // 25
-    {"Filter obs", "Debug", 0, 0, CUG::CreateInstance, make_dsp<ug_filter_biquad>, 0x108, ""},
+    {"Filter obs", "Debug", 0, 0, CUG::CreateInstance, make_dsp<ug_filter_biquad>, kTypeObsolete | kTypeStructureView,
+     ""},
     // 26; to come: ug_inverter
-    {"Inverter", "Modifiers", 0, 0, CUG::CreateInstance, nullptr, 0x100, "Inverts a signal."},
+    {"Inverter", "Modifiers", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView, "Inverts a signal."},
     // 27; to come: ug_sample_player
-    {"Sample Player obsolete", "Obsolete", 0, 0, CUG::CreateInstance, nullptr, 0x128, ""},
+    {"Sample Player obsolete", "Obsolete", 0, 0, CUG::CreateInstance, nullptr,
+     kTypeObsolete | kTypeVoiceSource | kTypeStructureView,
+     ""},
     // 28
-    {"Notesource", "Debug", 0, 0, CUG::CreateInstance, make_dsp<ug_notesource>, 0x8, ""},
+    {"Notesource", "Debug", 0, 0, CUG::CreateInstance, make_dsp<ug_notesource>, kTypeObsolete, ""},
     // 29; to come: ug_wave_in
-    {"Audio In", "Input/Output", 0, 0, CUG::CreateInstance, nullptr, 0x100,
+    {"Audio In", "Input/Output", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView,
      "Receives audio from the sound card or the host."},
     // 30; to come: ug_midi_out
-    {"MIDI Out", "MIDI", 0, 0, CUG::CreateInstance, nullptr, 0x100,
+    {"MIDI Out", "MIDI", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView,
      "Sends MIDI to the host or a MIDI port."},
     // 31; to come: ug_midi_controllers
-    {"Controllers", "MIDI", 0, 0, CUG::CreateInstance, nullptr, 0x100,
+    {"Controllers", "MIDI", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView,
      "Turns MIDI controllers, pitch bend and aftertouch into voltages."},
     // 32
-    {"VoiceMonitor", "Debug", 0, 0, CUG::CreateInstance, make_dsp<ug_voice_monitor>, 0x108, ""},
+    {"VoiceMonitor", "Debug", 0, 0, CUG::CreateInstance, make_dsp<ug_voice_monitor>,
+     kTypeObsolete | kTypeStructureView,
+     ""},
     // 33; to come: ug_obs_UPushButton
-    {"Button", "Controls", 0, 0, Ctl_PushButton::CreateInstance, nullptr, 0x188,
+    {"Button", "Controls", 0, 0, Ctl_PushButton::CreateInstance, nullptr,
+     kTypeObsolete | kTypePanelView | kTypeStructureView,
      "A push button on the panel."},
     // 34; to come: ug_switch
-    {"Z-Filter obsolete", "Debug", 0, 0, CUG::CreateInstance, nullptr, 0x100, ""},
+    {"Z-Filter obsolete", "Debug", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView, ""},
     // 35; to come: CPanelBox2
-    {"Panel Group", "Controls", 0, 0, CUG::CreateInstance, nullptr, 0x80,
+    {"Panel Group", "Controls", 0, 0, CUG::CreateInstance, nullptr, kTypePanelView,
      "A frame that groups controls on the panel."},
     // 36; to come: ug_cross_fade
-    {"X-Mix", "Modifiers", 0, 0, CUG::CreateInstance, nullptr, 0x100,
+    {"X-Mix", "Modifiers", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView,
      "Cross-fades between two signals."},
     // 37; to come: ug_pan
-    {"Pan", "Modifiers", 0, 0, CUG::CreateInstance, nullptr, 0x100,
+    {"Pan", "Modifiers", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView,
      "Places a signal between left and right."},
     // 38; to come: ug_switch
-    {"Switch (1->Many)", "Flow Control", 0, 0, CSwitch::CreateInstance, nullptr, 0x100,
+    {"Switch (1->Many)", "Flow Control", 0, 0, CSwitch::CreateInstance, nullptr, kTypeStructureView,
      "Routes one input to one of many outputs."},
     // 39; to come: ug_switch2
-    {"Switch (Many->1)", "Flow Control", 0, 0, CSwitch::CreateInstance, nullptr, 0x100,
+    {"Switch (Many->1)", "Flow Control", 0, 0, CSwitch::CreateInstance, nullptr, kTypeStructureView,
      "Selects one of many inputs."},
     // 40; to come: ug_vst_plugin
-    {"VST Plugin", "Debug", 0, 0, Ctl_VST_Plugin::CreateInstance, nullptr, 0x108, "Hosts a VST plug-in."},
+    {"VST Plugin", "Debug", 0, 0, Ctl_VST_Plugin::CreateInstance, nullptr, kTypeObsolete | kTypeStructureView,
+     "Hosts a VST plug-in."},
     // 41; to come: ug_peak_det
-    {"Peak Follower", "Modifiers", 0, 0, CUG::CreateInstance, nullptr, 0x100,
+    {"Peak Follower", "Modifiers", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView,
      "Follows the peak level of a signal."},
-    {"Line", "Debug", 0, 0, CUG::CreateInstance, nullptr, 0x108, ""},  // 42
-    {"Group", "Debug", 0, 0, CUG::CreateInstance, nullptr, 0x88, ""},  // 43
+    {"Line", "Debug", 0, 0, CUG::CreateInstance, nullptr, kTypeObsolete | kTypeStructureView, ""},  // 42
+    {"Group", "Debug", 0, 0, CUG::CreateInstance, nullptr, kTypeObsolete | kTypePanelView, ""},  // 43
     // 44; to come: ug_step_sequencer
-    {"Step Sequencer", "MIDI", 0, 0, CStepSeq2::CreateInstance, nullptr, 0x180,
+    {"Step Sequencer", "MIDI", 0, 0, CStepSeq2::CreateInstance, nullptr, kTypePanelView | kTypeStructureView,
      "A step sequencer with a grid of steps on the panel."},
     // 45; to come: ug_led
-    {"LED Indicator", "Debug", 0, 0, CLED::CreateInstance, nullptr, 0x8, ""},
+    {"LED Indicator", "Debug", 0, 0, CLED::CreateInstance, nullptr, kTypeObsolete, ""},
     // 46; to come: ug_step_sequencer
-    {"Drum Sequencer", "MIDI", 0, 0, CDrumSeq::CreateInstance, nullptr, 0x180,
+    {"Drum Sequencer", "MIDI", 0, 0, CDrumSeq::CreateInstance, nullptr, kTypePanelView | kTypeStructureView,
      "A pattern sequencer for drums."},
     // 47; to come: Ctl_WaveShape, ug_wave_shaper
-    {"WaveShaper", "Modifiers", 0, 0, CUG::CreateInstance, nullptr, 0x180,
+    {"WaveShaper", "Modifiers", 0, 0, CUG::CreateInstance, nullptr, kTypePanelView | kTypeStructureView,
      "Reshapes a signal through a curve drawn on the panel."},
     // 48
-    {"Moog Filter", "Filters", 0, 0, CUG::CreateInstance, make_dsp<ug_filter_biquad>, 0x100,
+    {"Moog Filter", "Filters", 0, 0, CUG::CreateInstance, make_dsp<ug_filter_biquad>, kTypeStructureView,
      "A resonant low-pass filter."},
     // 49; to come: Ctl_LED, ug_led
-    {"LED Indicator", "Controls", 0, 0, CUG::CreateInstance, nullptr, 0x180,
+    {"LED Indicator", "Controls", 0, 0, CUG::CreateInstance, nullptr, kTypePanelView | kTypeStructureView,
      "A light on the panel that shows a signal's level."},
     // 50; to come: ug_8_stage
-    {"8 Stage Env", "", 32823, 32820, CUG::CreateInstance, nullptr, 0x100,
+    {"8 Stage Env", "", 32823, 32820, CUG::CreateInstance, nullptr, kTypeStructureView,
      "An envelope generator with eight stages."},
     // 51; to come: ug_rectifier
-    {"Rectifier", "Modifiers", 0, 0, CUG::CreateInstance, nullptr, 0x100,
+    {"Rectifier", "Modifiers", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView,
      "Makes a signal positive: full or half wave rectification."},
     // 52; to come: ug_logic_AND
-    {"AND Gate", "Logic", 0, 0, CUG::CreateInstance, nullptr, 0x100, "Logic AND of its inputs."},
+    {"AND Gate", "Logic", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView, "Logic AND of its inputs."},
     // 53; to come: ug_logic_OR
-    {"OR Gate", "Logic", 0, 0, CUG::CreateInstance, nullptr, 0x100, "Logic OR of its inputs."},
+    {"OR Gate", "Logic", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView, "Logic OR of its inputs."},
     // 54; to come: ug_logic_XOR
-    {"XOR Gate", "Logic", 0, 0, CUG::CreateInstance, nullptr, 0x100,
+    {"XOR Gate", "Logic", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView,
      "Logic exclusive OR of its inputs."},
     // 55; to come: ug_logic_NAND
-    {"NAND Gate", "Logic", 0, 0, CUG::CreateInstance, nullptr, 0x100, "Logic NAND of its inputs."},
+    {"NAND Gate", "Logic", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView, "Logic NAND of its inputs."},
     // 56; to come: ug_logic_not
-    {"NOT Gate", "Logic", 0, 0, CUG::CreateInstance, nullptr, 0x100, "Logic inverse of its input."},
+    {"NOT Gate", "Logic", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView, "Logic inverse of its input."},
     // 57; to come: ug_logic_NOR
-    {"NOR Gate", "Logic", 0, 0, CUG::CreateInstance, nullptr, 0x100, "Logic NOR of its inputs."},
+    {"NOR Gate", "Logic", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView, "Logic NOR of its inputs."},
     // 58
-    {"1 Pole LP", "Filters", 0, 0, CUG::CreateInstance, make_dsp<ug_filter_1pole>, 0x100,
+    {"1 Pole LP", "Filters", 0, 0, CUG::CreateInstance, make_dsp<ug_filter_1pole>, kTypeStructureView,
      "A gentle one-pole low-pass filter."},
     // 59; to come: Ctl_FreqResp, UFreqResp
-    {"Freq Response Test", "Debug", 0, 0, CUG::CreateInstance, nullptr, 0x100,
+    {"Freq Response Test", "Debug", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView,
      "Plots the frequency response of the modules it is wired to."},
     // 60; to come: Ctl_PeakMeter, ug_peak_meter
-    {"Peak Meter", "Controls", 0, 0, CUG::CreateInstance, nullptr, 0x180,
+    {"Peak Meter", "Controls", 0, 0, CUG::CreateInstance, nullptr, kTypePanelView | kTypeStructureView,
      "A bar meter on the panel."},
     // 61; to come: ug_multiplier
-    {"Ring Modulator", "Effects", 0, 0, CUG::CreateInstance, nullptr, 0x100,
+    {"Ring Modulator", "Effects", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView,
      "Multiplies two signals."},
     // 62
-    {"Fixed Values", "Controls", 0, 0, CUG::CreateInstance, make_dsp<ug_fixed_values>, 0x100,
+    {"Fixed Values", "Controls", 0, 0, CUG::CreateInstance, make_dsp<ug_fixed_values>, kTypeStructureView,
      "Provides a fixed voltage source, handy if you need a control voltage that won't appear on the control panel."},
     // 63; to come: Ctl_Scope, ug_scope
-    {"Scope", "Controls", 0, 0, CUG::CreateInstance, nullptr, 0x180,
+    {"Scope", "Controls", 0, 0, CUG::CreateInstance, nullptr, kTypePanelView | kTypeStructureView,
      "An oscilloscope on the panel."},
     // 64; to come: ug_midi_keyboard
-    {"KeyBoard", "Controls", 0, 0, Ctl_Keyboard2::CreateInstance, nullptr, 0x180,
+    {"KeyBoard", "Controls", 0, 0, Ctl_Keyboard2::CreateInstance, nullptr, kTypePanelView | kTypeStructureView,
      "A piano keyboard on the panel that plays MIDI notes."},
     // 65; to come: ug_sample_hold
-    {"Sample and Hold", "Modifiers", 0, 0, CUG::CreateInstance, nullptr, 0x100,
+    {"Sample and Hold", "Modifiers", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView,
      "Holds its input's value at each trigger."},
     // 66; to come: ug_inverter
-    {"Phaser", "Debug", 0, 0, CUG::CreateInstance, nullptr, 0x100, "Kept for old patches."},
+    {"Phaser", "Debug", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView, "Kept for old patches."},
     // 67; to come: ug_filter_allpass
-    {"All Pass", "Filters", 0, 0, CUG::CreateInstance, nullptr, 0x100,
+    {"All Pass", "Filters", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView,
      "An all-pass filter that shifts phase."},
     // 68; to come: ug_freq_anal
-    {"Freq Analyser", "Controls", 0, 0, Ctl_FreqAn::CreateInstance, nullptr, 0x180,
+    {"Freq Analyser", "Controls", 0, 0, Ctl_FreqAn::CreateInstance, nullptr, kTypePanelView | kTypeStructureView,
      "Shows the spectrum of a signal on the panel."},
     // 69; to come: ug_inverter
-    {"UConverter_SB", "Debug", 0, 0, CUG::CreateInstance, nullptr, 0x8, ""},
+    {"UConverter_SB", "Debug", 0, 0, CUG::CreateInstance, nullptr, kTypeObsolete, ""},
     // 70; to come: ug_inverter
-    {"UConverter_BS", "Debug", 0, 0, CUG::CreateInstance, nullptr, 0x8, ""},
-    {"Float Adder", "Debug", 0, 0, CUG::CreateInstance, make_dsp<ug_adder>, 0x8, ""},  // 71
+    {"UConverter_BS", "Debug", 0, 0, CUG::CreateInstance, nullptr, kTypeObsolete, ""},
+    {"Float Adder", "Debug", 0, 0, CUG::CreateInstance, make_dsp<ug_adder>, kTypeObsolete, ""},  // 71
     // 72; to come: ug_inverter
-    {"UConverter_SB_Midi", "Debug", 0, 0, CUG::CreateInstance, nullptr, 0x8, ""},
+    {"UConverter_SB_Midi", "Debug", 0, 0, CUG::CreateInstance, nullptr, kTypeObsolete, ""},
     // 73; to come: ug_inverter
-    {"UConverter_BS_Midi", "Debug", 0, 0, CUG::CreateInstance, nullptr, 0x8, ""},
-    {"MIDI Adder2", "Debug", 0, 0, CUG::CreateInstance, make_dsp<ug_adder_midi>, 0x8, ""},  // 74
+    {"UConverter_BS_Midi", "Debug", 0, 0, CUG::CreateInstance, nullptr, kTypeObsolete, ""},
+    {"MIDI Adder2", "Debug", 0, 0, CUG::CreateInstance, make_dsp<ug_adder_midi>, kTypeObsolete, ""},  // 74
     // 75; to come: ug_tester
-    {"Tester", "Debug", 0, 0, CUG::CreateInstance, nullptr, 0x180, "Runs the self-test."},
+    {"Tester", "Debug", 0, 0, CUG::CreateInstance, nullptr, kTypePanelView | kTypeStructureView,
+     "Runs the self-test."},
     // 76; to come: Ctl_WaveShape2, ug_wave_shaper
-    {"WaveShaper2", "Modifiers", 0, 0, CUG::CreateInstance, nullptr, 0x180,
+    {"WaveShaper2", "Modifiers", 0, 0, CUG::CreateInstance, nullptr, kTypePanelView | kTypeStructureView,
      "Reshapes a signal through a curve drawn on the panel."},
     // 77; to come: Ctl_tty, ug_midi_monitor
-    {"MIDI Monitor", "MIDI", 0, 0, CUG::CreateInstance, nullptr, 0x180,
+    {"MIDI Monitor", "MIDI", 0, 0, CUG::CreateInstance, nullptr, kTypePanelView | kTypeStructureView,
      "Shows the MIDI messages it receives."},
     // 78; to come: ug_genprog
-    {"GenProg", "Debug", 0, 0, Ctl_GenProg::CreateInstance, nullptr, 0x100, "Experimental."},
+    {"GenProg", "Debug", 0, 0, Ctl_GenProg::CreateInstance, nullptr, kTypeStructureView, "Experimental."},
     // 79; to come: ug_genprog_trigger
-    {"GenProg Trigger", "Debug", 0, 0, CUG::CreateInstance, nullptr, 0x100, "Experimental."},
+    {"GenProg Trigger", "Debug", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView, "Experimental."},
     // 80; to come: ug_test_tone
-    {"1 KHz Tone", "Debug", 0, 0, CUG::CreateInstance, nullptr, 0x100, "A 1 kHz test tone."},
+    {"1 KHz Tone", "Debug", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView, "A 1 kHz test tone."},
     // 81; to come: ug_midi_recorder
-    {"MIDI Recorder", "Debug", 0, 0, CUG::CreateInstance, nullptr, 0x100,
+    {"MIDI Recorder", "Debug", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView,
      "Records MIDI to a file."},
     // 82; to come: ug_logic_Bin_Count
-    {"Binary Counter", "Logic", 0, 0, CUG::CreateInstance, nullptr, 0x100,
+    {"Binary Counter", "Logic", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView,
      "Counts clock pulses in binary."},
     // 83; to come: ug_logic_decade
-    {"Decade Counter", "Logic", 0, 0, CUG::CreateInstance, nullptr, 0x100,
+    {"Decade Counter", "Logic", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView,
      "Counts clock pulses from 0 to 9, one output each."},
     // 84; to come: ug_cv_midi
-    {"Trigger to MIDI", "MIDI", 0, 0, CUG::CreateInstance, nullptr, 0x100,
+    {"Trigger to MIDI", "MIDI", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView,
      "Turns a trigger and pitch into MIDI notes."},
     // 85; to come: ug_logic_shift
-    {"Shift Register", "Logic", 0, 0, CUG::CreateInstance, nullptr, 0x100,
+    {"Shift Register", "Logic", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView,
      "Shifts its input along its outputs at each clock."},
     // 86; to come: ug_sample_player2
-    {"Soundfont Player", "MIDI", 0, 0, Ctl_SamplePlay2::CreateInstance, nullptr, 0x1a0,
+    {"Soundfont Player", "MIDI", 0, 0, Ctl_SamplePlay2::CreateInstance, nullptr,
+     kTypeVoiceSource | kTypePanelView | kTypeStructureView,
      "Plays SoundFont samples. Makes its container polyphonic."},
     // 87; to come: ug_oscillator_pd
-    {"Phase Dist Osc", "", 32822, 32820, CUG::CreateInstance, nullptr, 0x100,
+    {"Phase Dist Osc", "", 32822, 32820, CUG::CreateInstance, nullptr, kTypeStructureView,
      "A phase distortion oscillator. See phase_dist.htm."},
     // 88; to come: ug_oscillator2
-    {"New Osc", "Debug", 0, 0, CUG::CreateInstance, make_dsp<ug_oscillator2>, 0x100, "Kept for old patches."},
+    {"New Osc", "Debug", 0, 0, CUG::CreateInstance, make_dsp<ug_oscillator2>, kTypeStructureView,
+     "Kept for old patches."},
     // 89; to come: ug_monostable
-    {"Monostable", "Logic", 0, 0, CUG::CreateInstance, nullptr, 0x100,
+    {"Monostable", "Logic", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView,
      "Gives one pulse of set length for each trigger."},
     // 90; to come: ug_midi_automator
-    {"MIDI Automator", "MIDI", 0, 0, CMidiAutomator::CreateInstance, nullptr, 0x500,
+    {"MIDI Automator", "MIDI", 0, 0, CMidiAutomator::CreateInstance, nullptr, kTypeStructureView | kTypeSecondDsp,
      "Links panel controls to MIDI controllers and host automation."},
     // 91; to come: ug_midi_automator_out
-    {"MIDI Automator Output", "Debug", 0, 0, CUG::CreateInstance, nullptr, 0x8, ""},
+    {"MIDI Automator Output", "Debug", 0, 0, CUG::CreateInstance, nullptr, kTypeObsolete, ""},
     // 92; to come: ug_midi_filter
-    {"MIDI Filter", "MIDI", 0, 0, CUG::CreateInstance, nullptr, 0x100,
+    {"MIDI Filter", "MIDI", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView,
      "Passes only the MIDI messages you choose."},
     // 93; to come: ug_logic_counter
-    {"Step Counter", "Logic", 0, 0, CUG::CreateInstance, nullptr, 0x100,
+    {"Step Counter", "Logic", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView,
      "Counts clock pulses up to a set number."},
-    {"VST Input", "Debug", 0, 0, CUG::CreateInstance, ug_vst_in::create_instance, 0x8, ""},  // 94
+    {"VST Input", "Debug", 0, 0, CUG::CreateInstance, ug_vst_in::create_instance, kTypeObsolete, ""},  // 94
     // 95
-    {"VST Output", "Debug", 0, 0, CUG::CreateInstance, ug_vst_out::create_instance, 0x8, ""},
+    {"VST Output", "Debug", 0, 0, CUG::CreateInstance, ug_vst_out::create_instance, kTypeObsolete, ""},
     // 96; to come: ug_envelope_ms
-    {"Multistage Env", "", 32824, 32820, Ctl_Env_Edit::CreateInstance, nullptr, 0x180,
+    {"Multistage Env", "", 32824, 32820, Ctl_Env_Edit::CreateInstance, nullptr, kTypePanelView | kTypeStructureView,
      "An envelope with any number of stages, drawn on the panel."},
     // 97; to come: CTabBox
-    {"Tabbed Box", "Debug", 0, 0, CUG::CreateInstance, nullptr, 0x80,
+    {"Tabbed Box", "Debug", 0, 0, CUG::CreateInstance, nullptr, kTypePanelView,
      "A frame with tabs on the panel."},
     // 98; to come: ug_comparator
-    {"Comparator", "Modifiers", 0, 0, CUG::CreateInstance, nullptr, 0x100, "Compares two signals."},
+    {"Comparator", "Modifiers", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView, "Compares two signals."},
     // 99; to come: ug_voltage_to_enum
-    {"Voltage To List", "Conversion", 0, 0, CUG::CreateInstance, nullptr, 0x100,
+    {"Voltage To List", "Conversion", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView,
      "Turns a voltage into a list choice."},
     // 100; to come: Ctl_VoltMeter, ug_volt_meter
-    {"Volt Meter", "Controls", 0, 0, CUG::CreateInstance, nullptr, 0x180,
+    {"Volt Meter", "Controls", 0, 0, CUG::CreateInstance, nullptr, kTypePanelView | kTypeStructureView,
      "Shows a voltage on the panel."},
     // 101
-    {"1 Pole HP", "Filters", 0, 0, CUG::CreateInstance, make_dsp<ug_filter_1pole_hp>, 0x100,
+    {"1 Pole HP", "Filters", 0, 0, CUG::CreateInstance, make_dsp<ug_filter_1pole_hp>, kTypeStructureView,
      "A gentle one-pole high-pass filter."},
     // 102; to come: CPortal
-    {"Sub Panel", "Controls", 0, 0, CUG::CreateInstance, nullptr, 0x80,
+    {"Sub Panel", "Controls", 0, 0, CUG::CreateInstance, nullptr, kTypePanelView,
      "Shows the panel of a container inside another panel."},
     // 103; to come: ug_quantiser
-    {"Quantiser", "Modifiers", 0, 0, CUG::CreateInstance, nullptr, 0x100,
+    {"Quantiser", "Modifiers", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView,
      "Rounds a voltage to set steps."},
     // 104; to come: ug_denormal_stop
-    {"Denormal Cleaner", "Special", 0, 0, CUG::CreateInstance, nullptr, 0x100,
+    {"Denormal Cleaner", "Special", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView,
      "Removes denormal numbers that slow the processor."},
     // 105; to come: ug_denormal_detect
-    {"Denormal Detector", "Special", 0, 0, CUG::CreateInstance, nullptr, 0x100,
+    {"Denormal Detector", "Special", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView,
      "Shows when a signal carries denormal numbers."},
     // 106; to come: ug_math_mult
-    {"Multiply", "Math", 0, 0, CUG::CreateInstance, nullptr, 0x100, "Multiplies two values."},
+    {"Multiply", "Math", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView, "Multiplies two values."},
     // 107; to come: ug_math_div
-    {"Divide", "Math", 0, 0, CUG::CreateInstance, nullptr, 0x100, "Divides one value by another."},
+    {"Divide", "Math", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView, "Divides one value by another."},
     // 108; to come: ug_math_sub
-    {"Subtract", "Math", 0, 0, CUG::CreateInstance, nullptr, 0x100,
+    {"Subtract", "Math", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView,
      "Subtracts one value from another."},
     // 109; to come: ug_filter_eq_parametric
-    {"Parametric EQ", "Debug", 0, 0, CUG::CreateInstance, nullptr, 0x100,
+    {"Parametric EQ", "Debug", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView,
      "A parametric equaliser band."},
     // 110; to come: ug_system_command
-    {"OS Command", "Special", 0, 0, CUG::CreateInstance, nullptr, 0x100,
+    {"OS Command", "Special", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView,
      "Runs an operating system command on a trigger."},
     // 111; to come: ug_math_floor
-    {"Floor", "Math", 0, 0, CUG::CreateInstance, nullptr, 0x100, "Rounds a value down."},
+    {"Floor", "Math", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView, "Rounds a value down."},
     // 112; to come: ug_math_ceil
-    {"Ceil", "Math", 0, 0, CUG::CreateInstance, nullptr, 0x100, "Rounds a value up."},
+    {"Ceil", "Math", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView, "Rounds a value up."},
     // 113; to come: ug_plugin
-    {"Plugin", "Debug", 0, 0, CPlugin::CreateInstance, nullptr, 0x100,
+    {"Plugin", "Debug", 0, 0, CPlugin::CreateInstance, nullptr, kTypeStructureView,
      "A module from a plug-in library."},
     // 114; to come: ug_osc_sf
-    {"Soundfont Oscillator", "", 32825, 32820, Cosc_sf::CreateInstance, nullptr, 0x100,
+    {"Soundfont Oscillator", "", 32825, 32820, Cosc_sf::CreateInstance, nullptr, kTypeStructureView,
      "Plays a SoundFont sample as an oscillator."},
     {"***", "", 0, 0, nullptr, nullptr, 0, ""},
 };

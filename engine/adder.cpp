@@ -15,9 +15,8 @@ ug_adder::ug_adder() { set_process_routine(&ug_adder::process_constant); }
 ug_adder::~ug_adder() { disconnect_all(*this); }
 
 void ug_adder::list_interface(std::vector<InterfaceObject>& rows) {
-  rows.emplace_back(&output_block_, typeid(USampBlock), "Out", DR_OUT, DT_FSAMPLE, "0", "", 0, "", &out_);
-  rows.emplace_back(&input_array_, typeid(InputArray_Float), "In", DR_IN, DT_FSAMPLE, "0", "",
-                    IO_MANY_CONNECTIONS, "");
+  rows.push_back(plug_row("Out").out().audio(&out_).storage(&output_block_).value("0"));
+  rows.push_back(plug_row("In").in().audio().storage(&input_array_).value("0").flags(IO_MANY_CONNECTIONS));
 }
 
 void ug_adder::allocate_sample_blocks() {
@@ -100,9 +99,8 @@ ug_adder_midi::ug_adder_midi() { set_process_routine(&ug_adder_midi::process_not
 ug_adder_midi::~ug_adder_midi() { disconnect_all(*this); }
 
 void ug_adder_midi::list_interface(std::vector<InterfaceObject>& rows) {
-  rows.emplace_back(&output_, typeid(midi_output), "Out", DR_OUT, DT_MIDI, "", "", 0, "");
-  rows.emplace_back(&input_array_, typeid(InputArray_Midi2), "In", DR_IN, DT_MIDI, "", "",
-                    IO_MANY_CONNECTIONS, "");
+  rows.push_back(plug_row("Out").out().midi(&output_));
+  rows.push_back(plug_row("In").in().midi(&input_array_).flags(IO_MANY_CONNECTIONS));
 }
 
 void ug_adder_midi::allocate_sample_blocks() {

@@ -46,19 +46,6 @@ void sVariable::free_storage() {
   variable_ = nullptr;
 }
 
-InterfaceObject::InterfaceObject(void* variable, const std::type_info&, std::string name,
-                                 int32_t direction, int32_t datatype, std::string default_value,
-                                 std::string list_text, int32_t flags, std::string comment,
-                                 float** buffer_member)
-    : sVariable(variable, datatype),
-      buffer_member_(buffer_member),
-      direction_(direction),
-      comment_(std::move(comment)),
-      name_(std::move(name)),
-      default_(std::move(default_value)),
-      list_text_(std::move(list_text)),
-      flags_(flags) {}
-
 std::array<double, 4> InterfaceObject::GetRange() const {
   std::vector<std::string_view> items;
   std::string_view rest = list_text_;

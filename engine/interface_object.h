@@ -59,13 +59,16 @@ class sVariable {
   int32_t datatype_;
 };
 
+class InputArray_Float;
+class InputArray_Midi2;
+class USampBlock;
+class midi_input;
+class midi_output;
+class plug_row;
+
+// One plug descriptor row. Rows are made with plug_row, below.
 class InterfaceObject : public sVariable {
  public:
-  InterfaceObject(void* variable, const std::type_info& variable_type, std::string name,
-                  int32_t direction, int32_t datatype, std::string default_value,
-                  std::string list_text, int32_t flags, std::string comment,
-                  float** buffer_member = nullptr);
-
   int32_t GetDirection() const { return direction_; }
   const std::string& GetName() const { return name_; }
   const std::string& GetDefault() const { return default_; }
@@ -79,11 +82,98 @@ class InterfaceObject : public sVariable {
   std::array<double, 4> GetRange() const;
 
  private:
-  float** buffer_member_;
-  int32_t direction_;
+  friend class plug_row;
+  explicit InterfaceObject(std::string name) : name_(std::move(name)) {}
+
+  float** buffer_member_ = nullptr;
+  int32_t direction_ = -1;
   std::string comment_;
   std::string name_;
   std::string default_;
   std::string list_text_;
-  int32_t flags_;
+  int32_t flags_ = 0;
+};
+
+// Builds a plug row by naming each part, in any order:
+//   rows.push_back(plug_row("Signal").in().audio(&signal_).value("0").flags(IO_NEVER_POLYPHONIC));
+// A row needs one direction and one datatype. The datatype calls take only the storage of their own
+// kind, so that a member of the wrong type does not compile. Parts left out are empty texts, no
+// flags and no storage.
+class plug_row {
+ public:
+  explicit plug_row(std::string name) : row_(std::move(name)) { row_.datatype_ = -1; }
+
+  // Direction.
+  plug_row& in() { return direction(DR_IN); }
+  plug_row& out() { return direction(DR_OUT); }
+  plug_row& parameter() { return direction(DR_PARAMETER); }
+  // A container boundary's plug, renamed and duplicated as wires reach it.
+  plug_row& container_io() { return direction(DR_CONTAINER_IO); }
+
+  // Datatype and storage. Audio names the module's pointer into the plug's block, which the
+  // engine points at the block before open.
+  plug_row& audio(float** buffer = nullptr) {
+    row_.buffer_member_ = buffer;
+    row_.datatype_ = DT_FSAMPLE;
+    return *this;
+  }
+  plug_row& midi() { return datatype(DT_MIDI, nullptr); }
+  plug_row& midi(midi_input* reader) { return datatype(DT_MIDI, reader); }
+  plug_row& midi(midi_output* queue) { return datatype(DT_MIDI, queue); }
+  plug_row& midi(InputArray_Midi2* inputs) { return datatype(DT_MIDI, inputs); }
+  plug_row& choice(int16_t* value = nullptr) { return datatype(DT_ENUM, value); }
+  plug_row& boolean(bool* value = nullptr) { return datatype(DT_BOOL, value); }
+  plug_row& number(float* value = nullptr) { return datatype(DT_FLOAT, value); }
+  plug_row& real(double* value = nullptr) { return datatype(DT_DOUBLE, value); }
+  plug_row& text(std::string* value = nullptr) { return datatype(DT_TEXT, value); }
+  // Audio plugs whose module holds more than the buffer pointer: a many-connection input's
+  // array, an output's own block, a boundary plug's slot.
+  plug_row& storage(InputArray_Float* inputs) { return variable(inputs); }
+  plug_row& storage(USampBlock* block) { return variable(block); }
+  plug_row& storage(float** slot) { return variable(slot); }
+
+  // For rows whose direction and datatype are data (test fixtures).
+  plug_row& kind(int32_t plug_direction, int32_t plug_datatype) {
+    direction(plug_direction);
+    row_.datatype_ = plug_datatype;
+    return *this;
+  }
+
+  // The default value text, as typed in.
+  plug_row& value(std::string text) {
+    row_.default_ = std::move(text);
+    return *this;
+  }
+  // The list text: an enum's choices ("Decibel,Exponential,Linear"), "range lo,hi", or an audio
+  // plug's four range numbers.
+  plug_row& list(std::string text) {
+    row_.list_text_ = std::move(text);
+    return *this;
+  }
+  plug_row& flags(int32_t io_flags) {
+    row_.flags_ = io_flags;
+    return *this;
+  }
+  plug_row& help(std::string text) {
+    row_.comment_ = std::move(text);
+    return *this;
+  }
+
+  operator InterfaceObject() const { return row_; }
+
+ private:
+  plug_row& direction(int32_t d) {
+    row_.direction_ = d;
+    return *this;
+  }
+  plug_row& datatype(int32_t t, void* storage_of_value) {
+    row_.datatype_ = t;
+    return variable(storage_of_value);
+  }
+  plug_row& variable(void* v) {
+    row_.variable_ = v;
+    return *this;
+  }
+
+  InterfaceObject row_;
 };

@@ -240,14 +240,14 @@ ug_container::~ug_container() {
 }
 
 void ug_container::list_interface(std::vector<InterfaceObject>& rows) {
-  rows.emplace_back(&spare_, typeid(float*), "Spare", DR_CONTAINER_IO, DT_FSAMPLE, "0", "",
-                    IO_RENAMEABLE | IO_AUTODUPLICATE | IO_TEMPLATE, "Connection to a module inside");
-  rows.emplace_back(&polyphony_, typeid(int16_t), "Polyphony", DR_PARAMETER, DT_ENUM, "6", "range 1,200", 0,
-                    "Limits the number of notes you can play at once. (Changes take effect next time you re-start "
-                    "the sound)");
-  rows.emplace_back(&midi_automation_, typeid(bool), "MIDI Automation", DR_PARAMETER, DT_BOOL, "0", "", 0,
-                    "Enables Automation of incoming MIDI Controllers to Knobs. Requires 'MIDI Automator' module "
-                    "inside Container");
+  rows.push_back(plug_row("Spare").container_io().audio().storage(&spare_).value("0")
+      .flags(IO_RENAMEABLE | IO_AUTODUPLICATE | IO_TEMPLATE).help("Connection to a module inside"));
+  rows.push_back(plug_row("Polyphony").parameter().choice(&polyphony_).value("6").list("range 1,200")
+      .help("Limits the number of notes you can play at once. (Changes take effect next time you "
+            "re-start the sound)"));
+  rows.push_back(plug_row("MIDI Automation").parameter().boolean(&midi_automation_).value("0")
+      .help("Enables Automation of incoming MIDI Controllers to Knobs. Requires 'MIDI Automator' module "
+            "inside Container"));
 }
 
 ug_base* ug_container::add_module(std::unique_ptr<ug_base> module) {

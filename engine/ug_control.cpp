@@ -52,19 +52,19 @@ std::unique_ptr<ug_base> ug_control::clone() {
 }
 
 void ug_control::list_interface(std::vector<InterfaceObject>& rows) {
-  rows.emplace_back(&channel_, typeid(int16_t), "Channel", DR_IN, DT_ENUM, "0",
-                    kMidiChannelList,
-                    IO_POLYPHONIC_INPUT | IO_IGNORE_PROGRAM_CHANGE | IO_CONTROL_STANDARD, "MIDI Channel");
-  rows.emplace_back(&midi_in_, typeid(midi_input), "MIDI In", DR_IN, DT_MIDI, "0", "", IO_CONTROL_STANDARD,
-                    "Use this to automate the control from a MIDI sequence");
-  rows.emplace_back(&midi_out_, typeid(midi_output), "MIDI Out", DR_OUT, DT_MIDI, "", "", IO_CONTROL_STANDARD,
-                    "Sends MIDI controller messages when control is changed");
-  rows.emplace_back(&controller_number_, typeid(int16_t), "MIDI Controller ID", DR_PARAMETER, DT_ENUM, "11",
-                    kControllerList, IO_POLYPHONIC_INPUT, "Sets which MIDI controller this sends/responds to");
-  rows.emplace_back(&ignore_program_change_, typeid(bool), "Ignore Program Change", DR_PARAMETER, DT_BOOL, "0", "",
-                    0, "Prevents this control responding to patch changes from 'Patch Select' module");
-  rows.emplace_back(&nrpn_, typeid(int16_t), "MIDI NRPN", DR_PARAMETER, DT_ENUM, "0", "range 0,16383", 0,
-                    "Used with Controller 99 and 101 to provide user definable controllers");
+  rows.push_back(plug_row("Channel").in().choice(&channel_).value("0").list(kMidiChannelList)
+      .flags(IO_POLYPHONIC_INPUT | IO_IGNORE_PROGRAM_CHANGE | IO_CONTROL_STANDARD).help("MIDI Channel"));
+  rows.push_back(plug_row("MIDI In").in().midi(&midi_in_).value("0").flags(IO_CONTROL_STANDARD)
+      .help("Use this to automate the control from a MIDI sequence"));
+  rows.push_back(plug_row("MIDI Out").out().midi(&midi_out_).flags(IO_CONTROL_STANDARD)
+      .help("Sends MIDI controller messages when control is changed"));
+  rows.push_back(plug_row("MIDI Controller ID").parameter().choice(&controller_number_).value("11")
+      .list(kControllerList).flags(IO_POLYPHONIC_INPUT)
+      .help("Sets which MIDI controller this sends/responds to"));
+  rows.push_back(plug_row("Ignore Program Change").parameter().boolean(&ignore_program_change_).value("0")
+      .help("Prevents this control responding to patch changes from 'Patch Select' module"));
+  rows.push_back(plug_row("MIDI NRPN").parameter().choice(&nrpn_).value("0").list("range 0,16383")
+      .help("Used with Controller 99 and 101 to provide user definable controllers"));
 }
 
 ug_container* ug_control::automation_container() const {

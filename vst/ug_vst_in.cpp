@@ -28,8 +28,8 @@ HostPortRegistry* host_port_registry(const ug_base& port) {
 ug_base* ug_vst_in::create_instance() { return new ug_vst_in; }
 
 void ug_vst_in::list_interface(std::vector<InterfaceObject>& rows) {
-  rows.emplace_back(&midi_out_, typeid(midi_output), "MIDI Out", DR_OUT, DT_MIDI, "0", "", 0, "");
-  rows.emplace_back(nullptr, typeid(float), "Audio", DR_OUT, DT_FSAMPLE, "", "", IO_AUTODUPLICATE, "");
+  rows.push_back(plug_row("MIDI Out").out().midi(&midi_out_).value("0"));
+  rows.push_back(plug_row("Audio").out().audio().flags(IO_AUTODUPLICATE));
 }
 
 // Audio thread (resume).

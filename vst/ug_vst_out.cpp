@@ -13,8 +13,8 @@ constexpr float kSilence[kEngineBlockSize] = {};
 ug_base* ug_vst_out::create_instance() { return new ug_vst_out; }
 
 void ug_vst_out::list_interface(std::vector<InterfaceObject>& rows) {
-  rows.emplace_back(&midi_in_, typeid(midi_input), "MIDI In", DR_IN, DT_MIDI, "0", "", 0, "");
-  rows.emplace_back(nullptr, typeid(float), "Audio", DR_IN, DT_FSAMPLE, "", "", IO_AUTODUPLICATE, "");
+  rows.push_back(plug_row("MIDI In").in().midi(&midi_in_).value("0"));
+  rows.push_back(plug_row("Audio").in().audio().flags(IO_AUTODUPLICATE));
 }
 
 // Audio thread (resume).

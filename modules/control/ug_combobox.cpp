@@ -12,12 +12,12 @@ constexpr const char* kAppearanceList =
 
 void ug_combobox::list_interface(std::vector<InterfaceObject>& rows) {
   ug_control::list_interface(rows);
-  rows.emplace_back(&current_value_, typeid(int16_t), "Choice", DR_OUT, DT_ENUM, "", "", 0,
-                    "Connect this to any input needing a list of values");
-  rows.emplace_back(nullptr, typeid(int16_t), "Appearance", DR_PARAMETER, DT_ENUM, "0", kAppearanceList, 0,
-                    "Sets the appearance of the control");
-  rows.emplace_back(nullptr, typeid(bool), "Show Title On Panel", DR_PARAMETER, DT_BOOL, "1", "", 0,
-                    "Leaves control's title blank on Control Panel");
+  rows.push_back(plug_row("Choice").out().choice(&current_value_)
+      .help("Connect this to any input needing a list of values"));
+  rows.push_back(plug_row("Appearance").parameter().choice().value("0").list(kAppearanceList)
+      .help("Sets the appearance of the control"));
+  rows.push_back(plug_row("Show Title On Panel").parameter().boolean().value("1")
+      .help("Leaves control's title blank on Control Panel"));
 }
 
 int16_t ug_combobox::value() const {

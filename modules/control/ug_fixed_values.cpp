@@ -1,8 +1,8 @@
 #include "modules/control/ug_fixed_values.h"
 
 void ug_fixed_values::list_interface(std::vector<InterfaceObject>& rows) {
-  rows.emplace_back(nullptr, typeid(float), "Spare Value", DR_OUT, DT_FSAMPLE, "0", "",
-                    IO_RENAMEABLE | IO_AUTODUPLICATE | IO_WRITE_WHEN_WIRED | IO_TEMPLATE, "Pre-Set Voltage");
+  rows.push_back(plug_row("Spare Value").out().audio().value("0")
+      .flags(IO_RENAMEABLE | IO_AUTODUPLICATE | IO_WRITE_WHEN_WIRED | IO_TEMPLATE).help("Pre-Set Voltage"));
 }
 
 void ug_fixed_values::open() {

@@ -3,12 +3,12 @@
 #include "engine/event_pool.h"
 
 void list_midi_channel_plug(std::vector<InterfaceObject>& rows, int16_t* channel) {
-  rows.emplace_back(channel, typeid(int16_t), "Channel", DR_IN, DT_ENUM, "0", kMidiChannelList,
-                    IO_POLYPHONIC_INPUT | IO_IGNORE_PROGRAM_CHANGE, "MIDI Channel");
+  rows.push_back(plug_row("Channel").in().choice(channel).value("0").list(kMidiChannelList)
+      .flags(IO_POLYPHONIC_INPUT | IO_IGNORE_PROGRAM_CHANGE).help("MIDI Channel"));
 }
 
 void list_midi_in_plug(std::vector<InterfaceObject>& rows, midi_input* reader) {
-  rows.emplace_back(reader, typeid(midi_input), "MIDI In", DR_IN, DT_MIDI, "0", "", 0, "");
+  rows.push_back(plug_row("MIDI In").in().midi(reader).value("0"));
 }
 
 void ug_midi_device::list_interface(std::vector<InterfaceObject>& rows) {

@@ -23,25 +23,22 @@ ug_midi_to_cv::ug_midi_to_cv() { set_process_routine(&ug_midi_to_cv::process_spa
 
 void ug_midi_to_cv::list_interface(std::vector<InterfaceObject>& rows) {
   ug_notesource::list_interface(rows);
-  rows.emplace_back(&bend_range, typeid(int16_t), "Bend Range", DR_IN, DT_ENUM, "12", "range 0,12", 0,
-                    "Maximum MIDI bender range in semitones");
-  rows.emplace_back(nullptr, typeid(float), "Gate", DR_OUT, DT_FSAMPLE, "0", "", 0,
-                    "Use this to control an envelope (ADSR)");
-  rows.emplace_back(nullptr, typeid(float), "Pitch", DR_OUT, DT_FSAMPLE, "0", "", 0,
-                    "Use this to control an Oscillator or Filter Pitch");
-  rows.emplace_back(nullptr, typeid(float), "Velocity", DR_OUT, DT_FSAMPLE, "0", "", 0,
-                    "Provides MIDI velocity level (How fast you hit the key)");
-  rows.emplace_back(nullptr, typeid(float), "Aftertouch", DR_OUT, DT_FSAMPLE, "0", "", 0,
-                    "Provides MIDI Aftertouch level");
-  rows.emplace_back(&mono, typeid(int16_t), "Mono Mode", DR_IN, DT_ENUM, "0", "On=1,Off=0",
-                    IO_IGNORE_PROGRAM_CHANGE, "Limit sound to one voice. Enables the Retrigger option");
-  rows.emplace_back(&retrigger, typeid(int16_t), "Retrigger", DR_IN, DT_ENUM, "1", "On=1,Off=0",
-                    IO_IGNORE_PROGRAM_CHANGE,
-                    "Retrigger Envelopes when playing legato (you hit a note before releasing previous). Used "
-                    "with Mono Mode.");
-  rows.emplace_back(nullptr, typeid(float), "Portamento Time", DR_IN, DT_FSAMPLE, "0", "",
-                    IO_IGNORE_PROGRAM_CHANGE,
-                    "Time for pitch to slide to a new note (When you play legato). Activated in Mono Mode.");
+  rows.push_back(plug_row("Bend Range").in().choice(&bend_range).value("12").list("range 0,12")
+      .help("Maximum MIDI bender range in semitones"));
+  rows.push_back(plug_row("Gate").out().audio().value("0").help("Use this to control an envelope (ADSR)"));
+  rows.push_back(plug_row("Pitch").out().audio().value("0")
+      .help("Use this to control an Oscillator or Filter Pitch"));
+  rows.push_back(plug_row("Velocity").out().audio().value("0")
+      .help("Provides MIDI velocity level (How fast you hit the key)"));
+  rows.push_back(plug_row("Aftertouch").out().audio().value("0").help("Provides MIDI Aftertouch level"));
+  rows.push_back(plug_row("Mono Mode").in().choice(&mono).value("0").list("On=1,Off=0")
+      .flags(IO_IGNORE_PROGRAM_CHANGE).help("Limit sound to one voice. Enables the Retrigger option"));
+  rows.push_back(plug_row("Retrigger").in().choice(&retrigger).value("1").list("On=1,Off=0")
+      .flags(IO_IGNORE_PROGRAM_CHANGE)
+      .help("Retrigger Envelopes when playing legato (you hit a note before releasing previous). Used "
+            "with Mono Mode."));
+  rows.push_back(plug_row("Portamento Time").in().audio().value("0").flags(IO_IGNORE_PROGRAM_CHANGE)
+      .help("Time for pitch to slide to a new note (When you play legato). Activated in Mono Mode."));
 }
 
 void ug_midi_to_cv::open() {

@@ -6,8 +6,7 @@ ug_patch_sel::ug_patch_sel() { set_process_routine(&ug_patch_sel::process_sleep)
 
 void ug_patch_sel::list_interface(std::vector<InterfaceObject>& rows) {
   ug_midi_device::list_interface(rows);
-  rows.emplace_back(&out, typeid(midi_output), "MIDI Out", DR_OUT, DT_MIDI, "", "", 0,
-                    "Transmits MIDI Program change messages");
+  rows.push_back(plug_row("MIDI Out").out().midi(&out).help("Transmits MIDI Program change messages"));
 }
 
 void ug_patch_sel::open() {

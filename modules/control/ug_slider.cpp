@@ -14,17 +14,14 @@ bool snaps(int16_t appearance) { return appearance >= 4 && appearance <= 6; }
 
 void ug_slider::list_interface(std::vector<InterfaceObject>& rows) {
   ug_control::list_interface(rows);
-  rows.emplace_back(nullptr, typeid(float), "Signal Out", DR_OUT, DT_FSAMPLE, "", "", 0, "");
-  rows.emplace_back(&lo_value_, typeid(float), "Lo Value", DR_PARAMETER, DT_FLOAT, "0", "", 0,
-                    "Minimum output value");
-  rows.emplace_back(&hi_value_, typeid(float), "Hi Value", DR_PARAMETER, DT_FLOAT, "10", "", 0,
-                    "Maximum output value");
-  rows.emplace_back(&appearance_, typeid(int16_t), "Appearance", DR_PARAMETER, DT_ENUM, "1", kAppearanceList, 0,
-                    "Sets the appearance of the control");
-  rows.emplace_back(nullptr, typeid(bool), "Show Readout", DR_PARAMETER, DT_BOOL, "1", "", 0,
-                    "Adds text readout of value");
-  rows.emplace_back(nullptr, typeid(bool), "Show Title On Panel", DR_PARAMETER, DT_BOOL, "1", "", 0,
-                    "Leaves control's title blank on Control Panel");
+  rows.push_back(plug_row("Signal Out").out().audio());
+  rows.push_back(plug_row("Lo Value").parameter().number(&lo_value_).value("0").help("Minimum output value"));
+  rows.push_back(plug_row("Hi Value").parameter().number(&hi_value_).value("10").help("Maximum output value"));
+  rows.push_back(plug_row("Appearance").parameter().choice(&appearance_).value("1").list(kAppearanceList)
+      .help("Sets the appearance of the control"));
+  rows.push_back(plug_row("Show Readout").parameter().boolean().value("1").help("Adds text readout of value"));
+  rows.push_back(plug_row("Show Title On Panel").parameter().boolean().value("1")
+      .help("Leaves control's title blank on Control Panel"));
 }
 
 int32_t ug_slider::glide_length() const {

@@ -4,9 +4,9 @@
 
 void ug_text_entry::list_interface(std::vector<InterfaceObject>& rows) {
   ug_control::list_interface(rows);
-  rows.emplace_back(&text_, typeid(std::string), "Text Out", DR_OUT, DT_TEXT, "0", "", 0, "");
-  rows.emplace_back(nullptr, typeid(bool), "Show Title On Panel", DR_PARAMETER, DT_BOOL, "1", "", 0,
-                    "Leaves control's title blank on Control Panel");
+  rows.push_back(plug_row("Text Out").out().text(&text_).value("0"));
+  rows.push_back(plug_row("Show Title On Panel").parameter().boolean().value("1")
+      .help("Leaves control's title blank on Control Panel"));
 }
 
 // Audio thread: a new text is rare (a panel edit or a program change); a long one is copied.

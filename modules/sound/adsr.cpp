@@ -9,19 +9,18 @@ ug_adsr::ug_adsr() {
 }
 
 void ug_adsr::list_interface(std::vector<InterfaceObject>& rows) {
-  rows.emplace_back(nullptr, typeid(float), "Gate", DR_IN, DT_FSAMPLE, "1", "", IO_POLYPHONIC_INPUT,
-                    "Triggers the Attack phase when greater then 0 V ");
-  rows.emplace_back(nullptr, typeid(float), "Attack", DR_IN, DT_FSAMPLE, "0", "", IO_POLYPHONIC_INPUT,
-                    "Controls the rate of the attack, 0 V is quickest, 10 V slowest");
-  rows.emplace_back(nullptr, typeid(float), "Decay", DR_IN, DT_FSAMPLE, "5", "", IO_POLYPHONIC_INPUT,
-                    "The Decay rate");
-  rows.emplace_back(nullptr, typeid(float), "Sustain", DR_IN, DT_FSAMPLE, "7", "", IO_POLYPHONIC_INPUT,
-                    "The 'hold' level, while the gate is high (key is down)");
-  rows.emplace_back(nullptr, typeid(float), "Release", DR_IN, DT_FSAMPLE, "4", "", IO_POLYPHONIC_INPUT,
-                    "The Release rate");
-  rows.emplace_back(nullptr, typeid(float), "Overall Level", DR_IN, DT_FSAMPLE, "10", "", IO_POLYPHONIC_INPUT,
-                    "Controls the overall output level.  Handy for adding Velocity sensitivity");
-  rows.emplace_back(nullptr, typeid(float), "Signal Out", DR_OUT, DT_FSAMPLE, "0", "", 0, "");
+  rows.push_back(plug_row("Gate").in().audio().value("1").flags(IO_POLYPHONIC_INPUT)
+      .help("Triggers the Attack phase when greater then 0 V "));
+  rows.push_back(plug_row("Attack").in().audio().value("0").flags(IO_POLYPHONIC_INPUT)
+      .help("Controls the rate of the attack, 0 V is quickest, 10 V slowest"));
+  rows.push_back(plug_row("Decay").in().audio().value("5").flags(IO_POLYPHONIC_INPUT).help("The Decay rate"));
+  rows.push_back(plug_row("Sustain").in().audio().value("7").flags(IO_POLYPHONIC_INPUT)
+      .help("The 'hold' level, while the gate is high (key is down)"));
+  rows.push_back(plug_row("Release").in().audio().value("4").flags(IO_POLYPHONIC_INPUT)
+      .help("The Release rate"));
+  rows.push_back(plug_row("Overall Level").in().audio().value("10").flags(IO_POLYPHONIC_INPUT)
+      .help("Controls the overall output level.  Handy for adding Velocity sensitivity"));
+  rows.push_back(plug_row("Signal Out").out().audio().value("0"));
 }
 
 void ug_adsr::open() {

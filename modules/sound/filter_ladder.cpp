@@ -52,20 +52,20 @@ inline float ladder_step(ug_filter_biquad::ladder_state& s, float in, float r, f
 }  // namespace
 
 void ug_filter_biquad::list_interface(std::vector<InterfaceObject>& rows) {
-  rows.emplace_back(nullptr, typeid(float), "Signal", DR_IN, DT_FSAMPLE, "0", "", IO_POLYPHONIC_INPUT, "", &signal_);
-  rows.emplace_back(nullptr, typeid(float), "Pitch", DR_IN, DT_FSAMPLE, "5", "", IO_POLYPHONIC_INPUT,
-                    "Controls the Filter's 'Cutoff'. 1 Volt per Octave or 1 Volt / kHz switchable", &pitch_);
-  rows.emplace_back(nullptr, typeid(float), "Resonance", DR_IN, DT_FSAMPLE, "5", "", IO_POLYPHONIC_INPUT,
-                    "Emphasises the Cutoff frequency", &resonance_);
-  rows.emplace_back(nullptr, typeid(float), "Output", DR_OUT, DT_FSAMPLE, "0", "", 0, "", &output_);
-  rows.emplace_back(&mode, typeid(int16_t), "Mode", DR_IN, DT_ENUM, "0", "4 Pole LP", IO_CONTROL_STANDARD,
-                    "Not used at present");
-  rows.emplace_back(nullptr, typeid(float), "Boost/Cut", DR_IN, DT_FSAMPLE, "0", "10,-10,10,-10",
-                    IO_CONTROL_STANDARD | IO_POLYPHONIC_INPUT,
-                    "For Parametric Filters, +ve = boost, -ve = cut. NOT USED AT PRESENT", &boost_cut_);
-  rows.emplace_back(&freq_scale, typeid(int16_t), "Freq Scale", DR_PARAMETER, DT_ENUM, "0",
-                    "1 Volt/Octave, 1 Volt/kHz ", 0,
-                    "Switches between 1 Volt per Octave or 1 Volt per kHz response.");
+  rows.push_back(plug_row("Signal").in().audio(&signal_).value("0").flags(IO_POLYPHONIC_INPUT));
+  rows.push_back(plug_row("Pitch").in().audio(&pitch_).value("5").flags(IO_POLYPHONIC_INPUT)
+      .help("Controls the Filter's 'Cutoff'. 1 Volt per Octave or 1 Volt / kHz switchable"));
+  rows.push_back(plug_row("Resonance").in().audio(&resonance_).value("5").flags(IO_POLYPHONIC_INPUT)
+      .help("Emphasises the Cutoff frequency"));
+  rows.push_back(plug_row("Output").out().audio(&output_).value("0"));
+  rows.push_back(plug_row("Mode").in().choice(&mode).value("0").list("4 Pole LP").flags(IO_CONTROL_STANDARD)
+      .help("Not used at present"));
+  rows.push_back(plug_row("Boost/Cut").in().audio(&boost_cut_).value("0").list("10,-10,10,-10")
+      .flags(IO_CONTROL_STANDARD | IO_POLYPHONIC_INPUT)
+      .help("For Parametric Filters, +ve = boost, -ve = cut. NOT USED AT PRESENT"));
+  rows.push_back(plug_row("Freq Scale").parameter().choice(&freq_scale).value("0")
+      .list("1 Volt/Octave, 1 Volt/kHz ")
+      .help("Switches between 1 Volt per Octave or 1 Volt per kHz response."));
 }
 
 void ug_filter_biquad::open() {

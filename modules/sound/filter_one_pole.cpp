@@ -22,13 +22,13 @@ void fill_coefficients(ULookup& table, float sample_rate) {
 }  // namespace
 
 void ug_filter_1pole::list_interface(std::vector<InterfaceObject>& rows) {
-  rows.emplace_back(nullptr, typeid(float), "Signal", DR_IN, DT_FSAMPLE, "0", "", IO_POLYPHONIC_INPUT, "", &signal_);
-  rows.emplace_back(nullptr, typeid(float), "Pitch", DR_IN, DT_FSAMPLE, "5", "", IO_POLYPHONIC_INPUT,
-                    "Controls the Filter's 'Cutoff'. 1 Volt per Octave or 1 Volt / kHz switchable", &pitch_);
-  rows.emplace_back(nullptr, typeid(float), "Output", DR_OUT, DT_FSAMPLE, "0", "", 0, "", &output_);
-  rows.emplace_back(&freq_scale, typeid(int16_t), "Freq Scale", DR_PARAMETER, DT_ENUM, "0",
-                    "1 Volt/Octave, 1 Volt/kHz ", IO_POLYPHONIC_INPUT,
-                    "Switches between 1 Volt per Octave or 1 Volt per kHz response.");
+  rows.push_back(plug_row("Signal").in().audio(&signal_).value("0").flags(IO_POLYPHONIC_INPUT));
+  rows.push_back(plug_row("Pitch").in().audio(&pitch_).value("5").flags(IO_POLYPHONIC_INPUT)
+      .help("Controls the Filter's 'Cutoff'. 1 Volt per Octave or 1 Volt / kHz switchable"));
+  rows.push_back(plug_row("Output").out().audio(&output_).value("0"));
+  rows.push_back(plug_row("Freq Scale").parameter().choice(&freq_scale).value("0")
+      .list("1 Volt/Octave, 1 Volt/kHz ").flags(IO_POLYPHONIC_INPUT)
+      .help("Switches between 1 Volt per Octave or 1 Volt per kHz response."));
 }
 
 void ug_filter_1pole::open() {

@@ -36,19 +36,18 @@ inline float sv_step(float in, float f, float q, float& low, float& band) {
 }  // namespace
 
 void ug_filter_sv::list_interface(std::vector<InterfaceObject>& rows) {
-  rows.emplace_back(nullptr, typeid(float), "Signal", DR_IN, DT_FSAMPLE, "0", "", IO_NEVER_POLYPHONIC, "",
-                    &signal_);
-  rows.emplace_back(nullptr, typeid(float), "Pitch", DR_IN, DT_FSAMPLE, "5", "", IO_POLYPHONIC_INPUT,
-                    "Controls the Filter's 'Cutoff'. 1 Volt per Octave", &pitch_);
-  rows.emplace_back(nullptr, typeid(float), "Resonance", DR_IN, DT_FSAMPLE, "5", "", IO_POLYPHONIC_INPUT,
-                    "Emphasises the Cutoff frequency", &resonance_);
-  rows.emplace_back(nullptr, typeid(float), "Low Pass", DR_OUT, DT_FSAMPLE, "0", "", 0, "", &low_pass_);
-  rows.emplace_back(nullptr, typeid(float), "Hi Pass", DR_OUT, DT_FSAMPLE, "0", "", 0, "", &hi_pass_);
-  rows.emplace_back(nullptr, typeid(float), "Band Pass", DR_OUT, DT_FSAMPLE, "0", "", 0, "", &band_pass_);
-  rows.emplace_back(nullptr, typeid(float), "Band Reject", DR_OUT, DT_FSAMPLE, "0", "", 0, "", &band_reject_);
-  rows.emplace_back(&freq_scale, typeid(int16_t), "Freq Scale", DR_PARAMETER, DT_ENUM, "0",
-                    "1 Volt/Octave, 1 Volt/kHz ", 0,
-                    "Switches between 1 Volt per Octave or 1 Volt per kHz response.");
+  rows.push_back(plug_row("Signal").in().audio(&signal_).value("0").flags(IO_NEVER_POLYPHONIC));
+  rows.push_back(plug_row("Pitch").in().audio(&pitch_).value("5").flags(IO_POLYPHONIC_INPUT)
+      .help("Controls the Filter's 'Cutoff'. 1 Volt per Octave"));
+  rows.push_back(plug_row("Resonance").in().audio(&resonance_).value("5").flags(IO_POLYPHONIC_INPUT)
+      .help("Emphasises the Cutoff frequency"));
+  rows.push_back(plug_row("Low Pass").out().audio(&low_pass_).value("0"));
+  rows.push_back(plug_row("Hi Pass").out().audio(&hi_pass_).value("0"));
+  rows.push_back(plug_row("Band Pass").out().audio(&band_pass_).value("0"));
+  rows.push_back(plug_row("Band Reject").out().audio(&band_reject_).value("0"));
+  rows.push_back(plug_row("Freq Scale").parameter().choice(&freq_scale).value("0")
+      .list("1 Volt/Octave, 1 Volt/kHz ")
+      .help("Switches between 1 Volt per Octave or 1 Volt per kHz response."));
 }
 
 void ug_filter_sv::open() {

@@ -91,35 +91,29 @@ const oscillator_wavetables& ug_oscillator2::shared_wavetables() {
 }
 
 void ug_oscillator2::list_interface(std::vector<InterfaceObject>& rows) {
-  rows.emplace_back(nullptr, typeid(float), "Pitch", DR_IN, DT_FSAMPLE, "5", "100, 0, 10, 0",
-                    IO_POLYPHONIC_INPUT, "1 Volt per Octave, 5V = Middle A", &pitch_);
-  rows.emplace_back(nullptr, typeid(float), "Pulse Width", DR_IN, DT_FSAMPLE, "5", "",
-                    IO_POLYPHONIC_INPUT, "Width of rectangular pulse. -10 to 10 Volts = 0 to 100%",
-                    &pulse_width_);
-  rows.emplace_back(&waveform, typeid(int16_t), "Waveform", DR_IN, DT_ENUM, "1",
-                    "Sine, Saw, Ramp, Triangle, Pulse,White Noise,Pink Noise", IO_POLYPHONIC_INPUT,
-                    "Selects different wave shapes");
-  rows.emplace_back(nullptr, typeid(float), "Audio Out", DR_OUT, DT_FSAMPLE, "0", "", 0, "", &out_);
-  rows.emplace_back(nullptr, typeid(float), "Sync", DR_IN, DT_FSAMPLE, "0", "100, 0, 5, -5",
-                    IO_POLYPHONIC_INPUT,
-                    "Syncs this Oscillator to an external signal, usually another oscillator to "
-                    "produce a gnarly sound.",
-                    &sync_);
-  rows.emplace_back(nullptr, typeid(float), "Phase Mod", DR_IN, DT_FSAMPLE, "0", "100, 0, 10, 0",
-                    IO_POLYPHONIC_INPUT,
-                    "Varies the phase (-5 to +5 Volts), used for yamaha style frequency "
-                    "modulation.  Don't work on Pulse waveform.",
-                    &phase_mod_);
-  rows.emplace_back(&freq_scale, typeid(int16_t), "Freq Scale", DR_PARAMETER, DT_ENUM, "0",
-                    "1 Volt/Octave, 1 Volt/kHz ", 0,
-                    "Switches between 1 Volt per Octave or 1 Volt per kHz response.");
-  rows.emplace_back(nullptr, typeid(float), "PM Depth", DR_IN, DT_FSAMPLE, "5", "100, 0, 20, 0",
-                    IO_POLYPHONIC_INPUT, "Varies the phase modulation depth (0 to 20 Volts)",
-                    &pm_depth_);
-  rows.emplace_back(&smooth_peaks, typeid(bool), "Smooth Peaks (Gibbs Effect)", DR_PARAMETER,
-                    DT_BOOL, "1", "", 0,
-                    "Improves the Wave Appearance by rolling off upper harmonics, reduces wave "
-                    "'brightness' though.");
+  rows.push_back(plug_row("Pitch").in().audio(&pitch_).value("5").list("100, 0, 10, 0")
+      .flags(IO_POLYPHONIC_INPUT).help("1 Volt per Octave, 5V = Middle A"));
+  rows.push_back(plug_row("Pulse Width").in().audio(&pulse_width_).value("5").flags(IO_POLYPHONIC_INPUT)
+      .help("Width of rectangular pulse. -10 to 10 Volts = 0 to 100%"));
+  rows.push_back(plug_row("Waveform").in().choice(&waveform).value("1")
+      .list("Sine, Saw, Ramp, Triangle, Pulse,White Noise,Pink Noise").flags(IO_POLYPHONIC_INPUT)
+      .help("Selects different wave shapes"));
+  rows.push_back(plug_row("Audio Out").out().audio(&out_).value("0"));
+  rows.push_back(plug_row("Sync").in().audio(&sync_).value("0").list("100, 0, 5, -5")
+      .flags(IO_POLYPHONIC_INPUT)
+      .help("Syncs this Oscillator to an external signal, usually another oscillator to "
+            "produce a gnarly sound."));
+  rows.push_back(plug_row("Phase Mod").in().audio(&phase_mod_).value("0").list("100, 0, 10, 0")
+      .flags(IO_POLYPHONIC_INPUT)
+      .help("Varies the phase (-5 to +5 Volts), used for yamaha style frequency "
+            "modulation.  Don't work on Pulse waveform."));
+  rows.push_back(plug_row("Freq Scale").parameter().choice(&freq_scale).value("0")
+      .list("1 Volt/Octave, 1 Volt/kHz ")
+      .help("Switches between 1 Volt per Octave or 1 Volt per kHz response."));
+  rows.push_back(plug_row("PM Depth").in().audio(&pm_depth_).value("5").list("100, 0, 20, 0")
+      .flags(IO_POLYPHONIC_INPUT).help("Varies the phase modulation depth (0 to 20 Volts)"));
+  rows.push_back(plug_row("Smooth Peaks (Gibbs Effect)").parameter().boolean(&smooth_peaks).value("1")
+      .help("Improves the Wave Appearance by rolling off upper harmonics, reduces wave 'brightness' though."));
 }
 
 void ug_oscillator2::open() {

@@ -1,6 +1,17 @@
 // "VCA": multiplies a signal by a gain taken from a volume voltage through a decibel, an
 // exponential or a linear curve; 10 V of volume is full gain. A static or silent result goes out
 // as a static output, so that the modules behind it can sleep. Its container owns it.
+//
+// The file pair a new module type copies. A module declares:
+// - its plug numbers (PN_*), one per row of list_interface, in row order;
+// - create_instance and new_instance: a new object of its class, for the module table's factory
+//   and for voice copies;
+// - list_interface: one plug_row per plug, binding the members its routines read;
+// - open: takes what it shares, then feed_unwired_audio_inputs() and ug_base::open();
+// - on_plug_state_change: picks the routine from its input states and sends its output's state;
+// - its routines, plain loops over (offset, count) on the audio thread;
+// - has_polyphony_input or clone, where voices need more than the default.
+// Its plug numbers also go in the plug-number table of the engine tests, beside their rows.
 #pragma once
 
 #include <cstdint>

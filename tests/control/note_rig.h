@@ -28,8 +28,7 @@ class VoiceRecorder : public ug_base {
   void list_interface(std::vector<InterfaceObject>& rows) override {
     static const char* const names[kInputs] = {"A", "B", "C", "D"};
     for (int32_t i = 0; i < kInputs; ++i)
-      rows.emplace_back(nullptr, typeid(float), names[i], DR_IN, DT_FSAMPLE, "0", "", IO_POLYPHONIC_INPUT, "",
-                        &in_[i]);
+      rows.push_back(plug_row(names[i]).in().audio(&in_[i]).value("0").flags(IO_POLYPHONIC_INPUT));
   }
   void open() override {
     for (int32_t i = 0; i < kInputs; ++i) {

@@ -21,7 +21,7 @@ class SmartHost : public ug_base {
   SmartHost() { set_process_routine(&SmartHost::render); }
   ug_base* new_instance() override { return new SmartHost; }
   void list_interface(std::vector<InterfaceObject>& rows) override {
-    rows.emplace_back(nullptr, typeid(float), "Out", DR_OUT, DT_FSAMPLE, "0", "", 0, "");
+    rows.push_back(plug_row("Out").out().audio().value("0"));
   }
   void open() override {
     ug_base::open();

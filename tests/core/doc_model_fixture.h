@@ -35,8 +35,8 @@ class FakeType : public Module_Info {
   FakeType(const std::string& name, int32_t id, int32_t flags, const std::vector<Row>& rows)
       : Module_Info(module_type_row{name.c_str(), "", 0, 0, nullptr, nullptr, flags, ""}, id) {
     for (const Row& r : rows)
-      plugs_.emplace_back(nullptr, typeid(void), r.name, r.direction, r.datatype, r.default_text, r.list_text,
-                          r.flags, "about " + r.name);
+      plugs_.push_back(plug_row(r.name).kind(r.direction, r.datatype).value(r.default_text).list(r.list_text)
+          .flags(r.flags).help("about " + r.name));
   }
 };
 

@@ -140,11 +140,11 @@ class probe_dsp : public ug_base {
  public:
   ug_base* new_instance() override { return new probe_dsp; }
   void list_interface(std::vector<InterfaceObject>& rows) override {
-    rows.emplace_back(nullptr, typeid(void), "Audio", DR_IN, DT_FSAMPLE, "0", "", 0, "");
-    rows.emplace_back(nullptr, typeid(void), "Mono", DR_IN, DT_FSAMPLE, "0", "", IO_NEVER_POLYPHONIC, "");
-    rows.emplace_back(nullptr, typeid(void), "Pitch", DR_IN, DT_DOUBLE, "0", "", 0, "");
-    rows.emplace_back(nullptr, typeid(void), "Out", DR_OUT, DT_FSAMPLE, "0", "", 0, "");
-    rows.emplace_back(nullptr, typeid(void), "Last", DR_IN, DT_FSAMPLE, "0", "", 0, "");
+    rows.push_back(plug_row("Audio").in().audio().value("0"));
+    rows.push_back(plug_row("Mono").in().audio().value("0").flags(IO_NEVER_POLYPHONIC));
+    rows.push_back(plug_row("Pitch").in().real().value("0"));
+    rows.push_back(plug_row("Out").out().audio().value("0"));
+    rows.push_back(plug_row("Last").in().audio().value("0"));
   }
 };
 ug_base* make_probe() { return new probe_dsp; }

@@ -25,8 +25,8 @@ class AutomatorOutputStub : public ug_base {
   static ug_base* create_instance() { return new AutomatorOutputStub; }
   ug_base* new_instance() override { return create_instance(); }
   void list_interface(std::vector<InterfaceObject>& rows) override {
-    rows.emplace_back(&in, typeid(midi_input), "MIDI In", DR_IN, DT_MIDI, "0", "", 0, "");
-    rows.emplace_back(&out, typeid(midi_output), "MIDI Out", DR_OUT, DT_MIDI, "0", "", 0, "");
+    rows.push_back(plug_row("MIDI In").in().midi(&in).value("0"));
+    rows.push_back(plug_row("MIDI Out").out().midi(&out).value("0"));
   }
   midi_input in;
   midi_output out;

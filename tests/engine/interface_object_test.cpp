@@ -9,7 +9,7 @@
 namespace {
 
 InterfaceObject RangeRow(const std::string& list_text) {
-  return InterfaceObject(nullptr, typeid(float), "Level", DR_IN, DT_FLOAT, "0", list_text, 0, "");
+  return plug_row("Level").in().number().value("0").list(list_text);
 }
 
 TEST(InterfaceObject, RangeReadsFourIntegersOrFallsBack) {
@@ -28,20 +28,43 @@ TEST(InterfaceObject, RangeReadsFourIntegersOrFallsBack) {
   for (const Case& c : cases) EXPECT_EQ(RangeRow(c.text).GetRange(), c.range) << c.text;
 }
 
-TEST(InterfaceObject, RowsAreValues) {
+TEST(PlugRow, SetsEachPartItNamesAndLeavesTheRestEmpty) {
   float level = 0;
   float* buffer = nullptr;
-  InterfaceObject row(&level, typeid(float), "Level", DR_PARAMETER, DT_FLOAT, "5", "range 0,10",
-                      IO_POLYPHONIC_INPUT, "help", &buffer);
+  const InterfaceObject row = plug_row("Level").parameter().number(&level).value("5").list("range 0,10")
+                                  .flags(IO_POLYPHONIC_INPUT).help("help");
   InterfaceObject copy = row;
   EXPECT_EQ(copy.GetName(), "Level");
+  EXPECT_EQ(copy.GetDirection(), DR_PARAMETER);
+  EXPECT_EQ(copy.GetDatatype(), DT_FLOAT);
   EXPECT_EQ(copy.GetDefault(), "5");
   EXPECT_EQ(copy.GetListText(), "range 0,10");
   EXPECT_EQ(copy.GetComment(), "help");
   EXPECT_EQ(copy.GetVariable(), &level);
-  EXPECT_EQ(copy.GetBufferMember(), &buffer);
-  EXPECT_EQ(copy.GetDirection(), DR_PARAMETER);
+  EXPECT_EQ(copy.GetBufferMember(), nullptr);
   EXPECT_TRUE(copy.IsPolyphonyInput());
+
+  const InterfaceObject bare = plug_row("Out").out().audio(&buffer);
+  EXPECT_EQ(bare.GetDirection(), DR_OUT);
+  EXPECT_EQ(bare.GetDatatype(), DT_FSAMPLE);
+  EXPECT_EQ(bare.GetBufferMember(), &buffer);
+  EXPECT_EQ(bare.GetVariable(), nullptr);
+  EXPECT_EQ(bare.GetDefault(), "");
+  EXPECT_EQ(bare.GetListText(), "");
+  EXPECT_EQ(bare.GetComment(), "");
+  EXPECT_EQ(bare.GetFlags(), 0);
+}
+
+TEST(PlugRow, AudioStorageAndBufferAreKeptInEitherOrder) {
+  USampBlock block;
+  float* buffer = nullptr;
+  const InterfaceObject first = plug_row("Out").out().storage(&block).audio(&buffer);
+  const InterfaceObject second = plug_row("Out").out().audio(&buffer).storage(&block);
+  for (const InterfaceObject* row : {&first, &second}) {
+    EXPECT_EQ(row->GetVariable(), &block);
+    EXPECT_EQ(row->GetBufferMember(), &buffer);
+    EXPECT_EQ(row->GetDatatype(), DT_FSAMPLE);
+  }
 }
 
 TEST(SVariable, ParsesTypedTextByDatatype) {

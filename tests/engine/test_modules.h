@@ -101,11 +101,11 @@ class TestSource : public ug_base {
   TestSource() { set_process_routine(&TestSource::render); }
   ug_base* new_instance() override { return new TestSource; }
   void list_interface(std::vector<InterfaceObject>& rows) override {
-    rows.emplace_back(nullptr, typeid(float), "Out", DR_OUT, DT_FSAMPLE, "0", "", 0, "", &out_);
-    rows.emplace_back(&value, typeid(float), "Value", DR_OUT, DT_FLOAT, "0", "", 0, "");
-    rows.emplace_back(&choice, typeid(int16_t), "Choice", DR_OUT, DT_ENUM, "0", "A,B", 0, "");
-    rows.emplace_back(&text, typeid(std::string), "Text", DR_OUT, DT_TEXT, "", "", 0, "");
-    rows.emplace_back(&midi, typeid(midi_output), "MIDI Out", DR_OUT, DT_MIDI, "", "", 0, "");
+    rows.push_back(plug_row("Out").out().audio(&out_).value("0"));
+    rows.push_back(plug_row("Value").out().number(&value).value("0"));
+    rows.push_back(plug_row("Choice").out().choice(&choice).value("0").list("A,B"));
+    rows.push_back(plug_row("Text").out().text(&text));
+    rows.push_back(plug_row("MIDI Out").out().midi(&midi));
   }
   void render(int32_t offset, int32_t count) {
     for (int32_t i = offset; i < offset + count; ++i) out_[i] = level;
@@ -127,8 +127,8 @@ class TestPassThrough : public ug_base {
   TestPassThrough() { set_process_routine(&TestPassThrough::render); }
   ug_base* new_instance() override { return new TestPassThrough; }
   void list_interface(std::vector<InterfaceObject>& rows) override {
-    rows.emplace_back(nullptr, typeid(float), "In", DR_IN, DT_FSAMPLE, "0", "", 0, "", &in_);
-    rows.emplace_back(nullptr, typeid(float), "Out", DR_OUT, DT_FSAMPLE, "0", "", 0, "", &out_);
+    rows.push_back(plug_row("In").in().audio(&in_).value("0"));
+    rows.push_back(plug_row("Out").out().audio(&out_).value("0"));
   }
   void render(int32_t offset, int32_t count) {
     for (int32_t i = offset; i < offset + count; ++i) out_[i] = in_[i];
@@ -146,8 +146,8 @@ class TestFollower : public ug_base {
   TestFollower() { set_process_routine(&TestFollower::process_sleep); }
   ug_base* new_instance() override { return new TestFollower; }
   void list_interface(std::vector<InterfaceObject>& rows) override {
-    rows.emplace_back(nullptr, typeid(float), "In", DR_IN, DT_FSAMPLE, "0", "", 0, "", &in_);
-    rows.emplace_back(nullptr, typeid(float), "Out", DR_OUT, DT_FSAMPLE, "0", "", 0, "", &out_);
+    rows.push_back(plug_row("In").in().audio(&in_).value("0"));
+    rows.push_back(plug_row("Out").out().audio(&out_).value("0"));
   }
   void on_plug_state_change(uint32_t time, connector* c, int32_t state) override {
     if (state == ST_RUN) {
@@ -205,12 +205,12 @@ class TestRecorder : public ug_base {
   TestRecorder() { set_process_routine(&TestRecorder::record); }
   ug_base* new_instance() override { return new TestRecorder; }
   void list_interface(std::vector<InterfaceObject>& rows) override {
-    rows.emplace_back(nullptr, typeid(float), "Signal", DR_IN, DT_FSAMPLE, "0", "", 0, "", &in_);
-    rows.emplace_back(&value, typeid(float), "Value", DR_IN, DT_FLOAT, "0", "", 0, "");
-    rows.emplace_back(&choice, typeid(int16_t), "Choice", DR_IN, DT_ENUM, "0", "A,B", 0, "");
-    rows.emplace_back(&text, typeid(std::string), "Text", DR_IN, DT_TEXT, "", "", 0, "");
-    rows.emplace_back(&midi, typeid(midi_input), "MIDI In", DR_IN, DT_MIDI, "", "", 0, "");
-    rows.emplace_back(nullptr, typeid(float), "Spare", DR_IN, DT_FSAMPLE, "0", "", IO_TEMPLATE, "");
+    rows.push_back(plug_row("Signal").in().audio(&in_).value("0"));
+    rows.push_back(plug_row("Value").in().number(&value).value("0"));
+    rows.push_back(plug_row("Choice").in().choice(&choice).value("0").list("A,B"));
+    rows.push_back(plug_row("Text").in().text(&text));
+    rows.push_back(plug_row("MIDI In").in().midi(&midi));
+    rows.push_back(plug_row("Spare").in().audio().value("0").flags(IO_TEMPLATE));
   }
   void HandleEvent(ug_event* e) override {
     arrivals.push_back({e->type, e->time, clock_, e->param, e->value});

@@ -273,7 +273,7 @@ class TestDrumTrigger : public TestNoteSource {
   ug_base* new_instance() override { return new TestDrumTrigger; }
   void list_interface(std::vector<InterfaceObject>& rows) override {
     for (const char* name : {"Kick", "Snare", "Hat", "Tom"})
-      rows.emplace_back(nullptr, typeid(float), name, DR_OUT, DT_FSAMPLE, "0", "", 0, "");
+      rows.push_back(plug_row(name).out().audio().value("0"));
   }
   bool wants_voice_mixing() override { return false; }
   void assign_drum_voices() override {

@@ -37,7 +37,7 @@ class TestNoteSource : public ug_base {
   }
   ug_base* new_instance() override { return new TestNoteSource; }
   void list_interface(std::vector<InterfaceObject>& rows) override {
-    rows.emplace_back(nullptr, typeid(float), "Gate", DR_OUT, DT_FSAMPLE, "0", "", 0, "", &out_);
+    rows.push_back(plug_row("Gate").out().audio(&out_).value("0"));
   }
   void open() override {
     heard.reserve(1024);
@@ -102,9 +102,9 @@ class TestVoiceModule : public ug_base {
     ug_base::HandleEvent(e);
   }
   void list_interface(std::vector<InterfaceObject>& rows) override {
-    rows.emplace_back(nullptr, typeid(float), "Gate", DR_IN, DT_FSAMPLE, "0", "", IO_POLYPHONIC_INPUT, "", &gate_);
-    rows.emplace_back(&mod, typeid(float), "Mod", DR_IN, DT_FLOAT, "0", "", 0, "");
-    rows.emplace_back(nullptr, typeid(float), "Out", DR_OUT, DT_FSAMPLE, "0", "", 0, "", &out_);
+    rows.push_back(plug_row("Gate").in().audio(&gate_).value("0").flags(IO_POLYPHONIC_INPUT));
+    rows.push_back(plug_row("Mod").in().number(&mod).value("0"));
+    rows.push_back(plug_row("Out").out().audio(&out_).value("0"));
   }
   void on_plug_state_change(uint32_t time, connector* c, int32_t state) override {
     if (c->to != get_plug(PN_GATE)) return;
@@ -138,7 +138,7 @@ class TestCollector : public ug_base {
   TestCollector() { set_process_routine(&TestCollector::render); }
   ug_base* new_instance() override { return new TestCollector; }
   void list_interface(std::vector<InterfaceObject>& rows) override {
-    rows.emplace_back(nullptr, typeid(float), "In", DR_IN, DT_FSAMPLE, "0", "", 0, "", &in_);
+    rows.push_back(plug_row("In").in().audio(&in_).value("0"));
   }
   void render(int32_t offset, int32_t count) { heard.insert(heard.end(), in_ + offset, in_ + offset + count); }
 

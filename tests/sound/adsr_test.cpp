@@ -34,7 +34,7 @@ class Capture : public ug_base {
   }
   ug_base* new_instance() override { return new Capture; }
   void list_interface(std::vector<InterfaceObject>& rows) override {
-    rows.emplace_back(nullptr, typeid(float), "In", DR_IN, DT_FSAMPLE, "0", "", 0, "", &in_);
+    rows.push_back(plug_row("In").in().audio(&in_).value("0"));
   }
   void on_plug_state_change(uint32_t time, connector* c, int32_t state) override { states.push_back(state); }
   void record(int32_t offset, int32_t count) { samples.insert(samples.end(), in_ + offset, in_ + offset + count); }

@@ -23,7 +23,7 @@ class StateSink : public ug_base {
  public:
   ug_base* new_instance() override { return new StateSink; }
   void list_interface(std::vector<InterfaceObject>& rows) override {
-    rows.emplace_back(nullptr, typeid(float), "In", DR_IN, DT_FSAMPLE, "0", "", 0, "");
+    rows.push_back(plug_row("In").in().audio().value("0"));
   }
   // Audio thread.
   void on_plug_state_change(uint32_t time, connector* c, int32_t s) override {
@@ -182,7 +182,7 @@ inline std::unique_ptr<ug_base> make_by_type_name(const std::string& name) {
   return made;
 }
 
-struct plug_row {
+struct filter_plug_row {
   const char* name;
   int32_t direction, datatype, flags;
   const char* value;
@@ -190,8 +190,8 @@ struct plug_row {
 };
 
 // The module lists exactly these plugs, in this order.
-inline void expect_plug_rows(ug_base& module, const std::vector<plug_row>& expected) {
+inline void expect_plug_rows(ug_base& module, const std::vector<filter_plug_row>& expected) {
   std::vector<expected_plug_row> rows;
-  for (const plug_row& r : expected) rows.push_back({r.name, r.direction, r.datatype, r.value, r.list, r.flags});
+  for (const filter_plug_row& r : expected) rows.push_back({r.name, r.direction, r.datatype, r.value, r.list, r.flags});
   expect_plug_rows(module, rows);
 }

@@ -19,9 +19,9 @@ class SignalSource : public ug_base {
   SignalSource() { set_process_routine(&SignalSource::render); }
   ug_base* new_instance() override { return new SignalSource; }
   void list_interface(std::vector<InterfaceObject>& rows) override {
-    rows.emplace_back(nullptr, typeid(float), "Out", DR_OUT, DT_FSAMPLE, "0", "", 0, "", &out_);
-    rows.emplace_back(&choice, typeid(int16_t), "Choice", DR_OUT, DT_ENUM, "0", "", 0, "");
-    rows.emplace_back(&flag, typeid(bool), "Flag", DR_OUT, DT_BOOL, "0", "", 0, "");
+    rows.push_back(plug_row("Out").out().audio(&out_).value("0"));
+    rows.push_back(plug_row("Choice").out().choice(&choice).value("0"));
+    rows.push_back(plug_row("Flag").out().boolean(&flag).value("0"));
   }
   void render(int32_t offset, int32_t count) {
     const uint32_t t0 = GetClock();

@@ -7,6 +7,7 @@
 
 #include "modules/sound/vca.h"
 #include "tests/sound/oscillator_rig.h"
+#include "tests/support/plug_rows.h"
 
 namespace {
 
@@ -82,28 +83,17 @@ class VcaRig {
   bool opened_ = false;
 };
 
+// The plug-row check a module's test starts with: every row as patches and the document side read
+// it. The plug numbers are checked against these rows in the engine tests' plug-number table.
 TEST(Vca, ListsItsPlugsInOrder) {
   ug_vca vca;
-  std::vector<InterfaceObject> rows;
-  vca.list_interface(rows);
-  ASSERT_EQ(rows.size(), 4u);
-  EXPECT_EQ(rows[0].GetName(), "Signal");
-  EXPECT_EQ(rows[0].GetFlags(), 0x200);
-  EXPECT_EQ(rows[0].GetComment(),
-            "The 2 inputs are Multiplied (Ring Modulated). Then 'normalised' eg 5V multiplied by 2 V = 1V, (5 * 2 ) / 10 ");
-  EXPECT_EQ(rows[1].GetName(), "Volume");
-  EXPECT_EQ(rows[1].GetDefault(), "8");
-  EXPECT_EQ(rows[1].GetFlags(), IO_POLYPHONIC_INPUT);
-  EXPECT_EQ(rows[2].GetName(), "Output");
-  EXPECT_EQ(rows[2].GetDirection(), DR_OUT);
-  EXPECT_EQ(rows[3].GetName(), "Response Curve");
-  EXPECT_EQ(rows[3].GetDirection(), DR_PARAMETER);
-  EXPECT_EQ(rows[3].GetDatatype(), DT_ENUM);
-  EXPECT_EQ(rows[3].GetDefault(), "1");
-  EXPECT_EQ(rows[3].GetListText(), "Decibel,Exponential,Linear");
-  EXPECT_EQ(rows[3].GetComment(),
-            "In db mode: 10V to 2V gives 0 to -40db, 2V to 0v gives -40db to -70db (silence)");
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(rows[i].GetDatatype(), DT_FSAMPLE);
+  expect_plug_rows(
+      vca, {{"Signal", DR_IN, DT_FSAMPLE, "0", "", IO_NEVER_POLYPHONIC,
+             "The 2 inputs are Multiplied (Ring Modulated). Then 'normalised' eg 5V multiplied by 2 V = 1V, (5 * 2 ) / 10 "},
+            {"Volume", DR_IN, DT_FSAMPLE, "8", "", IO_POLYPHONIC_INPUT, ""},
+            {"Output", DR_OUT, DT_FSAMPLE, "0", "", 0, ""},
+            {"Response Curve", DR_PARAMETER, DT_ENUM, "1", "Decibel,Exponential,Linear", 0,
+             "In db mode: 10V to 2V gives 0 to -40db, 2V to 0v gives -40db to -70db (silence)"}});
 }
 
 struct gain_case {
