@@ -1,9 +1,19 @@
 // The built-in module types, one row per type in module id order. Rows whose document or DSP
 // class is not written yet make a plain CUG and no DSP object; the class to come is named beside
 // the row.
+#include "controls/combo.h"
+#include "controls/freq_resp.h"
+#include "controls/led.h"
 #include "controls/patch_sel.h"
+#include "controls/peak_meter.h"
 #include "controls/push_button.h"
+#include "controls/scope.h"
 #include "controls/slider.h"
+#include "controls/text.h"
+#include "controls/tty.h"
+#include "controls/volt_meter.h"
+#include "controls/wave_shape.h"
+#include "controls/wave_shape2.h"
 #include "core/container.h"
 #include "core/cug.h"
 #include "core/led_doc.h"
@@ -60,12 +70,12 @@ constexpr module_type_row kModuleTable[] = {
      "Allows direct control of an input voltage.  For example connect one to an Oscillators's 'Pitch' input.  Can "
      "appear as a knob or button as well (See 'Appearance' parameter). Can be configured to send any MIDI controller "
      "or NRPN number, handy for controlling external MIDI gear."},
-    // 6; to come: Ctl_Text
-    {"Text Entry", "Controls", 0, 0, CUG::CreateInstance, make_dsp<ug_text_entry>, 0x180,
+    // 6
+    {"Text Entry", "Controls", 0, 0, Ctl_Text::CreateInstance, make_dsp<ug_text_entry>, 0x180,
      "This control is for connecting to a Text Values' type plug, (red).  For example connect one of these to a Wave "
      "Out's 'Filename' input."},
-    // 7; to come: Ctl_Combo
-    {"List Entry", "Controls", 0, 0, CUG::CreateInstance, make_dsp<ug_combobox>, 0x180,
+    // 7
+    {"List Entry", "Controls", 0, 0, Ctl_Combo::CreateInstance, make_dsp<ug_combobox>, 0x180,
      "This control is for connecting to a 'List of Values' type plug, (green).  For example connect one of these to an "
      "Oscillator's 'Waveform' input."},
     // 8; to come: ug_midi_player
@@ -103,8 +113,8 @@ constexpr module_type_row kModuleTable[] = {
     // 19; to come: ug_clipper
     {"Clipper", "Effects", 0, 0, CUG::CreateInstance, nullptr, 0x100,
      "Clips a signal to set limits."},
-    // 20; to come: Ctl_tty, ug_monitor
-    {"Monitor", "Debug", 0, 0, CUG::CreateInstance, nullptr, 0x180,
+    // 20; to come: ug_monitor
+    {"Monitor", "Debug", 0, 0, Ctl_tty::CreateInstance, nullptr, 0x180,
      "Shows the messages of the modules it is wired to."},
     // 21
     {"Filter2 obsolete", "Debug", 0, 0, CUG::CreateInstance, make_dsp<ug_filter_biquad>, 0x100, ""},
@@ -167,14 +177,14 @@ constexpr module_type_row kModuleTable[] = {
     // 46; to come: CDrumSeq, ug_step_sequencer
     {"Drum Sequencer", "MIDI", 0, 0, CUG::CreateInstance, nullptr, 0x180,
      "A pattern sequencer for drums."},
-    // 47; to come: Ctl_WaveShape, ug_wave_shaper
-    {"WaveShaper", "Modifiers", 0, 0, CUG::CreateInstance, nullptr, 0x180,
+    // 47; to come: ug_wave_shaper
+    {"WaveShaper", "Modifiers", 0, 0, Ctl_WaveShape::CreateInstance, nullptr, 0x180,
      "Reshapes a signal through a curve drawn on the panel."},
     // 48
     {"Moog Filter", "Filters", 0, 0, CUG::CreateInstance, make_dsp<ug_filter_biquad>, 0x100,
      "A resonant low-pass filter."},
-    // 49; to come: Ctl_LED, ug_led
-    {"LED Indicator", "Controls", 0, 0, CUG::CreateInstance, nullptr, 0x180,
+    // 49; to come: ug_led
+    {"LED Indicator", "Controls", 0, 0, Ctl_LED::CreateInstance, nullptr, 0x180,
      "A light on the panel that shows a signal's level."},
     // 50; to come: ug_8_stage
     {"8 Stage Env", "", 32823, 32820, CUG::CreateInstance, nullptr, 0x100,
@@ -198,11 +208,11 @@ constexpr module_type_row kModuleTable[] = {
     // 58
     {"1 Pole LP", "Filters", 0, 0, CUG::CreateInstance, make_dsp<ug_filter_1pole>, 0x100,
      "A gentle one-pole low-pass filter."},
-    // 59; to come: Ctl_FreqResp, UFreqResp
-    {"Freq Response Test", "Debug", 0, 0, CUG::CreateInstance, nullptr, 0x100,
+    // 59; to come: UFreqResp
+    {"Freq Response Test", "Debug", 0, 0, Ctl_FreqResp::CreateInstance, nullptr, 0x100,
      "Plots the frequency response of the modules it is wired to."},
-    // 60; to come: Ctl_PeakMeter, ug_peak_meter
-    {"Peak Meter", "Controls", 0, 0, CUG::CreateInstance, nullptr, 0x180,
+    // 60; to come: ug_peak_meter
+    {"Peak Meter", "Controls", 0, 0, Ctl_PeakMeter::CreateInstance, nullptr, 0x180,
      "A bar meter on the panel."},
     // 61; to come: ug_multiplier
     {"Ring Modulator", "Effects", 0, 0, CUG::CreateInstance, nullptr, 0x100,
@@ -210,8 +220,8 @@ constexpr module_type_row kModuleTable[] = {
     // 62
     {"Fixed Values", "Controls", 0, 0, CUG::CreateInstance, make_dsp<ug_fixed_values>, 0x100,
      "Provides a fixed voltage source, handy if you need a control voltage that won't appear on the control panel."},
-    // 63; to come: Ctl_Scope, ug_scope
-    {"Scope", "Controls", 0, 0, CUG::CreateInstance, nullptr, 0x180,
+    // 63; to come: ug_scope
+    {"Scope", "Controls", 0, 0, Ctl_Scope::CreateInstance, nullptr, 0x180,
      "An oscilloscope on the panel."},
     // 64; to come: Ctl_Keyboard2, ug_midi_keyboard
     {"KeyBoard", "Controls", 0, 0, CUG::CreateInstance, nullptr, 0x180,
@@ -239,11 +249,11 @@ constexpr module_type_row kModuleTable[] = {
     {"MIDI Adder2", "Debug", 0, 0, CUG::CreateInstance, make_dsp<ug_adder_midi>, 0x8, ""},  // 74
     // 75; to come: ug_tester
     {"Tester", "Debug", 0, 0, CUG::CreateInstance, nullptr, 0x180, "Runs the self-test."},
-    // 76; to come: Ctl_WaveShape2, ug_wave_shaper
-    {"WaveShaper2", "Modifiers", 0, 0, CUG::CreateInstance, nullptr, 0x180,
+    // 76; to come: ug_wave_shaper
+    {"WaveShaper2", "Modifiers", 0, 0, Ctl_WaveShape2::CreateInstance, nullptr, 0x180,
      "Reshapes a signal through a curve drawn on the panel."},
-    // 77; to come: Ctl_tty, ug_midi_monitor
-    {"MIDI Monitor", "MIDI", 0, 0, CUG::CreateInstance, nullptr, 0x180,
+    // 77; to come: ug_midi_monitor
+    {"MIDI Monitor", "MIDI", 0, 0, Ctl_tty::CreateInstance, nullptr, 0x180,
      "Shows the MIDI messages it receives."},
     // 78; to come: Ctl_GenProg, ug_genprog
     {"GenProg", "Debug", 0, 0, CUG::CreateInstance, nullptr, 0x100, "Experimental."},
@@ -302,8 +312,8 @@ constexpr module_type_row kModuleTable[] = {
     // 99; to come: ug_voltage_to_enum
     {"Voltage To List", "Conversion", 0, 0, CUG::CreateInstance, nullptr, 0x100,
      "Turns a voltage into a list choice."},
-    // 100; to come: Ctl_VoltMeter, ug_volt_meter
-    {"Volt Meter", "Controls", 0, 0, CUG::CreateInstance, nullptr, 0x180,
+    // 100; to come: ug_volt_meter
+    {"Volt Meter", "Controls", 0, 0, Ctl_VoltMeter::CreateInstance, nullptr, 0x180,
      "Shows a voltage on the panel."},
     // 101
     {"1 Pole HP", "Filters", 0, 0, CUG::CreateInstance, make_dsp<ug_filter_1pole_hp>, 0x100,
