@@ -37,6 +37,8 @@ class Ctl_WaveShape : public Ctl_SelfDrawing {
   // An empty text of the current program takes the default curve; any other sets the points,
   // reaches the widgets and the twin, and repaints.
   void OnValueChanged(bool push) override;
+  // The twin and its voice copies refill their curve tables.
+  void PushValueToDsp() override { PostToDspClones(1, 0); }
 
   // Reads the current program's text into the points: pairs beyond the eleventh are ignored, and
   // points the text does not give keep where they were.
