@@ -381,13 +381,15 @@ void CControl::WriteValues(CArchive& ar) {
   CContainer* container = GetContainer();
   if (n >= 1 && !(container && container->HasPatchSelect())) n = 1;
   ar.WriteInt32(n);
+  // A control read by class name alone (an old self-drawing one) has no value array: its
+  // values are written as the zeros it reads.
   if (datatype_ == kDatatypeList) {
-    for (int32_t i = 0; i < n; ++i) ar.WriteInt32(int_values_.at(i));
+    for (int32_t i = 0; i < n; ++i) ar.WriteInt32(GetValueInt(i));
   } else if (datatype_ == kDatatypeText) {
     ar.WriteCount(static_cast<uint32_t>(text_values_.size()));
     for (const std::string& text : text_values_) ar.WriteString(text);
   } else if (datatype_ == kDatatypeDouble) {
-    for (int32_t i = 0; i < n; ++i) ar.WriteDouble(double_values_.at(i));
+    for (int32_t i = 0; i < n; ++i) ar.WriteDouble(CControl::GetValueDouble(i));
   }
 }
 

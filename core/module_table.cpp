@@ -1,27 +1,37 @@
 // The built-in module types, one row per type in module id order. Rows whose document or DSP
 // class is not written yet make a plain CUG and no DSP object; the class to come is named beside
 // the row.
+#include "controls/combo.h"
 #include "controls/drum_seq.h"
 #include "controls/env_edit.h"
 #include "controls/freq_an.h"
+#include "controls/freq_resp.h"
 #include "controls/gen_prog.h"
 #include "controls/keyboard2.h"
+#include "controls/led.h"
 #include "controls/osc_sf.h"
 #include "controls/patch_sel.h"
+#include "controls/peak_meter.h"
 #include "controls/push_button.h"
 #include "controls/sample_play2.h"
+#include "controls/scope.h"
 #include "controls/slider.h"
 #include "controls/step_seq2.h"
+#include "controls/text.h"
+#include "controls/tty.h"
+#include "controls/volt_meter.h"
+#include "controls/wave_shape.h"
+#include "controls/wave_shape2.h"
 #include "core/container.h"
 #include "core/cug.h"
 #include "core/led_doc.h"
 #include "core/midi_automator_doc.h"
 #include "core/module_database.h"
 #include "core/switch_doc.h"
-#include "hosting/plugin_doc.h"
-#include "hosting/vst_plugin_doc.h"
 #include "engine/adder.h"
 #include "engine/ug_container.h"
+#include "hosting/plugin_doc.h"
+#include "hosting/vst_plugin_doc.h"
 #include "modules/control/ug_combobox.h"
 #include "modules/control/ug_fixed_values.h"
 #include "modules/control/ug_io_mod.h"
@@ -72,13 +82,14 @@ constexpr module_type_row kModuleTable[] = {
      "Allows direct control of an input voltage.  For example connect one to an Oscillators's 'Pitch' input.  Can "
      "appear as a knob or button as well (See 'Appearance' parameter). Can be configured to send any MIDI controller "
      "or NRPN number, handy for controlling external MIDI gear."},
-    // 6; to come: Ctl_Text
-    {"Text Entry", "Controls", 0, 0, CUG::CreateInstance, make_dsp<ug_text_entry>,
+    // 6
+    {"Text Entry", "Controls", 0, 0, Ctl_Text::CreateInstance, make_dsp<ug_text_entry>,
      kTypePanelView | kTypeStructureView,
      "This control is for connecting to a Text Values' type plug, (red).  For example connect one of these to a Wave "
      "Out's 'Filename' input."},
-    // 7; to come: Ctl_Combo
-    {"List Entry", "Controls", 0, 0, CUG::CreateInstance, make_dsp<ug_combobox>, kTypePanelView | kTypeStructureView,
+    // 7
+    {"List Entry", "Controls", 0, 0, Ctl_Combo::CreateInstance, make_dsp<ug_combobox>,
+     kTypePanelView | kTypeStructureView,
      "This control is for connecting to a 'List of Values' type plug, (green).  For example connect one of these to an "
      "Oscillator's 'Waveform' input."},
     // 8; to come: ug_midi_player
@@ -116,8 +127,8 @@ constexpr module_type_row kModuleTable[] = {
     // 19; to come: ug_clipper
     {"Clipper", "Effects", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView,
      "Clips a signal to set limits."},
-    // 20; to come: Ctl_tty, ug_monitor
-    {"Monitor", "Debug", 0, 0, CUG::CreateInstance, nullptr, kTypePanelView | kTypeStructureView,
+    // 20; to come: ug_monitor
+    {"Monitor", "Debug", 0, 0, Ctl_tty::CreateInstance, nullptr, kTypePanelView | kTypeStructureView,
      "Shows the messages of the modules it is wired to."},
     // 21
     {"Filter2 obsolete", "Debug", 0, 0, CUG::CreateInstance, make_dsp<ug_filter_biquad>, kTypeStructureView, ""},
@@ -187,14 +198,14 @@ constexpr module_type_row kModuleTable[] = {
     // 46; to come: ug_step_sequencer
     {"Drum Sequencer", "MIDI", 0, 0, CDrumSeq::CreateInstance, nullptr, kTypePanelView | kTypeStructureView,
      "A pattern sequencer for drums."},
-    // 47; to come: Ctl_WaveShape, ug_wave_shaper
-    {"WaveShaper", "Modifiers", 0, 0, CUG::CreateInstance, nullptr, kTypePanelView | kTypeStructureView,
+    // 47; to come: ug_wave_shaper
+    {"WaveShaper", "Modifiers", 0, 0, Ctl_WaveShape::CreateInstance, nullptr, kTypePanelView | kTypeStructureView,
      "Reshapes a signal through a curve drawn on the panel."},
     // 48
     {"Moog Filter", "Filters", 0, 0, CUG::CreateInstance, make_dsp<ug_filter_biquad>, kTypeStructureView,
      "A resonant low-pass filter."},
-    // 49; to come: Ctl_LED, ug_led
-    {"LED Indicator", "Controls", 0, 0, CUG::CreateInstance, nullptr, kTypePanelView | kTypeStructureView,
+    // 49; to come: ug_led
+    {"LED Indicator", "Controls", 0, 0, Ctl_LED::CreateInstance, nullptr, kTypePanelView | kTypeStructureView,
      "A light on the panel that shows a signal's level."},
     // 50; to come: ug_8_stage
     {"8 Stage Env", "", 32823, 32820, CUG::CreateInstance, nullptr, kTypeStructureView,
@@ -218,11 +229,11 @@ constexpr module_type_row kModuleTable[] = {
     // 58
     {"1 Pole LP", "Filters", 0, 0, CUG::CreateInstance, make_dsp<ug_filter_1pole>, kTypeStructureView,
      "A gentle one-pole low-pass filter."},
-    // 59; to come: Ctl_FreqResp, UFreqResp
-    {"Freq Response Test", "Debug", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView,
+    // 59; to come: UFreqResp
+    {"Freq Response Test", "Debug", 0, 0, Ctl_FreqResp::CreateInstance, nullptr, kTypeStructureView,
      "Plots the frequency response of the modules it is wired to."},
-    // 60; to come: Ctl_PeakMeter, ug_peak_meter
-    {"Peak Meter", "Controls", 0, 0, CUG::CreateInstance, nullptr, kTypePanelView | kTypeStructureView,
+    // 60; to come: ug_peak_meter
+    {"Peak Meter", "Controls", 0, 0, Ctl_PeakMeter::CreateInstance, nullptr, kTypePanelView | kTypeStructureView,
      "A bar meter on the panel."},
     // 61; to come: ug_multiplier
     {"Ring Modulator", "Effects", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView,
@@ -230,8 +241,8 @@ constexpr module_type_row kModuleTable[] = {
     // 62
     {"Fixed Values", "Controls", 0, 0, CUG::CreateInstance, make_dsp<ug_fixed_values>, kTypeStructureView,
      "Provides a fixed voltage source, handy if you need a control voltage that won't appear on the control panel."},
-    // 63; to come: Ctl_Scope, ug_scope
-    {"Scope", "Controls", 0, 0, CUG::CreateInstance, nullptr, kTypePanelView | kTypeStructureView,
+    // 63; to come: ug_scope
+    {"Scope", "Controls", 0, 0, Ctl_Scope::CreateInstance, nullptr, kTypePanelView | kTypeStructureView,
      "An oscilloscope on the panel."},
     // 64; to come: ug_midi_keyboard
     {"KeyBoard", "Controls", 0, 0, Ctl_Keyboard2::CreateInstance, nullptr, kTypePanelView | kTypeStructureView,
@@ -260,11 +271,11 @@ constexpr module_type_row kModuleTable[] = {
     // 75; to come: ug_tester
     {"Tester", "Debug", 0, 0, CUG::CreateInstance, nullptr, kTypePanelView | kTypeStructureView,
      "Runs the self-test."},
-    // 76; to come: Ctl_WaveShape2, ug_wave_shaper
-    {"WaveShaper2", "Modifiers", 0, 0, CUG::CreateInstance, nullptr, kTypePanelView | kTypeStructureView,
+    // 76; to come: ug_wave_shaper
+    {"WaveShaper2", "Modifiers", 0, 0, Ctl_WaveShape2::CreateInstance, nullptr, kTypePanelView | kTypeStructureView,
      "Reshapes a signal through a curve drawn on the panel."},
-    // 77; to come: Ctl_tty, ug_midi_monitor
-    {"MIDI Monitor", "MIDI", 0, 0, CUG::CreateInstance, nullptr, kTypePanelView | kTypeStructureView,
+    // 77; to come: ug_midi_monitor
+    {"MIDI Monitor", "MIDI", 0, 0, Ctl_tty::CreateInstance, nullptr, kTypePanelView | kTypeStructureView,
      "Shows the MIDI messages it receives."},
     // 78; to come: ug_genprog
     {"GenProg", "Debug", 0, 0, Ctl_GenProg::CreateInstance, nullptr, kTypeStructureView, "Experimental."},
@@ -325,8 +336,8 @@ constexpr module_type_row kModuleTable[] = {
     // 99; to come: ug_voltage_to_enum
     {"Voltage To List", "Conversion", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView,
      "Turns a voltage into a list choice."},
-    // 100; to come: Ctl_VoltMeter, ug_volt_meter
-    {"Volt Meter", "Controls", 0, 0, CUG::CreateInstance, nullptr, kTypePanelView | kTypeStructureView,
+    // 100; to come: ug_volt_meter
+    {"Volt Meter", "Controls", 0, 0, Ctl_VoltMeter::CreateInstance, nullptr, kTypePanelView | kTypeStructureView,
      "Shows a voltage on the panel."},
     // 101
     {"1 Pole HP", "Filters", 0, 0, CUG::CreateInstance, make_dsp<ug_filter_1pole_hp>, kTypeStructureView,

@@ -26,6 +26,8 @@ enum : int32_t {
 
 // Asks the producer of a list for its choices.
 constexpr int kUpstreamListRequest = 27;
+// Tells the control feeding a plug that the plug's module chose a value itself.
+constexpr int kUpstreamValueChosen = 47;
 
 class CPlug2 : public CObject, public generic_parameter {
   RV_DECLARE_SERIAL(CPlug2)

@@ -2,20 +2,31 @@
 
 #include <mutex>
 
+#include "controls/combo.h"
 #include "controls/control.h"
 #include "controls/drum_seq.h"
 #include "controls/env_edit.h"
 #include "controls/freq_an.h"
+#include "controls/freq_resp.h"
 #include "controls/gen_prog.h"
 #include "controls/keyboard.h"
 #include "controls/keyboard2.h"
+#include "controls/led.h"
 #include "controls/osc_sf.h"
 #include "controls/patch_sel.h"
+#include "controls/peak_meter.h"
 #include "controls/push_button.h"
 #include "controls/sample_play2.h"
+#include "controls/scope.h"
+#include "controls/self_drawing.h"
 #include "controls/slider.h"
 #include "controls/step_seq.h"
 #include "controls/step_seq2.h"
+#include "controls/text.h"
+#include "controls/tty.h"
+#include "controls/volt_meter.h"
+#include "controls/wave_shape.h"
+#include "controls/wave_shape2.h"
 #include "core/container.h"
 #include "core/imbedded_file.h"
 #include "core/led_doc.h"
@@ -49,6 +60,17 @@ void register_serialisable_classes() {
       classlib::register_class(*panel);
     classlib::register_class(Ctl_VST_Plugin::classInfo);
     classlib::register_class(CPlugin::classInfo);
+    classlib::register_class(Ctl_SelfDrawing::classInfo);
+    classlib::register_class(Ctl_Combo::classInfo);
+    classlib::register_class(Ctl_LED::classInfo);
+    classlib::register_class(Ctl_PeakMeter::classInfo);
+    classlib::register_class(Ctl_VoltMeter::classInfo);
+    classlib::register_class(Ctl_Text::classInfo);
+    classlib::register_class(Ctl_WaveShape::classInfo);
+    classlib::register_class(Ctl_WaveShape2::classInfo);
+    classlib::register_class(Ctl_Scope::classInfo);
+    classlib::register_class(Ctl_tty::classInfo);
+    classlib::register_class(Ctl_FreqResp::classInfo);
   });
 }
 

@@ -1,0 +1,28 @@
+// The document side of "LED Indicator" (group "Controls"): an LED on the panel, lit while the
+// twin's input exceeds its threshold. The value comes only from the twin; nothing is sent to it.
+// Its container owns it.
+#pragma once
+
+#include <memory>
+
+#include "controls/control.h"
+
+class Ctl_LED : public CControl {
+  RV_DECLARE_SERIAL(Ctl_LED)
+
+ public:
+  Ctl_LED() : Ctl_LED(nullptr) {}
+  explicit Ctl_LED(const Module_Info* type);
+
+  static std::unique_ptr<CDocOb> CreateInstance(const Module_Info* type);
+
+  void Serialize(CArchive& ar) override { CControl::Serialize(ar); }
+  void PushValueToDsp() override {}
+  // The brightness: the LED shows off (0) or on (1).
+  float get_normalized() const override;
+
+  float GetBrightness() const { return brightness_; }
+
+ private:
+  float brightness_ = 0.0f;  // 0 … 1
+};

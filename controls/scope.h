@@ -1,0 +1,37 @@
+// The document side of "Scope": an oscilloscope face on the panel. It owns the two sweeps its
+// twin fills and remembers which inputs were wired when the twin was made. Its container owns it.
+#pragma once
+
+#include <array>
+#include <memory>
+
+#include "controls/self_drawing.h"
+
+class Ctl_Scope : public Ctl_SelfDrawing {
+  RV_DECLARE_SERIAL(Ctl_Scope)
+
+ public:
+  static constexpr int kSweepLength = 104;  // the twin writes positions 0 … 101
+
+  Ctl_Scope() : Ctl_Scope(nullptr) {}
+  explicit Ctl_Scope(const Module_Info* type);
+
+  static std::unique_ptr<CDocOb> CreateInstance(const Module_Info* type);
+
+  void Serialize(CArchive& ar) override { Ctl_SelfDrawing::Serialize(ar); }
+  // Notes which of "Signal A" and "Signal B" carry an active wire; a wire made later shows from
+  // the next engine start.
+  ug_base* CreateDspUnit() override;
+
+  bool IsAConnected() const { return a_connected_; }
+  bool IsBConnected() const { return b_connected_; }
+  // Sweep A, then sweep B.
+  std::array<float, 2 * kSweepLength>& GetSweeps() { return sweeps_; }
+
+ private:
+  bool HasActiveWire(const char* plug_name) const;
+
+  bool a_connected_ = false;
+  bool b_connected_ = false;
+  std::array<float, 2 * kSweepLength> sweeps_{};
+};

@@ -1,0 +1,36 @@
+#include "controls/text.h"
+
+#include "core/plug.h"
+
+RV_IMPLEMENT_SERIAL(Ctl_Text, 1)
+
+Ctl_Text::Ctl_Text(const Module_Info* type) : CControl(type) { SetDatatype(kDatatypeText); }
+
+std::unique_ptr<CDocOb> Ctl_Text::CreateInstance(const Module_Info* type) { return std::make_unique<Ctl_Text>(type); }
+
+void Ctl_Text::SetTextFromPlug(const std::string& extension) {
+  if (extension == file_extension_) return;
+  file_extension_ = extension;
+  RequestRebuild();
+}
+
+std::string Ctl_Text::get_file_extension() const {
+  const CPlug2* out = FindPlug("Text Out");
+  const CPlug2* fed = out ? out->GetConnectedPlug() : nullptr;
+  return fed ? fed->get_file_extension() : std::string();
+}
+
+int Ctl_Text::get_max() const { return IsProgramName() ? CountUsedPrograms() - 1 : CControl::get_max(); }
+
+std::string Ctl_Text::get_list_spec() const {
+  if (!IsProgramName()) return {};
+  auto* self = const_cast<Ctl_Text*>(this);
+  const int used = CountUsedPrograms();
+  std::string list;
+  for (int p = 0; p < used; ++p) {
+    if (p > 0) list += ',';
+    list += self->GetValueText(p);
+    if (p == 0) list += "=0";
+  }
+  return list;
+}

@@ -1,0 +1,57 @@
+// The document side of "WaveShaper": eleven points of a transfer curve from -5 V to +5 V, kept
+// as a text per program ("(x,y)" pairs in volts) and as drawing points for the current program.
+// Its container owns it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "controls/self_drawing.h"
+
+class Ctl_WaveShape : public Ctl_SelfDrawing {
+  RV_DECLARE_SERIAL(Ctl_WaveShape)
+
+ public:
+  static constexpr int kPointCount = 11;
+  // The straight line: every output equals its input.
+  static constexpr const char* kDefaultPoints =
+      "(-5.0,-5.0)(-4.0,-4.0)(-3.0,-3.0)(-2.0,-2.0)(-1.0,-1.0)(0.0,0.0)(1.0,1.0)(2.0,2.0)(3.0,3.0)(4.0,4.0)"
+      "(5.0,5.0)";
+
+  // A point of the 100 x 100 drawing: 10 pixels to the volt, y downwards.
+  struct point {
+    int32_t x = 0;
+    int32_t y = 0;
+    bool operator==(const point&) const = default;
+  };
+
+  Ctl_WaveShape() : Ctl_WaveShape(nullptr) {}
+  explicit Ctl_WaveShape(const Module_Info* type);
+
+  static std::unique_ptr<CDocOb> CreateInstance(const Module_Info* type);
+
+  // The self-drawing record; a read one sets the points from the current program's text.
+  void Serialize(CArchive& ar) override;
+  // An empty text of the current program takes the default curve; any other sets the points,
+  // reaches the widgets and the twin, and repaints.
+  void OnValueChanged(bool push) override;
+  // The twin and its voice copies refill their curve tables.
+  void PushValueToDsp() override { PostToDspClones(1, 0); }
+
+  // Reads the current program's text into the points: pairs beyond the eleventh are ignored, and
+  // points the text does not give keep where they were.
+  void ParsePoints();
+  const std::array<point, kPointCount>& GetPoints() const { return points_; }
+  static point ToPixels(double x_volts, double y_volts);
+
+ protected:
+  // The formula editor reads its record without points.
+  void SerializeSelfDrawing(CArchive& ar) { Ctl_SelfDrawing::Serialize(ar); }
+
+ private:
+  std::string table_text_;  // the text the twin's curve table was last filled from
+  std::array<point, kPointCount> points_{};
+  int32_t dragged_point_ = -1;
+};
