@@ -4,23 +4,10 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
-#include <memory>
-#include <mutex>
 
 #include "engine/sample_block.h"
 
 namespace {
-
-// One pitch table per sample rate met in the process. Tables are added, never changed or freed,
-// so a pointer handed out stays valid while any engine reads it.
-struct pitch_table_entry {
-  float rate;
-  ULookup_Integer table;
-};
-std::mutex pitch_tables_lock;
-std::vector<std::unique_ptr<pitch_table_entry>> pitch_tables;  // guarded by pitch_tables_lock
-// The last table handed out: opens at the same rate (voice copies among them) need no lock.
-std::atomic<const pitch_table_entry*> latest_pitch_table{nullptr};
 
 // The one random sequence of every noise oscillator in the process. Each call takes the seed and
 // writes it back, so engines on other threads interleave (or repeat) values but never tear it.
@@ -65,29 +52,10 @@ inline float noise_value(uint32_t seed) {
 
 }  // namespace
 
-const ULookup_Integer* ug_oscillator2::fill_pitch_table(float sample_rate) {
-  const pitch_table_entry* latest = latest_pitch_table.load(std::memory_order_acquire);
-  if (latest && latest->rate == sample_rate) return &latest->table;
-  std::lock_guard guard(pitch_tables_lock);
-  for (const auto& e : pitch_tables) {
-    if (e->rate == sample_rate) {
-      latest_pitch_table.store(e.get(), std::memory_order_release);
-      return &e->table;
-    }
-  }
-  auto entry = std::make_unique<pitch_table_entry>();
-  entry->rate = sample_rate;
-  fill_pitch_entries(entry->table, sample_rate);
-  pitch_tables.push_back(std::move(entry));
-  latest_pitch_table.store(pitch_tables.back().get(), std::memory_order_release);
-  return &pitch_tables.back()->table;
-}
-
-const oscillator_wavetables& ug_oscillator2::shared_wavetables() {
-  // The sets depend on no sample rate, so one build serves every engine; several instances
-  // opening at once wait here for the first.
-  static const oscillator_wavetables sets;
-  return sets;
+void ug_oscillator2::fill_pitch_table() {
+  ULookup_Integer* table = create_shared_lookup_int(kPitchTableName, table_size_for_rate(sample_rate_));
+  if (!table->IsFilled()) fill_pitch_entries(*table, sample_rate_);
+  pitch_table_ = table;
 }
 
 void ug_oscillator2::list_interface(std::vector<InterfaceObject>& rows) {
@@ -124,8 +92,11 @@ void ug_oscillator2::list_interface(std::vector<InterfaceObject>& rows) {
 
 void ug_oscillator2::open() {
   sample_rate_ = get_sample_rate();
-  pitch_table_ = fill_pitch_table(sample_rate_);
-  sets_ = &shared_wavetables();
+  fill_pitch_table();
+  // The sets depend on no sample rate: size -1.
+  oscillator_wavetables* sets = create_shared_table<oscillator_wavetables>(oscillator_wavetables::kTableName, -1);
+  if (!sets->IsFilled()) sets->build();
+  sets_ = sets;
   // The document side gives every input a value, but a module made by the engine alone may have none.
   feed_unwired_audio_inputs();
   ug_base::open();

@@ -15,21 +15,6 @@ double db_gain(double a) {
   return std::pow(10.0, 0.1 * a);
 }
 
-// The curves depend on no sample rate: one pair serves every engine in the process.
-struct vca_curve_tables {
-  vca_curve_tables() {
-    ug_vca::make_exponential_table(exponential);
-    ug_vca::make_db_table(decibel);
-  }
-  ULookup exponential;
-  ULookup decibel;
-};
-
-const vca_curve_tables& shared_curve_tables() {
-  static const vca_curve_tables tables;  // built by the first VCA to open; thread-safe
-  return tables;
-}
-
 }  // namespace
 
 void ug_vca::make_exponential_table(ULookup& table) {
@@ -60,9 +45,13 @@ void ug_vca::list_interface(std::vector<InterfaceObject>& rows) {
 }
 
 void ug_vca::open() {
-  const vca_curve_tables& tables = shared_curve_tables();
-  exponential_table_ = &tables.exponential;
-  db_table_ = &tables.decibel;
+  // The curves depend on no sample rate: size -1.
+  ULookup* exponential = create_shared_lookup(kExponentialTableName, -1);
+  if (!exponential->IsFilled()) make_exponential_table(*exponential);
+  ULookup* decibel = create_shared_lookup(kDbTableName, -1);
+  if (!decibel->IsFilled()) make_db_table(*decibel);
+  exponential_table_ = exponential;
+  db_table_ = decibel;
   // A curve number outside the list keeps a table to read rather than none.
   current_curve_ = exponential_table_->GetEntries();
   select_curve_table();
