@@ -53,7 +53,7 @@ inline float sv_step(float in, float f, float q, float& low, float& band) {
 
 }  // namespace
 
-float ug_filter_sv::cutoff_reader::operator()(float pitch) const {
+inline float ug_filter_sv::cutoff_reader::operator()(float pitch) const {
   float omega;
   if (khz) omega = khz_coefficient(pitch, rate);
   else if (pitch >= 0.0f) omega = table_coefficient(table, pitch < 1.0f ? pitch : 1.0f);
@@ -167,7 +167,7 @@ void ug_filter_sv::check_settled() {
 
 // Audio thread. Pitch and Resonance are both followed sample by sample; a pitch above 10 V keeps
 // rising on the exponential. The routines keep what they read in locals, which the stores to the
-// outputs cannot touch.
+// outputs cannot touch, so that the recurrence's feedback path holds its own arithmetic alone.
 void ug_filter_sv::process_all_outputs(int32_t offset, int32_t count) {
   const bool khz = freq_scale != 0;
   const float* const table = cutoff_data_;
