@@ -4,6 +4,7 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "engine/sample_block.h"
 
@@ -32,12 +33,40 @@ inline float read_wave(const float* table, uint32_t phase) {
   return (1.0f - fraction) * table[index] + fraction * table[index + 1];
 }
 
+// Four lanes of phases, samples or widths: the table routines with a steady increment render four
+// samples at a time, each lane computed with the very operations of the one-sample code.
+using lanes_u32 = uint32_t __attribute__((vector_size(16)));
+using lanes_i32 = int32_t __attribute__((vector_size(16)));
+using lanes_f32 = float __attribute__((vector_size(16)));
+
+inline lanes_f32 read_wave(const float* table, lanes_u32 phase) {
+  const lanes_u32 index = phase >> 23;
+  // Below 2^23, so the signed conversion is the same as the unsigned one.
+  const lanes_f32 fraction =
+      __builtin_convertvector(__builtin_convertvector(phase & 0x7FFFFFu, lanes_i32), lanes_f32) * (1.0f / 8388608.0f);
+  const lanes_f32 at = {table[index[0]], table[index[1]], table[index[2]], table[index[3]]};
+  const lanes_f32 next = {table[index[0] + 1], table[index[1] + 1], table[index[2] + 1], table[index[3] + 1]};
+  return (1.0f - fraction) * at + fraction * next;
+}
+
 inline uint32_t pulse_offset_of(float width) {
   // Never 0 or 100%: the pulse never vanishes.
   float w = width;
   if (!(w > -0.99f)) w = -0.99f;
   else if (!(w < 0.99f)) w = 0.99f;
   return static_cast<uint32_t>(static_cast<int64_t>((1.0f - w) * 2147483648.0f));
+}
+
+inline lanes_u32 pulse_offset_of(lanes_f32 width) {
+  lanes_f32 w = width > -0.99f ? width : -0.99f;  // a NaN takes -0.99 too
+  w = w < 0.99f ? w : 0.99f;
+  const lanes_f32 v = (1.0f - w) * 2147483648.0f;
+  // v lies between 0.01 and 1.99 times 2^31: from 2^31 on it is a whole number and converts after
+  // taking 2^31 away (which is exact).
+  const lanes_i32 high = v >= 2147483648.0f;
+  const lanes_f32 reduced = high ? v - 2147483648.0f : v;
+  const lanes_u32 whole = __builtin_convertvector(__builtin_convertvector(reduced, lanes_i32), lanes_u32);
+  return whole + (__builtin_convertvector(high, lanes_u32) & 0x80000000u);
 }
 
 // The phase moves by the change of Phase Mod times the depth, in half cycles, modulo one cycle.
@@ -266,7 +295,26 @@ void ug_oscillator2::process_table(int32_t offset, int32_t count) {
   uint32_t inc = increment;
   float last_pm = last_phase_mod;
   const int32_t end = offset + count;
-  for (int32_t i = offset; i < end; ++i) {
+  int32_t i = offset;
+  if constexpr (!PitchStreams && !PhaseMod) {
+    lanes_u32 lane_phase = {ph, ph + inc, ph + 2 * inc, ph + 3 * inc};
+    for (; i + 4 <= end; i += 4) {
+      lanes_f32 value;
+      if constexpr (Read == wave_read::plain) value = read_wave(table, lane_phase);
+      else if constexpr (Read == wave_read::negated) value = -read_wave(table, lane_phase);
+      else if constexpr (Read == wave_read::pulse_fixed)
+        value = read_wave(table, lane_phase) - read_wave(table, lane_phase - fixed_offset);
+      else {
+        lanes_f32 w;
+        std::memcpy(&w, width + i, sizeof w);
+        value = read_wave(table, lane_phase) - read_wave(table, lane_phase - pulse_offset_of(w));
+      }
+      std::memcpy(out + i, &value, sizeof value);
+      lane_phase += 4 * inc;
+    }
+    ph = lane_phase[0];
+  }
+  for (; i < end; ++i) {
     if constexpr (PitchStreams) {
       // Each sample's pitch may start the change of table, so that where the host cuts its
       // buffers never moves the crossfade.
