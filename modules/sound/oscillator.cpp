@@ -4,9 +4,9 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
-#include <cstring>
 
 #include "engine/sample_block.h"
+#include "engine/sample_lanes.h"
 
 namespace {
 
@@ -33,12 +33,7 @@ inline float read_wave(const float* table, uint32_t phase) {
   return (1.0f - fraction) * table[index] + fraction * table[index + 1];
 }
 
-// Four lanes of phases, samples or widths: the table routines with a steady increment render four
-// samples at a time, each lane computed with the very operations of the one-sample code.
-using lanes_u32 = uint32_t __attribute__((vector_size(16)));
-using lanes_i32 = int32_t __attribute__((vector_size(16)));
-using lanes_f32 = float __attribute__((vector_size(16)));
-
+// The table routines with a steady increment render four samples at a time (sample_lanes.h).
 inline lanes_f32 read_wave(const float* table, lanes_u32 phase) {
   const lanes_u32 index = phase >> 23;
   // Below 2^23, so the signed conversion is the same as the unsigned one.
@@ -298,19 +293,15 @@ void ug_oscillator2::process_table(int32_t offset, int32_t count) {
   int32_t i = offset;
   if constexpr (!PitchStreams && !PhaseMod) {
     lanes_u32 lane_phase = {ph, ph + inc, ph + 2 * inc, ph + 3 * inc};
-    for (; i + 4 <= end; i += 4) {
+    for (; i + kLanes <= end; i += kLanes) {
       lanes_f32 value;
       if constexpr (Read == wave_read::plain) value = read_wave(table, lane_phase);
       else if constexpr (Read == wave_read::negated) value = -read_wave(table, lane_phase);
       else if constexpr (Read == wave_read::pulse_fixed)
         value = read_wave(table, lane_phase) - read_wave(table, lane_phase - fixed_offset);
-      else {
-        lanes_f32 w;
-        std::memcpy(&w, width + i, sizeof w);
-        value = read_wave(table, lane_phase) - read_wave(table, lane_phase - pulse_offset_of(w));
-      }
-      std::memcpy(out + i, &value, sizeof value);
-      lane_phase += 4 * inc;
+      else value = read_wave(table, lane_phase) - read_wave(table, lane_phase - pulse_offset_of(load_lanes(width + i)));
+      store_lanes(out + i, value);
+      lane_phase += kLanes * inc;
     }
     ph = lane_phase[0];
   }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/sample_block.h"
+#include "engine/sample_lanes.h"
 
 namespace {
 
@@ -116,10 +117,7 @@ void ug_vca::process_static(int32_t offset, int32_t count) {
 
 // Audio thread.
 void ug_vca::process_fixed_gain(int32_t offset, int32_t count) {
-  const float g = gain;
-  const float* const in = signal_;
-  float* const out = output_;
-  for (int32_t i = offset; i < offset + count; ++i) out[i] = g * in[i];
+  scale_samples(output_, signal_, gain, offset, count);
 }
 
 // Audio thread.
