@@ -27,11 +27,6 @@ constexpr int kStopWaits = 100;
 constexpr uint32_t kStopWaitMs = 100;
 }  // namespace
 
-
-lookup_table_entry::lookup_table_entry(std::unique_ptr<LookupTable> t, int32_t s, std::string n)
-    : table(std::move(t)), size(s), name(std::move(n)) {}
-lookup_table_entry::~lookup_table_entry() = default;
-
 GuiUpdateList::GuiUpdateList() {
   items_.reserve(kCapacity);
   batch_.reserve(kCapacity);
@@ -225,19 +220,6 @@ void CRavelcordAppBase::DestroyEngine() {
 bool CRavelcordAppBase::IsEngineRunning() const { return audio_master_ && audio_master_->IsRunning(); }
 
 LookupTable* CRavelcordAppBase::GetLookupTable(const std::string& name, int32_t size, bool integer) {
-  for (auto& entry : lookup_tables_) {
-    if (entry->name != name) continue;
-    if (entry->size != size) {
-      entry->table->SetFilled(false);
-      entry->size = size;
-    }
-    return entry->table.get();
-  }
-  std::unique_ptr<LookupTable> table;
-  if (integer)
-    table = std::make_unique<ULookup_Integer>();
-  else
-    table = std::make_unique<ULookup>();
-  lookup_tables_.push_back(std::make_unique<lookup_table_entry>(std::move(table), size, name));
-  return lookup_tables_.back()->table.get();
+  if (integer) return lookup_tables_.Get<ULookup_Integer>(name, size);
+  return lookup_tables_.Get<ULookup>(name, size);
 }

@@ -14,24 +14,15 @@
 #include <vector>
 
 #include "core/notifier.h"
+#include "engine/lookup_table.h"
 
 class CDocOb;
 class CRavelcordDocBase;
 class EngineRoot;
-class LookupTable;
 class RvAudioMaster;
 class UIoManager;
 class ug_base;
 struct VstTimeInfo;
-
-// A named table of the application's registry; the entry owns its table.
-struct lookup_table_entry {
-  lookup_table_entry(std::unique_ptr<LookupTable> t, int32_t s, std::string n);
-  ~lookup_table_entry();
-  std::unique_ptr<LookupTable> table;
-  int32_t size;  // the number of entries last asked for
-  std::string name;
-};
 
 
 // The objects the engine asked to refresh on the GUI thread. The audio side never waits for it: a
@@ -115,6 +106,8 @@ class CRavelcordAppBase : public Refreshable {
   // A request with another size marks the table not filled, so that its next user refills it.
   // Runs where the engine is built and opened, never in steady state.
   LookupTable* GetLookupTable(const std::string& name, int32_t size, bool integer);
+  // The registry itself, which the engine's modules reach through the audio master.
+  LookupTableRegistry& GetLookupTables() { return lookup_tables_; }
 
   // Folder of the plug-in library with its trailing separator.
   std::string GetProgramFolder() const { return program_folder_; }
@@ -145,7 +138,7 @@ class CRavelcordAppBase : public Refreshable {
   bool registries_acquired_ = false;
   // Set by the host's thread at resume, read by the engine.
   std::atomic<float> sample_rate_{0.0f};
-  std::vector<std::unique_ptr<lookup_table_entry>> lookup_tables_;
+  LookupTableRegistry lookup_tables_;
   std::vector<CDocOb*> idle_list_;  // GUI thread only
   std::mutex foreign_idle_lock_;    // requests from other threads wait here until the next idle
   std::vector<CDocOb*> foreign_idle_requests_;

@@ -1,5 +1,9 @@
 #include "engine/adder.h"
 
+#include <cstring>
+
+#include "engine/sample_lanes.h"
+
 namespace {
 // The input array dies before the base class's plugs, so connections go while it still lives.
 void disconnect_all(ug_base& m) {
@@ -68,23 +72,15 @@ void ug_adder::recompute(uint32_t time) {
 
 // Audio thread.
 void ug_adder::process_sum(int32_t offset, int32_t count) {
-  const float* first = streaming_[0];
-  for (int32_t k = offset; k < offset + count; ++k) out_[k] = first[k];
-  for (int32_t b = 1; b < streaming_count_; ++b) {
-    const float* in = streaming_[b];
-    for (int32_t k = offset; k < offset + count; ++k) out_[k] += in[k];
-  }
+  // out = first + 0 would turn a -0 into +0: the first input is copied.
+  std::memcpy(out_ + offset, streaming_[0] + offset, sizeof(float) * static_cast<size_t>(count > 0 ? count : 0));
+  for (int32_t b = 1; b < streaming_count_; ++b) accumulate_samples(out_, streaming_[b], offset, count);
 }
 
 // Audio thread.
 void ug_adder::process_sum_constant(int32_t offset, int32_t count) {
-  const float* first = streaming_[0];
-  const float c = constant_;
-  for (int32_t k = offset; k < offset + count; ++k) out_[k] = first[k] + c;
-  for (int32_t b = 1; b < streaming_count_; ++b) {
-    const float* in = streaming_[b];
-    for (int32_t k = offset; k < offset + count; ++k) out_[k] += in[k];
-  }
+  add_to_samples(out_, streaming_[0], constant_, offset, count);
+  for (int32_t b = 1; b < streaming_count_; ++b) accumulate_samples(out_, streaming_[b], offset, count);
 }
 
 // Audio thread.

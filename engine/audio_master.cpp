@@ -22,6 +22,12 @@ int32_t RvAudioMaster::GetBlockSize() const { return kEngineBlockSize; }
 
 float RvAudioMaster::GetSampleRate() const { return app_ ? app_->GetSampleRate() : own_sample_rate_; }
 
+LookupTableRegistry& RvAudioMaster::GetLookupTables() {
+  if (app_) return app_->GetLookupTables();
+  if (!own_tables_) own_tables_ = std::make_unique<LookupTableRegistry>();
+  return *own_tables_;
+}
+
 UIoManager* RvAudioMaster::Io() const { return app_ ? app_->GetIoManager() : nullptr; }
 
 int RvAudioMaster::Open(ug_base* root) {

@@ -7,11 +7,13 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 #include "engine/audio_master_interface.h"
 #include "engine/event_pool.h"
 #include "engine/event_processor.h"
+#include "engine/lookup_table.h"
 #include "platform/vst2/vst2_abi.h"
 
 class CRavelcordAppBase;
@@ -60,6 +62,8 @@ class RvAudioMaster : public EventProcessor, public AudioMasterInterface {
   void SetSampleRate(float rate) { own_sample_rate_ = rate; }
   EventPool& GetEventPool() override { return pool_; }
   HostPortRegistry* GetHostPorts() override { return host_ports_; }
+  // The application's tables; an engine run without one keeps its own.
+  LookupTableRegistry& GetLookupTables() override;
   // Set by the effect before the engine opens; null clears.
   void SetHostPorts(HostPortRegistry* ports) { host_ports_ = ports; }
 
@@ -101,6 +105,7 @@ class RvAudioMaster : public EventProcessor, public AudioMasterInterface {
 
   CRavelcordAppBase* app_;
   float own_sample_rate_ = 0.0f;
+  std::unique_ptr<LookupTableRegistry> own_tables_;
   HostPortRegistry* host_ports_ = nullptr;
   EventPool pool_;
   uint32_t sample_clock_ = 0;

@@ -7,6 +7,7 @@
 
 class EventPool;
 class HostPortRegistry;
+class LookupTableRegistry;
 class Refreshable;
 class ug_base;
 
@@ -20,6 +21,9 @@ class AudioMasterInterface {
   virtual int32_t GetBlockSize() const = 0;
   // The instance's own rate: hosts may run several instances at different rates in one process.
   virtual float GetSampleRate() const = 0;
+  // The named tables the modules share (the application's); modules ask at open, never while
+  // the engine renders.
+  virtual LookupTableRegistry& GetLookupTables() = 0;
   // Must outlive every queue that holds one of its events.
   virtual EventPool& GetEventPool() = 0;
   virtual void ActivateModule(ug_base* module) = 0;

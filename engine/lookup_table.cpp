@@ -4,6 +4,23 @@
 
 #include "core/utilities.h"
 
+LookupTable* LookupTableRegistry::Find(const std::string& name, int32_t size, const std::type_info& kind) {
+  for (auto& entry : entries_) {
+    const LookupTable& table = *entry->table;
+    if (entry->name != name || typeid(table) != kind) continue;
+    if (entry->size != size) {
+      entry->table->SetFilled(false);
+      entry->size = size;
+    }
+    return entry->table.get();
+  }
+  return nullptr;
+}
+
+int32_t table_size_for_rate(float sample_rate) {
+  return sample_rate > 0.0f && sample_rate < 2147483520.0f ? static_cast<int32_t>(sample_rate) : 0;
+}
+
 void ULookup::SetSize(int32_t n) {
   entries_.reset();
   size_ = n > 0 ? n : 0;

@@ -4,6 +4,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <typeinfo>
+#include <vector>
 
 class LookupTable {
  public:
@@ -54,6 +57,39 @@ class Uwavetable : public ULookup {
   uint32_t selector[3] = {0, 0, 0};
   int32_t index = -1;
 };
+
+// A named table of a registry; the entry owns its table.
+struct lookup_table_entry {
+  std::unique_ptr<LookupTable> table;
+  int32_t size;  // the number of entries last asked for
+  std::string name;
+};
+
+// The named tables that an application keeps for the engines it runs, one engine at a time (an
+// engine run without an application keeps its own). Modules ask for their tables at open, where
+// the engine is started, never in steady state; the tables then live as long as the registry, so
+// a restart finds them filled.
+class LookupTableRegistry {
+ public:
+  // The table of that name (exact, case-sensitive) and kind, created empty on the first request.
+  // A request with another size marks it not filled and records the size, so that its next user
+  // refills it. A name asked for as two kinds names two tables.
+  template <class T>
+  T* Get(const std::string& name, int32_t size) {
+    if (LookupTable* t = Find(name, size, typeid(T))) return static_cast<T*>(t);
+    entries_.push_back(std::make_unique<lookup_table_entry>(lookup_table_entry{std::make_unique<T>(), size, name}));
+    return static_cast<T*>(entries_.back()->table.get());
+  }
+
+ private:
+  LookupTable* Find(const std::string& name, int32_t size, const std::type_info& kind);
+
+  std::vector<std::unique_ptr<lookup_table_entry>> entries_;
+};
+
+// The size a table that depends on the sample rate is requested with: the rate with its fraction
+// dropped (0 for none), so that a change of rate makes its next user refill it.
+int32_t table_size_for_rate(float sample_rate);
 
 // Name of the shared 8-tap windowed-sinc interpolation kernel (33 rows of 8 taps).
 inline constexpr const char* kSincTableName = "Sine-C Interpolation";

@@ -372,6 +372,21 @@ ug_base* ug_base::primary_instance() {
   return primary ? primary : this;
 }
 
+ULookup* ug_base::create_shared_lookup(const std::string& name, int32_t size) {
+  return create_shared_table<ULookup>(name, size);
+}
+
+ULookup_Integer* ug_base::create_shared_lookup_int(const std::string& name, int32_t size) {
+  return create_shared_table<ULookup_Integer>(name, size);
+}
+
+const float* ug_base::get_sinc_table() {
+  // Size -1: no later request marks the kernel for refilling.
+  ULookup* table = create_shared_lookup(kSincTableName, -1);
+  if (!table->IsFilled()) fill_sinc_interpolation(*table);
+  return table->GetEntries();
+}
+
 Voice* ug_base::get_voice() const {
   if (!parent_container || voice < 0 || voice >= parent_container->voice_count()) return nullptr;
   return &parent_container->voice_at(voice);

@@ -5,11 +5,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/event_processor.h"
 #include "engine/interface_object.h"
+#include "engine/lookup_table.h"
 #include "engine/sample_block.h"
 #include "engine/uplug.h"
 
@@ -163,6 +165,19 @@ class ug_base : public EventProcessor {
   void insert_voice_summers();
 
   void set_polyphonic(bool on) { SetFlags(UGF_POLYPHONIC, on); }
+
+  // At open, never while the engine renders: the float or integer table of that name from the
+  // engine's registry (the application's), created empty on the first request; its first user
+  // fills it. A request with another size marks it for refilling (see LookupTableRegistry).
+  ULookup* create_shared_lookup(const std::string& name, int32_t size);
+  ULookup_Integer* create_shared_lookup_int(const std::string& name, int32_t size);
+  // The same for a table of a module's own kind.
+  template <class T>
+  T* create_shared_table(const std::string& name, int32_t size) {
+    return GetMaster()->GetLookupTables().Get<T>(name, size);
+  }
+  // At open: the entries of the shared "Sine-C Interpolation" kernel, built on first use.
+  const float* get_sinc_table();
 
   template <class T>
   void set_process_routine(void (T::*routine)(int32_t, int32_t)) {

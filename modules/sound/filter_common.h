@@ -1,11 +1,11 @@
-// What the filters share: their coefficient tables, kept for the whole process by name and sample
-// rate; the guard that keeps their states out of denormal numbers; the silent block their unwired
+// What the filters share: their coefficient tables, kept in the engine's table registry by name and
+// sample rate; the guard that keeps their states out of denormal numbers; the silent block their unwired
 // inputs read; and the once-a-second check and countdown that let a settled filter sleep.
 #pragma once
 
 #include <cmath>
 #include <cstdint>
-#include <string_view>
+#include <string>
 
 #include "engine/lookup_table.h"
 #include "engine/ug_base.h"
@@ -13,19 +13,20 @@
 // Fills every entry of a table for a sample rate.
 using filter_table_fill = void (*)(ULookup& table, float sample_rate);
 
-// The shared table of that name and size (the sample rate as a whole number, or -1 for a table
-// that does not depend on it), sized and filled by its first user. Tables are added, never changed
-// or freed, so an engine at another rate never refills a table under an engine that reads it.
-// At open only; thread-safe, and without a lock once the table exists (voice copies open in the
-// audio callback).
-const ULookup& shared_filter_table(std::string_view name, int32_t size, float sample_rate,
-                                   filter_table_fill fill);
+// At open: the module's shared table of that name, requested with size (table_size_for_rate of
+// the sample rate, or -1 for a table that does not depend on it), given 514 entries and filled by
+// its first user.
+const ULookup& shared_filter_table(ug_base& module, const std::string& name, int32_t size,
+                                   float sample_rate, filter_table_fill fill);
 
-// The size a table of the sample rate is requested with: the rate with its fraction dropped.
-int32_t table_size_for_rate(float sample_rate);
-
-// Audio thread: adding and taking away 1e-18 flushes values too small to matter to 0.
-inline float flush_tiny(float x) { return (x + 1e-18f) - 1e-18f; }
+// Audio thread: adding and taking away 1e-18 flushes values too small to matter to 0. Above 2^-35,
+// 1e-18 lies under half a value's last place and the two additions give the value back, so
+// such values (nearly all) skip them: a filter's feedback path then waits for a predicted branch
+// instead of two additions.
+inline float flush_tiny(float x) {
+  if (__builtin_expect(std::fabs(x) > 0x1p-35f, 1)) return x;
+  return (x + 1e-18f) - 1e-18f;
+}
 
 // Audio thread: the cutoff in Hz of a pitch (1.0 = 10 V) that the coefficient tables do not cover,
 // 1 volt per kHz or 1 volt per octave (5 V = 440 Hz), held at 0.495 of the rate. A negative

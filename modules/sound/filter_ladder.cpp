@@ -71,8 +71,8 @@ void ug_filter_biquad::list_interface(std::vector<InterfaceObject>& rows) {
 void ug_filter_biquad::open() {
   sample_rate_ = get_sample_rate();
   const int32_t size = table_size_for_rate(sample_rate_);
-  scale_table_ = &shared_filter_table(kScaleTableName, size, sample_rate_, fill_scale);
-  kp_table_ = &shared_filter_table(kKpTableName, size, sample_rate_, fill_kp);
+  scale_table_ = &shared_filter_table(*this, kScaleTableName, size, sample_rate_, fill_scale);
+  kp_table_ = &shared_filter_table(*this, kKpTableName, size, sample_rate_, fill_kp);
   feed_unwired_audio_inputs();
   ug_base::open();
   set_process_routine(&ug_filter_biquad::process_modulated);

@@ -33,8 +33,8 @@ void ug_filter_1pole::list_interface(std::vector<InterfaceObject>& rows) {
 
 void ug_filter_1pole::open() {
   sample_rate_ = get_sample_rate();
-  coefficient_table_ = &shared_filter_table(kCoefficientTableName, table_size_for_rate(sample_rate_), sample_rate_,
-                                            fill_coefficients);
+  coefficient_table_ = &shared_filter_table(*this, kCoefficientTableName, table_size_for_rate(sample_rate_),
+                                            sample_rate_, fill_coefficients);
   feed_unwired_audio_inputs();
   ug_base::open();
   if (low_pass_) set_process_routine(&ug_filter_1pole::process_modulated_low_pass);

@@ -25,6 +25,24 @@ void fill_resonance_limit(ULookup& table, float) {
     table.SetValue(i, static_cast<float>(0.1 * (i * (i * 0.000025 + 0.009) + 7.8)));
 }
 
+// The coefficient of a pitch (1.0 = 10 V) between 0 and 1 (10 V), read from the table.
+inline float table_coefficient(const float* table, float pitch) {
+  const float x = 512.0f * pitch;
+  const int32_t i = static_cast<int32_t>(x);
+  const float t = x - static_cast<float>(i);
+  return (1.0f - t) * table[i] + t * table[i + 1];
+}
+
+// 2 pi 440 2^(10 p - 5) / sr: the cutoff of any pitch, outside the table's 0 to 10 V.
+inline float exponential_coefficient(float pitch, float rate) {
+  return 2.0f * kPi * 440.0f * std::exp2(10.0f * pitch - 5.0f) / rate;
+}
+
+inline float khz_coefficient(float pitch, float rate) {
+  // A negative frequency would make the recurrence grow without bound: the filter closes instead.
+  return pitch > 0.0f ? 2.0f * kPi * 10000.0f * pitch / rate : 0.0f;
+}
+
 // One sample of the recurrence; returns the high-pass value.
 inline float sv_step(float in, float f, float q, float& low, float& band) {
   low += f * band;
@@ -34,6 +52,14 @@ inline float sv_step(float in, float f, float q, float& low, float& band) {
 }
 
 }  // namespace
+
+inline float ug_filter_sv::cutoff_reader::operator()(float pitch) const {
+  float omega;
+  if (khz) omega = khz_coefficient(pitch, rate);
+  else if (pitch >= 0.0f) omega = table_coefficient(table, pitch < 1.0f ? pitch : 1.0f);
+  else omega = exponential_coefficient(pitch, rate);  // a NaN comes here and ends at the limit
+  return omega < limit ? omega : limit;
+}
 
 void ug_filter_sv::list_interface(std::vector<InterfaceObject>& rows) {
   rows.push_back(plug_row("Signal").in().audio(&signal_).value("0").flags(IO_NEVER_POLYPHONIC));
@@ -52,8 +78,10 @@ void ug_filter_sv::list_interface(std::vector<InterfaceObject>& rows) {
 
 void ug_filter_sv::open() {
   sample_rate_ = get_sample_rate();
-  cutoff_table_ = &shared_filter_table(kCutoffTableName, table_size_for_rate(sample_rate_), sample_rate_, fill_cutoff);
-  resonance_limit_table_ = &shared_filter_table(kResonanceLimitTableName, -1, sample_rate_, fill_resonance_limit);
+  cutoff_table_ =
+      &shared_filter_table(*this, kCutoffTableName, table_size_for_rate(sample_rate_), sample_rate_, fill_cutoff);
+  resonance_limit_table_ =
+      &shared_filter_table(*this, kResonanceLimitTableName, -1, sample_rate_, fill_resonance_limit);
   cutoff_data_ = cutoff_table_->GetEntries();
   // The first Pitch change at open is handled before the first Resonance change, which then
   // lowers the coefficient to its limit: until then the filter holds the widest limit.
@@ -80,28 +108,10 @@ float ug_filter_sv::frequency_limit(float r) const {
   return resonance_limit_table_->GetValue(static_cast<int32_t>(512.0f * clamp_resonance(r)));
 }
 
-float ug_filter_sv::table_coefficient(float pitch) const {
-  const float x = 512.0f * pitch;
-  const int32_t i = static_cast<int32_t>(x);
-  const float t = x - static_cast<float>(i);
-  return (1.0f - t) * cutoff_data_[i] + t * cutoff_data_[i + 1];
-}
+float ug_filter_sv::cutoff_coefficient(float pitch) const { return reader()(pitch); }
 
-float ug_filter_sv::exponential_coefficient(float pitch) const {
-  return 2.0f * kPi * 440.0f * std::exp2(10.0f * pitch - 5.0f) / sample_rate_;
-}
-
-float ug_filter_sv::khz_coefficient(float pitch) const {
-  // A negative frequency would make the recurrence grow without bound: the filter closes instead.
-  return pitch > 0.0f ? 2.0f * kPi * 10000.0f * pitch / sample_rate_ : 0.0f;
-}
-
-float ug_filter_sv::cutoff_coefficient(float pitch) const {
-  float omega;
-  if (freq_scale != 0) omega = khz_coefficient(pitch);
-  else if (pitch >= 0.0f) omega = table_coefficient(pitch < 1.0f ? pitch : 1.0f);
-  else omega = exponential_coefficient(pitch);  // a NaN comes here and ends at the limit
-  return omega < freq_limit ? omega : freq_limit;
+ug_filter_sv::cutoff_reader ug_filter_sv::reader() const {
+  return {freq_scale != 0, cutoff_data_, freq_limit, sample_rate_};
 }
 
 // Audio thread.
@@ -155,23 +165,34 @@ void ug_filter_sv::check_settled() {
 }
 
 // Audio thread. Pitch and Resonance are both followed sample by sample; a pitch above 10 V keeps
-// rising on the exponential.
+// rising on the exponential. The routines keep what they read in locals, which the stores to the
+// outputs cannot touch, so that the recurrence's feedback path holds its own arithmetic alone.
 void ug_filter_sv::process_all_outputs(int32_t offset, int32_t count) {
   const bool khz = freq_scale != 0;
+  const float* const table = cutoff_data_;
+  const float* const limits = resonance_limit_table_->GetEntries();
+  const float rate = sample_rate_;
+  const float* const in = signal_;
+  const float* const pitch = pitch_;
+  const float* const resonance = resonance_;
+  float* const low_pass = low_pass_;
+  float* const hi_pass = hi_pass_;
+  float* const band_pass = band_pass_;
+  float* const band_reject = band_reject_;
   float lo = low, bd = band;
   for (int32_t i = offset; i < offset + count; ++i) {
-    const float p = pitch_[i];
+    const float p = pitch[i];
     float omega;
-    if (khz) omega = khz_coefficient(p);
-    else if (p >= 0.0f && p <= 1.0f) omega = table_coefficient(p);
-    else omega = exponential_coefficient(p);
-    const float r = resonance_[i];
-    const float limit = frequency_limit(r);
-    const float high = sv_step(signal_[i], omega < limit ? omega : limit, damping_from_resonance(r), lo, bd);
-    low_pass_[i] = lo;
-    hi_pass_[i] = high;
-    band_pass_[i] = bd;
-    band_reject_[i] = high + lo;
+    if (khz) omega = khz_coefficient(p, rate);
+    else if (p >= 0.0f && p <= 1.0f) omega = table_coefficient(table, p);
+    else omega = exponential_coefficient(p, rate);
+    const float r = resonance[i];
+    const float limit = limits[static_cast<int32_t>(512.0f * clamp_resonance(r))];
+    const float high = sv_step(in[i], omega < limit ? omega : limit, damping_from_resonance(r), lo, bd);
+    low_pass[i] = lo;
+    hi_pass[i] = high;
+    band_pass[i] = bd;
+    band_reject[i] = high + lo;
   }
   low = lo;
   band = bd;
@@ -179,10 +200,15 @@ void ug_filter_sv::process_all_outputs(int32_t offset, int32_t count) {
 
 // Audio thread: q and the limit stay those of the last Resonance change.
 void ug_filter_sv::process_low_pass_modulated(int32_t offset, int32_t count) {
+  const cutoff_reader cutoff = reader();
+  const float damping = q;
+  const float* const in = signal_;
+  const float* const pitch = pitch_;
+  float* const out = low_pass_;
   float lo = low, bd = band;
   for (int32_t i = offset; i < offset + count; ++i) {
-    sv_step(signal_[i], cutoff_coefficient(pitch_[i]), q, lo, bd);
-    low_pass_[i] = lo;
+    sv_step(in[i], cutoff(pitch[i]), damping, lo, bd);
+    out[i] = lo;
   }
   low = lo;
   band = bd;
@@ -190,10 +216,13 @@ void ug_filter_sv::process_low_pass_modulated(int32_t offset, int32_t count) {
 
 // Audio thread.
 void ug_filter_sv::process_low_pass(int32_t offset, int32_t count) {
+  const float coefficient = f, damping = q;
+  const float* const in = signal_;
+  float* const out = low_pass_;
   float lo = low, bd = band;
   for (int32_t i = offset; i < offset + count; ++i) {
-    sv_step(signal_[i], f, q, lo, bd);
-    low_pass_[i] = lo;
+    sv_step(in[i], coefficient, damping, lo, bd);
+    out[i] = lo;
   }
   low = lo;
   band = bd;
@@ -201,12 +230,14 @@ void ug_filter_sv::process_low_pass(int32_t offset, int32_t count) {
 
 // Audio thread.
 void ug_filter_sv::process_high_pass(int32_t offset, int32_t count) {
+  const float coefficient = f, damping = q;
+  const float* const in = signal_;
+  float* const out = hi_pass_;
   float lo = low, bd = band;
-  for (int32_t i = offset; i < offset + count; ++i) hi_pass_[i] = sv_step(signal_[i], f, q, lo, bd);
+  for (int32_t i = offset; i < offset + count; ++i) out[i] = sv_step(in[i], coefficient, damping, lo, bd);
   low = lo;
   band = bd;
 }
-
 // Audio thread: the settled outputs for one block, then the filter sleeps.
 void ug_filter_sv::process_settled(int32_t offset, int32_t count) {
   for (int32_t i = offset; i < offset + count; ++i) {

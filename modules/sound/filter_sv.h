@@ -63,10 +63,16 @@ class ug_filter_sv : public ug_base {
   bool settled = true;
 
  private:
-  // 2 pi 440 2^(10 p - 5) / sr: the cutoff of any pitch, outside the table's 0 to 10 V.
-  float exponential_coefficient(float pitch) const;
-  float khz_coefficient(float pitch) const;
-  float table_coefficient(float pitch) const;
+  // The stored Freq Scale, table, limit and rate, which turn a pitch into a coefficient as
+  // cutoff_coefficient does.
+  struct cutoff_reader {
+    bool khz;
+    const float* table;
+    float limit;
+    float rate;
+    float operator()(float pitch) const;
+  };
+  cutoff_reader reader() const;
 
   const ULookup* cutoff_table_ = nullptr;
   const ULookup* resonance_limit_table_ = nullptr;

@@ -4,23 +4,11 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
-#include <memory>
-#include <mutex>
 
 #include "engine/sample_block.h"
+#include "engine/sample_lanes.h"
 
 namespace {
-
-// One pitch table per sample rate met in the process. Tables are added, never changed or freed,
-// so a pointer handed out stays valid while any engine reads it.
-struct pitch_table_entry {
-  float rate;
-  ULookup_Integer table;
-};
-std::mutex pitch_tables_lock;
-std::vector<std::unique_ptr<pitch_table_entry>> pitch_tables;  // guarded by pitch_tables_lock
-// The last table handed out: opens at the same rate (voice copies among them) need no lock.
-std::atomic<const pitch_table_entry*> latest_pitch_table{nullptr};
 
 // The one random sequence of every noise oscillator in the process. Each call takes the seed and
 // writes it back, so engines on other threads interleave (or repeat) values but never tear it.
@@ -45,12 +33,35 @@ inline float read_wave(const float* table, uint32_t phase) {
   return (1.0f - fraction) * table[index] + fraction * table[index + 1];
 }
 
+// The table routines with a steady increment render four samples at a time (sample_lanes.h).
+inline lanes_f32 read_wave(const float* table, lanes_u32 phase) {
+  const lanes_u32 index = phase >> 23;
+  // Below 2^23, so the signed conversion is the same as the unsigned one.
+  const lanes_f32 fraction =
+      __builtin_convertvector(__builtin_convertvector(phase & 0x7FFFFFu, lanes_i32), lanes_f32) * (1.0f / 8388608.0f);
+  const lanes_f32 at = {table[index[0]], table[index[1]], table[index[2]], table[index[3]]};
+  const lanes_f32 next = {table[index[0] + 1], table[index[1] + 1], table[index[2] + 1], table[index[3] + 1]};
+  return (1.0f - fraction) * at + fraction * next;
+}
+
 inline uint32_t pulse_offset_of(float width) {
   // Never 0 or 100%: the pulse never vanishes.
   float w = width;
   if (!(w > -0.99f)) w = -0.99f;
   else if (!(w < 0.99f)) w = 0.99f;
   return static_cast<uint32_t>(static_cast<int64_t>((1.0f - w) * 2147483648.0f));
+}
+
+inline lanes_u32 pulse_offset_of(lanes_f32 width) {
+  lanes_f32 w = width > -0.99f ? width : -0.99f;  // a NaN takes -0.99 too
+  w = w < 0.99f ? w : 0.99f;
+  const lanes_f32 v = (1.0f - w) * 2147483648.0f;
+  // v lies between 0.01 and 1.99 times 2^31: from 2^31 on it is a whole number and converts after
+  // taking 2^31 away (which is exact).
+  const lanes_i32 high = v >= 2147483648.0f;
+  const lanes_f32 reduced = high ? v - 2147483648.0f : v;
+  const lanes_u32 whole = __builtin_convertvector(__builtin_convertvector(reduced, lanes_i32), lanes_u32);
+  return whole + (__builtin_convertvector(high, lanes_u32) & 0x80000000u);
 }
 
 // The phase moves by the change of Phase Mod times the depth, in half cycles, modulo one cycle.
@@ -65,29 +76,10 @@ inline float noise_value(uint32_t seed) {
 
 }  // namespace
 
-const ULookup_Integer* ug_oscillator2::fill_pitch_table(float sample_rate) {
-  const pitch_table_entry* latest = latest_pitch_table.load(std::memory_order_acquire);
-  if (latest && latest->rate == sample_rate) return &latest->table;
-  std::lock_guard guard(pitch_tables_lock);
-  for (const auto& e : pitch_tables) {
-    if (e->rate == sample_rate) {
-      latest_pitch_table.store(e.get(), std::memory_order_release);
-      return &e->table;
-    }
-  }
-  auto entry = std::make_unique<pitch_table_entry>();
-  entry->rate = sample_rate;
-  fill_pitch_entries(entry->table, sample_rate);
-  pitch_tables.push_back(std::move(entry));
-  latest_pitch_table.store(pitch_tables.back().get(), std::memory_order_release);
-  return &pitch_tables.back()->table;
-}
-
-const oscillator_wavetables& ug_oscillator2::shared_wavetables() {
-  // The sets depend on no sample rate, so one build serves every engine; several instances
-  // opening at once wait here for the first.
-  static const oscillator_wavetables sets;
-  return sets;
+void ug_oscillator2::fill_pitch_table() {
+  ULookup_Integer* table = create_shared_lookup_int(kPitchTableName, table_size_for_rate(sample_rate_));
+  if (!table->IsFilled()) fill_pitch_entries(*table, sample_rate_);
+  pitch_table_ = table;
 }
 
 void ug_oscillator2::list_interface(std::vector<InterfaceObject>& rows) {
@@ -118,8 +110,11 @@ void ug_oscillator2::list_interface(std::vector<InterfaceObject>& rows) {
 
 void ug_oscillator2::open() {
   sample_rate_ = get_sample_rate();
-  pitch_table_ = fill_pitch_table(sample_rate_);
-  sets_ = &shared_wavetables();
+  fill_pitch_table();
+  // The sets depend on no sample rate: size -1.
+  oscillator_wavetables* sets = create_shared_table<oscillator_wavetables>(oscillator_wavetables::kTableName, -1);
+  if (!sets->IsFilled()) sets->build();
+  sets_ = sets;
   // The document side gives every input a value, but a module made by the engine alone may have none.
   feed_unwired_audio_inputs();
   ug_base::open();
@@ -289,7 +284,22 @@ void ug_oscillator2::process_table(int32_t offset, int32_t count) {
   uint32_t inc = increment;
   float last_pm = last_phase_mod;
   const int32_t end = offset + count;
-  for (int32_t i = offset; i < end; ++i) {
+  int32_t i = offset;
+  if constexpr (!PitchStreams && !PhaseMod) {
+    lanes_u32 lane_phase = {ph, ph + inc, ph + 2 * inc, ph + 3 * inc};
+    for (; i + kLanes <= end; i += kLanes) {
+      lanes_f32 value;
+      if constexpr (Read == wave_read::plain) value = read_wave(table, lane_phase);
+      else if constexpr (Read == wave_read::negated) value = -read_wave(table, lane_phase);
+      else if constexpr (Read == wave_read::pulse_fixed)
+        value = read_wave(table, lane_phase) - read_wave(table, lane_phase - fixed_offset);
+      else value = read_wave(table, lane_phase) - read_wave(table, lane_phase - pulse_offset_of(load_lanes(width + i)));
+      store_lanes(out + i, value);
+      lane_phase += kLanes * inc;
+    }
+    ph = lane_phase[0];
+  }
+  for (; i < end; ++i) {
     if constexpr (PitchStreams) {
       // Each sample's pitch may start the change of table, so that where the host cuts its
       // buffers never moves the crossfade.

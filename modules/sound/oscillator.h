@@ -35,16 +35,17 @@ class ug_oscillator2 : public ug_base {
   // Audio thread.
   void on_plug_state_change(uint32_t time, connector* c, int32_t state) override;
   void list_interface(std::vector<InterfaceObject>& rows) override;
-  // Takes the shared pitch table and wavetable sets (building them on first use in the process),
+  // Takes the shared pitch table and wavetable sets (the engine's first oscillator fills them),
   // then starts the output streaming.
   void open() override;
 
-  // The shared pitch table "osc pitch lookup" of the engine's sample rate: 514 increments of
-  // 8 V + i/512 V, filled on first use at each rate and kept for the life of the process. Not on
-  // the audio thread in steady state (it may build the table); thread-safe.
-  static const ULookup_Integer* fill_pitch_table(float sample_rate);
-  // The class-wide sets, built once per process by the first caller; thread-safe, never freed.
-  static const oscillator_wavetables& shared_wavetables();
+  static constexpr const char* kPitchTableName = "osc pitch lookup";
+  // At open: takes the shared pitch table of the engine's sample rate, 514 increments of
+  // 8 V + i/512 V, filling it when the rate is new to the registry.
+  void fill_pitch_table();
+  const ULookup_Integer* pitch_table() const { return pitch_table_; }
+  // The sets the oscillator plays, from open on.
+  const oscillator_wavetables& wavetables() const { return *sets_; }
 
   // Audio thread: the phase increment of a pitch value (1.0 = 10 V) on the current Freq Scale.
   uint32_t pitch_to_increment(float pitch) const;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/sample_block.h"
+#include "engine/sample_lanes.h"
 
 namespace {
 
@@ -13,21 +14,6 @@ double exponential_gain(double v) { return 1.0 - (1.0 - std::exp(-3.0 * (1.0 - v
 double db_gain(double a) {
   if (a < -40.0) a = 3.0 * (a + 40.0) - 40.0;
   return std::pow(10.0, 0.1 * a);
-}
-
-// The curves depend on no sample rate: one pair serves every engine in the process.
-struct vca_curve_tables {
-  vca_curve_tables() {
-    ug_vca::make_exponential_table(exponential);
-    ug_vca::make_db_table(decibel);
-  }
-  ULookup exponential;
-  ULookup decibel;
-};
-
-const vca_curve_tables& shared_curve_tables() {
-  static const vca_curve_tables tables;  // built by the first VCA to open; thread-safe
-  return tables;
 }
 
 }  // namespace
@@ -58,9 +44,13 @@ void ug_vca::list_interface(std::vector<InterfaceObject>& rows) {
 }
 
 void ug_vca::open() {
-  const vca_curve_tables& tables = shared_curve_tables();
-  exponential_table_ = &tables.exponential;
-  db_table_ = &tables.decibel;
+  // The curves depend on no sample rate: size -1.
+  ULookup* exponential = create_shared_lookup(kExponentialTableName, -1);
+  if (!exponential->IsFilled()) make_exponential_table(*exponential);
+  ULookup* decibel = create_shared_lookup(kDbTableName, -1);
+  if (!decibel->IsFilled()) make_db_table(*decibel);
+  exponential_table_ = exponential;
+  db_table_ = decibel;
   // A curve number outside the list keeps a table to read rather than none.
   current_curve_ = exponential_table_->GetEntries();
   select_curve_table();
@@ -125,10 +115,7 @@ void ug_vca::process_static(int32_t offset, int32_t count) {
 
 // Audio thread.
 void ug_vca::process_fixed_gain(int32_t offset, int32_t count) {
-  const float g = gain;
-  const float* const in = signal_;
-  float* const out = output_;
-  for (int32_t i = offset; i < offset + count; ++i) out[i] = g * in[i];
+  scale_samples(output_, signal_, gain, offset, count);
 }
 
 // Audio thread.

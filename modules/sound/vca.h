@@ -31,11 +31,13 @@ class ug_vca : public ug_base {
   enum : int16_t { RC_DECIBEL = 0, RC_EXPONENTIAL = 1, RC_LINEAR = 2 };
   // Curve tables: entry i for the volume i / 512, so that 10 V and just above it stay inside.
   static constexpr int32_t kCurveEntries = 514;
+  static constexpr const char* kExponentialTableName = "UVCA Trunc Exp Curve";
+  static constexpr const char* kDbTableName = "db Curve";
 
   static ug_base* create_instance() { return new ug_vca; }
   ug_base* new_instance() override { return create_instance(); }
   void list_interface(std::vector<InterfaceObject>& rows) override;
-  // Takes the shared curve tables (built on first use in the process) and the current curve.
+  // Takes the shared curve tables (filled by the engine's first VCA) and the current curve.
   void open() override;
   // Audio thread: picks the routine from the states of "Signal" and "Volume".
   void on_plug_state_change(uint32_t time, connector* c, int32_t state) override;

@@ -40,19 +40,46 @@ enum class wave_kind {
   triangle,  // odd harmonics 1..255 at 1/n^2, cosine basis, scale 0.81: +0.5 at phase 0
 };
 
+// The sines and cosines of the harmonics over the entries of a table. The angle of harmonic n at
+// entry v is n v 2pi / 512, 2pi being the single-precision 6.2831855 (not a whole turn, so the
+// waves do not repeat exactly); with n v = 512 h + l it is h 2pi + l 2pi / 512, both exact in
+// extended precision, and the wave comes from the sines and cosines of those two parts. That sum
+// is exact to the last bits of extended precision but not relative to a tiny wave: where the sine
+// (n v a multiple of 256) or the cosine (an odd multiple of 128) comes near 0, and the tables
+// cross 0, the wave is the sine or cosine of the angle itself.
+class wave_basis {
+ public:
+  wave_basis();
+  // The wave of harmonic n (1 ... 256) at entry v (0 ... 513) in extended precision.
+  long double at(int32_t n, int32_t v, bool cosine) const;
+
+ private:
+  static constexpr int32_t kTurns = 258;  // h of n v up to 256 x 513
+  static constexpr int32_t kHalfTurns = 2 * kTurns;
+  long double turn_sin_[kTurns], turn_cos_[kTurns];
+  long double step_sin_[512], step_cos_[512];
+  long double half_turn_sin_[kHalfTurns];     // n v = 256 m
+  long double quarter_turn_cos_[kHalfTurns];  // n v = 256 m + 128
+};
+
 // Empties the set and fills it for the kind, with the Hamming taper on the harmonics when smooth.
-// Not on the audio thread in steady state: up to 256 harmonics x 514 entries per table.
+// Not on the audio thread: up to 256 harmonics x 514 entries per table.
+void build_wavetable_set(wavetable_set& set, wave_kind kind, bool smooth, const wave_basis& basis);
 void build_wavetable_set(wavetable_set& set, wave_kind kind, bool smooth);
 
 // The table of 514 zeros played above the simplest table's range, chosen from the sine bound up.
 void make_silent_table(Uwavetable& silent, const wavetable_set& sine_set);
 
-// The sets of one oscillator class, built completely by the constructor and never changed after:
-// readers need no lock.
-struct oscillator_wavetables {
-  oscillator_wavetables();
+// The sets of the table oscillators, one entry of the engine's table registry: built whole by the
+// first oscillator that opens and finds them not filled, and never changed after.
+struct oscillator_wavetables : LookupTable {
+  static constexpr const char* kTableName = "Oscillator Wavetable Sets";
+
+  oscillator_wavetables() = default;
   oscillator_wavetables(const oscillator_wavetables&) = delete;
   oscillator_wavetables& operator=(const oscillator_wavetables&) = delete;
+  // Builds every set and the silent table and marks the entry filled. Not on the audio thread.
+  void build();
 
   wavetable_set sine;
   wavetable_set saw_smooth;

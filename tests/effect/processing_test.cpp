@@ -5,12 +5,10 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <vector>
 
-#include "platform/os/embedded_patch.h"
-#include "platform/os/module_path.h"
+#include "tests/effect/effect_loader.h"
 #include "tests/support/counting_allocator.h"
 #include "tests/support/effect_driver.h"
 #include "tests/support/patch_writer.h"
@@ -31,8 +29,7 @@ intptr_t host(AEffect*, int32_t opcode, int32_t, intptr_t, void* ptr, float) {
   return 0;
 }
 
-// Every test of this program writes the same patch; the rename makes each write whole.
-void write_patch() {
+std::vector<uint8_t> pass_through_patch() {
   fixture::PatchWriter patch;
   CUG* left = patch.add("Float Adder");
   CUG* right = patch.add("Float Adder");
@@ -43,10 +40,7 @@ void write_patch() {
   patch.expose(right, "Out");
   patch.expose(midi, "In");
   patch.expose(midi, "Out");
-  const std::string path = os::data_file_name_for(os::own_library_path());
-  const std::string part = path + "." + std::to_string(::getpid());
-  fixture::write_file(part, patch.bytes());
-  std::filesystem::rename(part, path);
+  return patch.bytes();
 }
 
 using effect_driver::EventList;
@@ -56,8 +50,7 @@ class Processing : public ::testing::Test {
  protected:
   void SetUp() override {
     sent_to_host.clear();
-    write_patch();
-    effect = create_effect(host);
+    effect = effect_loader::create_with_patch(pass_through_patch(), host);
     ASSERT_NE(effect, nullptr);
     for (auto& c : in) c.assign(kFrames, 0.0f);
     for (auto& c : out) c.assign(kFrames, 7.0f);

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "core/application.h"
+#include "engine/audio_master.h"
 #include "engine/lookup_table.h"
+#include "tests/engine/test_modules.h"
 
 namespace {
 class test_app : public CRavelcordAppBase {
@@ -25,6 +27,38 @@ TEST(LookupTable, RegistrySharesByNameAndMarksAnotherSizeForRefilling) {
   LookupTable* other_case = app.GetLookupTable("Pitch", 44100, true);
   EXPECT_NE(other_case, first);
   EXPECT_NE(dynamic_cast<ULookup_Integer*>(other_case), nullptr);
+}
+
+TEST(LookupTable, ModulesShareTheTablesOfTheirEngineOnly) {
+  TestMaster master;
+  auto first = make_module<TestSource>(master);
+  auto second = make_module<TestSource>(master);
+  ULookup* table = first->create_shared_lookup("curve", -1);
+  EXPECT_EQ(table, master.tables.Get<ULookup>("curve", -1));
+  EXPECT_EQ(second->create_shared_lookup("curve", -1), table);
+  // The same name as an integer table is another table.
+  ULookup_Integer* integer = second->create_shared_lookup_int("curve", -1);
+  EXPECT_NE(static_cast<LookupTable*>(integer), table);
+  EXPECT_EQ(first->create_shared_lookup_int("curve", -1), integer);
+
+  const float* kernel = first->get_sinc_table();
+  ULookup* sinc = master.tables.Get<ULookup>(kSincTableName, -1);
+  EXPECT_TRUE(sinc->IsFilled());
+  EXPECT_EQ(kernel, sinc->GetEntries());
+  EXPECT_EQ(second->get_sinc_table(), kernel);  // filled once
+
+  TestMaster other;
+  auto elsewhere = make_module<TestSource>(other);
+  EXPECT_NE(elsewhere->create_shared_lookup("curve", -1), table);
+}
+
+TEST(LookupTable, AnApplicationsEngineUsesTheApplicationsRegistry) {
+  test_app app;
+  RvAudioMaster with_app(&app);
+  EXPECT_EQ(&with_app.GetLookupTables(), &app.GetLookupTables());
+  EXPECT_EQ(app.GetLookupTable("pitch", 1, true), with_app.GetLookupTables().Get<ULookup_Integer>("pitch", 1));
+  RvAudioMaster alone(nullptr);
+  EXPECT_NE(&alone.GetLookupTables(), &app.GetLookupTables());
 }
 
 TEST(LookupTable, ValuesInterpolateAndFlushTinyNumbers) {

@@ -31,6 +31,7 @@ class TestMaster : public AudioMasterInterface {
   int32_t GetBlockSize() const override { return kEngineBlockSize; }
   float GetSampleRate() const override { return engine_sample_rate(); }
   EventPool& GetEventPool() override { return pool; }
+  LookupTableRegistry& GetLookupTables() override { return tables; }
   void ActivateModule(ug_base* m) override { if (!m->sleeping) InsertModule(m); }
   void WakeModule(ug_base* m) override { if (m->sleeping) InsertModule(m); }
   void RemoveModule(ug_base* m) override {
@@ -86,6 +87,8 @@ class TestMaster : public AudioMasterInterface {
   void StartAt(uint32_t time) { sample_clock = block_start = piece_end = time; }
 
   EventPool pool;
+  // Each test master is an engine of its own, with its own tables.
+  LookupTableRegistry tables;
   uint32_t sample_clock = 0;
   uint32_t block_start = 0;
   uint32_t piece_end = 0;

@@ -4,12 +4,14 @@
 // copies that play as it does.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <typeinfo>
 #include <vector>
 
 #include "core/utilities.h"
+#include "modules/sound/filter_common.h"
 #include "modules/sound/filter_ladder.h"
 #include "modules/sound/filter_one_pole.h"
 #include "modules/sound/filter_sv.h"
@@ -140,3 +142,21 @@ TYPED_TEST(FilterAtWork, AVoiceCopyIsOfItsClassAndPlaysAsItDoes) {
 }
 
 }  // namespace
+
+TEST(FlushTiny, GivesWhatTheTwoAdditionsGiveForEveryFloatAroundItsBound) {
+  // Every float from 2^-37 to 2^-33, both signs, and the odd ones.
+  auto by_definition = [](float x) {
+    volatile float tiny = 1e-18f;
+    return (x + tiny) - tiny;
+  };
+  const uint32_t first = std::bit_cast<uint32_t>(0x1p-37f), last = std::bit_cast<uint32_t>(0x1p-33f);
+  for (uint32_t sign : {0u, 0x80000000u})
+    for (uint32_t bits = first; bits <= last; ++bits) {
+      const float x = std::bit_cast<float>(bits | sign);
+      ASSERT_EQ(std::bit_cast<uint32_t>(flush_tiny(x)), std::bit_cast<uint32_t>(by_definition(x))) << x;
+    }
+  for (float x : {0.0f, -0.0f, 1e-30f, 1.0f, -3.5f, std::numeric_limits<float>::infinity(),
+                  std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::max()})
+    EXPECT_EQ(std::bit_cast<uint32_t>(flush_tiny(x)), std::bit_cast<uint32_t>(by_definition(x))) << x;
+  EXPECT_TRUE(std::isnan(flush_tiny(std::numeric_limits<float>::quiet_NaN())));
+}

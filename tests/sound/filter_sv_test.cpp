@@ -169,20 +169,25 @@ TEST(SvFilter, ResonanceExtremesAndTheTenVoltEntry) {
 }
 
 TEST(SvFilter, TablesAreSharedPerSampleRate) {
-  auto fill = [](ULookup&, float) { FAIL() << "an existing table is filled again"; };
   FilterRig<SV> at_44100(kAllOutputs);
+  SV& copy = at_44100.add_clone();
   at_44100.render(1);
-  const ULookup& cutoff = shared_filter_table(SV::kCutoffTableName, 44100, 44100.0f, fill);
-  const ULookup& limit = shared_filter_table(SV::kResonanceLimitTableName, -1, 44100.0f, fill);
+  // The voice copy reads the tables the filter filled; asking again at the same rate keeps them.
+  LookupTableRegistry& tables = at_44100.master.tables;
+  const ULookup& cutoff = *tables.Get<ULookup>(SV::kCutoffTableName, 44100);
+  const ULookup& limit = *tables.Get<ULookup>(SV::kResonanceLimitTableName, -1);
+  EXPECT_TRUE(cutoff.IsFilled());
+  EXPECT_TRUE(limit.IsFilled());
+  EXPECT_EQ(copy.cutoff_coefficient(0.5f), at_44100.filter().cutoff_coefficient(0.5f));
   EXPECT_EQ(cutoff.GetSize(), 514);
   EXPECT_NEAR(cutoff.GetValue(256), table_entry(256), 1e-8);
   EXPECT_NEAR(limit.GetValue(0), 0.78, 1e-7);
+  // An engine at another rate fills tables of its own.
   FilterRig<SV> at_48000(kAllOutputs, 48000.0f);
   at_48000.render(1);
-  const ULookup& other = shared_filter_table(SV::kCutoffTableName, 48000, 48000.0f, fill);
+  const ULookup& other = *at_48000.master.tables.Get<ULookup>(SV::kCutoffTableName, 48000);
   EXPECT_NE(&other, &cutoff);
   EXPECT_NEAR(other.GetValue(256), 2 * kPi * 440 / 48000, 1e-8);
-  EXPECT_EQ(&shared_filter_table(SV::kResonanceLimitTableName, -1, 48000.0f, fill), &limit);
   EXPECT_NEAR(cutoff.GetValue(256), table_entry(256), 1e-8);  // unchanged by the other rate
 }
 

@@ -90,14 +90,18 @@ INSTANTIATE_TEST_SUITE_P(
                       pitch_case{1, 3.0f, 0x80000000u}));           // held at half the rate
 
 TEST(Oscillator, PitchTableIsKeptPerSampleRate) {
-  const ULookup_Integer* at_44100 = ug_oscillator2::fill_pitch_table(44100.0f);
+  OscillatorRig first;
+  first.render(1);
+  const ULookup_Integer* at_44100 = first.osc().pitch_table();
   EXPECT_EQ(at_44100->GetValue(0), 342818280);
   EXPECT_EQ(at_44100->GetSize(), 514);
-  const ULookup_Integer* at_48000 = ug_oscillator2::fill_pitch_table(48000.0f);
+  EXPECT_EQ(first.master.tables.Get<ULookup_Integer>(O::kPitchTableName, 44100), at_44100);
+  // An engine at another rate has a table of its own and leaves the first one alone.
+  OscillatorRig other(48000.0f);
+  other.render(1);
+  const ULookup_Integer* at_48000 = other.osc().pitch_table();
   EXPECT_NE(at_48000, at_44100);
   EXPECT_NEAR(at_48000->GetValue(0), 342818280.0 * 44100 / 48000, 1.0);
-  // An engine back at the first rate finds its table unchanged.
-  EXPECT_EQ(ug_oscillator2::fill_pitch_table(44100.0f), at_44100);
   EXPECT_EQ(at_44100->GetValue(0), 342818280);
   EXPECT_NEAR(at_44100->GetValue(512), 2.0 * 342818280, 100.0);  // one octave up
 }
@@ -123,7 +127,7 @@ TEST(Oscillator, DefaultSawPlays440HzWithNoHarmonicAbove36) {
   OscillatorRig rig;
   std::vector<float> out = rig.render(kEngineBlockSize + 8192);
   out.erase(out.begin(), out.begin() + kEngineBlockSize);  // past the fade from the richest table
-  EXPECT_EQ(rig.osc().current_table(), table_with_top(ug_oscillator2::shared_wavetables().saw_smooth, 36));
+  EXPECT_EQ(rig.osc().current_table(), table_with_top(rig.osc().wavetables().saw_smooth, 36));
 
   const double f0 = kInc440 / 4294967296.0;
   EXPECT_NEAR(f0 * 44100, 440.0, 0.01);
@@ -300,7 +304,8 @@ TEST(Oscillator, TableChoiceHasOneSemitoneOfHysteresisGoingDown) {
   auto pitch_for = [](double increment) { return static_cast<float>(0.5 + std::log2(increment / kInc440) / 10); };
   OscillatorRig rig;
   rig.stream(O::PN_PITCH, [&pitch](uint32_t) { return pitch; });
-  const wavetable_set& saws = ug_oscillator2::shared_wavetables().saw_smooth;
+  rig.open();
+  const wavetable_set& saws = rig.osc().wavetables().saw_smooth;
   auto playing = [&] {
     rig.render(200);
     return rig.osc().current_table();
@@ -371,7 +376,7 @@ TEST_P(PitchRange, AboveTheSimplestTableTheWaveFallsSilent) {
   rig.set(O::PN_FREQ_SCALE, c.freq_scale);
   rig.set(O::PN_PITCH, c.pitch);
   const std::vector<float> out = rig.render(300);
-  const oscillator_wavetables& sets = ug_oscillator2::shared_wavetables();
+  const oscillator_wavetables& sets = rig.osc().wavetables();
   if (c.silent) {
     EXPECT_EQ(rig.osc().current_table(), &sets.silent);
     for (size_t i = kSettled; i < out.size(); ++i) ASSERT_EQ(out[i], 0.0f) << i;
@@ -415,7 +420,7 @@ TEST_P(WaveChange, CrossfadesFromTheNewSetsRichestTableKeepingThePhase) {
   rig.set(c.plug, c.value);
   const std::vector<float> out = rig.render(100);
 
-  const oscillator_wavetables& sets = ug_oscillator2::shared_wavetables();
+  const oscillator_wavetables& sets = rig.osc().wavetables();
   const wavetable_set& saws = c.smooth_after ? sets.saw_smooth : sets.saw;
   const Uwavetable* chosen = table_with_top(saws, 36);
   ASSERT_EQ(rig.osc().current_table(), chosen);

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -102,8 +104,61 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
+// The sets as their definition reads: every harmonic's wave computed where it is used.
+void build_by_definition(wavetable_set& set, const std::vector<int>& harmonics, const std::vector<double>& amplitudes,
+                         bool cosine, bool smooth) {
+  const long double two_pi = 6.2831855f;
+  const double pi = 3.1415927f;
+  const int count = static_cast<int>(harmonics.size());
+  for (int m = 0;;) {
+    int k = m + 1;
+    if (m != count - 1)
+      while (harmonics[k] < std::sqrt(2.0) * harmonics[m] && k < count - 1) ++k;
+    auto table = std::make_unique<Uwavetable>();
+    table->SetSize(kWavetableEntries);
+    for (int v = 0; v < kWavetableEntries; ++v) {
+      long double sum = 0;
+      for (int j = m; j >= 0; --j) {
+        const double taper = smooth ? 0.54 + 0.46 * std::cos((harmonics[j] - 1) * pi / (m + 1)) : 1.0;
+        const long double x = static_cast<long double>(harmonics[j]) * v * two_pi / 512;
+        sum += amplitudes[j] * taper * (cosine ? std::cos(x) : std::sin(x));
+      }
+      table->SetValue(v, static_cast<float>(sum));
+    }
+    set.insert(set.begin(), std::move(table));
+    if (k >= count) break;
+    m = k;
+  }
+}
+
+TEST(Wavetable, TheBuiltSetsHoldTheValuesOfTheirDefinitionBitForBit) {
+  oscillator_wavetables sets;
+  sets.build();
+  EXPECT_TRUE(sets.IsFilled());
+  std::vector<int> saw = numbers(1, 256, 1), triangle = numbers(1, 255, 2);
+  std::vector<double> saw_amplitudes, triangle_amplitudes;
+  for (int n : saw) saw_amplitudes.push_back(-1.0 / n * (0.64 * 0.5));
+  for (int n : triangle) triangle_amplitudes.push_back(1.0 / (static_cast<double>(n) * n) * (0.81 * 0.5));
+  struct expected_set {
+    const wavetable_set& built;
+    wavetable_set defined;
+  } cases[] = {{sets.sine, {}}, {sets.saw_smooth, {}}, {sets.saw, {}}, {sets.triangle, {}}};
+  build_by_definition(cases[0].defined, {1}, {0.5}, false, true);
+  build_by_definition(cases[1].defined, saw, saw_amplitudes, false, true);
+  build_by_definition(cases[2].defined, saw, saw_amplitudes, false, false);
+  build_by_definition(cases[3].defined, triangle, triangle_amplitudes, true, false);
+  for (const auto& c : cases) {
+    ASSERT_EQ(c.built.size(), c.defined.size());
+    for (size_t t = 0; t < c.built.size(); ++t)
+      for (int v = 0; v < kWavetableEntries; ++v)
+        ASSERT_EQ(std::bit_cast<uint32_t>(c.built[t]->GetValue(v)), std::bit_cast<uint32_t>(c.defined[t]->GetValue(v)))
+            << "table " << t << " entry " << v;
+  }
+}
+
 TEST(Wavetable, SineTableIsHalfASineAndTheSilentTableTakesOverAboveIt) {
-  const oscillator_wavetables& sets = ug_oscillator2::shared_wavetables();
+  oscillator_wavetables sets;
+  sets.build();
   ASSERT_EQ(sets.sine.size(), 1u);
   for (int v = 0; v < kWavetableEntries; ++v)
     ASSERT_NEAR(sets.sine[0]->GetValue(v), 0.5 * std::sin(2 * M_PI * v / 512), 1e-6) << v;
@@ -116,33 +171,38 @@ TEST(Wavetable, SineTableIsHalfASineAndTheSilentTableTakesOverAboveIt) {
   EXPECT_EQ(richer_max_increment(silent), max_increment(*sets.sine[0]));
 }
 
-TEST(Wavetable, SharedSetsAreBuiltOnceForEveryInstanceOpeningAtOnce) {
-  // Several engines, each on its own thread, open an oscillator at the same moment.
+TEST(Wavetable, EachEngineBuildsItsOwnSetsOnceForAllItsOscillators) {
+  // Several engines, each on its own thread, open oscillators at the same moment.
   constexpr int kEngines = 6;
-  std::vector<const oscillator_wavetables*> seen(kEngines);
+  std::vector<const oscillator_wavetables*> seen(kEngines), seen_by_companion(kEngines);
   std::vector<const Uwavetable*> playing(kEngines);
+  std::vector<float> first_sample(kEngines);
   set_engine_sample_rate(44100.0f);
   {
     std::vector<std::thread> threads;
     for (int e = 0; e < kEngines; ++e) {
       threads.emplace_back([&, e] {
-        seen[e] = &ug_oscillator2::shared_wavetables();
         OscillatorRig rig(44100.0f);
-        rig.render(kEngineBlockSize);
+        ug_oscillator2* companion = rig.add_companion(ug_oscillator2::WF_SAW, 20);
+        const std::vector<float> out = rig.render(kEngineBlockSize);
+        seen[e] = &rig.osc().wavetables();
+        seen_by_companion[e] = &companion->wavetables();
         playing[e] = rig.osc().current_table();
+        first_sample[e] = out[kEngineBlockSize - 1];
+        bool in_set = false;
+        for (const auto& t : seen[e]->saw_smooth) in_set = in_set || t.get() == playing[e];
+        EXPECT_TRUE(in_set);
       });
     }
     for (auto& t : threads) t.join();
   }
-  const oscillator_wavetables* sets = &ug_oscillator2::shared_wavetables();
   for (int e = 0; e < kEngines; ++e) {
-    EXPECT_EQ(seen[e], sets);
-    // Every engine plays the one table of the shared saw set that suits 440 Hz.
-    EXPECT_EQ(playing[e], playing[0]);
+    EXPECT_EQ(seen_by_companion[e], seen[e]);
+    if (e > 0) {
+      EXPECT_NE(seen[e], seen[0]);
+    }
+    EXPECT_EQ(first_sample[e], first_sample[0]);
   }
-  bool in_set = false;
-  for (const auto& t : sets->saw_smooth) in_set = in_set || t.get() == playing[0];
-  EXPECT_TRUE(in_set);
 }
 
 }  // namespace

@@ -1,0 +1,46 @@
+// Four samples side by side, for the loops of the audio thread: each lane takes the very
+// operations of the one-sample code, so a routine that renders four at a time gives the same
+// output. The build targets no particular processor, and its compiler does not vectorise loops
+// of unknown length by itself.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+using lanes_f32 = float __attribute__((vector_size(16)));
+using lanes_i32 = int32_t __attribute__((vector_size(16)));
+using lanes_u32 = uint32_t __attribute__((vector_size(16)));
+
+inline constexpr int32_t kLanes = 4;
+
+inline lanes_f32 load_lanes(const float* from) {
+  lanes_f32 v;
+  std::memcpy(&v, from, sizeof v);
+  return v;
+}
+
+inline void store_lanes(float* to, lanes_f32 v) { std::memcpy(to, &v, sizeof v); }
+
+// out[k] = in[k] + add for k in [offset, offset + count).
+inline void add_to_samples(float* out, const float* in, float add, int32_t offset, int32_t count) {
+  const int32_t end = offset + count;
+  int32_t k = offset;
+  for (; k + kLanes <= end; k += kLanes) store_lanes(out + k, load_lanes(in + k) + add);
+  for (; k < end; ++k) out[k] = in[k] + add;
+}
+
+// out[k] += in[k] for k in [offset, offset + count).
+inline void accumulate_samples(float* out, const float* in, int32_t offset, int32_t count) {
+  const int32_t end = offset + count;
+  int32_t k = offset;
+  for (; k + kLanes <= end; k += kLanes) store_lanes(out + k, load_lanes(out + k) + load_lanes(in + k));
+  for (; k < end; ++k) out[k] += in[k];
+}
+
+// out[k] = gain * in[k] for k in [offset, offset + count).
+inline void scale_samples(float* out, const float* in, float gain, int32_t offset, int32_t count) {
+  const int32_t end = offset + count;
+  int32_t k = offset;
+  for (; k + kLanes <= end; k += kLanes) store_lanes(out + k, gain * load_lanes(in + k));
+  for (; k < end; ++k) out[k] = gain * in[k];
+}
