@@ -228,8 +228,11 @@ void CControl::CopyValueToPrograms(int source, int first, int last) {
 
 void CControl::HandValueToTwin(int program) {
   auto* twin = dynamic_cast<ug_control*>(GetDspUnit());
-  if (!twin || datatype_ == kDatatypeText) return;
-  twin->program_values().set(program, datatype_ == kDatatypeList ? GetValueInt(program) : GetValueDouble(program));
+  if (!twin) return;
+  if (datatype_ == kDatatypeText)
+    twin->program_values().set_text(program, GetValueText(program));
+  else
+    twin->program_values().set(program, datatype_ == kDatatypeList ? GetValueInt(program) : GetValueDouble(program));
 }
 
 void CControl::HandValuesToTwin() {

@@ -199,3 +199,37 @@ void ug_control::take_controller_value(int32_t controller, int32_t data) {
   else return;
   apply_midi_value();
 }
+
+void control_program_values::make_text_slots() {
+  if (!texts_) texts_ = std::make_unique<text_slot[]>(kSlots);
+}
+
+void control_program_values::set_text(int32_t program, std::string_view text) {
+  if (!texts_ || program < 0 || program >= kSlots) return;
+  std::lock_guard<std::mutex> writer(text_writer_);
+  text_slot& slot = texts_[program];
+  const std::size_t length = std::min(text.size(), kTextCapacity);
+  slot.sequence.fetch_add(1, std::memory_order_acq_rel);  // odd: being written
+  std::atomic_thread_fence(std::memory_order_release);
+  for (std::size_t i = 0; i < length; ++i) slot.bytes[i].store(text[i], std::memory_order_relaxed);
+  slot.length.store(static_cast<uint32_t>(length), std::memory_order_relaxed);
+  slot.sequence.fetch_add(1, std::memory_order_release);  // even: whole again
+}
+
+bool control_program_values::get_text(int32_t program, std::string& out) const {
+  program = resolve(program);
+  if (!texts_ || program >= kSlots) return false;
+  const text_slot& slot = texts_[program];
+  std::array<char, kTextCapacity> copy;
+  for (int tries = 0; tries < 4; ++tries) {
+    const uint32_t before = slot.sequence.load(std::memory_order_acquire);
+    if (before & 1) continue;
+    const std::size_t length = std::min<std::size_t>(slot.length.load(std::memory_order_relaxed), kTextCapacity);
+    for (std::size_t i = 0; i < length; ++i) copy[i] = slot.bytes[i].load(std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if (slot.sequence.load(std::memory_order_relaxed) != before) continue;
+    out.assign(copy.data(), length);  // within the capacity reserved at engine start
+    return true;
+  }
+  return false;
+}

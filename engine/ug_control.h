@@ -10,7 +10,9 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/midi_queue.h"
@@ -43,6 +45,8 @@ struct parameter_numbers {
 class control_program_values {
  public:
   static constexpr int32_t kSlots = 128;
+  // The longest text a text control hands over; a longer one reaches the twin cut to it.
+  static constexpr std::size_t kTextCapacity = 1024;
 
   // GUI: one program's value; programs outside the slots are ignored.
   void set(int32_t program, double value) {
@@ -58,9 +62,17 @@ class control_program_values {
   bool held() const { return held_.load(std::memory_order_acquire); }
   // Render: the value of the program; -1 the current one.
   double get(int32_t program) const {
-    if (program < 0) program = used_.load(std::memory_order_acquire) > 1 ? current_.load(std::memory_order_acquire) : 0;
+    program = resolve(program);
     return program < kSlots ? slots_[program].load(std::memory_order_acquire) : 0.0;
   }
+  // Engine start, before render reads them: a text control's text slots.
+  void make_text_slots();
+  // GUI (or engine start): one program's text; programs outside the slots are ignored.
+  void set_text(int32_t program, std::string_view text);
+  // Render: copies the program's text (-1 the current one) into out, which holds kTextCapacity
+  // bytes already so that nothing is allocated; false, with out unchanged, when there are no text
+  // slots or a writer kept the slot busy through every try.
+  bool get_text(int32_t program, std::string& out) const;
   // The program the twin plays: set at engine start, then by the program changes it receives.
   void set_current(int32_t program) {
     if (program >= 0 && program < kSlots) current_.store(program, std::memory_order_release);
@@ -68,7 +80,22 @@ class control_program_values {
   int32_t current() const { return current_.load(std::memory_order_acquire); }
 
  private:
+  // A sequence lock per text: the writer makes the sequence odd, writes, makes it even again; a
+  // reader's copy counts only when the sequence was even and unchanged around it.
+  struct text_slot {
+    std::atomic<uint32_t> sequence{0};
+    std::atomic<uint32_t> length{0};
+    std::array<std::atomic<char>, kTextCapacity> bytes{};
+  };
+
+  int32_t resolve(int32_t program) const {
+    if (program >= 0) return program;
+    return used_.load(std::memory_order_acquire) > 1 ? current_.load(std::memory_order_acquire) : 0;
+  }
+
   std::array<std::atomic<double>, kSlots> slots_{};
+  std::unique_ptr<text_slot[]> texts_;
+  std::mutex text_writer_;  // taken by writers only, never by render
   std::atomic<int32_t> used_{kSlots};
   std::atomic<int32_t> current_{0};
   std::atomic<bool> held_{false};

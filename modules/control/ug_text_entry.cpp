@@ -1,6 +1,9 @@
 #include "modules/control/ug_text_entry.h"
 
-#include "controls/control.h"
+ug_text_entry::ug_text_entry() {
+  program_values().make_text_slots();
+  text_.reserve(control_program_values::kTextCapacity);
+}
 
 void ug_text_entry::list_interface(std::vector<InterfaceObject>& rows) {
   ug_control::list_interface(rows);
@@ -9,10 +12,9 @@ void ug_text_entry::list_interface(std::vector<InterfaceObject>& rows) {
       .help("Leaves control's title blank on Control Panel"));
 }
 
-// Audio thread: a new text is rare (a panel edit or a program change); a long one is copied.
+// Audio thread: a twin without a document side keeps its text.
 void ug_text_entry::load_from_program(int32_t program, bool glide) {
-  auto* control = dynamic_cast<CControl*>(document_module);
-  if (!control) return;
-  text_ = control->GetValueText(program);
+  const control_program_values& values = program_values();
+  if (!values.held() || !values.get_text(program, text_)) return;
   if (HasFlag(UGF_OPEN)) set_output_state(clock_, get_plug(PN_TEXT_OUT), ST_ONE_OFF);
 }

@@ -344,12 +344,16 @@ TEST(ControlValues, TextEntryHandsOnItsTextAndIgnoresAutomation) {
   document.SetDatatype(kDatatypeText);
   document.SetValueText(0, "a file name longer than a short string.wav");
   ControlRig<ug_text_entry> rig(&document, ug_text_entry::PN_TEXT_OUT, 3);
+  rig.bind(document);
   rig.open_settled();
   const uint32_t t = rig.master.sample_clock;
   rig.twin->OnUiNotify(1, 0);
   EXPECT_EQ(rig.twin->text(), "a file name longer than a short string.wav");
+  // A later edit reaches the twin through its own copy, not the document.
+  document.SetValueText(0, "another.wav");
+  EXPECT_EQ(rig.twin->text(), "another.wav");
   EXPECT_FALSE(rig.twin->set_from_midi_value(1.0f));
-  EXPECT_EQ(rig.sent(), (SentLog{{t, ST_ONE_OFF, 0}}));
+  EXPECT_EQ(rig.sent(), (SentLog{{t, ST_ONE_OFF, 0}, {t, ST_ONE_OFF, 0}}));
   rig.render(kEngineBlockSize);
   EXPECT_FALSE(rig.in_run_list());
 }
