@@ -10,10 +10,10 @@
 #include "core/bound_parameters.h"
 #include "core/container.h"
 #include "core/plug.h"
-#include "core/utilities.h"
 #include "core/wire.h"
 #include "engine/interface_object.h"
 #include "engine/ug_control.h"
+#include "engine/utilities.h"
 #include "platform/classlib/archive.h"
 
 RV_IMPLEMENT_SERIAL(CControl, 1)
@@ -228,7 +228,11 @@ void CControl::CopyValueToPrograms(int source, int first, int last) {
 
 void CControl::HandValueToTwin(int program) {
   auto* twin = dynamic_cast<ug_control*>(GetDspUnit());
-  if (!twin || datatype_ == kDatatypeText) return;
+  if (!twin) return;
+  if (datatype_ == kDatatypeText) {
+    twin->set_program_text(program, GetValueText(program));
+    return;
+  }
   twin->program_values().set(program, datatype_ == kDatatypeList ? GetValueInt(program) : GetValueDouble(program));
 }
 

@@ -1,6 +1,6 @@
 #include "core/iterators.h"
 
-#include "core/utilities.h"
+#include "engine/utilities.h"
 
 namespace {
 

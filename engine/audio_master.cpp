@@ -2,8 +2,7 @@
 
 #include <cmath>
 
-#include "core/application.h"
-#include "core/notifier.h"
+#include "engine/engine_owner.h"
 #include "engine/io_manager.h"
 #include "engine/sample_block.h"
 #include "engine/ug_base.h"
@@ -11,7 +10,7 @@
 
 uint32_t ms_to_samples(uint32_t ms, uint32_t rate) { return rate * (ms / 1000) + rate * (ms % 1000) / 1000; }
 
-RvAudioMaster::RvAudioMaster(CRavelcordAppBase* app) : EventProcessor(nullptr), app_(app) { SetMaster(this); }
+RvAudioMaster::RvAudioMaster(EngineOwner* app) : EventProcessor(nullptr), app_(app) { SetMaster(this); }
 
 RvAudioMaster::~RvAudioMaster() {
   running_.store(false);

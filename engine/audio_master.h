@@ -14,7 +14,7 @@
 #include "engine/event_processor.h"
 #include "platform/vst2/vst2_abi.h"
 
-class CRavelcordAppBase;
+class EngineOwner;
 class Refreshable;
 class UIoManager;
 class ug_base;
@@ -25,7 +25,7 @@ uint32_t ms_to_samples(uint32_t ms, uint32_t rate);
 class RvAudioMaster : public EventProcessor, public AudioMasterInterface {
  public:
   // app may be null (tests, benchmarks): then there is no I/O manager, host time or message queue.
-  explicit RvAudioMaster(CRavelcordAppBase* app);
+  explicit RvAudioMaster(EngineOwner* app);
   ~RvAudioMaster() override;
 
   // Audio thread (the host's resume): resets the clock, opens the root (every module joins the run
@@ -102,7 +102,7 @@ class RvAudioMaster : public EventProcessor, public AudioMasterInterface {
   void PushOrDefer(Refreshable* item);
   UIoManager* Io() const;
 
-  CRavelcordAppBase* app_;
+  EngineOwner* app_;
   float own_sample_rate_ = 0.0f;
   HostPortRegistry* host_ports_ = nullptr;
   EventPool pool_;

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "core/utilities.h"
+#include "engine/utilities.h"
 
 void ULookup::SetSize(int32_t n) {
   entries_.reset();

@@ -56,9 +56,14 @@ class control_program_values {
   }
   // False until a document side has handed its values over: a twin without one keeps its value.
   bool held() const { return held_.load(std::memory_order_acquire); }
+  // Render: the slot that holds the program's value; -1 the current program.
+  int32_t slot_of(int32_t program) const {
+    if (program < 0) program = used_.load(std::memory_order_acquire) > 1 ? current_.load(std::memory_order_acquire) : 0;
+    return program;
+  }
   // Render: the value of the program; -1 the current one.
   double get(int32_t program) const {
-    if (program < 0) program = used_.load(std::memory_order_acquire) > 1 ? current_.load(std::memory_order_acquire) : 0;
+    program = slot_of(program);
     return program < kSlots ? slots_[program].load(std::memory_order_acquire) : 0.0;
   }
   // The program the twin plays: set at engine start, then by the program changes it receives.
@@ -113,6 +118,8 @@ class ug_control : public ug_base {
   virtual int32_t get_nrpn() { return nrpn_; }
   // Audio thread: sets the value from the program values (-1 the current program).
   virtual void load_from_program(int32_t program, bool glide) {}
+  // GUI (or engine start): a text control's text of one program; other controls keep no text.
+  virtual void set_program_text(int32_t program, const std::string& text) {}
   // The values the document side hands over; shared with the voice copies.
   control_program_values& program_values() { return *program_values_; }
   std::unique_ptr<ug_base> clone() override;

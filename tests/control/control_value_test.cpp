@@ -344,6 +344,7 @@ TEST(ControlValues, TextEntryHandsOnItsTextAndIgnoresAutomation) {
   document.SetDatatype(kDatatypeText);
   document.SetValueText(0, "a file name longer than a short string.wav");
   ControlRig<ug_text_entry> rig(&document, ug_text_entry::PN_TEXT_OUT, 3);
+  rig.bind(document);
   rig.open_settled();
   const uint32_t t = rig.master.sample_clock;
   rig.twin->OnUiNotify(1, 0);
