@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "core/plug.h"
-#include "core/utilities.h"
+#include "engine/utilities.h"
 #include "modules/control/ug_combobox.h"
 
 RV_IMPLEMENT_SERIAL(Ctl_Combo, 1)

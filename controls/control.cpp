@@ -10,7 +10,7 @@
 #include "core/bound_parameters.h"
 #include "core/container.h"
 #include "core/plug.h"
-#include "core/utilities.h"
+#include "engine/utilities.h"
 #include "core/wire.h"
 #include "engine/interface_object.h"
 #include "engine/ug_control.h"

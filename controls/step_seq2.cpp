@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "controls/record_counts.h"
-#include "core/utilities.h"
+#include "engine/utilities.h"
 #include "platform/classlib/archive.h"
 
 RV_IMPLEMENT_SERIAL(CStepSeq2, 1)

@@ -4,7 +4,7 @@
 #include <limits>
 #include <string_view>
 
-#include "core/utilities.h"
+#include "engine/utilities.h"
 #include "platform/classlib/archive.h"
 
 RV_IMPLEMENT_SERIAL(Ctl_WaveShape, 1)

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/notifier.h"
+#include "engine/engine_owner.h"
 #include "engine/lookup_table.h"
 
 class CDocOb;
@@ -25,32 +26,8 @@ class ug_base;
 struct VstTimeInfo;
 
 
-// The objects the engine asked to refresh on the GUI thread. The audio side never waits for it: a
-// push that finds it busy or full fails, and the engine tries again after its next span. The
-// drain refreshes a batch taken out under the lock, so no Refresh ever runs with the lock held.
-class GuiUpdateList {
- public:
-  static constexpr size_t kCapacity = 1024;
 
-  GuiUpdateList();
-  // Any thread; no wait, no allocation.
-  bool TryPush(Refreshable* item);
-  // GUI thread: each item's pending flag is cleared, then its Refresh called. Items taken out
-  // before a Clear that happens during the drain are not refreshed.
-  void Drain();
-  // Forgets every queued item and clears its pending flag.
-  void Clear();
-  bool IsEmpty();
-
- private:
-  std::mutex lock_;
-  std::vector<Refreshable*> items_;
-  std::vector<Refreshable*> batch_;  // GUI thread only
-  std::atomic<uint32_t> clears_{0};
-  bool draining_ = false;
-};
-
-class CRavelcordAppBase : public Refreshable {
+class CRavelcordAppBase : public EngineOwner {
  public:
   CRavelcordAppBase();
   virtual ~CRavelcordAppBase();
@@ -65,7 +42,7 @@ class CRavelcordAppBase : public Refreshable {
   virtual void OnIdle();
   virtual void SetSampleRate(float rate);
   // This instance's rate; 0 before the first resume.
-  float GetSampleRate() const { return sample_rate_.load(std::memory_order_relaxed); }
+  float GetSampleRate() const override { return sample_rate_.load(std::memory_order_relaxed); }
   virtual void GetDefaultViewSize(int& width, int& height) const {
     width = 1000;
     height = 1000;
@@ -73,10 +50,10 @@ class CRavelcordAppBase : public Refreshable {
   virtual bool InitInstance();
   virtual CRavelcordDocBase* GetDocument() = 0;
   // Audio thread, after a span in which the host changed parameters.
-  virtual void ApplyParameterChanges() {}
+  void ApplyParameterChanges() override {}
   virtual void ShowHelpTopic() {}
   // Audio thread: the host's time information, null when the host gives none.
-  virtual const VstTimeInfo* GetHostTimeInfo(int32_t flags) { return nullptr; }
+  const VstTimeInfo* GetHostTimeInfo(int32_t flags) override { return nullptr; }
 
   // Engine roads. The root is the container the engine is built from; the document owns it.
   void SetEngineRoot(EngineRoot* root) { engine_root_ = root; }
@@ -90,9 +67,9 @@ class CRavelcordAppBase : public Refreshable {
   void DestroyEngine();
   bool IsEngineRunning() const;
   RvAudioMaster* GetAudioMaster() const { return audio_master_.get(); }
-  UIoManager* GetIoManager() const { return io_manager_.get(); }
+  UIoManager* GetIoManager() const override { return io_manager_.get(); }
   ug_base* GetDspRoot() const { return dsp_root_.get(); }
-  GuiUpdateList& GetGuiUpdates() { return gui_updates_; }
+  GuiUpdateList& GetGuiUpdates() override { return gui_updates_; }
 
   // Join or leave the idle list; RequestIdle may come from any thread.
   void RequestIdle(CDocOb* object);
@@ -100,14 +77,14 @@ class CRavelcordAppBase : public Refreshable {
 
   // Queues a text to be shown on the GUI thread. Any thread, the audio thread included: it never
   // allocates, waits or blocks; a text that finds the queue busy or full is dropped (false).
-  bool QueueMessage(std::string_view text);
+  bool QueueMessage(std::string_view text) override;
 
   // The shared table of that name (exact, case-sensitive), created empty on the first request.
   // A request with another size marks the table not filled, so that its next user refills it.
   // Runs where the engine is built and opened, never in steady state.
   LookupTable* GetLookupTable(const std::string& name, int32_t size, bool integer);
   // The registry itself, which the engine's modules reach through the audio master.
-  LookupTableRegistry& GetLookupTables() { return lookup_tables_; }
+  LookupTableRegistry& GetLookupTables() override { return lookup_tables_; }
 
   // Folder of the plug-in library with its trailing separator.
   std::string GetProgramFolder() const { return program_folder_; }

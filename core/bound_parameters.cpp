@@ -1,7 +1,7 @@
 #include "core/bound_parameters.h"
 
 #include "core/container.h"
-#include "gui/skin_list.h"
+#include "core/skin_list.h"
 
 std::string parameter_cug_xtra::get_name() const {
   switch (kind_) {

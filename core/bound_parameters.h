@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "core/generic_parameter.h"
-#include "core/utilities.h"
+#include "engine/utilities.h"
 
 class CContainer;
 

@@ -6,8 +6,8 @@
 #include "core/bound_parameters.h"
 #include "core/document.h"
 #include "core/plug.h"
-#include "core/utilities.h"
 #include "core/wire.h"
+#include "engine/utilities.h"
 #include "platform/classlib/archive.h"
 
 RV_IMPLEMENT_SERIAL_VERSIONABLE(CContainer, 93)

@@ -19,7 +19,7 @@ CUG* first_downstream_with_document(const ug_base* m) {
     const UPlug* p = m->get_plug(i);
     if (!p->IsOutput()) continue;
     for (const connector* c : p->connections)
-      if (CUG* document = c->to->module->document_module) return document;
+      if (CUG* document = CUG::OfTwin(c->to->module)) return document;
   }
   return nullptr;
 }
@@ -135,7 +135,8 @@ void CContainer::BuildDspChildren(ug_container* dsp) {
   ug_base* automator = own->midi_automator();
   ug_base* output = own->midi_automator_output();
   CUG* excluded = nullptr;
-  if (CPlug2* channel = automator->document_module ? automator->document_module->FindPlug("Channel") : nullptr)
+  CUG* automator_document = CUG::OfTwin(automator);
+  if (CPlug2* channel = automator_document ? automator_document->FindPlug("Channel") : nullptr)
     if (CPlug2* far = channel->GetConnectedPlug()) excluded = far->GetOwner();
   for (int at = GetFirstModulePosition(); at >= 0;) {
     CUG* control = GetNextModule(at);
@@ -155,7 +156,7 @@ void CContainer::PrepareDspGraph() {
 
 void CContainer::HighlightFeedback(const RvException& e) {
   if (!e.first || !e.second) return;
-  CUG* from = e.first->document_module ? e.first->document_module : first_downstream_with_document(e.first);
-  CUG* to = e.second->document_module;
+  CUG* from = CUG::OfTwin(e.first) ? CUG::OfTwin(e.first) : first_downstream_with_document(e.first);
+  CUG* to = CUG::OfTwin(e.second);
   if (from && to) from->HighlightWiresTo(to);
 }

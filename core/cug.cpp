@@ -7,11 +7,11 @@
 #include "core/document.h"
 #include "core/iterators.h"
 #include "core/plug.h"
-#include "core/utilities.h"
 #include "core/wire.h"
 #include "engine/audio_master.h"
 #include "engine/interface_object.h"
 #include "engine/ug_base.h"
+#include "engine/utilities.h"
 #include "platform/classlib/archive.h"
 
 RV_IMPLEMENT_SERIAL(CUG, 1)
@@ -52,6 +52,10 @@ CUG::CUG(const Module_Info* type) : CDocOb(type) {
 }
 
 std::unique_ptr<CDocOb> CUG::CreateInstance(const Module_Info* type) { return std::make_unique<CUG>(type); }
+
+CUG* CUG::OfTwin(const ug_base* twin) {
+  return twin ? static_cast<CUG*>(twin->document_module) : nullptr;
+}
 
 CUG::~CUG() {
   if (dsp_unit_) dsp_unit_->document_module = nullptr;

@@ -10,6 +10,7 @@
 #include "core/doc_ob.h"
 #include "core/generic_parameter.h"
 #include "core/notifier.h"
+#include "engine/document_module.h"
 #include "engine/interface_object.h"
 
 class ug_base;
@@ -24,7 +25,7 @@ enum : int {
   kCommandLastProgram = 35126,
 };
 
-class CUG : public CDocOb, public Refreshable {
+class CUG : public CDocOb, public DocumentModule {
   RV_DECLARE_SERIAL(CUG)
 
  public:
@@ -82,7 +83,9 @@ class CUG : public CDocOb, public Refreshable {
   const PlugList& GetPlugs() const { return plugs_; }
   bool IsMuted() const { return muted_; }
   void SetMuted(bool muted) { muted_ = muted; }
-  ug_base* GetDspUnit() const { return dsp_unit_; }
+  ug_base* GetDspUnit() const override { return dsp_unit_; }
+  // The document module that made the twin, or null (every DocumentModule is a CUG).
+  static CUG* OfTwin(const ug_base* twin);
   // A twin made outside the engine build (a test rig's) takes the place of the built one.
   void BindDspUnit(ug_base* twin) { dsp_unit_ = twin; }
   // The type's descriptor row at index, or null.

@@ -6,7 +6,7 @@
 
 #include "core/file_types.h"
 #include "core/module_database.h"
-#include "core/utilities.h"
+#include "engine/utilities.h"
 #include "platform/classlib/file.h"
 #include "platform/os/message_service.h"
 

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "core/utilities.h"
+#include "engine/utilities.h"
 #include "platform/classlib/file.h"
 #include "platform/os/module_path.h"
 

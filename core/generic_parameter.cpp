@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "core/utilities.h"
+#include "engine/utilities.h"
 
 namespace {
 

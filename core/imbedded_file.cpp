@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "core/utilities.h"
+#include "engine/utilities.h"
 #include "platform/classlib/archive.h"
 #include "platform/classlib/file.h"
 #include "platform/os/message_service.h"

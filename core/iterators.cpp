@@ -3,9 +3,9 @@
 #include "core/container.h"
 #include "core/cug.h"
 #include "core/plug.h"
-#include "core/utilities.h"
 #include "engine/interface_object.h"
 #include "engine/ug_base.h"
+#include "engine/utilities.h"
 
 namespace {
 

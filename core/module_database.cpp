@@ -1,12 +1,13 @@
 #include "core/module_database.h"
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <system_error>
 
 #include "core/doc_ob.h"
-#include "core/utilities.h"
+#include "engine/utilities.h"
 
 namespace {
 // Several plug-in instances may open and close on different host threads at once.
@@ -43,6 +44,17 @@ module_database* module_database::instance() {
 }
 
 module_database::~module_database() = default;
+
+namespace {
+constexpr module_type_row kNoModuleTypes[] = {{"***", "", 0, 0, nullptr, nullptr, 0, ""}};
+std::atomic<const module_type_row*> installed_table{kNoModuleTypes};
+}  // namespace
+
+void install_builtin_module_table(const module_type_row* table) {
+  installed_table.store(table ? table : kNoModuleTypes);
+}
+
+const module_type_row* builtin_module_table() { return installed_table.load(); }
 
 void module_database::init() {
   types_.clear();

@@ -75,5 +75,7 @@ class module_database : public module_type_lookup {
   std::mutex adopt_lock_;          // one adoption at a time, so one library copy is written at once
 };
 
-// The built-in table, ended by its "***" row.
+// The built-in table, ended by its "***" row. The registry layer, which names every module class,
+// installs it at start-up; until then the table is empty. Install it before any database is built.
+void install_builtin_module_table(const module_type_row* table);
 const module_type_row* builtin_module_table();

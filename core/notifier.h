@@ -1,5 +1,5 @@
-// The observer mechanism of the document model and its small mix-ins. Everything here but the
-// refresh flag of Refreshable runs on the GUI thread and takes no lock.
+// The observer mechanism of the document model and its small mix-ins. Everything here runs on the
+// GUI thread and takes no lock.
 #pragma once
 
 #include <atomic>
@@ -88,23 +88,6 @@ class Notifiable {
 class Notify_nobody : public Notifiable {
  public:
   void OnNotify(Notifier* source, int code, intptr_t data) override {}
-};
-
-// An object the engine asks to be refreshed on the GUI thread. The DSP side marks it pending from
-// the audio thread and queues it only when it was not pending yet; the GUI's update list clears
-// the flag and then calls Refresh. Hence the flag is atomic.
-class Refreshable {
- public:
-  virtual ~Refreshable() = default;
-  virtual void Refresh() {}
-
-  // Sets the flag; true when it was clear, i.e. when the caller should queue the object.
-  bool MarkUpdatePending() { return !update_pending_.exchange(true); }
-  bool IsUpdatePending() const { return update_pending_.load(); }
-  void SetUpdatePending(bool pending) { update_pending_.store(pending); }
-
- private:
-  std::atomic<bool> update_pending_{false};
 };
 
 // An object that exposes its parameters through an iterator and finds them by name.

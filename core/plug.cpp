@@ -6,9 +6,9 @@
 #include <limits>
 
 #include "core/cug.h"
-#include "core/utilities.h"
 #include "core/wire.h"
 #include "engine/interface_object.h"
+#include "engine/utilities.h"
 #include "platform/classlib/archive.h"
 #include "platform/os/message_service.h"
 

@@ -2,15 +2,14 @@
 
 #include <cmath>
 
-#include "core/application.h"
-#include "core/notifier.h"
+#include "engine/engine_owner.h"
 #include "engine/io_manager.h"
 #include "engine/sample_block.h"
 #include "engine/ug_base.h"
 #include "platform/os/clock.h"
 
 
-RvAudioMaster::RvAudioMaster(CRavelcordAppBase* app) : EventProcessor(nullptr), app_(app) { SetMaster(this); }
+RvAudioMaster::RvAudioMaster(EngineOwner* app) : EventProcessor(nullptr), app_(app) { SetMaster(this); }
 
 RvAudioMaster::~RvAudioMaster() {
   running_.store(false);

@@ -16,7 +16,7 @@
 #include "engine/lookup_table.h"
 #include "platform/vst2/vst2_abi.h"
 
-class CRavelcordAppBase;
+class EngineOwner;
 class Refreshable;
 class UIoManager;
 class ug_base;
@@ -24,7 +24,7 @@ class ug_base;
 class RvAudioMaster : public EventProcessor, public AudioMasterInterface {
  public:
   // app may be null (tests, benchmarks): then there is no I/O manager, host time or message queue.
-  explicit RvAudioMaster(CRavelcordAppBase* app);
+  explicit RvAudioMaster(EngineOwner* app);
   ~RvAudioMaster() override;
 
   // Audio thread (the host's resume): resets the clock, opens the root (every module joins the run
@@ -103,7 +103,7 @@ class RvAudioMaster : public EventProcessor, public AudioMasterInterface {
   void PushOrDefer(Refreshable* item);
   UIoManager* Io() const;
 
-  CRavelcordAppBase* app_;
+  EngineOwner* app_;
   float own_sample_rate_ = 0.0f;
   std::unique_ptr<LookupTableRegistry> own_tables_;
   HostPortRegistry* host_ports_ = nullptr;

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "core/utilities.h"
 #include "engine/sample_block.h"
+#include "engine/utilities.h"
 
 void sVariable::allocate(int32_t datatype) {
   datatype_ = datatype;

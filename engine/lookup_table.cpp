@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "core/utilities.h"
+#include "engine/utilities.h"
 
 LookupTable* LookupTableRegistry::Find(const std::string& name, int32_t size, const std::type_info& kind) {
   for (auto& entry : entries_) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <typeinfo>
 
-#include "core/cug.h"
+#include "engine/document_module.h"
 #include "engine/input_array.h"
 #include "engine/midi_queue.h"
 #include "engine/ug_container.h"

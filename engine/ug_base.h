@@ -15,7 +15,7 @@
 #include "engine/sample_block.h"
 #include "engine/uplug.h"
 
-class CUG;           // the document module, from the document side
+class DocumentModule;
 class ug_container;
 class Voice;
 class midi_input;
@@ -203,7 +203,7 @@ class ug_base : public EventProcessor {
   ug_base* run_prev = nullptr;
   ug_base* run_next = nullptr;
   ug_base* next_clone = nullptr;
-  CUG* document_module = nullptr;
+  DocumentModule* document_module = nullptr;
   SummerOwner* summer_owner = nullptr;
 
  protected:

@@ -7,8 +7,8 @@
 #include "engine/graph_builder.h"
 #include "engine/interface_object.h"
 #include "engine/ug_control.h"
-#include "modules/control/ug_io_mod.h"
-#include "modules/control/ug_voice_monitor.h"
+#include "engine/ug_io_mod.h"
+#include "engine/ug_voice_monitor.h"
 
 namespace {
 

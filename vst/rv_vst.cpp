@@ -8,16 +8,16 @@
 
 #include "core/container.h"
 #include "core/document.h"
+#include "core/generic_parameter.h"
 #include "core/plug.h"
 #include "engine/audio_master.h"
 #include "engine/interface_object.h"
 #include "engine/ug_control.h"
 #include "engine/uplug.h"
+#include "modules/control/ug_vst_in.h"
+#include "modules/control/ug_vst_out.h"
 #include "platform/os/denormals.h"
-#include "vst/ug_vst_in.h"
-#include "vst/ug_vst_out.h"
-#include "core/startup.h"
-#include "core/generic_parameter.h"
+#include "registry/startup.h"
 
 param_info::~param_info() {
   if (parameter != nullptr) parameter->RemoveWatcher(this);

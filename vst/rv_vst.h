@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "core/notifier.h"
+#include "engine/host_port_registry.h"
 #include "hosting/vst_events_block.h"
 #include "platform/vst2/audio_effect.h"
 #include "vst/app_vst.h"
-#include "vst/host_port_registry.h"
 
 class CContainer;
 class RvVst;

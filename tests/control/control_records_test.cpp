@@ -21,9 +21,9 @@
 #include "core/container.h"
 #include "core/module_database.h"
 #include "core/plug.h"
-#include "core/startup.h"
 #include "platform/classlib/archive.h"
 #include "platform/classlib/file.h"
+#include "registry/startup.h"
 
 namespace {
 

@@ -20,8 +20,8 @@
 #include "core/container.h"
 #include "core/module_database.h"
 #include "core/plug.h"
-#include "core/startup.h"
 #include "platform/classlib/archive.h"
+#include "registry/startup.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "core/module_database.h"
 #include "core/module_info.h"
 #include "modules/control/ug_midi_to_cv.h"
+#include "registry/startup.h"
 #include "tests/control/note_rig.h"
 #include "tests/support/counting_allocator.h"
 #include "tests/support/plug_rows.h"
@@ -56,6 +57,7 @@ TEST(MidiToCv, TheRegistryMakesItAndItListsItsPlugsInOrder) {
       {"Portamento Time", DR_IN, DT_FSAMPLE, "0", "", 2,
        "Time for pitch to slide to a new note (When you play legato). Activated in Mono Mode."},
   };
+  register_serialisable_classes();
   module_database* db = module_database::acquire("/tmp/ravelcord.so");
   const Module_Info* type = db->find_by_name("Midi to CV");
   ASSERT_NE(type, nullptr);

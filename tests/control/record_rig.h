@@ -12,8 +12,8 @@
 #include "controls/control.h"
 #include "core/container.h"
 #include "core/module_database.h"
-#include "core/startup.h"
 #include "platform/os/message_service.h"
+#include "registry/startup.h"
 #include "tests/core/doc_model_fixture.h"
 
 namespace record_rig {

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "engine/ug_container.h"
-#include "modules/control/ug_io_mod.h"
-#include "modules/control/ug_voice_monitor.h"
+#include "engine/ug_io_mod.h"
+#include "engine/ug_voice_monitor.h"
 #include "tests/engine/test_modules.h"
 
 namespace {

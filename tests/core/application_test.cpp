@@ -7,7 +7,7 @@
 #include "core/application.h"
 #include "core/doc_ob.h"
 #include "core/module_database.h"
-#include "gui/skin_list.h"
+#include "core/skin_list.h"
 #include "platform/os/message_service.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "controls/slider.h"
 #include "core/container.h"
 #include "core/module_database.h"
-#include "core/startup.h"
+#include "registry/startup.h"
 #include "tests/core/doc_model_fixture.h"
 
 using doc_test::Row;

@@ -8,10 +8,10 @@
 
 #include "core/container.h"
 #include "core/module_database.h"
-#include "core/startup.h"
-#include "core/utilities.h"
+#include "engine/utilities.h"
 #include "platform/classlib/archive.h"
 #include "platform/os/message_service.h"
+#include "registry/startup.h"
 
 namespace fs = std::filesystem;
 

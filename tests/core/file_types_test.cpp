@@ -9,9 +9,9 @@
 #include <fstream>
 
 #include "core/module_database.h"
-#include "core/startup.h"
 #include "platform/classlib/archive.h"
 #include "platform/os/message_service.h"
+#include "registry/startup.h"
 
 namespace fs = std::filesystem;
 

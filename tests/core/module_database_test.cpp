@@ -6,9 +6,9 @@
 
 #include "core/cug.h"
 #include "core/module_database.h"
-#include "core/startup.h"
 #include "engine/adder.h"
 #include "platform/classlib/object.h"
+#include "registry/startup.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/gui_update_list.h"
 #include "tests/support/test_parameter.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include "core/led_doc.h"
 #include "core/midi_automator_doc.h"
 #include "core/module_database.h"
-#include "core/startup.h"
 #include "core/switch_doc.h"
+#include "registry/startup.h"
 #include "tests/core/doc_model_fixture.h"
 #include "tests/engine/test_modules.h"
 

@@ -1,4 +1,4 @@
-#include "core/utilities.h"
+#include "engine/utilities.h"
 
 #include <clocale>
 #include <cstdlib>

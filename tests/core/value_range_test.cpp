@@ -11,7 +11,7 @@
 
 #include "controls/slider.h"
 #include "core/container.h"
-#include "core/startup.h"
+#include "registry/startup.h"
 #include "tests/core/doc_model_fixture.h"
 
 using doc_test::read_as;

@@ -9,7 +9,7 @@
 
 #include "engine/adder.h"
 #include "engine/ug_container.h"
-#include "modules/control/ug_io_mod.h"
+#include "engine/ug_io_mod.h"
 #include "tests/engine/test_modules.h"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include "engine/adder.h"
 #include "engine/ug_container.h"
-#include "modules/control/ug_voice_monitor.h"
+#include "engine/ug_voice_monitor.h"
 #include "tests/engine/test_modules.h"
 
 namespace voice_test {

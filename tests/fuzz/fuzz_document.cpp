@@ -29,7 +29,6 @@
 #include "core/document.h"
 #include "core/module_database.h"
 #include "core/plug.h"
-#include "core/startup.h"
 #include "core/wire.h"
 #include "engine/audio_master.h"
 #include "engine/interface_object.h"
@@ -37,6 +36,7 @@
 #include "engine/ug_base.h"
 #include "platform/classlib/archive.h"
 #include "platform/classlib/file.h"
+#include "registry/startup.h"
 
 namespace {
 

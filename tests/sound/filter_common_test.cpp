@@ -10,7 +10,7 @@
 #include <typeinfo>
 #include <vector>
 
-#include "core/utilities.h"
+#include "engine/utilities.h"
 #include "modules/sound/filter_common.h"
 #include "modules/sound/filter_ladder.h"
 #include "modules/sound/filter_one_pole.h"

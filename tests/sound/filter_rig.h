@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/module_database.h"
+#include "registry/startup.h"
 #include "tests/sound/oscillator_rig.h"
 #include "tests/support/plug_rows.h"
 
@@ -175,6 +176,7 @@ inline std::function<float(uint32_t)> impulse(uint32_t at, float height = 1.0f) 
 
 // The DSP object the registry makes for a module type of that name; null when it makes none.
 inline std::unique_ptr<ug_base> make_by_type_name(const std::string& name) {
+  register_serialisable_classes();
   module_database* db = module_database::acquire("/tmp/ravelcord.so");
   const Module_Info* type = db->find_by_name(name);
   std::unique_ptr<ug_base> made = type ? type->CreateDspObject() : nullptr;

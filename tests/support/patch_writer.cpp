@@ -8,11 +8,11 @@
 #include "controls/control.h"
 #include "core/module_database.h"
 #include "core/plug.h"
-#include "core/startup.h"
 #include "core/wire.h"
 #include "platform/classlib/file.h"
 #include "platform/os/embedded_patch.h"
 #include "platform/os/module_path.h"
+#include "registry/startup.h"
 
 namespace fixture {
 

@@ -10,10 +10,10 @@
 #include "core/module_database.h"
 #include "core/plug.h"
 #include "engine/audio_master.h"
+#include "engine/host_port_registry.h"
+#include "modules/control/ug_vst_in.h"
+#include "modules/control/ug_vst_out.h"
 #include "tests/engine/test_modules.h"
-#include "vst/host_port_registry.h"
-#include "vst/ug_vst_in.h"
-#include "vst/ug_vst_out.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "modules/control/ug_io_mod.h"
+#include "engine/ug_io_mod.h"
 
 #include "engine/interface_object.h"
 

@@ -1,9 +1,9 @@
-#include "vst/ug_vst_in.h"
+#include "modules/control/ug_vst_in.h"
 
 #include <algorithm>
 
 #include "engine/audio_master_interface.h"
-#include "vst/host_port_registry.h"
+#include "engine/host_port_registry.h"
 
 void host_channel_array::allocate(int32_t n) {
   size_ = std::max<int32_t>(n, 0);

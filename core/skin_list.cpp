@@ -1,4 +1,4 @@
-#include "gui/skin_list.h"
+#include "core/skin_list.h"
 
 #include <algorithm>
 #include <mutex>

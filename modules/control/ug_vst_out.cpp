@@ -1,9 +1,9 @@
-#include "vst/ug_vst_out.h"
+#include "modules/control/ug_vst_out.h"
 
 #include <algorithm>
 
+#include "engine/host_port_registry.h"
 #include "engine/sample_block.h"
-#include "vst/host_port_registry.h"
 
 namespace {
 // What a plug reads whose wire the graph build left out (its source is muted).

@@ -1,4 +1,4 @@
-#include "core/startup.h"
+#include "registry/startup.h"
 
 #include <mutex>
 
@@ -31,6 +31,7 @@
 #include "core/imbedded_file.h"
 #include "core/led_doc.h"
 #include "core/midi_automator_doc.h"
+#include "core/module_database.h"
 #include "core/switch_doc.h"
 #include "core/wire.h"
 #include "hosting/plugin_doc.h"
@@ -40,6 +41,7 @@
 void register_serialisable_classes() {
   static std::once_flag once;
   std::call_once(once, [] {
+    install_builtin_module_table(registry_module_table());
     register_document_object_classes();
     classlib::register_class(CContainer::classInfo);
     classlib::register_class(CUG_with_patches::classInfo);

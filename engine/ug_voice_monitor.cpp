@@ -1,4 +1,4 @@
-#include "modules/control/ug_voice_monitor.h"
+#include "engine/ug_voice_monitor.h"
 
 #include "engine/ug_container.h"
 

@@ -30,25 +30,26 @@
 #include "core/switch_doc.h"
 #include "engine/adder.h"
 #include "engine/ug_container.h"
+#include "engine/ug_io_mod.h"
+#include "engine/ug_voice_monitor.h"
 #include "hosting/plugin_doc.h"
 #include "hosting/vst_plugin_doc.h"
 #include "modules/control/ug_combobox.h"
 #include "modules/control/ug_fixed_values.h"
-#include "modules/control/ug_io_mod.h"
 #include "modules/control/ug_midi_to_cv.h"
 #include "modules/control/ug_notesource.h"
 #include "modules/control/ug_patch_sel.h"
 #include "modules/control/ug_slider.h"
 #include "modules/control/ug_text_entry.h"
-#include "modules/control/ug_voice_monitor.h"
+#include "modules/control/ug_vst_in.h"
+#include "modules/control/ug_vst_out.h"
 #include "modules/sound/adsr.h"
 #include "modules/sound/filter_ladder.h"
 #include "modules/sound/filter_one_pole.h"
 #include "modules/sound/filter_sv.h"
 #include "modules/sound/oscillator.h"
 #include "modules/sound/vca.h"
-#include "vst/ug_vst_in.h"
-#include "vst/ug_vst_out.h"
+#include "registry/startup.h"
 
 namespace {
 
@@ -382,4 +383,4 @@ constexpr module_type_row kModuleTable[] = {
 
 }  // namespace
 
-const module_type_row* builtin_module_table() { return kModuleTable; }
+const module_type_row* registry_module_table() { return kModuleTable; }

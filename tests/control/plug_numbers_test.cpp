@@ -13,23 +13,24 @@
 #include "engine/adder.h"
 #include "engine/ug_container.h"
 #include "engine/ug_control.h"
+#include "engine/ug_io_mod.h"
+#include "engine/ug_voice_monitor.h"
 #include "modules/control/ug_combobox.h"
 #include "modules/control/ug_fixed_values.h"
-#include "modules/control/ug_io_mod.h"
 #include "modules/control/ug_midi_to_cv.h"
 #include "modules/control/ug_notesource.h"
 #include "modules/control/ug_patch_sel.h"
 #include "modules/control/ug_slider.h"
 #include "modules/control/ug_text_entry.h"
-#include "modules/control/ug_voice_monitor.h"
+#include "modules/control/ug_vst_in.h"
+#include "modules/control/ug_vst_out.h"
 #include "modules/sound/adsr.h"
 #include "modules/sound/filter_ladder.h"
 #include "modules/sound/filter_one_pole.h"
 #include "modules/sound/filter_sv.h"
 #include "modules/sound/oscillator.h"
 #include "modules/sound/vca.h"
-#include "vst/ug_vst_in.h"
-#include "vst/ug_vst_out.h"
+#include "registry/startup.h"
 
 namespace {
 
@@ -169,7 +170,7 @@ const kit_entry* find_entry(const std::string& type) {
 // Every type the table registers with a DSP class; the test fails when there is none.
 std::vector<const module_type_row*> registered_dsp_types() {
   std::vector<const module_type_row*> found;
-  for (const module_type_row* row = builtin_module_table(); std::string(row->name) != "***"; ++row)
+  for (const module_type_row* row = registry_module_table(); std::string(row->name) != "***"; ++row)
     if (row->factory) found.push_back(row);
   return found;
 }

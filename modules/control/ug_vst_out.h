@@ -8,7 +8,7 @@
 
 #include "engine/midi_queue.h"
 #include "engine/ug_base.h"
-#include "vst/ug_vst_in.h"
+#include "modules/control/ug_vst_in.h"
 
 class ug_vst_out : public ug_base {
  public:
