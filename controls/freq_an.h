@@ -1,6 +1,6 @@
 // The document of "Freq Analyser": the spectrum of its input as its twin computes it, in
 // decibels, on a linear and on a logarithmic frequency axis. It keeps no value of its own; only
-// the control record is stored. Its container owns it. GUI thread: the spectra the twin computes
+// the control record is stored. Its container owns it. GUI: the spectra the twin computes
 // must reach the arrays through a hand-over.
 #pragma once
 

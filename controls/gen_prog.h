@@ -1,7 +1,7 @@
 // The document of the debug module type "GenProg", the panel face of the genetic programmer: the
 // two spectrograms its twin fills, a population of parameter sets on a 10 x 10 grid with their
 // fitness, and the display settings. Only the control record is stored. Its container owns it.
-// GUI thread: the spectrograms the twin measures must reach the stores through a hand-over.
+// GUI: the spectrograms the twin measures must reach the stores through a hand-over.
 #pragma once
 
 #include <array>

@@ -1,6 +1,6 @@
 // The document of "KeyBoard": a piano keyboard on the panel that plays MIDI notes through its twin.
 // It keeps its place on the panel (stored) and the keys held now (not stored). Its container
-// owns it. GUI thread.
+// owns it. GUI.
 #pragma once
 
 #include <array>

@@ -1,7 +1,7 @@
 // The document of "Soundfont Oscillator": which SoundFont bank, bank number and preset its twin
 // plays. The file is named by its "File Name" plug and the bank and preset by its "Bank" and
 // "Patch" plugs, which the module record keeps; the channel settings are the document's copy of
-// the bank's channel slots. Its container owns it. GUI thread.
+// the bank's channel slots. Its container owns it. GUI.
 #pragma once
 
 #include <array>

@@ -29,9 +29,9 @@ class Ctl_PatchSel : public CUG {
   void UpgradeFromVersion(int32_t file_version) override;
   // The twin starts at the container's current program.
   ug_base* CreateDspUnit() override;
-  // GUI thread: hands a new program to the twin, which announces and delivers it.
+  // GUI: hands a new program to the twin, which announces and delivers it.
   void OnProgramChange(int program) override;
-  // GUI thread, after the twin received a program change by MIDI.
+  // GUI, after the twin received a program change by MIDI.
   void Refresh() override;
 
  private:

@@ -1,7 +1,7 @@
 // The document side shared by the two sequencer module types: 32 patterns with their step counts,
 // a song of 100 bars, the tempo and the play mode. "Drum Sequencer" (CDrumSeq) and "Step
 // Sequencer" (CStepSeq2) derive from it; it is also read by name from older patches. Its container
-// owns it. GUI thread: what the twin plays of it must reach the render side through a hand-over.
+// owns it. GUI: what the twin plays of it must reach the render side through a hand-over.
 #pragma once
 
 #include <array>

@@ -1,6 +1,6 @@
 // The document of "Soundfont Player": its value, the same in every program, holds the SoundFont
 // file name and then, once known, the bank and program of each of the 16 MIDI channels as
-// ",%3d %3d" groups. Its container owns it. GUI thread.
+// ",%3d %3d" groups. Its container owns it. GUI.
 #pragma once
 
 #include <cstdint>

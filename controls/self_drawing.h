@@ -17,7 +17,7 @@ class Ctl_SelfDrawing : public CControl {
   // The control keeps its own title, range and values whatever it is wired to.
   void OnLineConnected(CLine2* wire) override {}
   void DropSparePlug(CPlug2* plug) override {}
-  // GUI thread, after the twin asked for a display update.
+  // GUI, after the twin asked for a display update.
   void Refresh() override { RequestRepaint(); }
 
   void RequestRepaint() { CDocOb::NotifyAll(kNotifyRedraw, 0); }

@@ -6,7 +6,7 @@ RV_IMPLEMENT_SERIAL(Ctl_tty, 1)
 
 tty_line_queue::tty_line_queue() : filling_(std::make_unique<batch>()), reading_(std::make_unique<batch>()) {}
 
-// Audio thread.
+// Render.
 void tty_line_queue::Push(std::string_view text) {
   std::unique_lock<std::mutex> hold(mutex_, std::try_to_lock);
   if (!hold.owns_lock() || filling_->count == kLines) return;
@@ -25,7 +25,7 @@ Ctl_tty::Ctl_tty(const Module_Info* type) : Ctl_SelfDrawing(type) { SetDatatype(
 
 std::unique_ptr<CDocOb> Ctl_tty::CreateInstance(const Module_Info* type) { return std::make_unique<Ctl_tty>(type); }
 
-// Audio thread.
+// Render.
 void Ctl_tty::AddLine(std::string_view text) {
   pending_.Push(text);
   if (ug_base* twin = GetDspUnit()) twin->request_gui_update();

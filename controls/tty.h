@@ -21,9 +21,9 @@ class tty_line_queue {
   static constexpr size_t kLineBytes = 256;  // longer lines are cut
 
   tty_line_queue();
-  // Audio thread: drops the line when the GUI holds the lock or the batch is full.
+  // Render: drops the line when the GUI holds the lock or the batch is full.
   void Push(std::string_view text);
-  // GUI thread: every line pushed since the last call, oldest first.
+  // GUI: every line pushed since the last call, oldest first.
   template <class Fn>
   void TakeAll(Fn&& each) {
     {
@@ -62,11 +62,11 @@ class Ctl_tty : public Ctl_SelfDrawing {
   // The console has no value to send.
   void PushValueToDsp() override {}
 
-  // Audio thread, by the twin: the line without its line feeds, shown after the next refresh.
+  // Render, by the twin: the line without its line feeds, shown after the next refresh.
   void AddLine(std::string_view text);
-  // GUI thread: the pending lines go to the screen, which is then painted again.
+  // GUI: the pending lines go to the screen, which is then painted again.
   void Refresh() override;
-  // GUI thread: "<CLS>" clears the screen and any other text starting with "<" is dropped;
+  // GUI: "<CLS>" clears the screen and any other text starting with "<" is dropped;
   // the screen keeps the last seven lines.
   void AppendScreenLine(std::string_view text);
 

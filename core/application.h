@@ -49,10 +49,10 @@ class CRavelcordAppBase : public EngineOwner {
   }
   virtual bool InitInstance();
   virtual CRavelcordDocBase* GetDocument() = 0;
-  // Audio thread, after a span in which the host changed parameters.
+  // Render, after a span in which the host changed parameters.
   void ApplyParameterChanges() override {}
   virtual void ShowHelpTopic() {}
-  // Audio thread: the host's time information, null when the host gives none.
+  // Render: the host's time information, null when the host gives none.
   const VstTimeInfo* GetHostTimeInfo(int32_t flags) override { return nullptr; }
 
   // Engine roads. The root is the container the engine is built from; the document owns it.
@@ -60,7 +60,7 @@ class CRavelcordAppBase : public EngineOwner {
   EngineRoot* GetEngineRoot() const { return engine_root_; }
   // Builds the master, the I/O manager and the DSP graph; false (and no engine) on failure.
   bool StartEngine();
-  // GUI thread: asks a running engine to stop, waits up to 10 s, then tears it down.
+  // GUI: asks a running engine to stop, waits up to 10 s, then tears it down.
   void StopEngine();
   void StopAudio() { StopEngine(); }
   // Deletes the I/O manager, the DSP graph and the audio master.

@@ -141,7 +141,7 @@ class it_doc_ob : public GenericIterator<CDocOb> {
   std::size_t position_ = 0;
 };
 
-// A DSP twin, then its voice clones along the clone chain. GUI thread, while the engine holds
+// A DSP twin, then its voice clones along the clone chain. GUI, while the engine holds
 // the chain unchanged (it is rebuilt only at engine start).
 class it_ug_clones : public GenericIterator<ug_base> {
  public:

@@ -33,7 +33,7 @@ void ug_adder::open() {
   ug_base::open();
 }
 
-// Audio thread.
+// Render.
 void ug_adder::on_plug_state_change(uint32_t time, connector* c, int32_t state) {
   input_array_.SetInputState(c, state);
   if (state == ST_STOP || state == ST_ONE_OFF) {
@@ -45,7 +45,7 @@ void ug_adder::on_plug_state_change(uint32_t time, connector* c, int32_t state) 
   recompute(time);
 }
 
-// Audio thread.
+// Render.
 void ug_adder::recompute(uint32_t time) {
   constant_ = 0.0f;
   streaming_count_ = 0;
@@ -70,20 +70,20 @@ void ug_adder::recompute(uint32_t time) {
   }
 }
 
-// Audio thread.
+// Render.
 void ug_adder::process_sum(int32_t offset, int32_t count) {
   // out = first + 0 would turn a -0 into +0: the first input is copied.
   std::memcpy(out_ + offset, streaming_[0] + offset, sizeof(float) * static_cast<size_t>(count > 0 ? count : 0));
   for (int32_t b = 1; b < streaming_count_; ++b) accumulate_samples(out_, streaming_[b], offset, count);
 }
 
-// Audio thread.
+// Render.
 void ug_adder::process_sum_constant(int32_t offset, int32_t count) {
   add_to_samples(out_, streaming_[0], constant_, offset, count);
   for (int32_t b = 1; b < streaming_count_; ++b) accumulate_samples(out_, streaming_[b], offset, count);
 }
 
-// Audio thread.
+// Render.
 void ug_adder::process_constant(int32_t offset, int32_t count) {
   output_block_.FillRange(offset, count, constant_);
   samples_before_sleep -= count;
@@ -104,7 +104,7 @@ void ug_adder_midi::allocate_sample_blocks() {
   get_plug(1)->variable = &input_array_;
 }
 
-// Audio thread.
+// Render.
 void ug_adder_midi::process_block(int32_t count) {
   bool moved = false;
   for (;;) {

@@ -22,10 +22,10 @@ class ug_adder : public ug_base {
   void list_interface(std::vector<InterfaceObject>& rows) override;
   void allocate_sample_blocks() override;
   void open() override;
-  // Audio thread.
+  // Render.
   void on_plug_state_change(uint32_t time, connector* c, int32_t state) override;
 
-  // Audio thread, as are the routines below.
+  // Render, as are the routines below.
   void recompute(uint32_t time);
   void process_sum(int32_t offset, int32_t count);
   void process_sum_constant(int32_t offset, int32_t count);
@@ -52,7 +52,7 @@ class ug_adder_midi : public ug_base {
   ug_base* new_instance() override { return new ug_adder_midi; }
   void list_interface(std::vector<InterfaceObject>& rows) override;
   void allocate_sample_blocks() override;
-  // Audio thread: merges every waiting record before the base protocol runs the piece.
+  // Render: merges every waiting record before the base protocol runs the piece.
   void process_block(int32_t count) override;
 
   const InputArray_Midi2& inputs() const { return input_array_; }
@@ -64,5 +64,5 @@ class ug_adder_midi : public ug_base {
 };
 
 // A summer for the datatype ("Float Adder" for audio, "MIDI Adder2" for MIDI) with its plugs and
-// blocks ready to wire; null for any other datatype. Not on the audio thread.
+// blocks ready to wire; null for any other datatype. Engine start or GUI, never render.
 std::unique_ptr<ug_base> make_summer(int32_t datatype, AudioMasterInterface* master);

@@ -65,7 +65,7 @@ int RvAudioMaster::Run(ug_base* root) {
   return 0;
 }
 
-// Audio thread.
+// Render.
 bool RvAudioMaster::BeginSpan() {
   if (!direct_calls_closed_) {
     span_began_.store(true);
@@ -75,7 +75,7 @@ bool RvAudioMaster::BeginSpan() {
   return true;
 }
 
-// Audio thread: one host call, cut into pieces that never cross a block boundary.
+// Render: one host call, cut into pieces that never cross a block boundary.
 bool RvAudioMaster::Process(int32_t count) {
   if (!BeginSpan()) return false;
   if (count < 0) count = 0;
@@ -109,7 +109,7 @@ bool RvAudioMaster::Process(int32_t count) {
   return true;
 }
 
-// Audio thread.
+// Render.
 void RvAudioMaster::Drain() {
   work_pending_.store(false);
 
@@ -141,7 +141,7 @@ void RvAudioMaster::Drain() {
   if (parameters_changed_.exchange(false) && app_) app_->ApplyParameterChanges();
 }
 
-// GUI thread.
+// GUI.
 void RvAudioMaster::Post(ug_base* module, int32_t code, int32_t value) {
   // Before the first span nothing else touches the module: deliver at once.
   if (!span_began_.load()) {
@@ -168,7 +168,7 @@ void RvAudioMaster::Post(ug_base* module, int32_t code, int32_t value) {
   work_pending_.store(true);
 }
 
-// Audio thread.
+// Render.
 void RvAudioMaster::RequestRestart() {
   if (UIoManager* io = Io()) {
     LiveAudioOutput* out = io->GetLiveAudioOutput();
@@ -182,7 +182,7 @@ void RvAudioMaster::RequestRestart() {
   work_pending_.store(true);
 }
 
-// Audio thread.
+// Render.
 const VstTimeInfo* RvAudioMaster::GetTimeInfo(int32_t flags) {
   const VstTimeInfo* host = app_ ? app_->GetHostTimeInfo(flags | kVstPpqPosValid | kVstBarsValid) : nullptr;
   if (!host) return nullptr;
@@ -203,20 +203,20 @@ const VstTimeInfo* RvAudioMaster::GetTimeInfo(int32_t flags) {
   return &time_info_;
 }
 
-// Audio thread.
+// Render.
 void RvAudioMaster::ReportMessage(std::string_view text) {
   if (!app_) return;
   app_->QueueMessage(text);
   RequestGuiUpdate(app_);
 }
 
-// Audio thread.
+// Render.
 void RvAudioMaster::RequestGuiUpdate(Refreshable* item) {
   if (!app_ || !item->MarkUpdatePending()) return;
   PushOrDefer(item);
 }
 
-// Audio thread: never waits for the GUI; a busy list is tried again after the next span.
+// Render: never waits for the GUI thread; a busy list is tried again after the next span.
 void RvAudioMaster::PushOrDefer(Refreshable* item) {
   if (app_->GetGuiUpdates().TryPush(item)) return;
   if (deferred_count_ < kDeferredUpdates) {
@@ -228,7 +228,7 @@ void RvAudioMaster::PushOrDefer(Refreshable* item) {
   }
 }
 
-// Audio thread.
+// Render.
 void RvAudioMaster::HandleEvent(ug_event* e) {
   if (e->type != UET_IO_FUNC) return;
   auto* callback = static_cast<event_callback*>(e->payload);
@@ -239,7 +239,7 @@ void RvAudioMaster::HandleEvent(ug_event* e) {
   e->payload = nullptr;
 }
 
-// Audio thread: equal sort orders keep their insertion order.
+// Render: equal sort orders keep their insertion order.
 void RvAudioMaster::InsertModule(ug_base* m) {
   ug_base* before = nullptr;
   ug_base* at = run_head_;
@@ -260,7 +260,7 @@ void RvAudioMaster::InsertModule(ug_base* m) {
   m->SetClock(current_ && !passed_current ? piece_end_ : sample_clock_);
 }
 
-// Audio thread: the module keeps its next pointer, so a walk that is on it can go on.
+// Render: the module keeps its next pointer, so a walk that is on it can go on.
 void RvAudioMaster::RemoveModule(ug_base* m) {
   if (m != run_head_ && !m->run_prev) return;
   if (m->run_prev)
@@ -271,12 +271,12 @@ void RvAudioMaster::RemoveModule(ug_base* m) {
   m->run_prev = nullptr;
 }
 
-// Audio thread.
+// Render.
 void RvAudioMaster::ActivateModule(ug_base* m) {
   if (!m->sleeping) InsertModule(m);
 }
 
-// Audio thread.
+// Render.
 void RvAudioMaster::WakeModule(ug_base* m) {
   if (m->sleeping) InsertModule(m);
 }

@@ -27,29 +27,29 @@ class RvAudioMaster : public EventProcessor, public AudioMasterInterface {
   explicit RvAudioMaster(EngineOwner* app);
   ~RvAudioMaster() override;
 
-  // Audio thread (the host's resume): resets the clock, opens the root (every module joins the run
+  // Engine start: resets the clock, opens the root (every module joins the run
   // list) and starts the I/O manager. Returns 0.
   int Open(ug_base* root);
   // Opens and closes in one call, then hands the application to the GUI update list. Returns 0.
   int Run(ug_base* root);
-  // Audio thread: renders count samples. False when nothing was rendered because the GUI was still
+  // Render: renders count samples. False when nothing was rendered because the GUI was still
   // delivering a notification directly before the first sample; the caller outputs silence.
   bool Process(int32_t count);
-  // Audio thread: ends the GUI's direct deliveries before a span touches any module; false while
+  // Render: ends the GUI's direct deliveries before a span touches any module; false while
   // one is still in progress. A caller that reaches modules before Process asks this first.
   bool BeginSpan();
 
-  // GUI thread.
+  // GUI.
   void Post(ug_base* module, int32_t code, int32_t value) override;
-  // Audio thread.
+  // Render.
   void RequestRestart();
-  // Audio thread: host time corrected to the current block; null when the host gives none.
+  // Render: host time corrected to the current block; null when the host gives none.
   const VstTimeInfo* GetTimeInfo(int32_t flags);
-  // Audio thread: queued for the GUI thread; dropped when the queue is busy or full.
+  // Render: queued for the GUI thread; dropped when the queue is busy or full.
   void ReportMessage(std::string_view text) override;
-  // Audio thread.
+  // Render.
   void RequestGuiUpdate(Refreshable* item) override;
-  // Audio thread.
+  // Render.
   void HandleEvent(ug_event* e) override;
   void OnUiNotify(int32_t code, int32_t value) override {}
 
@@ -67,7 +67,7 @@ class RvAudioMaster : public EventProcessor, public AudioMasterInterface {
   // Set by the effect before the engine opens; null clears.
   void SetHostPorts(HostPortRegistry* ports) { host_ports_ = ports; }
 
-  // Audio thread, as are the three below.
+  // Render, as are the three below.
   void InsertModule(ug_base* module);
   void RemoveModule(ug_base* module) override;
   void ActivateModule(ug_base* module) override;
@@ -97,9 +97,9 @@ class RvAudioMaster : public EventProcessor, public AudioMasterInterface {
     uint32_t stamp_ms;
   };
 
-  // Audio thread: the panel's messages and the other work found during the span.
+  // Render: the panel's messages and the other work found during the span.
   void Drain();
-  // Audio thread.
+  // Render.
   void PushOrDefer(Refreshable* item);
   UIoManager* Io() const;
 
@@ -132,7 +132,7 @@ class RvAudioMaster : public EventProcessor, public AudioMasterInterface {
   // does so while a span renders (each side announces itself, then looks at the other).
   std::atomic<bool> span_began_{false};
   std::atomic<bool> gui_direct_call_{false};
-  bool direct_calls_closed_ = false;  // audio thread only
+  bool direct_calls_closed_ = false;  // render only
 
   // GUI updates that found the update list busy, retried after the next span.
   static constexpr int32_t kDeferredUpdates = 32;

@@ -32,7 +32,7 @@ class AudioMasterInterface {
   virtual void Post(ug_base* module, int32_t code, int32_t value) = 0;
   // Must not block or allocate: modules call it from the audio thread.
   virtual void ReportMessage(std::string_view text) = 0;
-  // Audio thread: queues the object for a Refresh on the GUI thread unless it is already pending.
+  // Render: queues the object for a Refresh on the GUI thread unless it is already pending.
   // Must not block or allocate.
   virtual void RequestGuiUpdate(Refreshable* item) = 0;
   // Where the host port modules register with the effect; none outside the plug-in.

@@ -17,9 +17,9 @@ class EngineOwner : public Refreshable {
   // This instance's rate; 0 before the first resume.
   virtual float GetSampleRate() const = 0;
   virtual UIoManager* GetIoManager() const = 0;
-  // Audio thread, after a span in which the host changed parameters.
+  // Render, after a span in which the host changed parameters.
   virtual void ApplyParameterChanges() = 0;
-  // Audio thread: the host's time information, null when the host gives none.
+  // Render: the host's time information, null when the host gives none.
   virtual const VstTimeInfo* GetHostTimeInfo(int32_t flags) = 0;
   // Any thread, the audio thread included: never allocates, waits or blocks; false when the text
   // was dropped.

@@ -36,7 +36,7 @@ void EventPool::AddChunk(std::size_t count) {
   free_count_ += count;
 }
 
-// Audio thread.
+// Render.
 ug_event* EventPool::Acquire(uint32_t time, int32_t type, int32_t param, int32_t value,
                              void* payload) {
   if (!free_) {
@@ -53,7 +53,7 @@ ug_event* EventPool::Acquire(uint32_t time, int32_t type, int32_t param, int32_t
   return &n->event;
 }
 
-// Audio thread.
+// Render.
 ug_event* EventPool::AcquireCallback(uint32_t time, int32_t type, EventProcessor* object,
                                      event_callback::function fn) {
   ug_event* e = Acquire(time, type, 0, 0, nullptr);
@@ -63,7 +63,7 @@ ug_event* EventPool::AcquireCallback(uint32_t time, int32_t type, EventProcessor
   return e;
 }
 
-// Audio thread.
+// Render.
 void EventPool::Free(ug_event* e) {
   if (!e) return;
   event_node* n = node_of(e);

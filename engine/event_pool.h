@@ -33,13 +33,13 @@ class EventPool {
   EventPool& operator=(const EventPool&) = delete;
   ~EventPool();
 
-  // Audio thread: takes a record from the free list (grows the pool only when the engine holds
+  // Render: takes a record from the free list (grows the pool only when the engine holds
   // more events at once than ever before).
   ug_event* Acquire(uint32_t time, int32_t type, int32_t param, int32_t value, void* payload);
-  // Audio thread: an event whose payload is a callback {object, fn} held in the record itself.
+  // Render: an event whose payload is a callback {object, fn} held in the record itself.
   ug_event* AcquireCallback(uint32_t time, int32_t type, EventProcessor* object,
                             event_callback::function fn);
-  // Audio thread: returns the record to the pool it came from.
+  // Render: returns the record to the pool it came from.
   static void Free(ug_event* e);
 
   std::size_t Capacity() const { return capacity_; }

@@ -6,7 +6,7 @@ EventProcessor::EventProcessor(AudioMasterInterface* master) : master_(master) {
 
 EventProcessor::~EventProcessor() { ClearEvents(); }
 
-// Audio thread.
+// Render.
 void EventProcessor::InsertEvent(ug_event* e) {
   event_node* n = node_of(e);
   // Walking from the back finds the place at once in the usual case of an event later than all.
@@ -24,7 +24,7 @@ void EventProcessor::Unlink(event_node* n) {
   n->prev = n->next = nullptr;
 }
 
-// Audio thread.
+// Render.
 ug_event* EventProcessor::TakeFirstEvent() {
   if (!head_) return nullptr;
   event_node* n = head_;
@@ -36,7 +36,7 @@ void EventProcessor::ClearEvents() {
   while (ug_event* e = TakeFirstEvent()) EventPool::Free(e);
 }
 
-// Audio thread.
+// Render.
 void EventProcessor::CatchUpClock() {
   const uint32_t now = master_->GetSampleClock();
   for (event_node* n = head_; n && sample_time_before(n->event.time, now); n = n->next)
@@ -44,7 +44,7 @@ void EventProcessor::CatchUpClock() {
   clock_ = now;
 }
 
-// Audio thread.
+// Render.
 void EventProcessor::DropStaleStateChanges(const connector* c) {
   const uint32_t block_start = master_->GetBlockStart();
   bool kept_first = false;
@@ -62,7 +62,7 @@ void EventProcessor::DropStaleStateChanges(const connector* c) {
   }
 }
 
-// Audio thread.
+// Render.
 void EventProcessor::DropStateChanges(const connector* c) {
   for (event_node* n = head_; n;) {
     event_node* next = n->next;

@@ -17,29 +17,29 @@ class EventProcessor {
   EventProcessor& operator=(const EventProcessor&) = delete;
   virtual ~EventProcessor();
 
-  // Audio thread.
+  // Render.
   virtual void OnUiNotify(int32_t code, int32_t value) {}
-  // Audio thread.
+  // Render.
   virtual void HandleEvent(ug_event* e) {}
 
-  // Audio thread: after every queued event of the same or an earlier time. Does not wake.
+  // Render: after every queued event of the same or an earlier time. Does not wake.
   void InsertEvent(ug_event* e);
   // Frees every queued event; callbacks go unrun.
   void ClearEvents();
-  // Audio thread: stale events move up to the master's time, and so does the clock.
+  // Render: stale events move up to the master's time, and so does the clock.
   void CatchUpClock();
-  // Audio thread: of the state changes carrying c dated before the current block, keeps the
+  // Render: of the state changes carrying c dated before the current block, keeps the
   // earliest.
   void DropStaleStateChanges(const connector* c);
-  // Audio thread: frees every queued state change carrying c, whatever its time.
+  // Render: frees every queued state change carrying c, whatever its time.
   void DropStateChanges(const connector* c);
 
   uint32_t GetBlockStartTime() const { return master_->GetBlockStart(); }
 
-  // Audio thread, as are the two below.
+  // Render, as are the two below.
   bool HasEvents() const { return head_ != nullptr; }
   ug_event* FirstEvent() const { return head_ ? &head_->event : nullptr; }
-  // Audio thread: unlinks the first event; the caller frees it.
+  // Render: unlinks the first event; the caller frees it.
   ug_event* TakeFirstEvent();
 
   AudioMasterInterface* GetMaster() const { return master_; }
@@ -53,7 +53,7 @@ class EventProcessor {
   void SetFlags(uint32_t bits, bool on) { flags_ = on ? (flags_ | bits) : (flags_ & ~bits); }
 
  protected:
-  // Audio thread: an event from the master's pool.
+  // Render: an event from the master's pool.
   ug_event* NewEvent(uint32_t time, int32_t type, int32_t param, int32_t value, void* payload) {
     return master_->GetEventPool().Acquire(time, type, param, value, payload);
   }

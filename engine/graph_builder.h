@@ -7,7 +7,7 @@
 class ug_base;
 
 // Gives every listed module its sort order, higher than that of every module it feeds. Throws
-// RvException (code 1) naming two modules of a feedback path. Not on the audio thread.
+// RvException (code 1) naming two modules of a feedback path. Engine start or GUI, never render.
 void sort_modules(const std::vector<ug_base*>& modules);
 
 // Dissolves the boundary of container: every plug (last first) whose inner partner plug is also

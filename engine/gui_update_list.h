@@ -35,7 +35,7 @@ class GuiUpdateList {
   GuiUpdateList();
   // Any thread; no wait, no allocation.
   bool TryPush(Refreshable* item);
-  // GUI thread: each item's pending flag is cleared, then its Refresh called. Items taken out
+  // GUI: each item's pending flag is cleared, then its Refresh called. Items taken out
   // before a Clear that happens during the drain are not refreshed.
   void Drain();
   // Forgets every queued item and clears its pending flag.

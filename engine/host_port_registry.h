@@ -8,7 +8,7 @@ class ug_vst_out;
 
 class HostPortRegistry {
  public:
-  // Audio thread (the modules' open and close, within resume and suspend). Null clears.
+  // Engine start and stop (the modules' open and close). Null clears.
   virtual void SetInputModule(ug_vst_in* module) = 0;
   virtual void SetOutputModule(ug_vst_out* module) = 0;
 

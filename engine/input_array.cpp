@@ -10,7 +10,7 @@ const void* source_variable(const connector* c) {
 }
 }  // namespace
 
-// Audio thread.
+// Render.
 void BaseInputArray::SetInputState(const connector* c, int32_t state) {
   const void* from = source_variable(c);
   for (int32_t i = 0; i < size(); ++i)

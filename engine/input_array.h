@@ -16,12 +16,12 @@ class BaseInputArray {
   virtual ~BaseInputArray() = default;
   // The source variable of entry i (a sample block or a MIDI queue).
   virtual const void* source(int32_t i) const = 0;
-  // Not on the audio thread: removes the entry fed by the connection's source.
+  // Engine start or GUI, never render: removes the entry fed by the connection's source.
   virtual void remove(const connector* c) = 0;
-  // Not on the audio thread: appends an entry for the connection.
+  // Engine start or GUI, never render: appends an entry for the connection.
   virtual void add(const connector* c) = 0;
 
-  // Audio thread: every entry whose source is the connection's source takes the state.
+  // Render: every entry whose source is the connection's source takes the state.
   void SetInputState(const connector* c, int32_t state);
   int32_t size() const { return static_cast<int32_t>(states.size()); }
 

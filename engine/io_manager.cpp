@@ -83,7 +83,7 @@ void UIoManager::RegisterMidiOut(ug_base* module) {
     stream_buffers_.push_back(std::make_unique<MidiStreamBuffer>());
 }
 
-// Audio thread: appends to the current stream buffer; a full buffer takes no more.
+// Render: appends to the current stream buffer; a full buffer takes no more.
 void UIoManager::SendMidi(uint32_t sample_time, uint32_t message) {
   if (!midi_out_registered_ || stream_buffers_.empty() || sample_rate_ <= 0) return;
   MidiStreamBuffer& b = *stream_buffers_[current_buffer_];

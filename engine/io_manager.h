@@ -19,7 +19,7 @@ class ug_base;
 class LiveAudioOutput {
  public:
   virtual float GetOutputGain() const = 0;
-  // Audio thread: fades out over ms and calls RvAudioMaster::RequestRestart once silent.
+  // Render: fades out over ms and calls RvAudioMaster::RequestRestart once silent.
   virtual void FadeOut(float ms) = 0;
 
  protected:
@@ -58,9 +58,9 @@ class UIoManager : public EventProcessor {
   bool RegisterMidiIn(ug_base* module);
   void RegisterMidiOut(ug_base* module);
 
-  // Audio thread.
+  // Render.
   void SendMidi(uint32_t sample_time, uint32_t message);
-  // Audio thread.
+  // Render.
   void ProcessAudioIo(float* result, float level) { *result = level > 0.0f ? 1.0f : 0.0f; }
 
   // The host drives the engine: no live device timing of its own.

@@ -43,7 +43,7 @@ bool midi_output::IsFull() const {
                      [next](const midi_input* r) { return r->position_ == next; });
 }
 
-// Audio thread.
+// Render.
 bool midi_output::Push(const midi_fifo_record& record) {
   if (shared_ || IsFull()) {
     if (dropped_++ == 0 && owner_) owner_->report_error("MIDI queue full, messages were dropped");
@@ -54,13 +54,13 @@ bool midi_output::Push(const midi_fifo_record& record) {
   return true;
 }
 
-// Audio thread.
+// Render.
 midi_fifo_record midi_output::PeekAt(const int32_t& index) const {
   if (index == write_index_) return midi_fifo_record{};
   return records_[index];
 }
 
-// Audio thread.
+// Render.
 midi_fifo_record midi_output::PopAt(int32_t& index) {
   read_by_index_ = true;
   if (index == write_index_) return midi_fifo_record{};
@@ -84,7 +84,7 @@ void midi_input::Attach(midi_output* queue) {
   if (queue_ && !queue_->shared_) queue_->readers_.push_back(this);
 }
 
-// Audio thread.
+// Render.
 midi_fifo_record midi_input::Pop() {
   if (AtEnd()) return midi_fifo_record{};
   midi_fifo_record r = queue_->records_[position_];
@@ -93,7 +93,7 @@ midi_fifo_record midi_input::Pop() {
   return r;
 }
 
-// Audio thread.
+// Render.
 midi_fifo_record midi_input::Peek() const {
   if (AtEnd()) return midi_fifo_record{};
   return queue_->records_[position_];

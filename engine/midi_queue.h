@@ -25,17 +25,17 @@ class midi_output {
   midi_output(const midi_output&) = delete;
   midi_output& operator=(const midi_output&) = delete;
 
-  // Not on the audio thread: frees the records and allocates n zeroed ones. Indices that would
+  // Engine start or GUI, never render: frees the records and allocates n zeroed ones. Indices that would
   // fall outside the new ring start again at 0; n below 1 is refused.
   bool SetCapacity(int32_t n);
-  // Audio thread: false when a reader has capacity - 1 records unread; the newest record is then
+  // Render: false when a reader has capacity - 1 records unread; the newest record is then
   // dropped, and the first drop is reported through the owning module.
   bool Push(const midi_fifo_record& record);
-  // Audio thread.
+  // Render.
   bool PushRecord(const midi_fifo_record& record) { return Push(record); }
-  // Audio thread: the record at index, all-zero when index has reached the write index.
+  // Render: the record at index, all-zero when index has reached the write index.
   midi_fifo_record PeekAt(const int32_t& index) const;
-  // Audio thread: as PeekAt, advancing index and making it the queue's read index.
+  // Render: as PeekAt, advancing index and making it the queue's read index.
   midi_fifo_record PopAt(int32_t& index);
   void Destroy();
 
@@ -76,13 +76,13 @@ class midi_input {
   midi_input(const midi_input&) = delete;
   midi_input& operator=(const midi_input&) = delete;
 
-  // Not on the audio thread: a reader of queue at position 0 (null detaches).
+  // Engine start or GUI, never render: a reader of queue at position 0 (null detaches).
   void Attach(midi_output* queue);
-  // Audio thread.
+  // Render.
   midi_fifo_record Pop();
-  // Audio thread.
+  // Render.
   midi_fifo_record Peek() const;
-  // Audio thread.
+  // Render.
   bool AtEnd() const { return !queue_ || position_ == queue_->write_index_; }
 
   midi_output* GetQueue() const { return queue_; }

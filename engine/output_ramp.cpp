@@ -33,7 +33,7 @@ void make_jump(output_ramp* r) {
 
 }  // namespace
 
-// Audio thread.
+// Render.
 void start_linear_ramp(uint32_t time, std::unique_ptr<output_ramp>& holder, UPlug* output,
                        float* variable, float target, int32_t count) {
   output_ramp* r = prepare(time, holder, output, variable, target);
@@ -45,7 +45,7 @@ void start_linear_ramp(uint32_t time, std::unique_ptr<output_ramp>& holder, UPlu
   r->samples_left = count - 1;
 }
 
-// Audio thread.
+// Render.
 void start_smooth_ramp(uint32_t time, std::unique_ptr<output_ramp>& holder, UPlug* output,
                        float* variable, float target, int32_t count) {
   output_ramp* r = prepare(time, holder, output, variable, target);
@@ -60,7 +60,7 @@ void start_smooth_ramp(uint32_t time, std::unique_ptr<output_ramp>& holder, UPlu
   r->samples_left = count - 1;
 }
 
-// Audio thread.
+// Render.
 bool output_ramp::run(USampBlock* block, int32_t start, int32_t count) {
   float* out = block->GetBlock();
   const int32_t end = start + count;

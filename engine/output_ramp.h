@@ -18,15 +18,15 @@ struct output_ramp {
   float target = 0.0f;
   UPlug* output = nullptr;
 
-  // Audio thread: writes count samples from start; false once the target is reached, when the
+  // Render: writes count samples from start; false once the target is reached, when the
   // output is sent "ST_STOP" at that sample and the rest of the count holds the target.
   bool run(USampBlock* block, int32_t start, int32_t count);
 };
 
-// Audio thread: a straight line from the variable's value to target over count samples.
+// Render: a straight line from the variable's value to target over count samples.
 // A count of 0 or less jumps to the target.
 void start_linear_ramp(uint32_t time, std::unique_ptr<output_ramp>& holder, UPlug* output,
                        float* variable, float target, int32_t count);
-// Audio thread: a cubic that leaves and arrives with zero slope.
+// Render: a cubic that leaves and arrives with zero slope.
 void start_smooth_ramp(uint32_t time, std::unique_ptr<output_ramp>& holder, UPlug* output,
                        float* variable, float target, int32_t count);

@@ -11,10 +11,10 @@ USampBlock::USampBlock() : samples_(new float[kEngineBlockSize + kSpareFloats]()
 
 USampBlock::~USampBlock() = default;
 
-// Audio thread.
+// Render.
 void USampBlock::Fill(float value) { std::fill_n(samples_.get(), kEngineBlockSize, value); }
 
-// Audio thread.
+// Render.
 void USampBlock::FillRange(int32_t start, int32_t count, float value) {
   if (count > 0) std::fill_n(samples_.get() + start, count, value);
 }

@@ -17,12 +17,12 @@ class USampBlock {
 
   float* GetBlock() { return samples_.get(); }
   const float* GetBlock() const { return samples_.get(); }
-  // Audio thread, as is SetValue.
+  // Render, as is SetValue.
   float GetValue(int32_t index) const { return samples_[index]; }
   void SetValue(int32_t index, float value) { samples_[index] = value; }
-  // Audio thread.
+  // Render.
   void Fill(float value);
-  // Audio thread.
+  // Render.
   void FillRange(int32_t start, int32_t count, float value);
 
  private:

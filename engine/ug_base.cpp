@@ -127,7 +127,7 @@ void ug_base::close() {
   SetFlags(UGF_OPEN, false);
 }
 
-// Audio thread.
+// Render.
 void ug_base::process_block(int32_t count) {
   AudioMasterInterface* master = GetMaster();
   int32_t offset = static_cast<int32_t>(master->GetSampleClock() - master->GetBlockStart());
@@ -161,7 +161,7 @@ void ug_base::process_block(int32_t count) {
   clock_ = end;
 }
 
-// Audio thread.
+// Render.
 void ug_base::HandleEvent(ug_event* e) {
   switch (e->type) {
     case UET_STAT_CHANGE:
@@ -179,7 +179,7 @@ void ug_base::HandleEvent(ug_event* e) {
   }
 }
 
-// Audio thread.
+// Render.
 void ug_base::handle_state_change(ug_event* e) {
   auto* c = static_cast<connector*>(e->payload);
   UPlug* input = c->to;
@@ -198,7 +198,7 @@ void ug_base::handle_state_change(ug_event* e) {
   if (input->state == ST_ONE_OFF) input->state = ST_STOP;
 }
 
-// Audio thread.
+// Render.
 void ug_base::OnUiNotify(int32_t code, int32_t value) {
   // Code 6 goes to a hook of the master that does nothing.
   if (code != 1) return;
@@ -210,14 +210,14 @@ void ug_base::OnUiNotify(int32_t code, int32_t value) {
   }
 }
 
-// Audio thread.
+// Render.
 void ug_base::set_output_state(uint32_t time, UPlug* output, int32_t state) {
   output->state = state;
   for (connector* c : output->connections) c->to->module->queue_state_change(time, c, state);
   if (output->state == ST_ONE_OFF) output->state = ST_STOP;
 }
 
-// Audio thread.
+// Render.
 void ug_base::queue_state_change(uint32_t time, connector* c, int32_t state) {
   ug_event* e = NewEvent(time, UET_STAT_CHANGE, state, source_value(c->from), c);
   if (HasFlag(UGF_SUSPENDED)) {
@@ -229,32 +229,32 @@ void ug_base::queue_state_change(uint32_t time, connector* c, int32_t state) {
   }
 }
 
-// Audio thread.
+// Render.
 void ug_base::add_event(ug_event* e, bool wake_module) {
   if (wake_module && !HasFlag(UGF_SUSPENDED)) wake();
   InsertEvent(e);
 }
 
-// Audio thread.
+// Render.
 void ug_base::wake() {
   GetMaster()->WakeModule(this);
   sleeping = false;
 }
 
-// Audio thread.
+// Render.
 void ug_base::sleep_if_idle() {
   if (HasEvents() || sleeping) return;
   GetMaster()->RemoveModule(this);
   sleeping = true;
 }
 
-// Audio thread.
+// Render.
 void ug_base::suspend() {
   GetMaster()->RemoveModule(this);
   SetFlags(UGF_SUSPENDED, true);
 }
 
-// Audio thread.
+// Render.
 void ug_base::resume() {
   CatchUpClock();
   SetFlags(UGF_SUSPENDED, false);
@@ -266,12 +266,12 @@ void ug_base::resume() {
   if (samples_before_sleep > 0) reset_sleep_countdown();
 }
 
-// Audio thread.
+// Render.
 void ug_base::queue_program_change(uint32_t time, int32_t program) {
   add_event(NewEvent(time, UET_PROG_CHANGE, program, 0, nullptr), true);
 }
 
-// Audio thread.
+// Render.
 void ug_base::queue_midi_events(midi_input& reader, int32_t channel) {
   while (!reader.AtEnd()) {
     const midi_fifo_record r = reader.Pop();
@@ -281,12 +281,12 @@ void ug_base::queue_midi_events(midi_input& reader, int32_t channel) {
   }
 }
 
-// Audio thread.
+// Render.
 void ug_base::request_gui_update() {
   if (document_module) GetMaster()->RequestGuiUpdate(document_module);
 }
 
-// GUI thread.
+// GUI.
 void ug_base::post_ui_notify(int32_t code, int32_t value) { GetMaster()->Post(this, code, value); }
 
 namespace {
@@ -304,7 +304,7 @@ std::string_view plain_class_name(std::string_view mangled) {
 
 }  // namespace
 
-// Audio thread: the text is formatted on the stack and queued without allocating.
+// Render: the text is formatted on the stack and queued without allocating.
 void ug_base::report_error(std::string_view text) {
   // The document module's title names the module once the document side provides CUG; until
   // then every module is named by its class.

@@ -26,7 +26,7 @@ class ug_base;
 class SummerOwner {
  public:
   virtual ~SummerOwner() = default;
-  // Not on the audio thread: a "Float Adder" (audio) or "MIDI Adder2" (MIDI) owned by the
+  // Engine start or GUI, never render: a "Float Adder" (audio) or "MIDI Adder2" (MIDI) owned by the
   // container, with its master set and its blocks allocated; null for any other datatype.
   virtual ug_base* create_summer(int32_t datatype) = 0;
 };
@@ -71,22 +71,22 @@ class ug_base : public EventProcessor {
   ug_base();
   ~ug_base() override;
 
-  // Audio thread: code 1 sends "ST_ONE_OFF" on every output the panel changed.
+  // Render: code 1 sends "ST_ONE_OFF" on every output the panel changed.
   void OnUiNotify(int32_t code, int32_t value) override;
-  // Audio thread: state changes, deferred calls and UI notifications; other types are ignored.
+  // Render: state changes, deferred calls and UI notifications; other types are ignored.
   void HandleEvent(ug_event* e) override;
   virtual ug_base* new_instance() = 0;
-  // Audio thread: runs the routine over the piece, stopping at each queued event's time.
+  // Render: runs the routine over the piece, stopping at each queued event's time.
   virtual void process_block(int32_t count);
-  // Audio thread.
+  // Render.
   virtual void queue_state_change(uint32_t time, connector* c, int32_t state);
-  // Audio thread: where a module picks its process routine as its inputs start or stop streaming.
+  // Render: where a module picks its process routine as its inputs start or stop streaming.
   virtual void on_plug_state_change(uint32_t time, connector* c, int32_t state) {}
   virtual void list_interface(std::vector<InterfaceObject>& rows) {}
   virtual void open();
   virtual void close();
   virtual void allocate_sample_blocks();
-  // Audio thread.
+  // Render.
   virtual void on_program_change(uint32_t time, int32_t program) {}
   // Voice set-up: the module is made once per voice when an input that carries the polyphony
   // flag has been reached from the voice's note source. Modules may narrow the rule.
@@ -115,39 +115,39 @@ class ug_base : public EventProcessor {
   // At open: every audio input that nothing feeds reads a shared block of 0 V, never written.
   void feed_unwired_audio_inputs();
 
-  // Audio thread: sends the state on the output to every module it feeds.
+  // Render: sends the state on the output to every module it feeds.
   void set_output_state(uint32_t time, UPlug* output, int32_t state);
-  // Audio thread: inserts e in time order, waking the module first when asked unless suspended.
+  // Render: inserts e in time order, waking the module first when asked unless suspended.
   void add_event(ug_event* e, bool wake);
-  // Audio thread.
+  // Render.
   void wake();
-  // Audio thread: leaves the run list unless an event waits (or it already sleeps).
+  // Render: leaves the run list unless an event waits (or it already sleeps).
   void sleep_if_idle();
-  // Audio thread: the routine of a module whose outputs are static and written for a whole block.
+  // Render: the routine of a module whose outputs are static and written for a whole block.
   void process_sleep(int32_t offset, int32_t count) { sleep_if_idle(); }
-  // Audio thread: a module with static outputs writes them for this many more samples, then sleeps.
+  // Render: a module with static outputs writes them for this many more samples, then sleeps.
   void reset_sleep_countdown() { samples_before_sleep = GetMaster()->GetBlockSize(); }
-  // Audio thread: off the run list; events queue up without waking it until resume.
+  // Render: off the run list; events queue up without waking it until resume.
   virtual void suspend();
-  // Audio thread: back on the run list, unless it was sleeping and nothing waits for it.
+  // Render: back on the run list, unless it was sleeping and nothing waits for it.
   virtual void resume();
-  // Audio thread: calls fn on this module at time.
+  // Render: calls fn on this module at time.
   template <class T>
   void run_at(uint32_t time, void (T::*fn)()) {
     add_event(GetMaster()->GetEventPool().AcquireCallback(
                   time, UET_RUN_FUNCTION, this, static_cast<event_callback::function>(fn)),
               true);
   }
-  // Audio thread.
+  // Render.
   void queue_program_change(uint32_t time, int32_t program);
-  // Audio thread: every waiting record of the channel (-1 for all) becomes a "UET_MIDI" event.
+  // Render: every waiting record of the channel (-1 for all) becomes a "UET_MIDI" event.
   void queue_midi_events(midi_input& reader, int32_t channel);
-  // Audio thread: the document module refreshes its display on the GUI thread; repeated requests
+  // Render: the document module refreshes its display on the GUI thread; repeated requests
   // before it has been served cost nothing.
   void request_gui_update();
-  // GUI thread.
+  // GUI.
   void post_ui_notify(int32_t code, int32_t value);
-  // Audio thread: the text goes to the master's message queue as "<module> : <text>".
+  // Render: the text goes to the master's message queue as "<module> : <text>".
   void report_error(std::string_view text);
 
   // Graph building, at engine start. Connects source to destination (each through its proxy
@@ -207,7 +207,7 @@ class ug_base : public EventProcessor {
   SummerOwner* summer_owner = nullptr;
 
  protected:
-  // Audio thread.
+  // Render.
   void handle_state_change(ug_event* e);
 
  private:

@@ -57,7 +57,7 @@ void sort_by_order(std::vector<std::unique_ptr<ug_base>>& modules) {
     std::rotate(std::upper_bound(modules.begin(), it, *it, lower), it, it + 1);
 }
 
-// Audio thread: back on the run list from the note's sample on, so that where the host's buffers
+// Render: back on the run list from the note's sample on, so that where the host's buffers
 // cut the block does not change what the voice plays.
 void resume_at(ug_base* m, uint32_t time) {
   m->resume();
@@ -85,13 +85,13 @@ ug_base* Voice::AddModule(std::unique_ptr<ug_base> module) {
   return m;
 }
 
-// Audio thread.
+// Render.
 void Voice::Reset() {
   if (note_off_time == kNoteHeld || reset) return;
   Suspend();
 }
 
-// Audio thread.
+// Render.
 void Voice::Suspend() {
   for (auto& m : modules)
     if (is_voice_module(m.get())) m->suspend();
@@ -103,7 +103,7 @@ VoiceList::VoiceList() { voices_.push_back(std::make_unique<Voice>(0)); }
 
 VoiceList::~VoiceList() = default;
 
-// Audio thread.
+// Render.
 void VoiceList::send_note_event(Voice& v, uint32_t time, int32_t type, int16_t channel, int16_t note,
                                 int16_t velocity) {
   ug_base* source = v.note_source;
@@ -113,7 +113,7 @@ void VoiceList::send_note_event(Voice& v, uint32_t time, int32_t type, int16_t c
                     true);
 }
 
-// Audio thread.
+// Render.
 int32_t VoiceList::NoteOn(uint32_t time, int16_t channel, int16_t note, int16_t velocity, int32_t requested_voice) {
   int32_t index = requested_voice;
   if (index < 0) {
@@ -148,7 +148,7 @@ int32_t VoiceList::NoteOn(uint32_t time, int16_t channel, int16_t note, int16_t 
   return index;
 }
 
-// Audio thread.
+// Render.
 void VoiceList::start_note(Voice& v, uint32_t time, int16_t channel, int16_t note, int16_t velocity) {
   v.note = note;
   v.channel = channel;
@@ -166,14 +166,14 @@ void VoiceList::start_note(Voice& v, uint32_t time, int16_t channel, int16_t not
   send_note_event(v, time, UET_NOTE_ON, channel, note, velocity);
 }
 
-// Audio thread.
+// Render.
 void VoiceList::release(Voice& v, uint32_t time, int16_t channel, int16_t note) {
   v.held = false;
   v.note_off_time = static_cast<int32_t>(time);
   send_note_event(v, time, UET_NOTE_OFF, channel, note, 0);
 }
 
-// Audio thread.
+// Render.
 void VoiceList::NoteOff(uint32_t time, int16_t channel, int16_t note, int16_t velocity) {
   for (int32_t i = 0; i < voices_in_play_; ++i) {
     Voice& v = *voices_[i];
@@ -186,7 +186,7 @@ void VoiceList::NoteOff(uint32_t time, int16_t channel, int16_t note, int16_t ve
   }
 }
 
-// Audio thread.
+// Render.
 void VoiceList::HoldVoice(int16_t channel, int16_t note) {
   for (int32_t i = 0; i < voices_in_play_; ++i) {
     Voice& v = *voices_[i];
@@ -197,7 +197,7 @@ void VoiceList::HoldVoice(int16_t channel, int16_t note) {
   }
 }
 
-// Audio thread.
+// Render.
 void VoiceList::ReleaseHeldNote(uint32_t time, int16_t channel) {
   for (int32_t i = 0; i < voices_in_play_; ++i) {
     Voice& v = *voices_[i];
@@ -205,7 +205,7 @@ void VoiceList::ReleaseHeldNote(uint32_t time, int16_t channel) {
   }
 }
 
-// Audio thread.
+// Render.
 int32_t VoiceList::VoiceOfNoteSource(ug_base* module) {
   for (auto& v : voices_) {
     if (v->note_source != module) continue;
@@ -215,7 +215,7 @@ int32_t VoiceList::VoiceOfNoteSource(ug_base* module) {
   return -1;
 }
 
-// Audio thread.
+// Render.
 void VoiceList::ForwardToVoices(ug_container* owning, int32_t program) {
   for (auto& v : voices_) {
     if (!v->active) continue;
@@ -430,7 +430,7 @@ void ug_container::clone_connections(ug_base* primary, const CUGLookupList& look
   for (auto [inner_primary, copy] : inner_pairs_) copy->clone_connections(inner_primary, lookup);
 }
 
-// Audio thread (the host's resume).
+// Engine start.
 void ug_container::open() {
   GetMaster()->ActivateModule(this);
   SetFlags(UGF_OPEN, true);
@@ -451,7 +451,7 @@ void ug_container::open() {
   voices_in_play_ = std::min(first_spare_voice_, voice_count());
 }
 
-// Audio thread (the host's suspend).
+// Engine stop.
 void ug_container::close() {
   for (auto& v : voices_) {
     if (!v->active) continue;
@@ -461,7 +461,7 @@ void ug_container::close() {
   ug_base::close();
 }
 
-// Audio thread.
+// Render.
 void ug_container::register_automation_control(ug_control* control) {
   unregister_automation_control(control);
   const int32_t id = control->get_controller_id();
@@ -474,12 +474,12 @@ void ug_container::register_automation_control(ug_control* control) {
   automation_last_[id] = control;
 }
 
-// Audio thread.
+// Render.
 void ug_container::reregister_automation_control(ug_control* control) {
   if (control->automation_list >= 0) register_automation_control(control);
 }
 
-// Audio thread.
+// Render.
 void ug_container::unregister_automation_control(ug_control* control) {
   const int32_t id = control->automation_list;
   if (id < 0 || id >= kControllers) return;
@@ -491,7 +491,7 @@ void ug_container::unregister_automation_control(ug_control* control) {
   control->automation_prev = control->automation_next = nullptr;
 }
 
-// Audio thread.
+// Render.
 void ug_container::dispatch_midi_controller(uint32_t time, int32_t controller, int32_t value) {
   if (!midi_automation_ || selected_.take(controller, value)) return;
   if (controller < 0 || controller >= kControllers) return;
@@ -508,7 +508,7 @@ void ug_container::dispatch_midi_controller(uint32_t time, int32_t controller, i
   }
 }
 
-// Audio thread.
+// Render.
 void ug_container::forward_controller_out(uint32_t time, uint32_t message) {
   if (controller_output_ && midi_automation_) controller_output_->send_controller(time, message);
 }

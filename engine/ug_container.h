@@ -25,9 +25,9 @@ class Voice {
   // Appends the module; answers it. The first note source becomes the voice's; a second one is
   // refused with a message and a restart request (it stays in the voice).
   ug_base* AddModule(std::unique_ptr<ug_base> module);
-  // Audio thread: once released, suspends the voice's polyphonic modules except its note source.
+  // Render: once released, suspends the voice's polyphonic modules except its note source.
   void Reset();
-  // Audio thread: suspends the voice's polyphonic modules except its note source, held or not.
+  // Render: suspends the voice's polyphonic modules except its note source, held or not.
   void Suspend();
 
   std::vector<std::unique_ptr<ug_base>> modules;
@@ -62,18 +62,18 @@ class VoiceList {
   // The voices notes have been given so far (the others wait, suspended).
   int32_t voices_in_play() const { return voices_in_play_; }
 
-  // Audio thread: starts the note on a voice (requested_voice >= 0, else one chosen, stolen if
+  // Render: starts the note on a voice (requested_voice >= 0, else one chosen, stolen if
   // need be) and answers its index.
   int32_t NoteOn(uint32_t time, int16_t channel, int16_t note, int16_t velocity, int32_t requested_voice);
-  // Audio thread: note -1 releases every voice.
+  // Render: note -1 releases every voice.
   void NoteOff(uint32_t time, int16_t channel, int16_t note, int16_t velocity);
-  // Audio thread: the note's release waits for the sustain pedal.
+  // Render: the note's release waits for the sustain pedal.
   void HoldVoice(int16_t channel, int16_t note);
-  // Audio thread: the sustain pedal went up on the channel.
+  // Render: the sustain pedal went up on the channel.
   void ReleaseHeldNote(uint32_t time, int16_t channel);
-  // Audio thread: the voice whose note source is module, -1 when none; its note becomes 0.
+  // Render: the voice whose note source is module, -1 when none; its note becomes 0.
   int32_t VoiceOfNoteSource(ug_base* module);
-  // Audio thread: every module of owning's active voices gets "UET_PROG_CHANGE" at the end of
+  // Render: every module of owning's active voices gets "UET_PROG_CHANGE" at the end of
   // the engine block in progress.
   void ForwardToVoices(ug_container* owning, int32_t program);
 
@@ -81,12 +81,12 @@ class VoiceList {
   int32_t polyphony_limit = 8;
 
  protected:
-  // Audio thread: sends a note event to the voice's note source.
+  // Render: sends a note event to the voice's note source.
   static void send_note_event(Voice& v, uint32_t time, int32_t type, int16_t channel, int16_t note,
                               int16_t velocity);
-  // Audio thread.
+  // Render.
   void start_note(Voice& v, uint32_t time, int16_t channel, int16_t note, int16_t velocity);
-  // Audio thread: a note-off always carries velocity 0.
+  // Render: a note-off always carries velocity 0.
   static void release(Voice& v, uint32_t time, int16_t channel, int16_t note);
 
   std::vector<std::unique_ptr<Voice>> voices_;
@@ -99,7 +99,7 @@ class VoiceList {
 // container's controls.
 class ControllerOutput {
  public:
-  // Audio thread.
+  // Render.
   virtual void send_controller(uint32_t time, uint32_t message) = 0;
 
  protected:
@@ -144,22 +144,22 @@ class ug_container : public VoiceList, public ug_base, public SummerOwner {
   // A copy's inner pairs (and those of copies inside it) join the lookup of the voice being made.
   void add_inner_pairs(CUGLookupList& lookup) const;
 
-  // Audio thread (the host's resume): joins the run list, which it leaves at its first turn, and
+  // Engine start: joins the run list, which it leaves at its first turn, and
   // opens the voices; the voices made for later note-ons wait suspended. It renders nothing.
   void open() override;
-  // Audio thread (the host's suspend).
+  // Engine stop.
   void close() override;
 
-  // At open (audio thread): files the control under its MSB controller; a control already filed
+  // At open (engine start): files the control under its MSB controller; a control already filed
   // moves. No allocation: the lists run through the controls.
   void register_automation_control(ug_control* control);
-  // Audio thread: a control filed under a controller moves to its (possibly new) one.
+  // Render: a control filed under a controller moves to its (possibly new) one.
   void reregister_automation_control(ug_control* control);
-  // Audio thread (the host's suspend): the control leaves its list.
+  // Engine stop: the control leaves its list.
   void unregister_automation_control(ug_control* control);
-  // Audio thread (the automator's MIDI): one incoming control change, only with "MIDI Automation".
+  // Render (the automator's MIDI): one incoming control change, only with "MIDI Automation".
   void dispatch_midi_controller(uint32_t time, int32_t controller, int32_t value);
-  // Audio thread: a control's outgoing controller message, to the automator's output module.
+  // Render: a control's outgoing controller message, to the automator's output module.
   void forward_controller_out(uint32_t time, uint32_t message);
 
   int16_t polyphony() const { return polyphony_; }

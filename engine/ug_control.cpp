@@ -83,13 +83,13 @@ void ug_control::close() {
   ug_base::close();
 }
 
-// Audio thread.
+// Render.
 void ug_control::process_block(int32_t count) {
   queue_midi_events(midi_in_, channel_);
   ug_base::process_block(count);
 }
 
-// Audio thread.
+// Render.
 void ug_control::HandleEvent(ug_event* e) {
   switch (e->type) {
     case UET_MIDI:
@@ -107,7 +107,7 @@ void ug_control::HandleEvent(ug_event* e) {
   }
 }
 
-// Audio thread.
+// Render.
 void ug_control::OnUiNotify(int32_t code, int32_t value) {
   wake();
   switch (code) {
@@ -124,12 +124,12 @@ void ug_control::OnUiNotify(int32_t code, int32_t value) {
   }
 }
 
-// Audio thread.
+// Render.
 void ug_control::on_plug_state_change(uint32_t time, connector* c, int32_t state) {
   if (c->to == get_plug(PN_CONTROLLER_ID)) refresh_controller_mapping();
 }
 
-// Audio thread.
+// Render.
 void ug_control::on_program_change(uint32_t time, int32_t program) {
   if (ignore_program_change_) return;
   program_values_->set_current(program);
@@ -137,7 +137,7 @@ void ug_control::on_program_change(uint32_t time, int32_t program) {
   send_midi_out();
 }
 
-// Audio thread.
+// Render.
 void ug_control::refresh_controller_mapping() {
   lsb_controller_ = -1;
   value_ = 0;
@@ -146,7 +146,7 @@ void ug_control::refresh_controller_mapping() {
   if (ug_container* c = automation_container()) c->reregister_automation_control(this);
 }
 
-// Audio thread.
+// Render.
 void ug_control::send_controller(int32_t controller, int32_t value) {
   if (controller < 0 || controller > 127) return;
   const uint32_t status = 0xB0u | static_cast<uint32_t>(channel_ < 0 ? 0 : channel_ & 0x0F);
@@ -167,21 +167,21 @@ void ug_control::send_controller(int32_t controller, int32_t value) {
   out->WakeConnectedModules();
 }
 
-// Audio thread.
+// Render.
 void ug_control::send_midi_out() {
   if (!sending_enabled_) return;
   if (uses_parameter_number()) send_controller(controller_number_, nrpn_);
   send_controller(msb_controller_, static_cast<int32_t>(get_normalised_value() * kFullScale));
 }
 
-// Audio thread.
+// Render.
 void ug_control::apply_midi_value() {
   value_ = std::min(value_, kFullScale);
   set_from_midi_value(static_cast<float>(value_) * 0.00006151575f);
   request_gui_update();
 }
 
-// Audio thread.
+// Render.
 void ug_control::handle_midi(uint32_t time, uint32_t message) {
   if ((message & 0xF0) != 0xB0) return;
   const int32_t d1 = static_cast<int32_t>(message >> 8 & 0x7F);
@@ -192,7 +192,7 @@ void ug_control::handle_midi(uint32_t time, uint32_t message) {
   take_controller_value(d1, d2);
 }
 
-// Audio thread.
+// Render.
 void ug_control::take_controller_value(int32_t controller, int32_t data) {
   if (controller == msb_controller_) value_ = (value_ & 0x7F) | (data & 0x7F) << 7;
   else if (controller == lsb_controller_) value_ = (value_ & ~0x7F) | (data & 0x7F);

@@ -118,44 +118,44 @@ class ug_control : public ug_base {
   ~ug_control() override;
   // The six rows every control lists first.
   void list_interface(std::vector<InterfaceObject>& rows) override;
-  // Audio thread (the host's resume): refreshes the controller mapping and files the control
+  // Engine start: refreshes the controller mapping and files the control
   // with its container's automation.
   void open() override;
   void close() override;
-  // Audio thread: "MIDI In" records of the channel become events, then the piece is processed.
+  // Render: "MIDI In" records of the channel become events, then the piece is processed.
   void process_block(int32_t count) override;
-  // Audio thread.
+  // Render.
   void HandleEvent(ug_event* e) override;
-  // Audio thread: code 1 the panel changed the value, code 2 the twin was just made.
+  // Render: code 1 the panel changed the value, code 2 the twin was just made.
   void OnUiNotify(int32_t code, int32_t value) override;
-  // Audio thread: a new "MIDI Controller ID" refreshes the mapping. Concrete modules call it from
+  // Render: a new "MIDI Controller ID" refreshes the mapping. Concrete modules call it from
   // their own override.
   void on_plug_state_change(uint32_t time, connector* c, int32_t state) override;
-  // Audio thread.
+  // Render.
   void on_program_change(uint32_t time, int32_t program) override;
 
   // The controller the container files the control under: 6 (data entry) for NRPN and RPN
   // controls, else the "MIDI Controller ID" setting.
   virtual int32_t get_controller_id() { return msb_controller_; }
   virtual int32_t get_nrpn() { return nrpn_; }
-  // Audio thread: sets the value from the program values (-1 the current program).
+  // Render: sets the value from the program values (-1 the current program).
   virtual void load_from_program(int32_t program, bool glide) {}
   // The values the document side hands over; shared with the voice copies.
   control_program_values& program_values() { return *program_values_; }
   std::unique_ptr<ug_base> clone() override;
-  // Audio thread: the value as controller messages (an NRPN or RPN control names its parameter
+  // Render: the value as controller messages (an NRPN or RPN control names its parameter
   // number first).
   virtual void send_midi_out();
-  // Audio thread: normalised 0..1; true when the value changed.
+  // Render: normalised 0..1; true when the value changed.
   virtual bool set_from_midi_value(float normalised) { return false; }
   virtual std::string value_as_text() { return {}; }
   virtual float get_normalised_value() { return 0.0f; }
-  // Audio thread: the 14-bit value (clamped to full scale) reaches the module and the panel.
+  // Render: the 14-bit value (clamped to full scale) reaches the module and the panel.
   virtual void apply_midi_value();
-  // Audio thread: a channel message from "MIDI In"; the base takes control changes.
+  // Render: a channel message from "MIDI In"; the base takes control changes.
   virtual void handle_midi(uint32_t time, uint32_t message);
 
-  // Audio thread: one controller (and its LSB partner) with a 14-bit value, on "MIDI Out" when
+  // Render: one controller (and its LSB partner) with a 14-bit value, on "MIDI Out" when
   // wired and to the container's automator output.
   void send_controller(int32_t controller, int32_t value);
 
@@ -179,9 +179,9 @@ class ug_control : public ug_base {
  protected:
   // The container that routes the control's automation.
   ug_container* automation_container() const;
-  // Audio thread.
+  // Render.
   void refresh_controller_mapping();
-  // Audio thread: a 7-bit half of the 14-bit value from its controller; other controllers are
+  // Render: a 7-bit half of the 14-bit value from its controller; other controllers are
   // ignored.
   void take_controller_value(int32_t controller, int32_t data);
 

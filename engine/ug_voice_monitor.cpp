@@ -17,14 +17,14 @@ void ug_voice_monitor::open() {
   run_at(clock_ + 4, &ug_voice_monitor::recount);
 }
 
-// Audio thread.
+// Render.
 void ug_voice_monitor::HandleEvent(ug_event* e) {
   if (e->type != UET_STAT_CHANGE) return ug_base::HandleEvent(e);
   input_array_.SetInputState(static_cast<connector*>(e->payload), e->param);
   recount();
 }
 
-// Audio thread.
+// Render.
 void ug_voice_monitor::recount() {
   countdown_ = GetMaster()->GetBlockSize();
   streaming_ = ST_STOP;
@@ -32,7 +32,7 @@ void ug_voice_monitor::recount() {
     if (state == ST_RUN) streaming_ = ST_RUN;
 }
 
-// Audio thread.
+// Render.
 void ug_voice_monitor::process_block(int32_t count) {
   ug_base::process_block(count);
   if (streaming_ == ST_RUN) return;

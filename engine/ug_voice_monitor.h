@@ -22,13 +22,13 @@ class ug_voice_monitor : public ug_adder {
   ug_base* new_instance() override { return new ug_voice_monitor; }
   // The copy watches the newest voice of its container, the one being made.
   std::unique_ptr<ug_base> clone() override;
-  // Audio thread (the host's resume): neither sums nor writes; counts its inputs 4 samples on.
+  // Engine start: neither sums nor writes; counts its inputs 4 samples on.
   void open() override;
-  // Audio thread: a state change only records the input's state and recounts.
+  // Render: a state change only records the input's state and recounts.
   void HandleEvent(ug_event* e) override;
-  // Audio thread.
+  // Render.
   void process_block(int32_t count) override;
-  // Audio thread.
+  // Render.
   void recount();
 
   void set_polyphonic() { ug_base::set_polyphonic(true); }

@@ -66,13 +66,13 @@ float* UPlug::GetSamplePointer() const {
   return b ? b->GetBlock() : nullptr;
 }
 
-// Audio thread.
+// Render.
 float UPlug::GetSample() const {
   return GetSampleBlock()->GetValue(
       static_cast<int32_t>(module->GetClock() - module->GetBlockStartTime()));
 }
 
-// Audio thread.
+// Render.
 void UPlug::SetState(uint32_t time, int32_t new_state) {
   if (new_state == state && new_state != ST_ONE_OFF) return;
   module->set_output_state(time, this, new_state);
@@ -182,7 +182,7 @@ void UPlug::dissolve_through_proxy() {
   }
 }
 
-// Audio thread.
+// Render.
 void UPlug::WakeConnectedModules() const {
   for (connector* c : connections) c->to->module->wake();
 }

@@ -38,9 +38,9 @@ class UPlug {
 
   USampBlock* GetSampleBlock() const;
   float* GetSamplePointer() const;
-  // Audio thread: the sample at the owning module's current position in the block.
+  // Render: the sample at the owning module's current position in the block.
   float GetSample() const;
-  // Audio thread: sends the state on this output unless it already holds it ("ST_ONE_OFF" is
+  // Render: sends the state on this output unless it already holds it ("ST_ONE_OFF" is
   // always sent).
   void SetState(uint32_t time, int32_t state);
 
@@ -49,13 +49,13 @@ class UPlug {
   // The end of the proxy chain from this plug.
   UPlug* resolve_proxy();
 
-  // GUI thread, or while the graph is built: a value typed on the document side. An unconnected
+  // GUI, or while the graph is built: a value typed on the document side. An unconnected
   // input gets a parameter plug of its container's IO module that holds the value; an input fed
   // by one gets the new value at the next drain; an audio output is filled with it.
   void SetValueText(std::string_view text);
 
   bool IsConnected() const { return !connections.empty(); }
-  // Audio thread: wakes every module this output feeds (new MIDI waits in its queue).
+  // Render: wakes every module this output feeds (new MIDI waits in its queue).
   void WakeConnectedModules() const;
   bool IsFedByModule() const;
   int32_t GetIndex() const;
@@ -93,7 +93,7 @@ class UParameter : public UPlug {
   ~UParameter() override;
 
   UPlug* GetFedInput() override { return fed_input_; }
-  // GUI thread, or while the graph is built.
+  // GUI, or while the graph is built.
   void SetValue(std::string_view text) { value_.parse(text); }
 
  private:
@@ -106,7 +106,7 @@ struct connector {
   UPlug* from;
   UPlug* to;
 
-  // Not on the audio thread: appends a new connector to both plugs' lists.
+  // Engine start or GUI, never render: appends a new connector to both plugs' lists.
   static connector* make(UPlug* from, UPlug* to);
   // Takes c out of both lists, tells a many-connection input's array, drops the receiving module's queued state changes that carry it
   // and frees it.

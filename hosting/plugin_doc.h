@@ -1,7 +1,7 @@
 // The document of a module plug-in type and of "Plugin", the type that stands in for a module whose
 // plug-in library is missing. It stores which plug-in type the module is by the plug-in's unique
 // id text, so that a module whose plug-in is missing is written back unchanged. Its container owns
-// it. GUI thread.
+// it. GUI.
 #pragma once
 
 #include <memory>

@@ -3,7 +3,7 @@
 // plug-in's state as the patch stored it: programs with their names and parameter values or the
 // bank chunk, the current program and the MIDI assignments of its parameters. No plug-in is
 // loaded on this side yet: the module keeps the stored state unchanged, so that saving the patch
-// writes it back, and it has no DSP side (it stays silent). Its container owns it. GUI thread.
+// writes it back, and it has no DSP side (it stays silent). Its container owns it. GUI.
 #pragma once
 
 #include <cstdint>

@@ -60,7 +60,7 @@ void CRavelcordAppVST::StopEngineInPlace() {
   DestroyEngine();
 }
 
-// Audio thread.
+// Render.
 void CRavelcordAppVST::ApplyParameterChanges() {
   if (effect_) effect_->ApplyPendingParameters();
 }

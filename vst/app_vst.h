@@ -19,7 +19,7 @@ class CRavelcordAppVST : public CRavelcordAppBase {
   bool InitInstance() override;
   CRavelcordDocBase* GetDocument() override { return document_.get(); }
   void ApplyParameterChanges() override;
-  // Audio thread: asks the host through the effect.
+  // Render: asks the host through the effect.
   const VstTimeInfo* GetHostTimeInfo(int32_t flags) override;
 
   // The host-driven engine road (the host's resume and suspend, on its audio thread, while no

@@ -168,7 +168,7 @@ void RvVst::suspend() {
   for (const auto& record : parameter_records_) record->twin = nullptr;
 }
 
-// Audio thread. The events are copied: a host may give several blocks before one processing call.
+// Render. The events are copied: a host may give several blocks before one processing call.
 int32_t RvVst::processEvents(VstEvents* events) {
   DropStalePendingEvents();
   if (events == nullptr || events->numEvents <= 0) return 1;
@@ -184,12 +184,12 @@ int32_t RvVst::processEvents(VstEvents* events) {
   return 1;
 }
 
-// Audio thread.
+// Render.
 void RvVst::DropStalePendingEvents() {
   if (drop_pending_events_.exchange(false)) pending_events_.clear();
 }
 
-// Audio thread.
+// Render.
 void RvVst::PushPendingEvents() {
   if (pending_events_.empty()) return;
   UPlug* plug = input_module_->plug_count() > 0 ? input_module_->get_plug(0) : nullptr;
@@ -201,7 +201,7 @@ void RvVst::PushPendingEvents() {
   }
 }
 
-// Audio thread.
+// Render.
 bool RvVst::IsUsableCall(float** inputs, float** outputs, int32_t frames) const {
   return frames > 0 && (outputs != nullptr || cEffect.numOutputs == 0) && (inputs != nullptr || cEffect.numInputs == 0);
 }
@@ -247,7 +247,7 @@ void RvVst::process(float** inputs, float** outputs, int32_t frames) {
   Render(inputs, outputs, frames, false);
 }
 
-// Audio thread.
+// Render.
 void RvVst::SendMidiToHost(midi_input& reader, uint32_t span_start, int32_t frames) {
   events_to_host_.Clear();
   while (!reader.AtEnd()) {
@@ -312,7 +312,7 @@ void RvVst::getParameterLabel(int32_t index, char* label) {
   copy_text(label, 32, record ? record->parameter->get_units() : std::string());
 }
 
-// Audio thread.
+// Render.
 void RvVst::ApplyPendingParameters() {
   for (size_t i = parameter_records_.size(); i-- > 0;) {
     param_info& record = *parameter_records_[i];

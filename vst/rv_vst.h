@@ -60,7 +60,7 @@ class RvVst : public AudioEffectX, public HostPortRegistry {
   // Each waits until no processing call is in progress.
   void resume() override;
   void suspend() override;
-  // Audio thread.
+  // Render.
   int32_t processEvents(VstEvents* events) override;
   void processReplacing(float** inputs, float** outputs, int32_t frames) override;
   void process(float** inputs, float** outputs, int32_t frames) override;
@@ -72,7 +72,7 @@ class RvVst : public AudioEffectX, public HostPortRegistry {
   void getParameterName(int32_t index, char* text) override;
   void getParameterDisplay(int32_t index, char* text) override;
   void getParameterLabel(int32_t index, char* label) override;
-  // Audio thread, after a span: host values reach the panel controls' DSP modules.
+  // Render, after a span: host values reach the panel controls' DSP modules.
   void ApplyPendingParameters();
 
   // Programs and chunks: the main container's program memory.
@@ -100,7 +100,7 @@ class RvVst : public AudioEffectX, public HostPortRegistry {
   void SetInputModule(ug_vst_in* module) override { input_module_ = module; }
   void SetOutputModule(ug_vst_out* module) override { output_module_ = module; }
 
-  // Audio thread: the reader's records that fall inside the span become events to the host;
+  // Render: the reader's records that fall inside the span become events to the host;
   // later ones stay queued.
   void SendMidiToHost(midi_input& reader, uint32_t span_start, int32_t frames);
   const VstEventsBlock& GetEventsToHost() const { return events_to_host_; }
@@ -112,13 +112,13 @@ class RvVst : public AudioEffectX, public HostPortRegistry {
   };
 
   void WaitForProcessingToEnd();
-  // Audio thread: the pending events of an earlier engine are dropped.
+  // Render: the pending events of an earlier engine are dropped.
   void DropStalePendingEvents();
   param_info* Record(int32_t index) const;
-  // Audio thread: frames above 0 and the buffers the effect's channels need; else the call
+  // Render: frames above 0 and the buffers the effect's channels need; else the call
   // changes nothing.
   bool IsUsableCall(float** inputs, float** outputs, int32_t frames) const;
-  // Audio thread: the host's MIDI of this call goes into the input module's queue.
+  // Render: the host's MIDI of this call goes into the input module's queue.
   void PushPendingEvents();
   void Render(float** inputs, float** outputs, int32_t frames, bool replacing);
 

@@ -13,7 +13,7 @@ void smart_output::attach(UPlug* plug) {
   countdown_ = block_size();
 }
 
-// Audio thread.
+// Render.
 void smart_output::set_value_over(uint32_t time, float value, int32_t length) {
   if (value == value_) return;
   const int32_t mode = length > 0 ? mode_ : MODE_IMMEDIATE;
@@ -39,7 +39,7 @@ void smart_output::set_value_over(uint32_t time, float value, int32_t length) {
   countdown_ = block_size();
 }
 
-// Audio thread.
+// Render.
 void smart_output::process(int32_t start, int32_t count, bool& can_sleep) {
   if (gliding_) {
     can_sleep = false;
@@ -56,7 +56,7 @@ void smart_output::process(int32_t start, int32_t count, bool& can_sleep) {
   }
 }
 
-// Audio thread.
+// Render.
 void smart_output::rearm() {
   if (countdown_ > 0) countdown_ = block_size();
 }

@@ -1,7 +1,7 @@
 // One output plug of a module whose value changes only at event times: it writes the value into
 // the plug's block, tells the connected modules when the output starts and stops changing, can
 // glide to a new value instead of jumping, and tells its module when it has nothing left to
-// write so that the module may sleep. Modules own theirs as members; audio thread only.
+// write so that the module may sleep. Modules own theirs as members; render only.
 #pragma once
 
 #include <cstdint>
@@ -24,15 +24,15 @@ class smart_output {
   // At module open: binds the output plug; the initial value is written over one whole block.
   // The glide record is made here, so that glides on the audio thread never allocate.
   void attach(UPlug* plug);
-  // Audio thread: a new value at an absolute sample time, reached over length samples in this
+  // Render: a new value at an absolute sample time, reached over length samples in this
   // output's mode (immediately when length is 0 or less).
   void set_value_over(uint32_t time, float value, int32_t length);
-  // Audio thread.
+  // Render.
   void set_value(uint32_t time, float value) { set_value_over(time, value, length_); }
-  // Audio thread: writes the stretch of count samples from index start of the current block;
+  // Render: writes the stretch of count samples from index start of the current block;
   // clears can_sleep while there is still something to write.
   void process(int32_t start, int32_t count, bool& can_sleep);
-  // Audio thread (the module's resume): a value that was still settling is written over a whole
+  // Render (the module's resume): a value that was still settling is written over a whole
   // block again.
   void rearm();
 

@@ -29,12 +29,12 @@ void ug_combobox::open() {
   set_process_routine(&ug_combobox::process_sleep);
 }
 
-// Audio thread: opening hands the index to the connected modules, so only an open twin sends.
+// Render: opening hands the index to the connected modules, so only an open twin sends.
 void ug_combobox::send_choice() {
   if (HasFlag(UGF_OPEN)) set_output_state(clock_, get_plug(PN_CHOICE), ST_ONE_OFF);
 }
 
-// Audio thread.
+// Render.
 void ug_combobox::load_from_program(int32_t program, bool glide) {
   if (!program_values().held()) return;
   const double v = std::clamp(program_values().get(program), -32768.0, 32767.0);
@@ -42,7 +42,7 @@ void ug_combobox::load_from_program(int32_t program, bool glide) {
   send_choice();
 }
 
-// Audio thread.
+// Render.
 bool ug_combobox::set_from_midi_value(float normalised) {
   const auto v = static_cast<int16_t>(std::floor(static_cast<float>(list_max_ - list_min_) * normalised + list_min_ + 0.5f));
   if (v == current_value_) return false;
@@ -54,7 +54,7 @@ bool ug_combobox::set_from_midi_value(float normalised) {
 
 std::string ug_combobox::value_as_text() { return std::to_string(value()); }
 
-// Audio thread.
+// Render.
 float ug_combobox::get_normalised_value() {
   if (list_max_ == list_min_) return 0.0f;
   return static_cast<float>(current_value_ - list_min_) / static_cast<float>(list_max_ - list_min_);

@@ -15,15 +15,15 @@ class ug_combobox : public ug_control {
 
   ug_base* new_instance() override { return new ug_combobox; }
   void list_interface(std::vector<InterfaceObject>& rows) override;
-  // Audio thread (the host's resume).
+  // Engine start.
   void open() override;
-  // Audio thread: the document control's index of the program; sent even when unchanged.
+  // Render: the document control's index of the program; sent even when unchanged.
   void load_from_program(int32_t program, bool glide) override;
-  // Audio thread.
+  // Render.
   bool set_from_midi_value(float normalised) override;
-  // GUI thread.
+  // GUI.
   std::string value_as_text() override;
-  // Audio thread: 0 for a list of one value.
+  // Render: 0 for a list of one value.
   float get_normalised_value() override;
 
   // Before opening, by the document side: the smallest and largest value of the fed list.
@@ -34,7 +34,7 @@ class ug_combobox : public ug_control {
   int16_t value() const;
 
  private:
-  // Audio thread.
+  // Render.
   void send_choice();
 
   int16_t list_min_ = 0;

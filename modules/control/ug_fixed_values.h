@@ -11,6 +11,6 @@ class ug_fixed_values : public ug_base {
  public:
   ug_base* new_instance() override { return new ug_fixed_values; }
   void list_interface(std::vector<InterfaceObject>& rows) override;
-  // Audio thread (the host's resume).
+  // Engine start.
   void open() override;
 };

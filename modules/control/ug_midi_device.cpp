@@ -16,13 +16,13 @@ void ug_midi_device::list_interface(std::vector<InterfaceObject>& rows) {
   list_midi_in_plug(rows, &midi_in);
 }
 
-// Audio thread.
+// Render.
 void ug_midi_device::process_block(int32_t count) {
   queue_midi_events(midi_in, channel);
   ug_base::process_block(count);
 }
 
-// Audio thread.
+// Render.
 void ug_midi_device::HandleEvent(ug_event* e) {
   if (e->type == UET_MIDI) on_midi_message(e->time, static_cast<uint32_t>(e->param));
   else ug_base::HandleEvent(e);

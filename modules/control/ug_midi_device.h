@@ -15,15 +15,15 @@ void list_midi_in_plug(std::vector<InterfaceObject>& rows, midi_input* reader);
 
 class ug_midi_device : public ug_base {
  public:
-  // Audio thread: the waiting records of the channel (and every system message) become events,
+  // Render: the waiting records of the channel (and every system message) become events,
   // then the piece is processed.
   void process_block(int32_t count) override;
-  // Audio thread.
+  // Render.
   void HandleEvent(ug_event* e) override;
   // Subclasses list theirs after "Channel" and "MIDI In".
   void list_interface(std::vector<InterfaceObject>& rows) override;
 
-  // Audio thread: one message (status | data1 << 8 | data2 << 16) at its sample time.
+  // Render: one message (status | data1 << 8 | data2 << 16) at its sample time.
   virtual void on_midi_message(uint32_t time, uint32_t message) {}
 
  protected:

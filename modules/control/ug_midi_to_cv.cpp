@@ -52,7 +52,7 @@ void ug_midi_to_cv::open() {
   gate.attach(get_plug(PN_GATE));
 }
 
-// Audio thread.
+// Render.
 void ug_midi_to_cv::resume() {
   ug_notesource::resume();
   gate.rearm();
@@ -60,7 +60,7 @@ void ug_midi_to_cv::resume() {
   aftertouch.rearm();
 }
 
-// Audio thread.
+// Render.
 void ug_midi_to_cv::HandleEvent(ug_event* e) {
   if (e->type == UET_GLIDE) start_glide(std::bit_cast<float>(e->param), std::bit_cast<float>(e->value));
   else ug_notesource::HandleEvent(e);
@@ -70,10 +70,10 @@ float ug_midi_to_cv::glide_seconds(float portamento) {
   return std::exp2(((10.0f * portamento - 2.0f) * 12000.0f * 0.1f - 8000.0f) / 1200.0f);
 }
 
-// Audio thread.
+// Render.
 float ug_midi_to_cv::portamento_sample() const { return get_plug(PN_PORTAMENTO_TIME)->GetSample(); }
 
-// Audio thread.
+// Render.
 void ug_midi_to_cv::on_midi(uint32_t time, uint32_t message) {
   const uint32_t status = message & 0xF0;
   const auto ch = static_cast<int16_t>(message & 0x0F);
@@ -107,7 +107,7 @@ void ug_midi_to_cv::on_midi(uint32_t time, uint32_t message) {
                       true);
 }
 
-// Audio thread.
+// Render.
 void ug_midi_to_cv::note_on(int16_t midi_channel, int16_t note_number, int16_t note_velocity) {
   ug_notesource::note_on(midi_channel, note_number, note_velocity);
   wake();
@@ -121,7 +121,7 @@ void ug_midi_to_cv::note_on(int16_t midi_channel, int16_t note_number, int16_t n
   run_at(now + kGateDelay, &ug_midi_to_cv::set_pending_gate);
 }
 
-// Audio thread.
+// Render.
 void ug_midi_to_cv::note_off(int16_t, int16_t, int16_t) {
   wake();
   set_process_routine(&ug_midi_to_cv::process_span);
@@ -132,26 +132,26 @@ void ug_midi_to_cv::note_off(int16_t, int16_t, int16_t) {
   run_at(now + kGateDelay, &ug_midi_to_cv::set_pending_gate);
 }
 
-// Audio thread.
+// Render.
 void ug_midi_to_cv::set_pending_gate() {
   set_process_routine(&ug_midi_to_cv::process_span);
   gate.set_value(GetClock(), pending_gate);
 }
 
-// Audio thread.
+// Render.
 void ug_midi_to_cv::note_cut(int16_t midi_channel, int16_t note_number, int16_t note_velocity) {
   const int32_t value = note_event_value(note_number, note_velocity);
   for (ug_base* envelope : envelopes())
     envelope->add_event(NewEvent(GetClock(), UET_VOICE_CUT, midi_channel, value, nullptr), true);
 }
 
-// Audio thread.
+// Render.
 void ug_midi_to_cv::on_channel_pressure(float value) {
   set_process_routine(&ug_midi_to_cv::process_span);
   aftertouch.set_value(GetClock(), value);
 }
 
-// Audio thread.
+// Render.
 void ug_midi_to_cv::on_pitch_bend(float value) {
   wake();
   const bool was_gliding = bend_step != 0.0f;
@@ -170,7 +170,7 @@ void ug_midi_to_cv::on_pitch_bend(float value) {
   set_output_state(GetClock(), get_plug(PN_PITCH), ST_RUN);
 }
 
-// Audio thread.
+// Render.
 void ug_midi_to_cv::start_glide(float start, float target) {
   glide_target = target;
   glide_value = start;
@@ -180,7 +180,7 @@ void ug_midi_to_cv::start_glide(float start, float target) {
   reset_sleep_countdown();
 }
 
-// Audio thread.
+// Render.
 void ug_midi_to_cv::process_span(int32_t start, int32_t count) {
   bool can_sleep = true;
 
@@ -212,7 +212,7 @@ void ug_midi_to_cv::process_span(int32_t start, int32_t count) {
   if (can_sleep) set_process_routine(&ug_midi_to_cv::process_sleep);
 }
 
-// Audio thread: the stretch in pieces, each ending where a glide ends or at the stretch's end.
+// Render: the stretch in pieces, each ending where a glide ends or at the stretch's end.
 void ug_midi_to_cv::write_gliding_pitch(int32_t start, int32_t count) {
   float* out = pitch_block->GetBlock();
   const uint32_t first = GetClock();

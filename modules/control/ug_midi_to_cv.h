@@ -32,20 +32,20 @@ class ug_midi_to_cv : public ug_notesource {
   ug_base* new_instance() override { return new ug_midi_to_cv; }
   void list_interface(std::vector<InterfaceObject>& rows) override;
   void open() override;
-  // Audio thread.
+  // Render.
   void resume() override;
-  // Audio thread.
+  // Render.
   void HandleEvent(ug_event* e) override;
-  // Audio thread: the master's parser.
+  // Render: the master's parser.
   void on_midi(uint32_t time, uint32_t message) override;
-  // Audio thread, as are the note hooks: a voice's handling of its note events.
+  // Render, as are the note hooks: a voice's handling of its note events.
   void note_on(int16_t channel, int16_t note, int16_t velocity) override;
   void note_off(int16_t channel, int16_t note, int16_t velocity) override;
   // The envelopes of the voice end their note at once; the gate stays as it is.
   void note_cut(int16_t channel, int16_t note, int16_t velocity) override;
   void on_channel_pressure(float value) override;
   void on_pitch_bend(float value) override;
-  // Audio thread: the process routine.
+  // Render: the process routine.
   void process_span(int32_t start, int32_t count) override;
 
   // Pitch in signal units (1.0 = 10 V) of a MIDI note.
@@ -55,11 +55,11 @@ class ug_midi_to_cv : public ug_notesource {
   static float glide_seconds(float portamento);
 
  private:
-  // Audio thread: the voice's pitch glides from start to target (signal units).
+  // Render: the voice's pitch glides from start to target (signal units).
   void start_glide(float start, float target);
-  // Audio thread: the delayed write of the gate after a note-on or note-off.
+  // Render: the delayed write of the gate after a note-on or note-off.
   void set_pending_gate();
-  // Audio thread: the stretch of the pitch block while a note glide or a bend glide runs.
+  // Render: the stretch of the pitch block while a note glide or a bend glide runs.
   void write_gliding_pitch(int32_t start, int32_t count);
   float portamento_sample() const;
 

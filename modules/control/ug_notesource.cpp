@@ -41,13 +41,13 @@ std::unique_ptr<ug_base> ug_notesource::clone() {
   return copy;
 }
 
-// Audio thread.
+// Render.
 void ug_notesource::process_block(int32_t count) {
   if (is_master()) queue_midi_events(midi_in, channel);
   ug_base::process_block(count);
 }
 
-// Audio thread.
+// Render.
 void ug_notesource::HandleEvent(ug_event* e) {
   const auto field = [](int32_t packed, int shift) { return static_cast<int16_t>(packed >> shift); };
   switch (e->type) {
@@ -78,7 +78,7 @@ void ug_notesource::HandleEvent(ug_event* e) {
   }
 }
 
-// Audio thread.
+// Render.
 void ug_notesource::on_plug_state_change(uint32_t time, connector* c, int32_t state) {
   if (is_master() && c->to == get_plug(PN_CHANNEL) && channel != last_channel) {
     if (VoiceList* v = voices()) v->NoteOff(time, 0, -1, 64);
@@ -88,13 +88,13 @@ void ug_notesource::on_plug_state_change(uint32_t time, connector* c, int32_t st
   ug_base::on_plug_state_change(time, c, state);
 }
 
-// Audio thread.
+// Render.
 void ug_notesource::note_on(int16_t midi_channel, int16_t note_number, int16_t velocity) {
   note_channel = midi_channel;
   note = note_number;
 }
 
-// Audio thread.
+// Render.
 void ug_notesource::on_midi(uint32_t time, uint32_t message) {
   const int32_t midi_channel = static_cast<int32_t>(message & 0x0F);
   int32_t status = static_cast<int32_t>(message & 0xF0);
@@ -132,7 +132,7 @@ void ug_notesource::on_midi(uint32_t time, uint32_t message) {
   }
 }
 
-// Audio thread.
+// Render.
 void ug_notesource::on_control_change(uint32_t time, int32_t midi_channel, int32_t controller, int32_t value) {
   VoiceList* v = voices();
   const auto ch = static_cast<int16_t>(midi_channel);
@@ -171,7 +171,7 @@ void ug_notesource::on_control_change(uint32_t time, int32_t midi_channel, int32
   }
 }
 
-// Audio thread.
+// Render.
 int32_t ug_notesource::start_voice(uint32_t time, int16_t midi_channel, int16_t note_number, int16_t velocity) {
   VoiceList* v = voices();
   if (!v) return -1;
@@ -183,7 +183,7 @@ int32_t ug_notesource::start_voice(uint32_t time, int16_t midi_channel, int16_t 
   return index;
 }
 
-// Audio thread.
+// Render.
 void ug_notesource::release_voice(uint32_t time, int16_t midi_channel, int16_t note_number, int16_t velocity) {
   VoiceList* v = voices();
   if (!v) return;
@@ -197,7 +197,7 @@ ug_notesource* ug_notesource::instance_of_voice(int32_t index) const {
   return static_cast<ug_notesource*>(v->voice_at(index).note_source);
 }
 
-// Audio thread.
+// Render.
 void ug_notesource::send_to_channel_instances(int32_t midi_channel, int32_t type, int32_t value) {
   for (ug_base* m = this; m; m = m->next_clone) {
     if (static_cast<ug_notesource*>(m)->note_channel != midi_channel) continue;

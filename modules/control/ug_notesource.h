@@ -2,7 +2,7 @@
 // "Drum Trigger", the SoundFont players, and the bare "Notesource"). The first instance (the
 // master) parses its channel's MIDI and asks the container's voice list to start, release and
 // hold notes; the voice list sends timed note events to the voice's own instance, which renders
-// the note. The container's voice that holds an instance owns it; audio thread only.
+// the note. The container's voice that holds an instance owns it; render only.
 #pragma once
 
 #include <cstdint>
@@ -37,18 +37,18 @@ class ug_notesource : public ug_base {
   void close() override;
   // The copy runs right after the master and shares its bend table.
   std::unique_ptr<ug_base> clone() override;
-  // Audio thread: only the master drains "MIDI In".
+  // Render: only the master drains "MIDI In".
   void process_block(int32_t count) override;
-  // Audio thread.
+  // Render.
   void HandleEvent(ug_event* e) override;
-  // Audio thread: a new "Channel" releases every voice.
+  // Render: a new "Channel" releases every voice.
   void on_plug_state_change(uint32_t time, connector* c, int32_t state) override;
 
   // Whether the container sums this source's voices where polyphonic modules feed shared ones.
   bool wants_voice_mixing() override { return true; }
-  // Audio thread: the process routine.
+  // Render: the process routine.
   virtual void process_span(int32_t start, int32_t count) {}
-  // Audio thread, as are all the hooks below.
+  // Render, as are all the hooks below.
   virtual void on_channel_changed() {}
   virtual void on_bank_select(int32_t midi_channel, int32_t bank) {}
   virtual void note_off(int16_t midi_channel, int16_t note_number, int16_t velocity) {}
@@ -75,16 +75,16 @@ class ug_notesource : public ug_base {
   // The voice list of the container that holds this module; null outside a container.
   VoiceList* voices() const;
   const std::vector<ug_base*>& envelopes() const { return envelopes_; }
-  // Audio thread: the voice list starts the note (on voice 0 in mono mode) and answers the voice,
+  // Render: the voice list starts the note (on voice 0 in mono mode) and answers the voice,
   // or -1 outside a container. The voice's instance plays on the channel from now on and keeps
   // the channel's bend of this moment: the master handles a whole piece of MIDI before the
   // copies run up to their notes, so later messages must not reach back to the note's start.
   int32_t start_voice(uint32_t time, int16_t channel, int16_t note, int16_t velocity);
-  // Audio thread: the voice that plays the note is released, or held while the pedal is down.
+  // Render: the voice that plays the note is released, or held while the pedal is down.
   void release_voice(uint32_t time, int16_t channel, int16_t note, int16_t velocity);
   // The note source of voice v; null when there is none.
   ug_notesource* instance_of_voice(int32_t v) const;
-  // Audio thread: an event of type at the clock for the master and every copy that plays on
+  // Render: an event of type at the clock for the master and every copy that plays on
   // the channel.
   void send_to_channel_instances(int32_t channel, int32_t type, int32_t value);
 

@@ -14,14 +14,14 @@ void ug_patch_sel::open() {
   ug_midi_device::open();
 }
 
-// Audio thread.
+// Render.
 void ug_patch_sel::process_block(int32_t count) {
   // Nothing renders here: the module only sleeps between the MIDI it is woken for.
   if (midi_in.AtEnd()) set_process_routine(&ug_patch_sel::process_sleep);
   ug_midi_device::process_block(count);
 }
 
-// Audio thread.
+// Render.
 void ug_patch_sel::on_midi_message(uint32_t time, uint32_t message) {
   if ((message & 0xF0) != 0xC0) return;
   const uint16_t received = static_cast<uint16_t>((message >> 8) & 0xFF);
@@ -31,13 +31,13 @@ void ug_patch_sel::on_midi_message(uint32_t time, uint32_t message) {
   request_gui_update();
 }
 
-// Audio thread.
+// Render.
 void ug_patch_sel::OnUiNotify(int32_t code, int32_t value) {
   if (code == kCodeProgramChanged) send_program_change();
   else ug_midi_device::OnUiNotify(code, value);
 }
 
-// Audio thread.
+// Render.
 void ug_patch_sel::send_program_change() {
   if (!HasFlag(UGF_OPEN)) return;
   const uint16_t p = get_program();

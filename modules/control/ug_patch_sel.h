@@ -21,14 +21,14 @@ class ug_patch_sel : public ug_midi_device {
   // "Channel", "MIDI In", then "MIDI Out".
   void list_interface(std::vector<InterfaceObject>& rows) override;
   void open() override;
-  // Audio thread.
+  // Render.
   void process_block(int32_t count) override;
-  // Audio thread: a program change other than the current program becomes the current one, is
+  // Render: a program change other than the current program becomes the current one, is
   // announced and delivered, and the document side is asked to follow.
   void on_midi_message(uint32_t time, uint32_t message) override;
-  // Audio thread (or the GUI thread while the engine has not begun rendering).
+  // Render (or GUI while the engine has not begun rendering).
   void OnUiNotify(int32_t code, int32_t value) override;
-  // Audio thread: only while open. The program change on "MIDI Out" (on MIDI channel 1 when the
+  // Render: only while open. The program change on "MIDI Out" (on MIDI channel 1 when the
   // channel is "All"), then to every module of the container's active voices.
   void send_program_change();
 

@@ -35,13 +35,13 @@ void ug_slider::open() {
   set_process_routine(&ug_slider::process);
 }
 
-// Audio thread.
+// Render.
 void ug_slider::resume() {
   ug_control::resume();
   out_.rearm();
 }
 
-// Audio thread.
+// Render.
 void ug_slider::load_from_program(int32_t program, bool glide) {
   if (!program_values().held()) return;
   current_value_.store(static_cast<float>(program_values().get(program) * 0.1), std::memory_order_relaxed);
@@ -52,7 +52,7 @@ void ug_slider::load_from_program(int32_t program, bool glide) {
   set_process_routine(&ug_slider::process);
 }
 
-// Audio thread.
+// Render.
 bool ug_slider::set_from_midi_value(float normalised) {
   const float v = (lo_value_ + (hi_value_ - lo_value_) * normalised) * 0.1f;
   if (v == value()) return false;
@@ -70,13 +70,13 @@ std::string ug_slider::value_as_text() {
   return text;
 }
 
-// Audio thread.
+// Render.
 float ug_slider::get_normalised_value() {
   if (hi_value_ == lo_value_) return 0.0f;
   return (value() * 10.0f - lo_value_) / (hi_value_ - lo_value_);
 }
 
-// Audio thread: writes only while a glide or the settling block after it runs.
+// Render: writes only while a glide or the settling block after it runs.
 void ug_slider::process(int32_t offset, int32_t count) {
   bool can_sleep = true;
   out_.process(offset, count, can_sleep);

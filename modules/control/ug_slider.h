@@ -24,17 +24,17 @@ class ug_slider : public ug_control {
 
   ug_base* new_instance() override { return new ug_slider; }
   void list_interface(std::vector<InterfaceObject>& rows) override;
-  // Audio thread (the host's resume).
+  // Engine start.
   void open() override;
-  // Audio thread.
+  // Render.
   void resume() override;
-  // Audio thread: the document control's value of the program, in signal units.
+  // Render: the document control's value of the program, in signal units.
   void load_from_program(int32_t program, bool glide) override;
-  // Audio thread.
+  // Render.
   bool set_from_midi_value(float normalised) override;
-  // GUI thread: the value in volts, as the document control parses it.
+  // GUI: the value in volts, as the document control parses it.
   std::string value_as_text() override;
-  // Audio thread: the position between "Lo Value" and "Hi Value", not clamped (0 when they meet).
+  // Render: the position between "Lo Value" and "Hi Value", not clamped (0 when they meet).
   float get_normalised_value() override;
 
   // Samples a change glides over: short for the button appearances, so that a press snaps.
@@ -43,7 +43,7 @@ class ug_slider : public ug_control {
   float value() const { return current_value_.load(std::memory_order_relaxed); }
 
  private:
-  // Audio thread.
+  // Render.
   void process(int32_t offset, int32_t count);
   bool is_open() const { return HasFlag(UGF_OPEN); }
 

@@ -12,7 +12,7 @@ void ug_text_entry::list_interface(std::vector<InterfaceObject>& rows) {
       .help("Leaves control's title blank on Control Panel"));
 }
 
-// Audio thread: a twin without a document side keeps its text.
+// Render: a twin without a document side keeps its text.
 void ug_text_entry::load_from_program(int32_t program, bool glide) {
   const control_program_values& values = program_values();
   if (!values.held() || !values.get_text(program, text_)) return;

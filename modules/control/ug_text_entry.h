@@ -17,9 +17,9 @@ class ug_text_entry : public ug_control {
   ug_text_entry();
   ug_base* new_instance() override { return new ug_text_entry; }
   void list_interface(std::vector<InterfaceObject>& rows) override;
-  // Audio thread: the program's text as the document side handed it over.
+  // Render: the program's text as the document side handed it over.
   void load_from_program(int32_t program, bool glide) override;
-  // Audio thread: a text has no controller value.
+  // Render: a text has no controller value.
   void send_midi_out() override {}
 
   const std::string& text() const { return text_; }

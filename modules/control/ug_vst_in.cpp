@@ -10,7 +10,7 @@ void host_channel_array::allocate(int32_t n) {
   pointers_.reset(new float*[size_]());
 }
 
-// Audio thread.
+// Render.
 void host_channel_array::assign(float* const* channels, int32_t channel_count) {
   const int32_t given = channels ? std::clamp<int32_t>(channel_count, 0, size_) : 0;
   if (given > 0) std::copy_n(channels, given, pointers_.get());
@@ -32,7 +32,7 @@ void ug_vst_in::list_interface(std::vector<InterfaceObject>& rows) {
   rows.push_back(plug_row("Audio").out().audio().flags(IO_AUTODUPLICATE));
 }
 
-// Audio thread (resume).
+// Engine start.
 void ug_vst_in::open() {
   if (HostPortRegistry* ports = host_port_registry(*this)) ports->SetInputModule(this);
   set_process_routine(&ug_vst_in::copy_host_inputs);
@@ -43,18 +43,18 @@ void ug_vst_in::open() {
   for (int32_t k = 1; k <= channels; ++k) set_output_state(GetClock(), get_plug(k), ST_RUN);
 }
 
-// Audio thread (suspend).
+// Engine stop.
 void ug_vst_in::close() {
   if (HostPortRegistry* ports = host_port_registry(*this)) ports->SetInputModule(nullptr);
   ug_base::close();
 }
 
-// Audio thread.
+// Render.
 void ug_vst_in::set_host_inputs(float* const* channels, int32_t channel_count) {
   host_inputs_.assign(channels, channel_count);
 }
 
-// Audio thread.
+// Render.
 void ug_vst_in::copy_host_inputs(int32_t offset, int32_t count) {
   for (int32_t k = 0; k < host_inputs_.size(); ++k) {
     float* block = get_output_data(k) + offset;

@@ -18,7 +18,7 @@ class host_channel_array {
  public:
   // At open: n null pointers.
   void allocate(int32_t n);
-  // Audio thread: the first n of the host's pointers; channels the host does not give stay null.
+  // Render: the first n of the host's pointers; channels the host does not give stay null.
   void assign(float* const* channels, int32_t channel_count);
 
   int32_t size() const { return size_; }
@@ -45,15 +45,15 @@ class ug_vst_in : public ug_base {
   static ug_base* create_instance();
   ug_base* new_instance() override { return create_instance(); }
   void list_interface(std::vector<InterfaceObject>& rows) override;
-  // Audio thread (resume): registers with the effect; the connected audio outputs stream from
+  // Engine start: registers with the effect; the connected audio outputs stream from
   // the start.
   void open() override;
-  // Audio thread (suspend).
+  // Engine stop.
   void close() override;
 
-  // Audio thread, before each span: the host's input channels for that span.
+  // Render, before each span: the host's input channels for that span.
   void set_host_inputs(float* const* channels, int32_t channel_count);
-  // Audio thread: process routine; a channel the host did not give reads as silence.
+  // Render: process routine; a channel the host did not give reads as silence.
   void copy_host_inputs(int32_t offset, int32_t count);
 
   // Where the effect pushes the host's MIDI.

@@ -17,7 +17,7 @@ void ug_vst_out::list_interface(std::vector<InterfaceObject>& rows) {
   rows.push_back(plug_row("Audio").in().audio().flags(IO_AUTODUPLICATE));
 }
 
-// Audio thread (resume).
+// Engine start.
 void ug_vst_out::open() {
   if (HostPortRegistry* ports = host_port_registry(*this)) ports->SetOutputModule(this);
   ug_base::open();
@@ -25,18 +25,18 @@ void ug_vst_out::open() {
   host_outputs_.allocate(host_channel_count(*this, get_num_audio_inputs()));
 }
 
-// Audio thread (suspend).
+// Engine stop.
 void ug_vst_out::close() {
   if (HostPortRegistry* ports = host_port_registry(*this)) ports->SetOutputModule(nullptr);
   ug_base::close();
 }
 
-// Audio thread.
+// Render.
 void ug_vst_out::set_host_outputs(float* const* channels, int32_t channel_count) {
   host_outputs_.assign(channels, channel_count);
 }
 
-// Audio thread.
+// Render.
 template <class Transfer>
 void ug_vst_out::to_host(int32_t offset, int32_t count, Transfer transfer) {
   for (int32_t k = 0; k < host_outputs_.size(); ++k) {
@@ -48,12 +48,12 @@ void ug_vst_out::to_host(int32_t offset, int32_t count, Transfer transfer) {
   }
 }
 
-// Audio thread.
+// Render.
 void ug_vst_out::copy_to_host(int32_t offset, int32_t count) {
   to_host(offset, count, [](const float* from, int32_t n, float* to) { std::copy_n(from, n, to); });
 }
 
-// Audio thread.
+// Render.
 void ug_vst_out::add_to_host(int32_t offset, int32_t count) {
   to_host(offset, count, [](const float* from, int32_t n, float* to) {
     for (int32_t i = 0; i < n; ++i) to[i] += from[i];

@@ -18,23 +18,23 @@ class ug_vst_out : public ug_base {
   static ug_base* create_instance();
   ug_base* new_instance() override { return create_instance(); }
   void list_interface(std::vector<InterfaceObject>& rows) override;
-  // Audio thread (resume): registers with the effect.
+  // Engine start: registers with the effect.
   void open() override;
-  // Audio thread (suspend).
+  // Engine stop.
   void close() override;
 
-  // Audio thread, before each span: the host's output channels for that span.
+  // Render, before each span: the host's output channels for that span.
   void set_host_outputs(float* const* channels, int32_t channel_count);
-  // Audio thread: process routine for the host's replacing process call.
+  // Render: process routine for the host's replacing process call.
   void copy_to_host(int32_t offset, int32_t count);
-  // Audio thread: process routine for the host's accumulating process call.
+  // Render: process routine for the host's accumulating process call.
   void add_to_host(int32_t offset, int32_t count);
 
   // What the effect drains after each span.
   midi_input& get_midi_reader() { return midi_in_; }
 
  private:
-  // Audio thread: hands each connected plug's samples of the piece to its host channel.
+  // Render: hands each connected plug's samples of the piece to its host channel.
   template <class Transfer>
   void to_host(int32_t offset, int32_t count, Transfer transfer);
 

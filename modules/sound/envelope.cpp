@@ -39,7 +39,7 @@ void ug_envelope_base::open() {
   start_segment();
 }
 
-// Audio thread.
+// Render.
 void ug_envelope_base::resume() {
   ug_base::resume();
   level = 0.0f;
@@ -47,7 +47,7 @@ void ug_envelope_base::resume() {
   current_segment = end_segment;
 }
 
-// Audio thread.
+// Render.
 void ug_envelope_base::HandleEvent(ug_event* e) {
   if (e->type != UET_VOICE_CUT) {
     ug_base::HandleEvent(e);
@@ -61,7 +61,7 @@ void ug_envelope_base::HandleEvent(ug_event* e) {
   next_segment();
 }
 
-// Audio thread.
+// Render.
 void ug_envelope_base::next_segment() {
   increment = 0.0f;
   bool advance = true;
@@ -79,7 +79,7 @@ void ug_envelope_base::next_segment() {
   start_segment();
 }
 
-// Audio thread.
+// Render.
 void ug_envelope_base::on_gate_change(float value) {
   gate_high = value > 0.0f;
   if (gate_high) {
@@ -97,7 +97,7 @@ void ug_envelope_base::on_gate_change(float value) {
   next_segment();
 }
 
-// Audio thread.
+// Render.
 void ug_envelope_base::render_segments(int32_t offset, int32_t count) {
   const uint32_t end = clock_ + static_cast<uint32_t>(count);
   int32_t index = offset;
@@ -108,7 +108,7 @@ void ug_envelope_base::render_segments(int32_t offset, int32_t count) {
   }
 }
 
-// Audio thread. The segment routines move the clock so that segment starts and the gate's value
+// Render. The segment routines move the clock so that segment starts and the gate's value
 // are taken at their own sample; process_block moves it over the span afterwards.
 void ug_envelope_base::process_gate_static(int32_t offset, int32_t count) {
   const uint32_t start = clock_;
@@ -116,7 +116,7 @@ void ug_envelope_base::process_gate_static(int32_t offset, int32_t count) {
   clock_ = start;
 }
 
-// Audio thread.
+// Render.
 void ug_envelope_base::process_gate_streaming(int32_t offset, int32_t count) {
   const uint32_t start = clock_;
   const int32_t end = offset + count;
@@ -138,10 +138,10 @@ void ug_envelope_base::process_gate_streaming(int32_t offset, int32_t count) {
   clock_ = start;
 }
 
-// Audio thread.
+// Render.
 void ug_envelope_base::segment_idle(int32_t start, int32_t count) { clock_ += static_cast<uint32_t>(count); }
 
-// Audio thread.
+// Render.
 void ug_envelope_base::segment_hold(int32_t start, int32_t count) {
   const float value = overall * level;
   float* const out = out_buffer;
@@ -155,7 +155,7 @@ void ug_envelope_base::segment_hold(int32_t start, int32_t count) {
   }
 }
 
-// Audio thread.
+// Render.
 void ug_envelope_base::segment_hold_overall(int32_t start, int32_t count) {
   const float held = level;
   const float* const gain = overall_buffer;
@@ -164,7 +164,7 @@ void ug_envelope_base::segment_hold_overall(int32_t start, int32_t count) {
   clock_ += static_cast<uint32_t>(count);
 }
 
-// Audio thread.
+// Render.
 void ug_envelope_base::segment_ramp(int32_t start, int32_t count) {
   if (samples_left == 0) {
     next_segment();
@@ -187,7 +187,7 @@ void ug_envelope_base::segment_ramp(int32_t start, int32_t count) {
   clock_ += static_cast<uint32_t>(n);
 }
 
-// Audio thread.
+// Render.
 void ug_envelope_base::segment_ramp_overall(int32_t start, int32_t count) {
   if (samples_left == 0) {
     next_segment();
@@ -208,7 +208,7 @@ void ug_envelope_base::segment_ramp_overall(int32_t start, int32_t count) {
   clock_ += static_cast<uint32_t>(n);
 }
 
-// Audio thread.
+// Render.
 void ug_envelope_base::prepare_fixed_ramp() {
   const float distance = target - level;
   increment = std::copysign(increment, distance);
@@ -226,14 +226,14 @@ void ug_envelope_base::prepare_fixed_ramp() {
   scaled_level = overall * level;
 }
 
-// Audio thread.
+// Render.
 float ug_envelope::rate_to_increment(float rate) const {
   const double exponent = (rate * 10.0f * 12000.0f * 0.1f - 8000.0f) * (1.0 / 1200.0);
   const double seconds = std::exp2(exponent);
   return static_cast<float>(1.0 / (seconds * sample_rate_));
 }
 
-// Audio thread.
+// Render.
 void ug_envelope::start_segment() {
   const int32_t segment = current_segment;
   UPlug* const level_plug = level_plugs[segment];
@@ -298,7 +298,7 @@ void ug_envelope::start_segment() {
   set_output_state(clock_, get_plug(signal_out_plug), new_state);
 }
 
-// Audio thread.
+// Render.
 void ug_envelope::on_plug_state_change(uint32_t time, connector* c, int32_t state) {
   const int32_t plug = c->to->GetIndex();
   if (plug == gate_plug) {
@@ -312,14 +312,14 @@ void ug_envelope::on_plug_state_change(uint32_t time, connector* c, int32_t stat
   if (plug == overall_plug || changed == rate_plugs[segment] || changed == level_plugs[segment]) start_segment();
 }
 
-// Audio thread.
+// Render.
 void ug_envelope::end_at(int32_t index, float end_level) {
   out_buffer[index] = end_level * overall_buffer[index];
   level = end_level;
   next_segment();
 }
 
-// Audio thread.
+// Render.
 void ug_envelope::segment_hold_level(int32_t start, int32_t count) {
   const float* const held = level_buffer_;
   const float* const gain = overall_buffer;
@@ -329,7 +329,7 @@ void ug_envelope::segment_hold_level(int32_t start, int32_t count) {
   clock_ += static_cast<uint32_t>(count);
 }
 
-// Audio thread: the level moves by the rate law of each sample's rate (or by the fixed step)
+// Render: the level moves by the rate law of each sample's rate (or by the fixed step)
 // toward the target, or toward each sample of the streaming level.
 template <bool RateStreams, bool LevelStreams>
 void ug_envelope::follow_rate(int32_t start, int32_t count) {
@@ -354,10 +354,10 @@ void ug_envelope::follow_rate(int32_t start, int32_t count) {
   clock_ += static_cast<uint32_t>(count);
 }
 
-// Audio thread.
+// Render.
 void ug_envelope::segment_rate(int32_t start, int32_t count) { follow_rate<true, false>(start, count); }
 
-// Audio thread.
+// Render.
 template <bool RateStreams>
 void ug_envelope::segment_rate_level(int32_t start, int32_t count) {
   follow_rate<RateStreams, true>(start, count);

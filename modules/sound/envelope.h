@@ -22,27 +22,27 @@ class ug_envelope_base : public ug_base {
 
   ug_envelope_base();
 
-  // Audio thread: a voice cut forces a release; the rest goes to the base.
+  // Render: a voice cut forces a release; the rest goes to the base.
   void HandleEvent(ug_event* e) override;
-  // Audio thread: the envelope restarts from 0 at the end segment.
+  // Render: the envelope restarts from 0 at the end segment.
   void resume() override;
   // Caches the "Signal Out", "Gate" and "Overall Level" plugs and settles on the end segment.
   void open() override;
 
-  // Audio thread: sets up the current segment, chooses its routine and the output's state.
+  // Render: sets up the current segment, chooses its routine and the output's state.
   virtual void start_segment() = 0;
-  // Audio thread: moves on unless the segment holds (the end, or the sustain point with the gate
+  // Render: moves on unless the segment holds (the end, or the sustain point with the gate
   // high), then starts the segment.
   virtual void next_segment();
-  // Audio thread: a gate value taking effect at the module's clock.
+  // Render: a gate value taking effect at the module's clock.
   void on_gate_change(float value);
 
-  // Audio thread: the process routines. The static one renders the segments over the span; the
+  // Render: the process routines. The static one renders the segments over the span; the
   // streaming one also acts on the exact sample at which "Gate" crosses 0 V.
   void process_gate_static(int32_t offset, int32_t count);
   void process_gate_streaming(int32_t offset, int32_t count);
 
-  // Audio thread: the segment routines.
+  // Render: the segment routines.
   void segment_idle(int32_t start, int32_t count);
   void segment_hold(int32_t start, int32_t count);
   void segment_hold_overall(int32_t start, int32_t count);
@@ -78,9 +78,9 @@ class ug_envelope_base : public ug_base {
   float* gate_buffer = nullptr;
 
  protected:
-  // Audio thread: renders the segments over count samples; the clock ends count samples on.
+  // Render: renders the segments over count samples; the clock ends count samples on.
   void render_segments(int32_t offset, int32_t count);
-  // Audio thread: the step count of a fixed-increment ramp to target and its pre-scaled values;
+  // Render: the step count of a fixed-increment ramp to target and its pre-scaled values;
   // increment takes the direction of the target.
   void prepare_fixed_ramp();
   bool plug_streams(int32_t plug) const { return get_plug(plug)->state == ST_RUN; }
@@ -94,17 +94,17 @@ class ug_envelope_base : public ug_base {
 // Segments whose rate and end level come from input plugs: the base of "ADSR" and "8 Stage Env".
 class ug_envelope : public ug_envelope_base {
  public:
-  // Audio thread: "Gate", "Overall Level" and the current segment's own plugs restart the segment
+  // Render: "Gate", "Overall Level" and the current segment's own plugs restart the segment
   // from the present level.
   void on_plug_state_change(uint32_t time, connector* c, int32_t state) override;
-  // Audio thread.
+  // Render.
   void start_segment() override;
 
-  // Audio thread: the level change per sample of a rate (1.0 = 10 V): 0 V moves the full 10 V in
+  // Render: the level change per sample of a rate (1.0 = 10 V): 0 V moves the full 10 V in
   // about 9.8 ms, 10 V in about 10.1 s.
   float rate_to_increment(float rate) const;
 
-  // Audio thread: the segment routines that read the segment's plugs per sample.
+  // Render: the segment routines that read the segment's plugs per sample.
   void segment_hold_level(int32_t start, int32_t count);
   void segment_rate(int32_t start, int32_t count);
   template <bool RateStreams>

@@ -19,7 +19,7 @@ using filter_table_fill = void (*)(ULookup& table, float sample_rate);
 const ULookup& shared_filter_table(ug_base& module, const std::string& name, int32_t size,
                                    float sample_rate, filter_table_fill fill);
 
-// Audio thread: adding and taking away 1e-18 flushes values too small to matter to 0. Above 2^-35,
+// Render: adding and taking away 1e-18 flushes values too small to matter to 0. Above 2^-35,
 // 1e-18 lies under half a value's last place and the two additions give the value back, so
 // such values (nearly all) skip them: a filter's feedback path then waits for a predicted branch
 // instead of two additions.
@@ -28,7 +28,7 @@ inline float flush_tiny(float x) {
   return (x + 1e-18f) - 1e-18f;
 }
 
-// Audio thread: the cutoff in Hz of a pitch (1.0 = 10 V) that the coefficient tables do not cover,
+// Render: the cutoff in Hz of a pitch (1.0 = 10 V) that the coefficient tables do not cover,
 // 1 volt per kHz or 1 volt per octave (5 V = 440 Hz), held at 0.495 of the rate. A negative
 // frequency would let the state grow without bound: it becomes 0 Hz, and a NaN the top.
 inline float cutoff_hz(float pitch, bool khz, float sample_rate) {
@@ -39,14 +39,14 @@ inline float cutoff_hz(float pitch, bool khz, float sample_rate) {
   return hz < top ? hz : top;
 }
 
-// Audio thread: one second of samples after time, wrapping with the sample clock; never the same
+// Render: one second of samples after time, wrapping with the sample clock; never the same
 // time, so that a check that schedules itself again cannot hold up a block.
 inline uint32_t one_second_after(uint32_t time, float sample_rate) {
   const bool usable = sample_rate >= 1.0f && sample_rate < 4294967040.0f;
   return time + (usable ? static_cast<uint32_t>(sample_rate) : 1u);
 }
 
-// Audio thread: a change of Signal on a settled filter starts its once-a-second check again.
+// Render: a change of Signal on a settled filter starts its once-a-second check again.
 template <class F>
 void restart_settle_check(F& filter, float sample_rate) {
   if (!filter.settled) return;
@@ -54,7 +54,7 @@ void restart_settle_check(F& filter, float sample_rate) {
   filter.run_at(one_second_after(filter.GetClock(), sample_rate), &F::check_settled);
 }
 
-// Audio thread: counts a stretch of settled output; once a whole block is written the filter takes
+// Render: counts a stretch of settled output; once a whole block is written the filter takes
 // the sleep routine and the caller stops its outputs (true).
 inline bool settled_block_written(ug_base& filter, int32_t count) {
   filter.samples_before_sleep -= count;

@@ -80,7 +80,7 @@ void ug_filter_biquad::open() {
   check_settled();
 }
 
-// Audio thread.
+// Render.
 void ug_filter_biquad::compute_coefficients(float pitch, float resonance) {
   if (freq_scale == 0 && pitch >= 0.0f) {
     const float x = pitch < 1.0f ? 512.0f * pitch : 512.0f;
@@ -96,7 +96,7 @@ void ug_filter_biquad::compute_coefficients(float pitch, float resonance) {
   r = resonance * resonance_scale;
 }
 
-// Audio thread.
+// Render.
 void ug_filter_biquad::on_plug_state_change(uint32_t time, connector* c, int32_t state) {
   const int32_t plug = c->to->GetIndex();
   if (plug == PN_RESONANCE || plug == PN_PITCH || plug == PN_FREQ_SCALE)
@@ -110,7 +110,7 @@ void ug_filter_biquad::on_plug_state_change(uint32_t time, connector* c, int32_t
   else set_process_routine(&ug_filter_biquad::process_fixed);
 }
 
-// Audio thread.
+// Render.
 void ug_filter_biquad::check_settled() {
   if (!std::isfinite(ladder.y4)) ladder = ladder_state{};
   if (settled) return;
@@ -126,14 +126,14 @@ void ug_filter_biquad::check_settled() {
   run_at(one_second_after(GetClock(), sample_rate_), &ug_filter_biquad::check_settled);
 }
 
-// Audio thread.
+// Render.
 void ug_filter_biquad::process_fixed(int32_t offset, int32_t count) {
   ladder_state s = ladder;
   for (int32_t i = offset; i < offset + count; ++i) output_[i] = ladder_step(s, signal_[i], r, p, k);
   ladder = s;
 }
 
-// Audio thread: the coefficients follow Pitch and Resonance sample by sample.
+// Render: the coefficients follow Pitch and Resonance sample by sample.
 void ug_filter_biquad::process_modulated(int32_t offset, int32_t count) {
   ladder_state s = ladder;
   for (int32_t i = offset; i < offset + count; ++i) {
@@ -143,7 +143,7 @@ void ug_filter_biquad::process_modulated(int32_t offset, int32_t count) {
   ladder = s;
 }
 
-// Audio thread: the settled output for one block, then the filter sleeps.
+// Render: the settled output for one block, then the filter sleeps.
 void ug_filter_biquad::process_settled(int32_t offset, int32_t count) {
   for (int32_t i = offset; i < offset + count; ++i) output_[i] = ladder.y4;
   if (settled_block_written(*this, count)) get_plug(PN_OUTPUT)->SetState(GetClock(), ST_STOP);

@@ -41,10 +41,10 @@ class ug_filter_biquad : public ug_base {
   void list_interface(std::vector<InterfaceObject>& rows) override;
   // Takes the shared tables, filling them on first use at this rate.
   void open() override;
-  // Audio thread.
+  // Render.
   void on_plug_state_change(uint32_t time, connector* c, int32_t state) override;
 
-  // Audio thread, as are all the routines and operations below.
+  // Render, as are all the routines and operations below.
   void process_fixed(int32_t offset, int32_t count);
   void process_modulated(int32_t offset, int32_t count);
   void process_settled(int32_t offset, int32_t count);

@@ -43,7 +43,7 @@ void ug_filter_1pole::open() {
   check_settled();
 }
 
-// Audio thread.
+// Render.
 void ug_filter_1pole::set_cutoff(float pitch) {
   if (freq_scale == 0 && pitch >= 0.0f) {
     a = coefficient_table_->GetValueInterpolated(pitch < 1.0f ? 512.0f * pitch : 512.0f);
@@ -52,7 +52,7 @@ void ug_filter_1pole::set_cutoff(float pitch) {
   a = std::exp(-2.0f * kPi * cutoff_hz(pitch, freq_scale != 0, sample_rate_) / sample_rate_);
 }
 
-// Audio thread.
+// Render.
 void ug_filter_1pole::on_plug_state_change(uint32_t time, connector* c, int32_t state) {
   const int32_t plug = c->to->GetIndex();
   if (plug == PN_PITCH || plug == PN_FREQ_SCALE) set_cutoff(get_plug(PN_PITCH)->GetSample());
@@ -70,7 +70,7 @@ void ug_filter_1pole::on_plug_state_change(uint32_t time, connector* c, int32_t 
   }
 }
 
-// Audio thread.
+// Render.
 void ug_filter_1pole::check_settled() {
   if (!std::isfinite(y)) y = 0.0f;
   if (settled) return;
@@ -88,7 +88,7 @@ void ug_filter_1pole::check_settled() {
   run_at(one_second_after(GetClock(), sample_rate_), &ug_filter_1pole::check_settled);
 }
 
-// Audio thread.
+// Render.
 template <bool LowPass, bool Modulated>
 void ug_filter_1pole::run(int32_t offset, int32_t count) {
   float state = y;
@@ -107,7 +107,7 @@ void ug_filter_1pole::process_fixed_high_pass(int32_t offset, int32_t count) { r
 void ug_filter_1pole::process_modulated_low_pass(int32_t offset, int32_t count) { run<true, true>(offset, count); }
 void ug_filter_1pole::process_modulated_high_pass(int32_t offset, int32_t count) { run<false, true>(offset, count); }
 
-// Audio thread: the settled output for one block, then the filter sleeps.
+// Render: the settled output for one block, then the filter sleeps.
 void ug_filter_1pole::process_settled(int32_t offset, int32_t count) {
   std::fill(output_ + offset, output_ + offset + count, low_pass_ ? y : 0.0f);
   if (settled_block_written(*this, count)) get_plug(PN_OUTPUT)->SetState(GetClock(), ST_STOP);

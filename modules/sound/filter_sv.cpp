@@ -114,7 +114,7 @@ ug_filter_sv::cutoff_reader ug_filter_sv::reader() const {
   return {freq_scale != 0, cutoff_data_, freq_limit, sample_rate_};
 }
 
-// Audio thread.
+// Render.
 void ug_filter_sv::on_plug_state_change(uint32_t time, connector* c, int32_t state) {
   const int32_t plug = c->to->GetIndex();
   if (plug == PN_RESONANCE) {
@@ -139,12 +139,12 @@ void ug_filter_sv::on_plug_state_change(uint32_t time, connector* c, int32_t sta
   }
 }
 
-// Audio thread.
+// Render.
 void ug_filter_sv::set_output_states(uint32_t time, int32_t state) {
   for (int32_t p : {PN_LOW_PASS, PN_HI_PASS, PN_BAND_PASS, PN_BAND_REJECT}) set_output_state(time, get_plug(p), state);
 }
 
-// Audio thread.
+// Render.
 void ug_filter_sv::check_settled() {
   if (!std::isfinite(low)) low = 0.0f;
   if (!std::isfinite(band)) band = 0.0f;
@@ -164,7 +164,7 @@ void ug_filter_sv::check_settled() {
   run_at(one_second_after(GetClock(), sample_rate_), &ug_filter_sv::check_settled);
 }
 
-// Audio thread. Pitch and Resonance are both followed sample by sample; a pitch above 10 V keeps
+// Render. Pitch and Resonance are both followed sample by sample; a pitch above 10 V keeps
 // rising on the exponential. The routines keep what they read in locals, which the stores to the
 // outputs cannot touch, so that the recurrence's feedback path holds its own arithmetic alone.
 void ug_filter_sv::process_all_outputs(int32_t offset, int32_t count) {
@@ -198,7 +198,7 @@ void ug_filter_sv::process_all_outputs(int32_t offset, int32_t count) {
   band = bd;
 }
 
-// Audio thread: q and the limit stay those of the last Resonance change.
+// Render: q and the limit stay those of the last Resonance change.
 void ug_filter_sv::process_low_pass_modulated(int32_t offset, int32_t count) {
   const cutoff_reader cutoff = reader();
   const float damping = q;
@@ -214,7 +214,7 @@ void ug_filter_sv::process_low_pass_modulated(int32_t offset, int32_t count) {
   band = bd;
 }
 
-// Audio thread.
+// Render.
 void ug_filter_sv::process_low_pass(int32_t offset, int32_t count) {
   const float coefficient = f, damping = q;
   const float* const in = signal_;
@@ -228,7 +228,7 @@ void ug_filter_sv::process_low_pass(int32_t offset, int32_t count) {
   band = bd;
 }
 
-// Audio thread.
+// Render.
 void ug_filter_sv::process_high_pass(int32_t offset, int32_t count) {
   const float coefficient = f, damping = q;
   const float* const in = signal_;
@@ -238,7 +238,7 @@ void ug_filter_sv::process_high_pass(int32_t offset, int32_t count) {
   low = lo;
   band = bd;
 }
-// Audio thread: the settled outputs for one block, then the filter sleeps.
+// Render: the settled outputs for one block, then the filter sleeps.
 void ug_filter_sv::process_settled(int32_t offset, int32_t count) {
   for (int32_t i = offset; i < offset + count; ++i) {
     low_pass_[i] = low;

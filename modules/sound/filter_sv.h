@@ -32,10 +32,10 @@ class ug_filter_sv : public ug_base {
   // Takes the shared tables (filling them on first use at this rate), then picks which outputs
   // to compute from those that are wired.
   void open() override;
-  // Audio thread.
+  // Render.
   void on_plug_state_change(uint32_t time, connector* c, int32_t state) override;
 
-  // Audio thread, as are all the routines and operations below.
+  // Render, as are all the routines and operations below.
   void process_all_outputs(int32_t offset, int32_t count);
   void process_low_pass_modulated(int32_t offset, int32_t count);
   void process_low_pass(int32_t offset, int32_t count);

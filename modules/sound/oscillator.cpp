@@ -127,13 +127,13 @@ void ug_oscillator2::open() {
   run_at(now, &ug_oscillator2::capture_start_state);
 }
 
-// Audio thread.
+// Render.
 void ug_oscillator2::capture_start_state() {
   last_phase_mod = get_plug(PN_PHASE_MOD)->GetSample();
   sync_flag = get_plug(PN_SYNC)->GetSample() <= 0.0f;
 }
 
-// Audio thread.
+// Render.
 void ug_oscillator2::on_plug_state_change(uint32_t time, connector* c, int32_t state) {
   const int32_t plug = c->to->GetIndex();
   if ((plug == PN_PITCH || plug == PN_FREQ_SCALE) && state < ST_RUN && !is_noise()) {
@@ -144,7 +144,7 @@ void ug_oscillator2::on_plug_state_change(uint32_t time, connector* c, int32_t s
   choose_process_routine();
 }
 
-// Audio thread.
+// Render.
 uint32_t ug_oscillator2::pitch_to_increment(float pitch) const {
   if (freq_scale == 0) {
     const float x = 10.0f * pitch;
@@ -167,7 +167,7 @@ uint32_t ug_oscillator2::pitch_to_increment(float pitch) const {
   return static_cast<uint32_t>(hz * 4294967296.0 / sample_rate_ + 0.5);
 }
 
-// Audio thread.
+// Render.
 void ug_oscillator2::select_table(uint32_t inc) {
   if (table_fade_left > 0) return;
   if (keep_min <= inc && inc <= keep_max) return;
@@ -190,7 +190,7 @@ void ug_oscillator2::select_table(uint32_t inc) {
   choose_process_routine();
 }
 
-// Audio thread.
+// Render.
 void ug_oscillator2::select_wavetable_set() {
   // An empty band, so that the next selection searches whatever the increment (a band of
   // [0xFFFFFFFF, 0xFFFFFFFF] would keep the richest table at the top increment).
@@ -227,7 +227,7 @@ ug_base::process_routine ug_oscillator2::table_routine_for(bool pitch_streams, b
                    : static_cast<process_routine>(&ug_oscillator2::process_table<Read, false, false>);
 }
 
-// Audio thread.
+// Render.
 void ug_oscillator2::choose_process_routine() {
   if (waveform == WF_WHITE_NOISE) {
     set_process_routine(&ug_oscillator2::process_white_noise);
@@ -263,13 +263,13 @@ void ug_oscillator2::choose_process_routine() {
   set_process_routine(current);
 }
 
-// Audio thread.
+// Render.
 inline float ug_oscillator2::pulse_value(const float* table, uint32_t phase, uint32_t offset) {
   // Two reads of the saw: a band-limited rectangle of 10 V peak to peak without DC.
   return read_wave(table, phase) - read_wave(table, phase - offset);
 }
 
-// Audio thread.
+// Render.
 template <ug_oscillator2::wave_read Read, bool PitchStreams, bool PhaseMod>
 void ug_oscillator2::process_table(int32_t offset, int32_t count) {
   if (count <= 0) return;
@@ -329,7 +329,7 @@ void ug_oscillator2::process_table(int32_t offset, int32_t count) {
   if constexpr (PhaseMod) last_phase_mod = last_pm;
 }
 
-// Audio thread.
+// Render.
 void ug_oscillator2::mix_fade(int32_t offset, int32_t n, const float* aside, float& weight, float step) {
   float x = weight;
   for (int32_t i = 0; i < n; ++i) {
@@ -339,7 +339,7 @@ void ug_oscillator2::mix_fade(int32_t offset, int32_t n, const float* aside, flo
   weight = x;
 }
 
-// Audio thread.
+// Render.
 void ug_oscillator2::process_table_fade(int32_t offset, int32_t count) {
   if (count <= 0) return;
   while (count > 0 && table_fade_left > 0) {
@@ -381,7 +381,7 @@ uint32_t ug_oscillator2::sync_reset_phase() const {
   }
 }
 
-// Audio thread.
+// Render.
 void ug_oscillator2::process_sync(int32_t offset, int32_t count) {
   const int32_t end = offset + count;
   int32_t i = offset;
@@ -408,7 +408,7 @@ void ug_oscillator2::process_sync(int32_t offset, int32_t count) {
   if (sync_fade_left == 0 && get_plug(PN_SYNC)->state == ST_STOP) choose_process_routine();
 }
 
-// Audio thread.
+// Render.
 void ug_oscillator2::process_sync_fade(int32_t offset, int32_t count) {
   if (count <= 0) return;
   const int32_t n = std::min(count, sync_fade_left);
@@ -426,7 +426,7 @@ void ug_oscillator2::process_sync_fade(int32_t offset, int32_t count) {
   if (count > n) (this->*inner_routine_)(offset + n, count - n);
 }
 
-// Audio thread.
+// Render.
 void ug_oscillator2::process_white_noise(int32_t offset, int32_t count) {
   uint32_t seed = noise_seed.load(std::memory_order_relaxed);
   for (int32_t i = offset; i < offset + count; ++i) {
@@ -436,7 +436,7 @@ void ug_oscillator2::process_white_noise(int32_t offset, int32_t count) {
   noise_seed.store(seed, std::memory_order_relaxed);
 }
 
-// Audio thread.
+// Render.
 void ug_oscillator2::process_pink_noise(int32_t offset, int32_t count) {
   static constexpr float kPoles[6] = {0.997f, 0.985f, 0.95f, 0.85f, 0.62f, 0.25f};
   static constexpr float kFactors[6] = {0.029591f, 0.032534f, 0.048056f, 0.090579f, 0.10899f, 0.255784f};

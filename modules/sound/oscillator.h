@@ -32,7 +32,7 @@ class ug_oscillator2 : public ug_base {
 
   static ug_base* create_instance() { return new ug_oscillator2; }
   ug_base* new_instance() override { return create_instance(); }
-  // Audio thread.
+  // Render.
   void on_plug_state_change(uint32_t time, connector* c, int32_t state) override;
   void list_interface(std::vector<InterfaceObject>& rows) override;
   // Takes the shared pitch table and wavetable sets (the engine's first oscillator fills them),
@@ -47,10 +47,10 @@ class ug_oscillator2 : public ug_base {
   // The sets the oscillator plays, from open on.
   const oscillator_wavetables& wavetables() const { return *sets_; }
 
-  // Audio thread: the phase increment of a pitch value (1.0 = 10 V) on the current Freq Scale.
+  // Render: the phase increment of a pitch value (1.0 = 10 V) on the current Freq Scale.
   uint32_t pitch_to_increment(float pitch) const;
 
-  // Audio thread, as are all the routines below.
+  // Render, as are all the routines below.
   void process_white_noise(int32_t offset, int32_t count);
   void process_pink_noise(int32_t offset, int32_t count);
   void process_sync(int32_t offset, int32_t count);
@@ -72,7 +72,7 @@ class ug_oscillator2 : public ug_base {
   template <wave_read Read>
   static process_routine table_routine_for(bool pitch_streams, bool phase_mod);
 
-  // Audio thread: may start a crossfade to the table that suits the increment.
+  // Render: may start a crossfade to the table that suits the increment.
   void select_table(uint32_t inc);
   void select_wavetable_set();
   void choose_process_routine();

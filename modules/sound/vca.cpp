@@ -67,7 +67,7 @@ void ug_vca::select_curve_table() {
   else if (response_curve == RC_EXPONENTIAL) current_curve_ = exponential_table_->GetEntries();
 }
 
-// Audio thread.
+// Render.
 float ug_vca::curve(float volume) const {
   const double v = volume > 0.0f ? volume : 0.0;
   switch (response_curve) {
@@ -78,7 +78,7 @@ float ug_vca::curve(float volume) const {
   }
 }
 
-// Audio thread.
+// Render.
 void ug_vca::on_plug_state_change(uint32_t time, connector* c, int32_t state) {
   const int32_t plug = c->to->GetIndex();
   if (plug == PN_RESPONSE_CURVE) select_curve_table();
@@ -105,7 +105,7 @@ void ug_vca::on_plug_state_change(uint32_t time, connector* c, int32_t state) {
   get_plug(PN_OUTPUT)->SetState(time, s);
 }
 
-// Audio thread.
+// Render.
 void ug_vca::process_static(int32_t offset, int32_t count) {
   if (count <= 0) return;
   std::fill_n(output_ + offset, count, gain * signal_[offset]);
@@ -113,12 +113,12 @@ void ug_vca::process_static(int32_t offset, int32_t count) {
   if (samples_before_sleep <= 0) set_process_routine(&ug_vca::process_sleep);
 }
 
-// Audio thread.
+// Render.
 void ug_vca::process_fixed_gain(int32_t offset, int32_t count) {
   scale_samples(output_, signal_, gain, offset, count);
 }
 
-// Audio thread.
+// Render.
 void ug_vca::process_linear(int32_t offset, int32_t count) {
   const float* const in = signal_;
   const float* const vol = volume_;
@@ -126,7 +126,7 @@ void ug_vca::process_linear(int32_t offset, int32_t count) {
   for (int32_t i = offset; i < offset + count; ++i) out[i] = in[i] * (vol[i] > 0.0f ? vol[i] : 0.0f);
 }
 
-// Audio thread.
+// Render.
 void ug_vca::process_curve(int32_t offset, int32_t count) {
   const float* const in = signal_;
   const float* const vol = volume_;

@@ -39,13 +39,13 @@ class ug_vca : public ug_base {
   void list_interface(std::vector<InterfaceObject>& rows) override;
   // Takes the shared curve tables (filled by the engine's first VCA) and the current curve.
   void open() override;
-  // Audio thread: picks the routine from the states of "Signal" and "Volume".
+  // Render: picks the routine from the states of "Signal" and "Volume".
   void on_plug_state_change(uint32_t time, connector* c, int32_t state) override;
   // Voice set-up: one copy per voice only when both the signal and the volume come from the
   // voice's note source.
   bool has_polyphony_input() override;
 
-  // Audio thread: the gain of a volume (1.0 = 10 V) on the current curve; volumes at or below 0
+  // Render: the gain of a volume (1.0 = 10 V) on the current curve; volumes at or below 0
   // count as 0.
   float curve(float volume) const;
   // Fills the shared decibel curve: 10 V to 2 V is 0 to -40 dB, 2 V to 0 V is -40 to -70 dB.
@@ -53,7 +53,7 @@ class ug_vca : public ug_base {
   // The exponential curve, from 0 at 0 V to 1 at 10 V.
   static void make_exponential_table(ULookup& table);
 
-  // Audio thread, as are the routines below.
+  // Render, as are the routines below.
   void process_static(int32_t offset, int32_t count);
   void process_fixed_gain(int32_t offset, int32_t count);
   void process_linear(int32_t offset, int32_t count);

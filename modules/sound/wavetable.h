@@ -63,7 +63,7 @@ class wave_basis {
 };
 
 // Empties the set and fills it for the kind, with the Hamming taper on the harmonics when smooth.
-// Not on the audio thread: up to 256 harmonics x 514 entries per table.
+// Engine start or GUI, never render: up to 256 harmonics x 514 entries per table.
 void build_wavetable_set(wavetable_set& set, wave_kind kind, bool smooth, const wave_basis& basis);
 void build_wavetable_set(wavetable_set& set, wave_kind kind, bool smooth);
 
@@ -78,7 +78,7 @@ struct oscillator_wavetables : LookupTable {
   oscillator_wavetables() = default;
   oscillator_wavetables(const oscillator_wavetables&) = delete;
   oscillator_wavetables& operator=(const oscillator_wavetables&) = delete;
-  // Builds every set and the silent table and marks the entry filled. Not on the audio thread.
+  // Builds every set and the silent table and marks the entry filled. Engine start or GUI, never render.
   void build();
 
   wavetable_set sine;
