@@ -9,9 +9,12 @@
 #include "core/led_doc.h"
 #include "core/midi_automator_doc.h"
 #include "core/module_database.h"
+#include "core/panel_box2.h"
+#include "core/portal.h"
 #include "core/switch_doc.h"
 #include "engine/adder.h"
 #include "engine/ug_container.h"
+#include "gui/tab_box.h"
 #include "modules/control/ug_combobox.h"
 #include "modules/control/ug_fixed_values.h"
 #include "modules/control/ug_io_mod.h"
@@ -137,8 +140,8 @@ constexpr module_type_row kModuleTable[] = {
      "A push button on the panel."},
     // 34; to come: ug_switch
     {"Z-Filter obsolete", "Debug", 0, 0, CUG::CreateInstance, nullptr, 0x100, ""},
-    // 35; to come: CPanelBox2
-    {"Panel Group", "Controls", 0, 0, CUG::CreateInstance, nullptr, 0x80,
+    // 35
+    {"Panel Group", "Controls", 0, 0, CPanelBox2::CreateInstance, nullptr, 0x80,
      "A frame that groups controls on the panel."},
     // 36; to come: ug_cross_fade
     {"X-Mix", "Modifiers", 0, 0, CUG::CreateInstance, nullptr, 0x100,
@@ -294,8 +297,8 @@ constexpr module_type_row kModuleTable[] = {
     // 96; to come: Ctl_Env_Edit, ug_envelope_ms
     {"Multistage Env", "", 32824, 32820, CUG::CreateInstance, nullptr, 0x180,
      "An envelope with any number of stages, drawn on the panel."},
-    // 97; to come: CTabBox
-    {"Tabbed Box", "Debug", 0, 0, CUG::CreateInstance, nullptr, 0x80,
+    // 97
+    {"Tabbed Box", "Debug", 0, 0, CTabBox::CreateInstance, nullptr, 0x80,
      "A frame with tabs on the panel."},
     // 98; to come: ug_comparator
     {"Comparator", "Modifiers", 0, 0, CUG::CreateInstance, nullptr, 0x100, "Compares two signals."},
@@ -308,8 +311,8 @@ constexpr module_type_row kModuleTable[] = {
     // 101
     {"1 Pole HP", "Filters", 0, 0, CUG::CreateInstance, make_dsp<ug_filter_1pole_hp>, 0x100,
      "A gentle one-pole high-pass filter."},
-    // 102; to come: CPortal
-    {"Sub Panel", "Controls", 0, 0, CUG::CreateInstance, nullptr, 0x80,
+    // 102
+    {"Sub Panel", "Controls", 0, 0, CPortal::CreateInstance, nullptr, 0x80,
      "Shows the panel of a container inside another panel."},
     // 103; to come: ug_quantiser
     {"Quantiser", "Modifiers", 0, 0, CUG::CreateInstance, nullptr, 0x100,

@@ -7,11 +7,19 @@
 #include "controls/push_button.h"
 #include "controls/slider.h"
 #include "core/container.h"
+#include "core/graphic_object.h"
 #include "core/imbedded_file.h"
 #include "core/led_doc.h"
 #include "core/midi_automator_doc.h"
+#include "core/panel_box.h"
+#include "core/panel_box2.h"
+#include "core/portal.h"
 #include "core/switch_doc.h"
 #include "core/wire.h"
+#include "gui/anim_bitmap.h"
+#include "gui/skin_font_info.h"
+#include "gui/skin_info.h"
+#include "gui/tab_box.h"
 #include "platform/classlib/object.h"
 
 void register_serialisable_classes() {
@@ -28,6 +36,15 @@ void register_serialisable_classes() {
     classlib::register_class(Ctl_Slider::classInfo);
     classlib::register_class(Ctl_PushButton::classInfo);
     classlib::register_class(Ctl_PatchSel::classInfo);
+    classlib::register_class(CGraphicObject::classInfo);
+    classlib::register_class(CPanelBox::classInfo);
+    classlib::register_class(CPanelBox2::classInfo);
+    classlib::register_class(CPortal::classInfo);
+    classlib::register_class(SkinInfo::classInfo);
+    classlib::register_class(SkinFontInfo::classInfo);
+    classlib::register_class(CSkinBitmap::classInfo);
+    classlib::register_class(CAnimBitmap::classInfo);
+    classlib::register_class(CTabBox::classInfo);
   });
 }
 
