@@ -23,7 +23,11 @@ std::string parameter_cug_xtra::get_text() const {
 
 void parameter_cug_xtra::set_text(const std::string& text) {
   switch (kind_) {
-    case kSkin: container_->SetSkin(SkinList::GetAt(string_to_int(text, 10))); break;
+    case kSkin: {
+      const SkinInfo* skin = SkinList::GetAt(string_to_int(text, 10));
+      container_->SetSkin(skin ? skin->GetName() : std::string("default"));
+      break;
+    }
     case kProgram: container_->SetCurrentProgram(string_to_int(text, 10)); break;
     case kProgramName: container_->SetProgramName(text); break;
     default: break;

@@ -5,6 +5,8 @@
 
 #include "core/bound_parameters.h"
 #include "core/document.h"
+#include "core/panel_box.h"
+#include "core/panel_box2.h"
 #include "core/plug.h"
 #include "core/wire.h"
 #include "engine/utilities.h"
@@ -239,8 +241,7 @@ void CContainer::ReadChildren(CArchive& ar, int32_t v) {
     for (int32_t i = 0; i < count; ++i) AdoptInsertedObject(ar.ReadOwned<CObject>(), v);
     return;
   }
-  // The graphic-object list of old files. Its panel boxes become panel groups once the panel
-  // decorations exist; until then their class is not registered and such a file is refused.
+  // The graphic-object list of old files.
   const uint32_t count = ar.ReadCount(2);
   for (uint32_t i = 0; i < count; ++i) AdoptInsertedObject(ar.ReadOwned<CObject>(), v);
 }
@@ -252,6 +253,14 @@ void CContainer::AdoptInsertedObject(std::unique_ptr<CObject> object, int32_t v)
       InsertChild(std::make_unique<CLine2>(*legacy));
       return;
     }
+  }
+  if (auto* legacy = dynamic_cast<CPanelBox*>(object.get()); legacy && v < 10) {
+    const module_type_lookup* lookup = get_module_type_lookup();
+    auto box = std::make_unique<CPanelBox2>(lookup ? lookup->find_by_name(CPanelBox2::kTypeName) : nullptr);
+    box->SetTitle(legacy->GetTitle());
+    box->SetRect(kViewPanel, legacy->GetRect());
+    InsertChild(std::move(box));
+    return;
   }
   if (auto* doc_object = dynamic_cast<CDocOb*>(object.get())) {
     object.release();

@@ -5,6 +5,7 @@
 #include "core/application.h"
 #include "core/bound_parameters.h"
 #include "core/document.h"
+#include "core/graphic_object.h"
 #include "core/iterators.h"
 #include "core/plug.h"
 #include "core/wire.h"
@@ -95,10 +96,10 @@ void CUG::Serialize(CArchive& ar) {
     CDocOb::Serialize(ar);
   } else {
     // The graphic-object record of old files carried the type and the box.
-    const int32_t index = v >= 8 ? ar.ReadInt32() : -1;
-    const doc_rect rect = read_doc_rect(ar);
-    if (const Module_Info* type = type_at_index(index)) SetModuleType(type);
-    structure_rect_ = rect;
+    CGraphicObject graphic;
+    graphic.Serialize(ar);
+    if (const Module_Info* type = type_at_index(graphic.GetIdentifier())) SetModuleType(type);
+    structure_rect_ = graphic.GetRect();
   }
   // Each stored reference takes at least its two-byte tag.
   const uint32_t count = ar.ReadCount(2);

@@ -1,9 +1,13 @@
-// The shared, reference-counted list of installed skins. The panel layer fills it; the
-// application only holds a use of it for its lifetime.
+// The shared, reference-counted list of installed skins, shared by every plug-in instance of the
+// process. Patch documents add the skins they carry; the application holds a use of it for its
+// lifetime. The list owns its skins, which live until the last use is given back.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "core/skin_info.h"
 
 class CArchive;
 
@@ -13,21 +17,30 @@ class SkinList {
   static void Release();
   static int UseCount();
 
-  // Reads the skins a patch header carries (a count, then each skin's record). Skin records need
-  // the panel layer's bitmap classes; until they are built, a patch that carries skins fails to
-  // read (throws classlib::archive_error), one with a count of 0 or less reads.
+  // Reads the skins a patch header carries: an int32 count (none when 0 or less), then each
+  // skin's record. Once every record has been read, each skin whose name (case-insensitively) is
+  // not installed yet joins the list; the others are dropped, and the installed one stays in use.
+  // Without a list (no use taken) the skins are read and dropped.
   static void Serialize(CArchive& ar);
 
-  // The installed skins in list order, by name; none while no list exists.
+  // The installed skins in list order; none while no list exists.
   static int GetCount();
   static std::string GetNameAt(int index);  // empty beyond the list
-  // The skin at index; "default" when there is none there.
-  static std::string GetAt(int index);
-  static int IndexOf(const std::string& name);  // -1 when not installed
+  // The skin at index; beyond the list, FindSkin("default").
+  static SkinInfo* GetAt(int index);
+  static int IndexOf(const std::string& name);  // exact name; -1 when not installed
+  // The first skin of that name (case-insensitively). Otherwise the skin "default", or the first
+  // skin when there is none of that name, after the message "Couldn't find skin '<name>'. Using
+  // <fallback>" (not again while the same missing name is asked for in a row). Null, without a
+  // message, while no skin is installed.
+  static SkinInfo* FindSkin(const std::string& name);
 
  private:
   SkinList() = default;
-  static const std::string* NameAt(int index);  // under the list's lock; null beyond the list
+  // Under the list's lock.
+  static SkinInfo* SkinAt(int index);
+  static SkinInfo* Named(const std::string& name);
 
-  std::vector<std::string> names_;
+  std::vector<std::unique_ptr<SkinInfo>> skins_;
+  std::string last_missing_;
 };

@@ -131,12 +131,7 @@ bool CLine2::JoinsCompatiblePlugs() const {
 }
 
 void CLine::Serialize(CArchive& ar) {
-  if (ar.IsStoring()) throw classlib::archive_error(classlib::archive_error::reason::not_creatable);
-  if (CDocOb::GetFileVersion() >= 8) registry_index_ = ar.ReadInt32();
-  rect_.left = ar.ReadInt32();
-  rect_.top = ar.ReadInt32();
-  rect_.right = ar.ReadInt32();
-  rect_.bottom = ar.ReadInt32();
+  CGraphicObject::Serialize(ar);
   first_ = ar.ReadRef<CPlug2>();
   second_ = ar.ReadRef<CPlug2>();
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/doc_ob.h"
+#include "core/graphic_object.h"
 #include "platform/classlib/object.h"
 
 class CLine;
@@ -52,8 +53,8 @@ class CLine2 : public CDocOb {
 };
 
 // The window-based wire of old files: read, turned into a CLine2 by the container reader and
-// deleted. Never written.
-class CLine : public CObject {
+// deleted. Never written. Its record is the graphic-object record, then the two plug links.
+class CLine : public CGraphicObject {
   RV_DECLARE_SERIAL(CLine)
 
  public:
@@ -62,8 +63,6 @@ class CLine : public CObject {
   CPlug2* GetSecondPlug() const { return second_; }
 
  private:
-  int32_t registry_index_ = -1;
-  doc_rect rect_;
   CPlug2* first_ = nullptr;
   CPlug2* second_ = nullptr;
 };

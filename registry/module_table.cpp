@@ -27,11 +27,14 @@
 #include "core/led_doc.h"
 #include "core/midi_automator_doc.h"
 #include "core/module_database.h"
+#include "core/panel_box2.h"
+#include "core/portal.h"
 #include "core/switch_doc.h"
 #include "engine/adder.h"
 #include "engine/ug_container.h"
 #include "engine/ug_io_mod.h"
 #include "engine/ug_voice_monitor.h"
+#include "gui/tab_box.h"
 #include "hosting/plugin_doc.h"
 #include "hosting/vst_plugin_doc.h"
 #include "modules/control/ug_combobox.h"
@@ -168,8 +171,8 @@ constexpr module_type_row kModuleTable[] = {
      "A push button on the panel."},
     // 34; to come: ug_switch
     {"Z-Filter obsolete", "Debug", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView, ""},
-    // 35; to come: CPanelBox2
-    {"Panel Group", "Controls", 0, 0, CUG::CreateInstance, nullptr, kTypePanelView,
+    // 35
+    {"Panel Group", "Controls", 0, 0, CPanelBox2::CreateInstance, nullptr, kTypePanelView,
      "A frame that groups controls on the panel."},
     // 36; to come: ug_cross_fade
     {"X-Mix", "Modifiers", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView,
@@ -329,8 +332,8 @@ constexpr module_type_row kModuleTable[] = {
     // 96; to come: ug_envelope_ms
     {"Multistage Env", "", 32824, 32820, Ctl_Env_Edit::CreateInstance, nullptr, kTypePanelView | kTypeStructureView,
      "An envelope with any number of stages, drawn on the panel."},
-    // 97; to come: CTabBox
-    {"Tabbed Box", "Debug", 0, 0, CUG::CreateInstance, nullptr, kTypePanelView,
+    // 97
+    {"Tabbed Box", "Debug", 0, 0, CTabBox::CreateInstance, nullptr, kTypePanelView,
      "A frame with tabs on the panel."},
     // 98; to come: ug_comparator
     {"Comparator", "Modifiers", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView, "Compares two signals."},
@@ -343,8 +346,8 @@ constexpr module_type_row kModuleTable[] = {
     // 101
     {"1 Pole HP", "Filters", 0, 0, CUG::CreateInstance, make_dsp<ug_filter_1pole_hp>, kTypeStructureView,
      "A gentle one-pole high-pass filter."},
-    // 102; to come: CPortal
-    {"Sub Panel", "Controls", 0, 0, CUG::CreateInstance, nullptr, kTypePanelView,
+    // 102
+    {"Sub Panel", "Controls", 0, 0, CPortal::CreateInstance, nullptr, kTypePanelView,
      "Shows the panel of a container inside another panel."},
     // 103; to come: ug_quantiser
     {"Quantiser", "Modifiers", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView,

@@ -1,3 +1,12 @@
+#include "core/anim_bitmap.h"
+#include "core/graphic_object.h"
+#include "core/panel_box.h"
+#include "core/panel_box2.h"
+#include "core/portal.h"
+#include "core/skin_bitmap.h"
+#include "core/skin_font_info.h"
+#include "core/skin_info.h"
+#include "gui/tab_box.h"
 #include "registry/startup.h"
 
 #include <mutex>
@@ -53,6 +62,15 @@ void register_serialisable_classes() {
     classlib::register_class(Ctl_Slider::classInfo);
     classlib::register_class(Ctl_PushButton::classInfo);
     classlib::register_class(Ctl_PatchSel::classInfo);
+    classlib::register_class(CGraphicObject::classInfo);
+    classlib::register_class(CPanelBox::classInfo);
+    classlib::register_class(CPanelBox2::classInfo);
+    classlib::register_class(CPortal::classInfo);
+    classlib::register_class(SkinInfo::classInfo);
+    classlib::register_class(SkinFontInfo::classInfo);
+    classlib::register_class(CSkinBitmap::classInfo);
+    classlib::register_class(CAnimBitmap::classInfo);
+    classlib::register_class(CTabBox::classInfo);
     for (const CRuntimeClass* sequencer : {&CPattSeq::classInfo, &CDrumSeq::classInfo, &CStepSeq::classInfo,
                                            &CStepSeq2::classInfo})
       classlib::register_class(*sequencer);

@@ -82,6 +82,7 @@ class old_record {
       if (v < 59) ar_.WriteWord(0);  // no container
     } else {
       ar_.WriteInt32(type->GetModuleId());
+      ar_.WriteWord(0);  // the old graphic record: no window link
       rect({0, 0, 20, 20});
     }
     ar_.WriteCount(0);  // plugs

@@ -61,7 +61,7 @@ inline doc_test::Bytes& module_head(doc_test::Bytes& b, int32_t v, const Module_
       b.i32(type->GetModuleId());
     if (v < 59) b.null();
   } else {
-    b.i32(type->GetModuleId()).rect(0, 0, 20, 20);
+    b.i32(type->GetModuleId()).null().rect(0, 0, 20, 20);  // the old graphic record: no window link
   }
   b.word(0).text("Old").word(0);
   if (v > 36) b.rect(0, 0, 20, 20);

@@ -273,7 +273,7 @@ std::vector<uint8_t> old_container(int32_t v) {
     if (v < 59) bytes.null();
   } else {
     if (v >= 8) bytes.i32(-1);
-    bytes.rect(0, 0, 20, 20);
+    bytes.null().rect(0, 0, 20, 20);
   }
   bytes.word(0).text("Old");
   if (v <= 7) bytes.i32(-1);
@@ -340,7 +340,7 @@ TEST_F(Containers, ReplaceLegacyWiresOfFilesBeforeVersion45) {
     SCOPED_TRACE(v);
     Bytes bytes;
     bytes.new_object("CContainer", 93).i32(-1).null().word(0).text("t").word(0).rect(0, 0, 1, 1);
-    bytes.i32(1).new_object("CLine").i32(0).rect(0, 0, 1, 1).null().null();
+    bytes.i32(1).new_object("CLine").i32(0).null().rect(0, 0, 1, 1).null().null();
     bytes.rect(0, 0, 1, 1).rect(0, 0, 1, 1).i32(0).i32(0).i32(0).i32(0).i32(0);
     auto read = read_as<CContainer>(bytes.take(), v);
     ASSERT_TRUE(read);

@@ -212,9 +212,10 @@ TEST_F(ModuleRecord, EveryTruncationAndForeignObjectFailsTheReadCleanly) {
 }
 
 TEST_F(ModuleRecord, ReadsLegacyGraphicRecordsOfVersion36AndBelow) {
-  // v36: registry index and box instead of the type link, no box after the muted word.
+  // v36: the graphic-object record (registry index, the old window's link, box) instead of the
+  // type link, no box after the muted word.
   Bytes v36;
-  v36.new_object("CUG").i32(1).rect(5, 6, 7, 8).word(1).new_object("CPlug2", 2).word(4).text("2.5");
+  v36.new_object("CUG").i32(1).null().rect(5, 6, 7, 8).word(1).new_object("CPlug2", 2).word(4).text("2.5");
   v36.word(0).text("Old Osc").word(1);
   auto m36 = read_as<CUG>(v36.take(), 36);
   ASSERT_TRUE(m36);
@@ -227,7 +228,7 @@ TEST_F(ModuleRecord, ReadsLegacyGraphicRecordsOfVersion36AndBelow) {
 
   // v7: no index in the graphic record; the type follows the title. v35 plugs carry no wires.
   Bytes v7;
-  v7.new_object("CUG").rect(1, 1, 2, 2).word(1).new_object("CPlug2", 2).word(0).text("x");
+  v7.new_object("CUG").null().rect(1, 1, 2, 2).word(1).new_object("CPlug2", 2).word(0).text("x");
   v7.text("T").i32(7).word(0);
   auto m7 = read_as<CUG>(v7.take(), 7);
   ASSERT_TRUE(m7);

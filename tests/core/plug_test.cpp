@@ -275,10 +275,10 @@ TEST_F(Plugs, LinkedBoundaryPairsRoundTripWithNamesDirectionsAndPartners) {
 }
 
 TEST_F(Plugs, OldBoundaryRecordsCarryTheNameAfterTheLinkDirection) {
-  // Version 28: a module in a legacy graphic record; its boundary plug has the plain plug part
+  // Version 28: a module in a legacy graphic record (index, link, box); its boundary plug has the plain plug part
   // (no wire list before 36), the link direction, then the name, then the partner.
   Bytes v28;
-  v28.new_object("CUG").i32(4).rect(0, 0, 20, 20).word(1);
+  v28.new_object("CUG").i32(4).null().rect(0, 0, 20, 20).word(1);
   v28.new_object("CPlugIO2").word(0).text("0").word(1).text("Left").null();
   v28.text("IO").word(0);
   auto module = read_as<CUG>(v28.take(), 28);
@@ -290,7 +290,7 @@ TEST_F(Plugs, OldBoundaryRecordsCarryTheNameAfterTheLinkDirection) {
 
   // Version 29 on: the name comes with the nameable part, before the link direction.
   Bytes v29;
-  v29.new_object("CUG").i32(4).rect(0, 0, 20, 20).word(1);
+  v29.new_object("CUG").i32(4).null().rect(0, 0, 20, 20).word(1);
   v29.new_object("CPlugIO2").word(0).text("0").text("Right").word(0).null();
   v29.text("IO").word(0);
   auto newer = read_as<CUG>(v29.take(), 29);

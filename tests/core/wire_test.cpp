@@ -94,8 +94,8 @@ TEST_F(Wires, ClipboardCopyWritesOnlySelectedWires) {
 std::vector<uint8_t> v30_patch() {
   Bytes b;
   b.new_object("RecordHolder").word(3);
-  b.new_object("CUG").i32(1).rect(0, 0, 20, 20).word(1).new_object("CPlug2", 2).word(0).text("1").text("m1").word(0);
-  b.known_class_object(3).i32(1).rect(0, 0, 20, 20).word(1).known_class_object(5).word(4).text("");
+  b.new_object("CUG").i32(1).null().rect(0, 0, 20, 20).word(1).new_object("CPlug2", 2).word(0).text("1").text("m1").word(0);
+  b.known_class_object(3).i32(1).null().rect(0, 0, 20, 20).word(1).known_class_object(5).word(4).text("");
   b.text("m2").word(0);
   b.new_object("CLine2").ref(6).ref(8);
   return b.take();
@@ -156,7 +156,7 @@ TEST_F(Wires, RecordsKeepAStoredTypeAndOtherwiseAreLines) {
 
 TEST_F(Wires, LegacyWindowWireIsReadAndTurnedIntoAWireButNeverWritten) {
   Bytes b;
-  b.new_object("CLine").i32(0).rect(1, 2, 3, 4).null().null();
+  b.new_object("CLine").i32(0).null().rect(1, 2, 3, 4).null().null();
   std::unique_ptr<CLine> legacy;
   {
     CDocOb::ReadScope scope(20);
@@ -168,7 +168,7 @@ TEST_F(Wires, LegacyWindowWireIsReadAndTurnedIntoAWireButNeverWritten) {
   EXPECT_TRUE(classlib::store_object(legacy.get()).empty());
 
   Bytes v7;  // no registry index before version 8
-  v7.new_object("CLine").rect(1, 2, 3, 4).null().null();
+  v7.new_object("CLine").null().rect(1, 2, 3, 4).null().null();
   CDocOb::ReadScope scope(7);
   EXPECT_TRUE(classlib::load_object<CLine>(v7.take(), true));
 }

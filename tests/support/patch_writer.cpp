@@ -104,6 +104,7 @@ void write_header(CArchive& ar, const PatchHeader& h, const std::vector<const im
     ar.WriteString(h.product);
   }
   ar.WriteInt32(h.skins_included);
+  if (h.skins_included != 0 && h.skin_list) h.skin_list(ar);
 }
 
 PatchWriter::PatchWriter() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,6 +40,8 @@ struct PatchHeader {
   std::string reserved_text;
   std::string product = "Test Patch";
   int32_t skins_included = 0;
+  // Writes the skin list record that follows a nonzero skins_included (versions above 55).
+  std::function<void(CArchive&)> skin_list;
 };
 
 // Writes the header fields of h.version (the version first, then every field the version has),

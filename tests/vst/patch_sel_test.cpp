@@ -179,7 +179,8 @@ std::vector<uint8_t> old_record(int32_t version, int32_t stored, const std::stri
       ar.WriteInt32(-1);  // the type by index: none, the class decides
       ar.WriteWord(0);    // no container link
     } else {
-      ar.WriteInt32(-1);
+      ar.WriteInt32(-1);  // the graphic-object record: no index, no window link, the box
+      ar.WriteWord(0);
       for (int i = 0; i < 4; ++i) ar.WriteInt32(0);
     }
     ar.WriteCount(0);  // no plugs

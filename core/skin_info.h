@@ -1,0 +1,43 @@
+// One skin: its name, its bitmaps and its font categories, as a patch carries it. The skin list
+// owns the skins it holds; a skin owns its bitmaps and categories.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/anim_bitmap.h"
+#include "core/skin_font_info.h"
+#include "platform/classlib/object.h"
+
+class SkinList;
+
+class SkinInfo : public CObject {
+  RV_DECLARE_SERIAL(SkinInfo)
+
+ public:
+  using BitmapList = std::vector<std::unique_ptr<CAnimBitmap>>;
+  using FontList = std::vector<std::unique_ptr<SkinFontInfo>>;
+
+  SkinInfo() = default;
+  SkinInfo(SkinList* list, std::string name, int index) : name_(std::move(name)), index_(index), list_(list) {}
+
+  // The name, the bitmaps (a count, then each CAnimBitmap object), the font categories (a count,
+  // then each SkinFontInfo object), the same way in both directions. Read ones are appended.
+  void Serialize(CArchive& ar) override;
+
+  const std::string& GetName() const { return name_; }
+  int GetIndex() const { return index_; }
+  SkinList* GetSkinList() const { return list_; }  // null for a skin made by class name
+  const BitmapList& GetBitmaps() const { return bitmaps_; }
+  const FontList& GetFontInfos() const { return fonts_; }
+  CAnimBitmap* AddBitmap(std::unique_ptr<CAnimBitmap> bitmap);
+  SkinFontInfo* AddFontInfo(std::unique_ptr<SkinFontInfo> font);
+
+ private:
+  std::string name_;
+  int index_ = 0;
+  BitmapList bitmaps_;
+  FontList fonts_;
+  SkinList* list_ = nullptr;
+};
