@@ -4,10 +4,11 @@
 #include <cstdlib>
 
 #include "core/bound_parameters.h"
+#include "platform/classlib/archive.h"
 
 RV_IMPLEMENT_SERIAL(Ctl_Env_Edit, 1)
 
-Ctl_Env_Edit::Ctl_Env_Edit(const Module_Info* type) : SelfDrawingBase(type) {
+Ctl_Env_Edit::Ctl_Env_Edit(const Module_Info* type) : Ctl_SelfDrawing(type) {
   cur_segment_ = AppendParameter(parameter_cug_xtra2::parameter_cug_xtra2_int(
       this, "Cur Segment", &Ctl_Env_Edit::SetCurSegment, &Ctl_Env_Edit::GetCurSegment, ""));
   segment_rate_ = AppendParameter(parameter_cug_xtra2::parameter_cug_xtra2_float(
@@ -29,7 +30,7 @@ void Ctl_Env_Edit::OnValueChanged(bool push) {
     return;
   }
   ParseSegments();
-  SelfDrawingBase::OnValueChanged(push);
+  Ctl_SelfDrawing::OnValueChanged(push);
   RequestRepaint();
 }
 
@@ -103,6 +104,6 @@ void Ctl_Env_Edit::SetSegmentLevel(float volts) {
 }
 
 void Ctl_Env_Edit::Serialize(CArchive& ar) {
-  SelfDrawingBase::Serialize(ar);
+  Ctl_SelfDrawing::Serialize(ar);
   if (ar.IsLoading()) ParseSegments();
 }

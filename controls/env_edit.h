@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "controls/self_drawing_base.h"
+#include "controls/self_drawing.h"
 
 // One point of the envelope: level -1..1 (10 volts at 1), time in seconds from the start.
 struct env_seg {
@@ -17,7 +17,7 @@ struct env_seg {
   friend bool operator==(const env_seg&, const env_seg&) = default;
 };
 
-class Ctl_Env_Edit : public SelfDrawingBase {
+class Ctl_Env_Edit : public Ctl_SelfDrawing {
   RV_DECLARE_SERIAL(Ctl_Env_Edit)
 
  public:

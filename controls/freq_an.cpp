@@ -1,10 +1,11 @@
 #include "controls/freq_an.h"
 
 #include "core/plug.h"
+#include "platform/classlib/archive.h"
 
 RV_IMPLEMENT_SERIAL(Ctl_FreqAn, 1)
 
-Ctl_FreqAn::Ctl_FreqAn(const Module_Info* type) : SelfDrawingBase(type) {
+Ctl_FreqAn::Ctl_FreqAn(const Module_Info* type) : Ctl_SelfDrawing(type) {
   SetDatatype(kDatatypeList);
   linear_.fill(kSilence);
   log_.fill(kSilence);

@@ -7,9 +7,9 @@
 #include <array>
 #include <memory>
 
-#include "controls/self_drawing_base.h"
+#include "controls/self_drawing.h"
 
-class Ctl_FreqAn : public SelfDrawingBase {
+class Ctl_FreqAn : public Ctl_SelfDrawing {
   RV_DECLARE_SERIAL(Ctl_FreqAn)
 
  public:

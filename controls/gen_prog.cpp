@@ -1,9 +1,11 @@
 #include "controls/gen_prog.h"
 
+#include "platform/classlib/archive.h"
+
 RV_IMPLEMENT_SERIAL(Ctl_GenProg, 1)
 
 Ctl_GenProg::Ctl_GenProg(const Module_Info* type)
-    : SelfDrawingBase(type), capture_(kFrames * kBands, 0.0f), reference_(kFrames * kBands, 0.0f) {
+    : Ctl_SelfDrawing(type), capture_(kFrames * kBands, 0.0f), reference_(kFrames * kBands, 0.0f) {
   SetDatatype(kDatatypeDouble);
   fitness_.fill(kUntested);
   // Fitness colours from dark to bright; each channel keeps its low 8 bits.

@@ -9,9 +9,9 @@
 #include <memory>
 #include <vector>
 
-#include "controls/self_drawing_base.h"
+#include "controls/self_drawing.h"
 
-class Ctl_GenProg : public SelfDrawingBase {
+class Ctl_GenProg : public Ctl_SelfDrawing {
   RV_DECLARE_SERIAL(Ctl_GenProg)
 
  public:

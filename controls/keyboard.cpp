@@ -1,4 +1,5 @@
 #include "controls/keyboard.h"
+#include "platform/classlib/archive.h"
 
 RV_IMPLEMENT_SERIAL(Ctl_Keyboard, 1)
 

@@ -5,16 +5,16 @@
 
 #include <memory>
 
-#include "controls/self_drawing_base.h"
+#include "controls/self_drawing.h"
 
-class Ctl_Keyboard : public SelfDrawingBase {
+class Ctl_Keyboard : public Ctl_SelfDrawing {
   RV_DECLARE_SERIAL(Ctl_Keyboard)
 
  public:
   static constexpr const char* kReplacementTypeName = "KeyBoard";
 
   Ctl_Keyboard() : Ctl_Keyboard(nullptr) {}
-  explicit Ctl_Keyboard(const Module_Info* type) : SelfDrawingBase(type) { SetDatatype(kDatatypeList); }
+  explicit Ctl_Keyboard(const Module_Info* type) : Ctl_SelfDrawing(type) { SetDatatype(kDatatypeList); }
 
   void UpgradeFromVersion(int32_t file_version) override;
 };

@@ -4,7 +4,7 @@
 
 RV_IMPLEMENT_SERIAL(Ctl_SamplePlay2, 1)
 
-Ctl_SamplePlay2::Ctl_SamplePlay2(const Module_Info* type) : SelfDrawingBase(type) {
+Ctl_SamplePlay2::Ctl_SamplePlay2(const Module_Info* type) : Ctl_SelfDrawing(type) {
   SetSlotCount(1);
   SetDatatype(kDatatypeText);
 }
@@ -15,11 +15,11 @@ std::unique_ptr<CDocOb> Ctl_SamplePlay2::CreateInstance(const Module_Info* type)
 
 void Ctl_SamplePlay2::Serialize(CArchive& ar) {
   if (ar.IsStoring() || GetFileVersion() >= 76) {
-    SelfDrawingBase::Serialize(ar);
+    Ctl_SelfDrawing::Serialize(ar);
     return;
   }
   SetDatatype(kDatatypeList);
-  SelfDrawingBase::Serialize(ar);
+  Ctl_SelfDrawing::Serialize(ar);
   SetDatatype(kDatatypeText);
   ParseValueText(0, ar.ReadString());
 }

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "controls/osc_sf.h"
-#include "controls/self_drawing_base.h"
+#include "controls/self_drawing.h"
 
-class Ctl_SamplePlay2 : public SelfDrawingBase {
+class Ctl_SamplePlay2 : public Ctl_SelfDrawing {
   RV_DECLARE_SERIAL(Ctl_SamplePlay2)
 
  public:
