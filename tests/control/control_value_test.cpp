@@ -356,6 +356,7 @@ TEST(ControlValues, TextEntryHandsOnItsTextAndIgnoresAutomation) {
   EXPECT_EQ(rig.sent(), (SentLog{{t, ST_ONE_OFF, 0}, {t, ST_ONE_OFF, 0}}));
   rig.render(kEngineBlockSize);
   EXPECT_FALSE(rig.in_run_list());
+  document.BindDspUnit(nullptr);  // the rig's twin goes first
 }
 
 }  // namespace
