@@ -43,12 +43,24 @@ inline float khz_coefficient(float pitch, float rate) {
   return pitch > 0.0f ? 2.0f * kPi * 10000.0f * pitch / rate : 0.0f;
 }
 
-// One sample of the recurrence; returns the high-pass value.
+// One sample of the recurrence
+//   low' = low + f band,  high = in - q band - low',  band' = band + f high,
+// with high substituted into band': band' = (1 - f (q + f)) band + (f in - f low). What depends on
+// f, q and in alone is computed apart from the states, so that each new state waits for one
+// multiplication and at most two additions instead of the five steps of the plain order.
+inline void sv_advance(float in, float f, float q, float& low, float& band) {
+  const float keep = 1.0f - f * (q + f);
+  const float drive = f * in;
+  const float lo = low, bd = band;
+  low = lo + f * bd;
+  band = flush_tiny(keep * bd + (drive - f * lo));
+}
+
+// One sample of the recurrence; returns the high-pass value, which is off the states' path.
 inline float sv_step(float in, float f, float q, float& low, float& band) {
-  low += f * band;
-  const float high = in - q * band - low;
-  band = flush_tiny(band + f * high);
-  return high;
+  const float bd = band;
+  sv_advance(in, f, q, low, band);
+  return in - q * bd - low;
 }
 
 }  // namespace
@@ -207,7 +219,7 @@ void ug_filter_sv::process_low_pass_modulated(int32_t offset, int32_t count) {
   float* const out = low_pass_;
   float lo = low, bd = band;
   for (int32_t i = offset; i < offset + count; ++i) {
-    sv_step(in[i], cutoff(pitch[i]), damping, lo, bd);
+    sv_advance(in[i], cutoff(pitch[i]), damping, lo, bd);
     out[i] = lo;
   }
   low = lo;
@@ -221,7 +233,7 @@ void ug_filter_sv::process_low_pass(int32_t offset, int32_t count) {
   float* const out = low_pass_;
   float lo = low, bd = band;
   for (int32_t i = offset; i < offset + count; ++i) {
-    sv_step(in[i], coefficient, damping, lo, bd);
+    sv_advance(in[i], coefficient, damping, lo, bd);
     out[i] = lo;
   }
   low = lo;
