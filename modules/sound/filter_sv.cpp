@@ -46,22 +46,37 @@ inline float khz_coefficient(float pitch, float rate) {
 // One sample of the recurrence
 //   low' = low + f band,  high = in - q band - low',  band' = band + f high,
 // with high substituted into band': band' = (1 - f (q + f)) band + (f in - f low). What depends on
-// f, q and in alone is computed apart from the states, so that each new state waits for one
-// multiplication and at most two additions instead of the five steps of the plain order.
-inline void sv_advance(float in, float f, float q, float& low, float& band) {
-  const float keep = 1.0f - f * (q + f);
-  const float drive = f * in;
+// f, q and in alone (the sample's coefficients) is computed apart from the states, so that each
+// new state waits for one multiplication and at most two additions instead of the five steps of
+// the plain order.
+struct sv_sample {
+  float f, keep, drive;
+};
+
+inline sv_sample sv_coefficients(float in, float f, float q) { return {f, 1.0f - f * (q + f), f * in}; }
+
+inline void sv_advance(const sv_sample& s, float& low, float& band) {
   const float lo = low, bd = band;
-  low = lo + f * bd;
-  band = flush_tiny(keep * bd + (drive - f * lo));
+  low = lo + s.f * bd;
+  band = flush_tiny(s.keep * bd + (s.drive - s.f * lo));
 }
 
-// One sample of the recurrence; returns the high-pass value, which is off the states' path.
-inline float sv_step(float in, float f, float q, float& low, float& band) {
-  const float bd = band;
-  sv_advance(in, f, q, low, band);
-  return in - q * bd - low;
+// The recurrence over count samples from buffer index offset: sample(i) gives the coefficients of
+// index i; write(i, low, band before, band) takes its states.
+template <class Sample, class Write>
+inline void sv_run(int32_t offset, int32_t count, Sample sample, Write write, float& low, float& band) {
+  float lo = low, bd = band;
+  for (int32_t i = offset; i < offset + count; ++i) {
+    const float before = bd;
+    sv_advance(sample(i), lo, bd);
+    write(i, lo, before, bd);
+  }
+  low = lo;
+  band = bd;
 }
+
+// The high-pass value of a sample from its states: in - q band before - low.
+inline float sv_high(float in, float q, float low, float band_before) { return in - q * band_before - low; }
 
 }  // namespace
 
@@ -191,8 +206,7 @@ void ug_filter_sv::process_all_outputs(int32_t offset, int32_t count) {
   float* const hi_pass = hi_pass_;
   float* const band_pass = band_pass_;
   float* const band_reject = band_reject_;
-  float lo = low, bd = band;
-  for (int32_t i = offset; i < offset + count; ++i) {
+  auto sample = [&](int32_t i) {
     const float p = pitch[i];
     float omega;
     if (khz) omega = khz_coefficient(p, rate);
@@ -200,30 +214,36 @@ void ug_filter_sv::process_all_outputs(int32_t offset, int32_t count) {
     else omega = exponential_coefficient(p, rate);
     const float r = resonance[i];
     const float limit = limits[static_cast<int32_t>(512.0f * clamp_resonance(r))];
-    const float high = sv_step(in[i], omega < limit ? omega : limit, damping_from_resonance(r), lo, bd);
+    return sv_coefficients(in[i], omega < limit ? omega : limit, damping_from_resonance(r));
+  };
+  auto write = [&](int32_t i, float lo, float before, float bd) {
+    const float high = sv_high(in[i], damping_from_resonance(resonance[i]), lo, before);
     low_pass[i] = lo;
     hi_pass[i] = high;
     band_pass[i] = bd;
     band_reject[i] = high + lo;
-  }
-  low = lo;
-  band = bd;
+  };
+  sv_run(offset, count, sample, write, low, band);
 }
 
 // Render: q and the limit stay those of the last Resonance change.
 void ug_filter_sv::process_low_pass_modulated(int32_t offset, int32_t count) {
+  // The coefficients of a stretch come first, in a loop of their own: a pitch off the table calls
+  // the exponential, which would otherwise set aside the whole recurrence's registers each time.
+  constexpr int32_t kStretch = 64;
   const cutoff_reader cutoff = reader();
   const float damping = q;
   const float* const in = signal_;
   const float* const pitch = pitch_;
   float* const out = low_pass_;
-  float lo = low, bd = band;
-  for (int32_t i = offset; i < offset + count; ++i) {
-    sv_advance(in[i], cutoff(pitch[i]), damping, lo, bd);
-    out[i] = lo;
+  float coefficients[kStretch];
+  for (int32_t done = 0; done < count; done += kStretch) {
+    const int32_t start = offset + done;
+    const int32_t n = std::min(kStretch, count - done);
+    for (int32_t k = 0; k < n; ++k) coefficients[k] = cutoff(pitch[start + k]);
+    sv_run(start, n, [&](int32_t i) { return sv_coefficients(in[i], coefficients[i - start], damping); },
+           [=](int32_t i, float lo, float, float) { out[i] = lo; }, low, band);
   }
-  low = lo;
-  band = bd;
 }
 
 // Render.
@@ -231,13 +251,8 @@ void ug_filter_sv::process_low_pass(int32_t offset, int32_t count) {
   const float coefficient = f, damping = q;
   const float* const in = signal_;
   float* const out = low_pass_;
-  float lo = low, bd = band;
-  for (int32_t i = offset; i < offset + count; ++i) {
-    sv_advance(in[i], coefficient, damping, lo, bd);
-    out[i] = lo;
-  }
-  low = lo;
-  band = bd;
+  sv_run(offset, count, [=](int32_t i) { return sv_coefficients(in[i], coefficient, damping); },
+         [=](int32_t i, float lo, float, float) { out[i] = lo; }, low, band);
 }
 
 // Render.
@@ -245,11 +260,10 @@ void ug_filter_sv::process_high_pass(int32_t offset, int32_t count) {
   const float coefficient = f, damping = q;
   const float* const in = signal_;
   float* const out = hi_pass_;
-  float lo = low, bd = band;
-  for (int32_t i = offset; i < offset + count; ++i) out[i] = sv_step(in[i], coefficient, damping, lo, bd);
-  low = lo;
-  band = bd;
+  sv_run(offset, count, [=](int32_t i) { return sv_coefficients(in[i], coefficient, damping); },
+         [=](int32_t i, float lo, float before, float) { out[i] = sv_high(in[i], damping, lo, before); }, low, band);
 }
+
 // Render: the settled outputs for one block, then the filter sleeps.
 void ug_filter_sv::process_settled(int32_t offset, int32_t count) {
   for (int32_t i = offset; i < offset + count; ++i) {
