@@ -1,6 +1,7 @@
 #include "modules/sound/filter_sv.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "modules/sound/filter_common.h"
@@ -61,15 +62,69 @@ inline void sv_advance(const sv_sample& s, float& low, float& band) {
   band = flush_tiny(s.keep * bd + (s.drive - s.f * lo));
 }
 
-// The recurrence over count samples from buffer index offset: sample(i) gives the coefficients of
-// index i; write(i, low, band before, band) takes its states.
+// The second sample of a pair, a then b, taken straight from the states before a: the states
+// then advance two samples per multiplication and two additions.
+inline void sv_second_of_pair(const sv_sample& a, const sv_sample& b, float low_before, float band_before,
+                              float& low, float& band) {
+  const float lo = low_before, bd = band_before;
+  low = (1.0f - b.f * a.f) * lo + ((a.f + b.f * a.keep) * bd + b.f * a.drive);
+  band = flush_tiny((b.keep * a.keep - b.f * a.f) * bd + ((b.drive + b.keep * a.drive) - (b.keep * a.f + b.f) * lo));
+}
+
+inline bool same_bits(float x, float y) { return std::bit_cast<uint32_t>(x) == std::bit_cast<uint32_t>(y); }
+
+// The recurrence over count samples from buffer index offset, the first at the sample time clock.
+// sample(i) gives the coefficients of index i; write(i, low, band before, band) takes its states.
+// Samples go in pairs that start at even sample times: the first of a pair is a single step, the
+// second comes from the states before the first (sv_second_of_pair). A pair cut by the end of a
+// call is finished by the next call from what cut keeps, unless the states changed in between, so
+// that where calls begin and end never changes the arithmetic of a sample; every routine runs
+// here. A band after the first that the flush would change (or one that is no number) makes the
+// second a single step as well.
 template <class Sample, class Write>
-inline void sv_run(int32_t offset, int32_t count, Sample sample, Write write, float& low, float& band) {
+inline void sv_run(int32_t offset, int32_t count, uint32_t clock, Sample sample, Write write, float& low,
+                   float& band, ug_filter_sv::cut_pair& cut) {
   float lo = low, bd = band;
-  for (int32_t i = offset; i < offset + count; ++i) {
+  const int32_t end = offset + count;
+  int32_t i = offset;
+  auto single = [&](int32_t k, const sv_sample& s) {
     const float before = bd;
-    sv_advance(sample(i), lo, bd);
-    write(i, lo, before, bd);
+    sv_advance(s, lo, bd);
+    write(k, lo, before, bd);
+  };
+  if (i < end && (clock & 1u) != 0) {
+    const sv_sample b = sample(i);
+    if (cut.waiting && cut.second_time == clock && same_bits(lo, cut.low_after) && same_bits(bd, cut.band_after)) {
+      const float before = bd;
+      sv_second_of_pair({cut.f, cut.keep, cut.drive}, b, cut.low_before, cut.band_before, lo, bd);
+      write(i, lo, before, bd);
+    } else {
+      single(i, b);
+    }
+    ++i;
+  }
+  cut.waiting = false;
+  for (; i < end; i += 2) {
+    const sv_sample a = sample(i);
+    const float mid = a.keep * bd + (a.drive - a.f * lo);
+    if (!(std::fabs(mid) > 0x1p-35f)) {
+      single(i, a);
+      if (i + 1 < end) single(i + 1, sample(i + 1));
+      continue;
+    }
+    const float first_low = lo + a.f * bd;
+    write(i, first_low, bd, mid);
+    if (i + 1 == end) {
+      cut = {true, clock + static_cast<uint32_t>(end - offset), lo, bd, first_low, mid, a.f, a.keep, a.drive};
+      lo = first_low;
+      bd = mid;
+      break;
+    }
+    float next_low, next_band;
+    sv_second_of_pair(a, sample(i + 1), lo, bd, next_low, next_band);
+    write(i + 1, next_low, mid, next_band);
+    lo = next_low;
+    bd = next_band;
   }
   low = lo;
   band = bd;
@@ -223,7 +278,7 @@ void ug_filter_sv::process_all_outputs(int32_t offset, int32_t count) {
     band_pass[i] = bd;
     band_reject[i] = high + lo;
   };
-  sv_run(offset, count, sample, write, low, band);
+  sv_run(offset, count, GetClock(), sample, write, low, band, cut_pair_);
 }
 
 // Render: q and the limit stay those of the last Resonance change.
@@ -237,12 +292,14 @@ void ug_filter_sv::process_low_pass_modulated(int32_t offset, int32_t count) {
   const float* const pitch = pitch_;
   float* const out = low_pass_;
   float coefficients[kStretch];
+  uint32_t clock = GetClock();
   for (int32_t done = 0; done < count; done += kStretch) {
     const int32_t start = offset + done;
     const int32_t n = std::min(kStretch, count - done);
     for (int32_t k = 0; k < n; ++k) coefficients[k] = cutoff(pitch[start + k]);
-    sv_run(start, n, [&](int32_t i) { return sv_coefficients(in[i], coefficients[i - start], damping); },
-           [=](int32_t i, float lo, float, float) { out[i] = lo; }, low, band);
+    sv_run(start, n, clock, [&](int32_t i) { return sv_coefficients(in[i], coefficients[i - start], damping); },
+           [=](int32_t i, float lo, float, float) { out[i] = lo; }, low, band, cut_pair_);
+    clock += static_cast<uint32_t>(n);
   }
 }
 
@@ -251,8 +308,8 @@ void ug_filter_sv::process_low_pass(int32_t offset, int32_t count) {
   const float coefficient = f, damping = q;
   const float* const in = signal_;
   float* const out = low_pass_;
-  sv_run(offset, count, [=](int32_t i) { return sv_coefficients(in[i], coefficient, damping); },
-         [=](int32_t i, float lo, float, float) { out[i] = lo; }, low, band);
+  sv_run(offset, count, GetClock(), [=](int32_t i) { return sv_coefficients(in[i], coefficient, damping); },
+         [=](int32_t i, float lo, float, float) { out[i] = lo; }, low, band, cut_pair_);
 }
 
 // Render.
@@ -260,8 +317,8 @@ void ug_filter_sv::process_high_pass(int32_t offset, int32_t count) {
   const float coefficient = f, damping = q;
   const float* const in = signal_;
   float* const out = hi_pass_;
-  sv_run(offset, count, [=](int32_t i) { return sv_coefficients(in[i], coefficient, damping); },
-         [=](int32_t i, float lo, float before, float) { out[i] = sv_high(in[i], damping, lo, before); }, low, band);
+  sv_run(offset, count, GetClock(), [=](int32_t i) { return sv_coefficients(in[i], coefficient, damping); },
+         [=](int32_t i, float lo, float before, float) { out[i] = sv_high(in[i], damping, lo, before); }, low, band, cut_pair_);
 }
 
 // Render: the settled outputs for one block, then the filter sleeps.
