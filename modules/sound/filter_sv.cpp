@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 
+#include "engine/sample_lanes.h"
 #include "modules/sound/filter_common.h"
 
 namespace {
@@ -141,6 +142,29 @@ inline float ug_filter_sv::cutoff_reader::operator()(float pitch) const {
   else if (pitch >= 0.0f) omega = table_coefficient(table, pitch < 1.0f ? pitch : 1.0f);
   else omega = exponential_coefficient(pitch, rate);  // a NaN comes here and ends at the limit
   return omega < limit ? omega : limit;
+}
+
+// Four pitches at a time while all four read the table, with the very operations of one.
+void ug_filter_sv::cutoff_reader::fill(const float* pitch, float* out, int32_t n) const {
+  int32_t k = 0;
+  if (!khz) {
+    for (; k + kLanes <= n; k += kLanes) {
+      const lanes_f32 p = load_lanes(pitch + k);
+      const lanes_i32 on_table = p >= 0.0f;  // a NaN is not
+      if (!(on_table[0] & on_table[1] & on_table[2] & on_table[3])) {
+        for (int32_t j = k; j < k + kLanes; ++j) out[j] = (*this)(pitch[j]);
+        continue;
+      }
+      const lanes_f32 x = 512.0f * (p < 1.0f ? p : 1.0f);
+      const lanes_i32 i = __builtin_convertvector(x, lanes_i32);
+      const lanes_f32 t = x - __builtin_convertvector(i, lanes_f32);
+      const lanes_f32 at = {table[i[0]], table[i[1]], table[i[2]], table[i[3]]};
+      const lanes_f32 next = {table[i[0] + 1], table[i[1] + 1], table[i[2] + 1], table[i[3] + 1]};
+      const lanes_f32 omega = (1.0f - t) * at + t * next;
+      store_lanes(out + k, omega < limit ? omega : limit);
+    }
+  }
+  for (; k < n; ++k) out[k] = (*this)(pitch[k]);
 }
 
 void ug_filter_sv::list_interface(std::vector<InterfaceObject>& rows) {
@@ -296,7 +320,7 @@ void ug_filter_sv::process_low_pass_modulated(int32_t offset, int32_t count) {
   for (int32_t done = 0; done < count; done += kStretch) {
     const int32_t start = offset + done;
     const int32_t n = std::min(kStretch, count - done);
-    for (int32_t k = 0; k < n; ++k) coefficients[k] = cutoff(pitch[start + k]);
+    cutoff.fill(pitch + start, coefficients, n);
     sv_run(start, n, clock, [&](int32_t i) { return sv_coefficients(in[i], coefficients[i - start], damping); },
            [=](int32_t i, float lo, float, float) { out[i] = lo; }, low, band, cut_pair_);
     clock += static_cast<uint32_t>(n);

@@ -71,6 +71,8 @@ class ug_filter_sv : public ug_base {
     float limit;
     float rate;
     float operator()(float pitch) const;
+    // out[k] = (*this)(pitch[k]) for k in [0, n).
+    void fill(const float* pitch, float* out, int32_t n) const;
   };
   cutoff_reader reader() const;
 
