@@ -1,8 +1,10 @@
 #include "modules/sound/filter_sv.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
+#include "engine/sample_lanes.h"
 #include "modules/sound/filter_common.h"
 
 namespace {
@@ -43,13 +45,94 @@ inline float khz_coefficient(float pitch, float rate) {
   return pitch > 0.0f ? 2.0f * kPi * 10000.0f * pitch / rate : 0.0f;
 }
 
-// One sample of the recurrence; returns the high-pass value.
-inline float sv_step(float in, float f, float q, float& low, float& band) {
-  low += f * band;
-  const float high = in - q * band - low;
-  band = flush_tiny(band + f * high);
-  return high;
+// One sample of the recurrence
+//   low' = low + f band,  high = in - q band - low',  band' = band + f high,
+// with high substituted into band': band' = (1 - f (q + f)) band + (f in - f low). What depends on
+// f, q and in alone (the sample's coefficients) is computed apart from the states, so that each
+// new state waits for one multiplication and at most two additions instead of the five steps of
+// the plain order.
+struct sv_sample {
+  float f, keep, drive;
+};
+
+inline sv_sample sv_coefficients(float in, float f, float q) { return {f, 1.0f - f * (q + f), f * in}; }
+
+inline void sv_advance(const sv_sample& s, float& low, float& band) {
+  const float lo = low, bd = band;
+  low = lo + s.f * bd;
+  band = flush_tiny(s.keep * bd + (s.drive - s.f * lo));
 }
+
+// The second sample of a pair, a then b, taken straight from the states before a: the states
+// then advance two samples per multiplication and two additions.
+inline void sv_second_of_pair(const sv_sample& a, const sv_sample& b, float low_before, float band_before,
+                              float& low, float& band) {
+  const float lo = low_before, bd = band_before;
+  low = (1.0f - b.f * a.f) * lo + ((a.f + b.f * a.keep) * bd + b.f * a.drive);
+  band = flush_tiny((b.keep * a.keep - b.f * a.f) * bd + ((b.drive + b.keep * a.drive) - (b.keep * a.f + b.f) * lo));
+}
+
+inline bool same_bits(float x, float y) { return std::bit_cast<uint32_t>(x) == std::bit_cast<uint32_t>(y); }
+
+// The recurrence over count samples from buffer index offset, the first at the sample time clock.
+// sample(i) gives the coefficients of index i; write(i, low, band before, band) takes its states.
+// Samples go in pairs that start at even sample times: the first of a pair is a single step, the
+// second comes from the states before the first (sv_second_of_pair). A pair cut by the end of a
+// call is finished by the next call from what cut keeps, unless the states changed in between, so
+// that where calls begin and end never changes the arithmetic of a sample; every routine runs
+// here. A band after the first that the flush would change (or one that is no number) makes the
+// second a single step as well.
+template <class Sample, class Write>
+inline void sv_run(int32_t offset, int32_t count, uint32_t clock, Sample sample, Write write, float& low,
+                   float& band, ug_filter_sv::cut_pair& cut) {
+  float lo = low, bd = band;
+  const int32_t end = offset + count;
+  int32_t i = offset;
+  auto single = [&](int32_t k, const sv_sample& s) {
+    const float before = bd;
+    sv_advance(s, lo, bd);
+    write(k, lo, before, bd);
+  };
+  if (i < end && (clock & 1u) != 0) {
+    const sv_sample b = sample(i);
+    if (cut.waiting && cut.second_time == clock && same_bits(lo, cut.low_after) && same_bits(bd, cut.band_after)) {
+      const float before = bd;
+      sv_second_of_pair({cut.f, cut.keep, cut.drive}, b, cut.low_before, cut.band_before, lo, bd);
+      write(i, lo, before, bd);
+    } else {
+      single(i, b);
+    }
+    ++i;
+  }
+  cut.waiting = false;
+  for (; i < end; i += 2) {
+    const sv_sample a = sample(i);
+    const float mid = a.keep * bd + (a.drive - a.f * lo);
+    if (!(std::fabs(mid) > 0x1p-35f)) {
+      single(i, a);
+      if (i + 1 < end) single(i + 1, sample(i + 1));
+      continue;
+    }
+    const float first_low = lo + a.f * bd;
+    write(i, first_low, bd, mid);
+    if (i + 1 == end) {
+      cut = {true, clock + static_cast<uint32_t>(end - offset), lo, bd, first_low, mid, a.f, a.keep, a.drive};
+      lo = first_low;
+      bd = mid;
+      break;
+    }
+    float next_low, next_band;
+    sv_second_of_pair(a, sample(i + 1), lo, bd, next_low, next_band);
+    write(i + 1, next_low, mid, next_band);
+    lo = next_low;
+    bd = next_band;
+  }
+  low = lo;
+  band = bd;
+}
+
+// The high-pass value of a sample from its states: in - q band before - low.
+inline float sv_high(float in, float q, float low, float band_before) { return in - q * band_before - low; }
 
 }  // namespace
 
@@ -59,6 +142,29 @@ inline float ug_filter_sv::cutoff_reader::operator()(float pitch) const {
   else if (pitch >= 0.0f) omega = table_coefficient(table, pitch < 1.0f ? pitch : 1.0f);
   else omega = exponential_coefficient(pitch, rate);  // a NaN comes here and ends at the limit
   return omega < limit ? omega : limit;
+}
+
+// Four pitches at a time while all four read the table, with the very operations of one.
+void ug_filter_sv::cutoff_reader::fill(const float* pitch, float* out, int32_t n) const {
+  int32_t k = 0;
+  if (!khz) {
+    for (; k + kLanes <= n; k += kLanes) {
+      const lanes_f32 p = load_lanes(pitch + k);
+      const lanes_i32 on_table = p >= 0.0f;  // a NaN is not
+      if (!(on_table[0] & on_table[1] & on_table[2] & on_table[3])) {
+        for (int32_t j = k; j < k + kLanes; ++j) out[j] = (*this)(pitch[j]);
+        continue;
+      }
+      const lanes_f32 x = 512.0f * (p < 1.0f ? p : 1.0f);
+      const lanes_i32 i = __builtin_convertvector(x, lanes_i32);
+      const lanes_f32 t = x - __builtin_convertvector(i, lanes_f32);
+      const lanes_f32 at = {table[i[0]], table[i[1]], table[i[2]], table[i[3]]};
+      const lanes_f32 next = {table[i[0] + 1], table[i[1] + 1], table[i[2] + 1], table[i[3] + 1]};
+      const lanes_f32 omega = (1.0f - t) * at + t * next;
+      store_lanes(out + k, omega < limit ? omega : limit);
+    }
+  }
+  for (; k < n; ++k) out[k] = (*this)(pitch[k]);
 }
 
 void ug_filter_sv::list_interface(std::vector<InterfaceObject>& rows) {
@@ -179,8 +285,7 @@ void ug_filter_sv::process_all_outputs(int32_t offset, int32_t count) {
   float* const hi_pass = hi_pass_;
   float* const band_pass = band_pass_;
   float* const band_reject = band_reject_;
-  float lo = low, bd = band;
-  for (int32_t i = offset; i < offset + count; ++i) {
+  auto sample = [&](int32_t i) {
     const float p = pitch[i];
     float omega;
     if (khz) omega = khz_coefficient(p, rate);
@@ -188,30 +293,38 @@ void ug_filter_sv::process_all_outputs(int32_t offset, int32_t count) {
     else omega = exponential_coefficient(p, rate);
     const float r = resonance[i];
     const float limit = limits[static_cast<int32_t>(512.0f * clamp_resonance(r))];
-    const float high = sv_step(in[i], omega < limit ? omega : limit, damping_from_resonance(r), lo, bd);
+    return sv_coefficients(in[i], omega < limit ? omega : limit, damping_from_resonance(r));
+  };
+  auto write = [&](int32_t i, float lo, float before, float bd) {
+    const float high = sv_high(in[i], damping_from_resonance(resonance[i]), lo, before);
     low_pass[i] = lo;
     hi_pass[i] = high;
     band_pass[i] = bd;
     band_reject[i] = high + lo;
-  }
-  low = lo;
-  band = bd;
+  };
+  sv_run(offset, count, GetClock(), sample, write, low, band, cut_pair_);
 }
 
 // Render: q and the limit stay those of the last Resonance change.
 void ug_filter_sv::process_low_pass_modulated(int32_t offset, int32_t count) {
+  // The coefficients of a stretch come first, in a loop of their own: a pitch off the table calls
+  // the exponential, which would otherwise set aside the whole recurrence's registers each time.
+  constexpr int32_t kStretch = 64;
   const cutoff_reader cutoff = reader();
   const float damping = q;
   const float* const in = signal_;
   const float* const pitch = pitch_;
   float* const out = low_pass_;
-  float lo = low, bd = band;
-  for (int32_t i = offset; i < offset + count; ++i) {
-    sv_step(in[i], cutoff(pitch[i]), damping, lo, bd);
-    out[i] = lo;
+  float coefficients[kStretch];
+  uint32_t clock = GetClock();
+  for (int32_t done = 0; done < count; done += kStretch) {
+    const int32_t start = offset + done;
+    const int32_t n = std::min(kStretch, count - done);
+    cutoff.fill(pitch + start, coefficients, n);
+    sv_run(start, n, clock, [&](int32_t i) { return sv_coefficients(in[i], coefficients[i - start], damping); },
+           [=](int32_t i, float lo, float, float) { out[i] = lo; }, low, band, cut_pair_);
+    clock += static_cast<uint32_t>(n);
   }
-  low = lo;
-  band = bd;
 }
 
 // Render.
@@ -219,13 +332,8 @@ void ug_filter_sv::process_low_pass(int32_t offset, int32_t count) {
   const float coefficient = f, damping = q;
   const float* const in = signal_;
   float* const out = low_pass_;
-  float lo = low, bd = band;
-  for (int32_t i = offset; i < offset + count; ++i) {
-    sv_step(in[i], coefficient, damping, lo, bd);
-    out[i] = lo;
-  }
-  low = lo;
-  band = bd;
+  sv_run(offset, count, GetClock(), [=](int32_t i) { return sv_coefficients(in[i], coefficient, damping); },
+         [=](int32_t i, float lo, float, float) { out[i] = lo; }, low, band, cut_pair_);
 }
 
 // Render.
@@ -233,11 +341,10 @@ void ug_filter_sv::process_high_pass(int32_t offset, int32_t count) {
   const float coefficient = f, damping = q;
   const float* const in = signal_;
   float* const out = hi_pass_;
-  float lo = low, bd = band;
-  for (int32_t i = offset; i < offset + count; ++i) out[i] = sv_step(in[i], coefficient, damping, lo, bd);
-  low = lo;
-  band = bd;
+  sv_run(offset, count, GetClock(), [=](int32_t i) { return sv_coefficients(in[i], coefficient, damping); },
+         [=](int32_t i, float lo, float before, float) { out[i] = sv_high(in[i], damping, lo, before); }, low, band, cut_pair_);
 }
+
 // Render: the settled outputs for one block, then the filter sleeps.
 void ug_filter_sv::process_settled(int32_t offset, int32_t count) {
   for (int32_t i = offset; i < offset + count; ++i) {

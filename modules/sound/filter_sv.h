@@ -71,8 +71,25 @@ class ug_filter_sv : public ug_base {
     float limit;
     float rate;
     float operator()(float pitch) const;
+    // out[k] = (*this)(pitch[k]) for k in [0, n).
+    void fill(const float* pitch, float* out, int32_t n) const;
   };
   cutoff_reader reader() const;
+
+ public:
+  // The first of a pair of samples that the end of a call cut from its second (see sv_run): the
+  // sample time of the second, the states before and after the first, and the first's
+  // coefficients f, keep and drive.
+  struct cut_pair {
+    bool waiting = false;
+    uint32_t second_time = 0;
+    float low_before = 0.0f, band_before = 0.0f;
+    float low_after = 0.0f, band_after = 0.0f;
+    float f = 0.0f, keep = 0.0f, drive = 0.0f;
+  };
+
+ private:
+  cut_pair cut_pair_;
 
   const ULookup* cutoff_table_ = nullptr;
   const ULookup* resonance_limit_table_ = nullptr;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -210,6 +211,36 @@ TEST_P(SvRoutineSwitch, KeepsTheStateAcrossRoutines) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Wirings, SvRoutineSwitch, ::testing::Values(wiring::all, wiring::low_only, wiring::high_only));
+
+// The filter advances its states two samples at a time; a pair cut by the end of a call must be
+// finished exactly as it would have been whole.
+class SvCalls : public ::testing::TestWithParam<wiring> {};
+
+TEST_P(SvCalls, OutputsDoNotDependOnWhereTheCallsEnd) {
+  auto pitch = [](uint32_t t) { return 0.4f + 0.3f * std::sin(t * 0.003f); };
+  auto signal = [](uint32_t t) { return 0.3f * std::sin(t * 0.05f) + (t % 97 == 0 ? 0.5f : 0.0f); };
+  FilterRig<SV> whole(wired(GetParam())), cut(wired(GetParam()));
+  for (FilterRig<SV>* rig : {&whole, &cut}) {
+    rig->set(SV::PN_RESONANCE, 0.9f);
+    rig->stream(SV::PN_SIGNAL, signal);
+    rig->stream(SV::PN_PITCH, pitch);
+  }
+  int32_t total = 0;
+  for (int32_t n : {1, 3, 2, 7, 64, 1, 129, 5, 300, 1, 1, 990}) {
+    cut.render(n);
+    total += n;
+  }
+  whole.render(total);
+  for (int32_t plug : wired(GetParam())) {
+    const std::vector<float>& expected = whole.output(plug);
+    const std::vector<float>& got = cut.output(plug);
+    ASSERT_EQ(got.size(), expected.size());
+    for (size_t i = 0; i < got.size(); ++i)
+      ASSERT_EQ(std::bit_cast<uint32_t>(got[i]), std::bit_cast<uint32_t>(expected[i])) << "plug " << plug << " sample " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Wirings, SvCalls, ::testing::Values(wiring::all, wiring::low_only, wiring::high_only));
 
 TEST(SvFilter, StreamingResonanceWithOnlyTheLowPassIsTakenAtItsChanges) {
   FilterRig<SV> rig({SV::PN_LOW_PASS});
