@@ -209,8 +209,8 @@ void control_program_values::set_text(int32_t program, std::string_view text) {
   std::lock_guard<std::mutex> writer(text_writer_);
   text_slot& slot = texts_[program];
   const std::size_t length = std::min(text.size(), kTextCapacity);
-  slot.sequence.fetch_add(1, std::memory_order_acq_rel);  // odd: being written
-  std::atomic_thread_fence(std::memory_order_release);
+  // Odd: being written. The acquire half keeps the byte stores below from moving above it.
+  slot.sequence.fetch_add(1, std::memory_order_acq_rel);
   for (std::size_t i = 0; i < length; ++i) slot.bytes[i].store(text[i], std::memory_order_relaxed);
   slot.length.store(static_cast<uint32_t>(length), std::memory_order_relaxed);
   slot.sequence.fetch_add(1, std::memory_order_release);  // even: whole again
@@ -226,8 +226,8 @@ bool control_program_values::get_text(int32_t program, std::string& out) const {
     if (before & 1) continue;
     const std::size_t length = std::min<std::size_t>(slot.length.load(std::memory_order_relaxed), kTextCapacity);
     for (std::size_t i = 0; i < length; ++i) copy[i] = slot.bytes[i].load(std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_acquire);
-    if (slot.sequence.load(std::memory_order_relaxed) != before) continue;
+    // A read-only add: its release half keeps the byte loads above from moving below it.
+    if (slot.sequence.fetch_add(0, std::memory_order_acq_rel) != before) continue;
     out.assign(copy.data(), length);  // within the capacity reserved at engine start
     return true;
   }

@@ -83,7 +83,7 @@ class control_program_values {
   // A sequence lock per text: the writer makes the sequence odd, writes, makes it even again; a
   // reader's copy counts only when the sequence was even and unchanged around it.
   struct text_slot {
-    std::atomic<uint32_t> sequence{0};
+    mutable std::atomic<uint32_t> sequence{0};  // readers add 0 to it (see get_text)
     std::atomic<uint32_t> length{0};
     std::array<std::atomic<char>, kTextCapacity> bytes{};
   };
