@@ -62,7 +62,6 @@ class Ctl_Env_Edit : public Ctl_SelfDrawing {
   std::vector<env_seg> points_;
   int32_t current_ = -1;
   int32_t sustain_ = -1;
-  bool dragging_ = false;
   float visible_span_ = kInitialSpan;
   float time_offset_ = 0.0f;
   generic_parameter* cur_segment_ = nullptr;  // the module owns the three

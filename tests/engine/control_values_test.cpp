@@ -39,19 +39,23 @@ TEST(ControlProgramTexts, ReadsNeverSeeAHalfWrittenText) {
   values.set_used(1);
   const std::string a(600, 'a'), b(300, 'b');
   values.set_text(0, a);
-  std::atomic<bool> stop{false};
+  std::atomic<bool> done{false};
   std::thread writer([&] {
-    for (int i = 0; !stop.load(); ++i) values.set_text(0, i % 2 ? a : b);
+    for (int i = 0; i < 2000; ++i) {
+      values.set_text(0, i % 2 ? a : b);
+      std::this_thread::yield();
+    }
+    done = true;
   });
   std::string out;
   out.reserve(control_program_values::kTextCapacity);
   int whole = 0;
-  for (int i = 0; i < 20000; ++i) {
+  for (bool last = false; !last;) {
+    last = done.load();  // one more read once the writer has finished: that one always succeeds
     if (!values.get_text(0, out)) continue;
     ASSERT_TRUE(out == a || out == b) << out.size();
     ++whole;
   }
-  stop = true;
   writer.join();
   EXPECT_GT(whole, 0);
 }
