@@ -53,5 +53,4 @@ class Ctl_WaveShape : public Ctl_SelfDrawing {
  private:
   std::string table_text_;  // the text the twin's curve table was last filled from
   std::array<point, kPointCount> points_{};
-  int32_t dragged_point_ = -1;
 };

@@ -63,9 +63,6 @@ class Ctl_VST_Plugin : public CUG_with_patches {
   void ReadState(CArchive& ar, int32_t version);
   void WriteState(CArchive& ar) const;
 
-  int32_t modified_minute_ = -1;
-  int32_t modified_hour_ = -1;
-  int64_t file_time_ = 0;
   std::string file_name_;
   int32_t unique_id_ = 0;
   std::string library_path_;
