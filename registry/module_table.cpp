@@ -52,6 +52,7 @@
 #include "modules/sound/filter_sv.h"
 #include "modules/sound/oscillator.h"
 #include "modules/sound/vca.h"
+#include "modules/sound/wave_out.h"
 #include "registry/startup.h"
 
 namespace {
@@ -67,8 +68,8 @@ constexpr module_type_row kModuleTable[] = {
     // 0
     {"Oscillator", "", 32819, 32820, CUG::CreateInstance, make_dsp<ug_oscillator2>, kTypeStructureView,
      "Generates the basic waveforms: sine, saw, ramp, triangle, pulse, white and pink noise."},
-    // 1; to come: ug_wave_out
-    {"Audio Out", "Input/Output", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView,
+    // 1
+    {"Audio Out", "Input/Output", 0, 0, CUG::CreateInstance, make_dsp<ug_wave_out>, kTypeStructureView,
      "Sends audio to the sound card or the host."},
     // 2
     {"ADSR", "", 32821, 32820, CUG::CreateInstance, make_dsp<ug_adsr>, kTypeStructureView,

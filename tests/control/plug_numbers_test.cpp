@@ -30,6 +30,7 @@
 #include "modules/sound/filter_sv.h"
 #include "modules/sound/oscillator.h"
 #include "modules/sound/vca.h"
+#include "modules/sound/wave_out.h"
 #include "registry/startup.h"
 
 namespace {
@@ -137,6 +138,16 @@ const std::vector<kit_entry>& kit() {
         {ug_vca::PN_VOLUME, "Volume"},
         {ug_vca::PN_OUTPUT, "Output"},
         {ug_vca::PN_RESPONSE_CURVE, "Response Curve"}}},
+      {{"Audio Out"},
+       typeid(ug_wave_out),
+       {{ug_wave_out::PN_LEFT, "Left (Mono)"},
+        {ug_wave_out::PN_RIGHT, "Right"},
+        {ug_wave_out::PN_FILE_NAME, "File Name"},
+        {ug_wave_out::PN_MODE, "Mode"},
+        {ug_wave_out::PN_SAMPLE_TIME, "Sample Time"},
+        {ug_wave_out::PN_PLAY_WAVEFILE, "Play Wavefile"},
+        {ug_wave_out::PN_REPORT_STATS, "Report Stats"},
+        {ug_wave_out::PN_FORMAT, "Format"}}},
       {{"Patch Select"}, typeid(ug_patch_sel), {}},
       {{"MIDI Adder(obsolete)", "MIDI Adder2"}, typeid(ug_adder_midi), {}},
       {{"Filter2 obsolete", "Filter obs", "Moog Filter"},
