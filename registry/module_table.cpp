@@ -47,6 +47,7 @@
 #include "modules/control/ug_vst_in.h"
 #include "modules/control/ug_vst_out.h"
 #include "modules/sound/adsr.h"
+#include "modules/sound/delay.h"
 #include "modules/sound/filter_ladder.h"
 #include "modules/sound/filter_one_pole.h"
 #include "modules/sound/filter_sv.h"
@@ -125,8 +126,8 @@ constexpr module_type_row kModuleTable[] = {
     // 16; to come: ug_midi_in
     {"MIDI In", "MIDI", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView,
      "Receives MIDI from the host or a MIDI port."},
-    // 17; to come: ug_delay
-    {"Delay", "Effects", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView, "A delay line with feedback."},
+    // 17
+    {"Delay", "Effects", 0, 0, CUG::CreateInstance, make_dsp<ug_delay>, kTypeStructureView, "A delay line with feedback."},
     // 18
     {"MIDI Adder(obsolete)", "Debug", 0, 0, CUG::CreateInstance, make_dsp<ug_adder_midi>, kTypeObsolete, ""},
     // 19; to come: ug_clipper

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds ravelcord.so in release, embeds the demo synth patch in a copy of it and plays a short
 # chord phrase through the project's test host, as a VST 2 host would, automating the filter's
-# cutoff: out/demo.wav, with its level and pitch.
+# cutoff, with the echoes of the patch's delay: out/demo.wav, with its level and pitch.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 bash "$ROOT/scripts/deps.sh" "${BUILD_PACKAGES[@]}"
@@ -17,6 +17,9 @@ for chord in "3C 40 43" "41 45 48" "43 47 4A" "3C 40 43"; do
   for note in $chord; do phrase+=(--midi "$at:90${note}64" --midi "$((at + 39690)):80${note}00"); done
   at=$((at + 44100))
 done
+# Then one short note, whose echoes from the patch's delay ring on after it.
+phrase+=(--midi "$at:904864" --midi "$((at + 4410)):804800")
+at=$((at + 44100))
 # The host automates the panel's "Cutoff" (parameter 1): darker for the second chord, brighter
 # for the third, back for the last.
 automation=(--param 44100:1:0.5 --param 88200:1:0.85 --param 132300:1:0.7)

@@ -29,6 +29,7 @@
 #include "modules/sound/filter_one_pole.h"
 #include "modules/sound/filter_sv.h"
 #include "modules/sound/oscillator.h"
+#include "modules/sound/delay.h"
 #include "modules/sound/vca.h"
 #include "modules/sound/wave_out.h"
 #include "registry/startup.h"
@@ -138,6 +139,14 @@ const std::vector<kit_entry>& kit() {
         {ug_vca::PN_VOLUME, "Volume"},
         {ug_vca::PN_OUTPUT, "Output"},
         {ug_vca::PN_RESPONSE_CURVE, "Response Curve"}}},
+      {{"Delay"},
+       typeid(ug_delay),
+       {{ug_delay::PN_SIGNAL_IN, "Signal In"},
+        {ug_delay::PN_MODULATION, "Modulation"},
+        {ug_delay::PN_SIGNAL_OUT, "Signal Out"},
+        {ug_delay::PN_DELAY_TIME, "Delay Time (secs)"},
+        {ug_delay::PN_INTERPOLATE, "Interpolate Output"},
+        {ug_delay::PN_FEEDBACK, "Feedback"}}},
       {{"Audio Out"},
        typeid(ug_wave_out),
        {{ug_wave_out::PN_LEFT, "Left (Mono)"},

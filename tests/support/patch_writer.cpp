@@ -164,7 +164,7 @@ std::string PatchWriter::write_data_file_for(const std::string& plugin_path, Tex
   return path;
 }
 
-void build_demo_synth(PatchWriter& patch) {
+void build_demo_synth(PatchWriter& patch, bool with_delay) {
   patch.header.plugin_id = "RvDm";
   patch.header.product = "Ravelcord Demo";
   patch.header.option_word = 1;  // an instrument
@@ -203,9 +203,19 @@ void build_demo_synth(PatchWriter& patch) {
   CUG* io = patch.main().GetIOModule();
   CPlug2* spare = io->LastBoundaryPlug();
   if (!midi_in->Connect(spare)) throw std::runtime_error("exposing the voices' MIDI was refused");
+  // An echo a third of a second behind, each repeat at 40 %, joins the dry sound on both outputs.
+  CUG* delay = with_delay ? patch.add("Delay") : nullptr;
+  if (delay) {
+    if (!audio_out->Connect(plug_or_throw(delay, "Signal In")))
+      throw std::runtime_error("wiring the voices to the delay was refused");
+    plug_or_throw(delay, "Delay Time (secs)")->SetValueText("0.33");
+    plug_or_throw(delay, "Feedback")->SetValueText("4");
+  }
   for (const char* name : {"Left", "Right"}) {
     spare = io->LastBoundaryPlug();
     if (!audio_out->Connect(spare)) throw std::runtime_error("exposing the voices' output was refused");
+    if (delay && !plug_or_throw(delay, "Signal Out")->Connect(spare))
+      throw std::runtime_error("wiring the delay to the output was refused");
     spare->GetPartnerPlug()->SetName(name);
   }
 }

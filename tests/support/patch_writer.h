@@ -87,8 +87,9 @@ class PatchWriter {
 };
 
 // The demo synth: MIDI in to a six-voice container holding "Midi to CV", an oscillator, a
-// state-variable filter, an ADSR and a VCA, whose output feeds both host outputs.
-void build_demo_synth(PatchWriter& patch);
+// state-variable filter, an ADSR and a VCA, whose output feeds both host outputs; with_delay adds
+// a "Delay" with feedback whose echoes join the dry sound (the demo's own patch).
+void build_demo_synth(PatchWriter& patch, bool with_delay = false);
 
 // A document of an older version (below 79, where records name their type by index): the
 // header of that version and a root container holding one empty main container, in the record

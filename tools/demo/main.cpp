@@ -1,5 +1,5 @@
 // rvdemo: writes the demo patch, a six-voice synth (MIDI to CV, oscillator, filter, envelope and
-// amplifier) into both host outputs.
+// amplifier) and an echo from a delay with feedback, into both host outputs.
 //   rvdemo OUT-PATCH-FILE
 #include <cstdio>
 #include <exception>
@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
   }
   try {
     fixture::PatchWriter patch;
-    fixture::build_demo_synth(patch);
+    fixture::build_demo_synth(patch, true);
     fixture::write_file(argv[1], patch.bytes());
   } catch (const std::exception& e) {
     std::fprintf(stderr, "rvdemo: %s\n", e.what());
