@@ -53,6 +53,7 @@
 #include "modules/sound/filter_sv.h"
 #include "modules/sound/oscillator.h"
 #include "modules/sound/vca.h"
+#include "modules/sound/wave_in.h"
 #include "modules/sound/wave_out.h"
 #include "registry/startup.h"
 
@@ -154,8 +155,8 @@ constexpr module_type_row kModuleTable[] = {
      ""},
     // 28
     {"Notesource", "Debug", 0, 0, CUG::CreateInstance, make_dsp<ug_notesource>, kTypeObsolete, ""},
-    // 29; to come: ug_wave_in
-    {"Audio In", "Input/Output", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView,
+    // 29
+    {"Audio In", "Input/Output", 0, 0, CUG::CreateInstance, make_dsp<ug_wave_in>, kTypeStructureView,
      "Receives audio from the sound card or the host."},
     // 30; to come: ug_midi_out
     {"MIDI Out", "MIDI", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView,

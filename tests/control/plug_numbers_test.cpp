@@ -31,6 +31,7 @@
 #include "modules/sound/oscillator.h"
 #include "modules/sound/delay.h"
 #include "modules/sound/vca.h"
+#include "modules/sound/wave_in.h"
 #include "modules/sound/wave_out.h"
 #include "registry/startup.h"
 
@@ -147,6 +148,14 @@ const std::vector<kit_entry>& kit() {
         {ug_delay::PN_DELAY_TIME, "Delay Time (secs)"},
         {ug_delay::PN_INTERPOLATE, "Interpolate Output"},
         {ug_delay::PN_FEEDBACK, "Feedback"}}},
+      {{"Audio In"},
+       typeid(ug_wave_in),
+       {{ug_wave_in::PN_GATE, "Gate"},
+        {ug_wave_in::PN_PITCH_SHIFT, "Pitch Shift"},
+        {ug_wave_in::PN_LEFT_OUT, "Left Out"},
+        {ug_wave_in::PN_RIGHT_OUT, "Right Out"},
+        {ug_wave_in::PN_FILE_NAME, "File Name"},
+        {ug_wave_in::PN_MODE, "Mode"}}},
       {{"Audio Out"},
        typeid(ug_wave_out),
        {{ug_wave_out::PN_LEFT, "Left (Mono)"},

@@ -1,0 +1,105 @@
+// "Audio In": plays a WAV file (from disk, or the copy the patch carries) on a rising Gate, at a
+// speed set by Pitch Shift (1 V per octave around 5 V), repeating the file's "smpl" loop while the
+// Gate stays high; or stands as the engine's live audio input ("Soundcard In"). The file is read
+// whole at engine start; rendering streams it through a small buffer with an 8-tap interpolation.
+// Its container owns it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/ug_base.h"
+
+class ug_wave_in : public ug_base {
+ public:
+  enum : int32_t {  // plug numbers
+    PN_GATE = 0,
+    PN_PITCH_SHIFT = 1,
+    PN_LEFT_OUT = 2,
+    PN_RIGHT_OUT = 3,
+    PN_FILE_NAME = 4,
+    PN_MODE = 5,
+  };
+  enum : int16_t { MODE_FILE = 0, MODE_SOUNDCARD_IN = 1 };
+  static constexpr int32_t kBufferFloats = 4096;
+  // At most 127 frames a sample, so that one refill always brings the read point back inside.
+  static constexpr uint32_t kMaxIncrement = 0x7FFFFFFF;
+
+  static ug_base* create_instance() { return new ug_wave_in; }
+  ug_base* new_instance() override { return create_instance(); }
+  void list_interface(std::vector<InterfaceObject>& rows) override;
+  // Engine start: reads the file whole (its failures are only reported), or registers as the live
+  // input.
+  void open() override;
+  // Render.
+  void on_plug_state_change(uint32_t time, connector* c, int32_t state) override;
+
+  // Engine start: opens and checks the file named by file_name; false on success, true on failure
+  // (reported).
+  bool open_wave_file();
+  // Render: restarts the file from its first frame at time.
+  void start_playback(uint32_t time);
+  // Render: the next stretch of the file into the stream buffer; true at the end of the data.
+  bool refill_buffer(float gate);
+  // Render: the 8.24 increment for a Pitch Shift value (1.0 = 10 V).
+  uint32_t pitch_to_increment(float pitch) const;
+
+  // Render, as are the routines below.
+  void process_gate(int32_t offset, int32_t count);
+  void play_mono(int32_t offset, int32_t count);
+  void play_stereo(int32_t offset, int32_t count);
+  void play_silence(int32_t offset, int32_t count);
+
+  bool has_file() const { return !opened_name_.empty(); }
+  int16_t file_channels() const { return channels_; }
+  int64_t loop_start() const { return loop_start_; }
+  int64_t loop_end() const { return loop_end_; }
+
+  std::string file_name;
+  int16_t mode = MODE_FILE;
+  bool gate_flag = false;
+
+ private:
+  using playback_routine = void (ug_wave_in::*)(int32_t, int32_t);
+  template <int32_t kChannels>
+  void play(int32_t offset, int32_t count);
+  void forget_file();
+  // Engine start.
+  bool refuse(const std::string& text);
+
+  float* gate_ = nullptr;
+  float* pitch_ = nullptr;
+  float* left_out_ = nullptr;
+  float* right_out_ = nullptr;
+  bool file_mode_ = false;
+  uint32_t opened_at_ = 0;
+
+  // The file, read whole at engine start.
+  std::vector<uint8_t> format_;
+  std::vector<uint8_t> data_;
+  std::vector<uint8_t> loop_record_;
+  int32_t data_offset_ = -1;
+  int64_t data_size_ = 0;  // whole frames only
+  int64_t data_position_ = 0;
+  int64_t loop_start_ = -1;
+  int64_t loop_end_ = -1;
+  int16_t format_tag_ = 0;
+  int16_t channels_ = 1;
+  int32_t bits_ = 16;
+  uint32_t file_rate_ = 0;
+  std::string opened_name_;
+
+  // Playback.
+  uint32_t increment_ = 0;
+  uint32_t phase_ = 0;
+  int32_t read_position_ = 0;  // in floats, at the first sample of a frame
+  int32_t fill_end_ = 0;
+  const float* sinc_ = nullptr;
+  std::array<float, kBufferFloats> buffer_{};
+  playback_routine playback_ = &ug_wave_in::play_silence;
+  int32_t gate_watch_ = 0;
+  int32_t pitch_state_ = ST_STOP;
+};

@@ -1,0 +1,321 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "modules/sound/wave_in.h"
+#include "platform/classlib/file.h"
+#include "tests/sound/oscillator_rig.h"
+#include "tests/support/plug_rows.h"
+#include "tests/support/riff_writer.h"
+
+namespace {
+
+using P = ug_wave_in;
+using riff_writer::bytes;
+
+// A test master that serves module files from memory, as the registry serves embedded copies.
+class FileMaster : public TestMaster {
+ public:
+  FileMaster() : TestMaster(1024) {}
+  std::unique_ptr<CFile> OpenModuleFile(const std::string& name, const std::string& type) override {
+    const auto it = files.find(name);
+    if (it == files.end()) return nullptr;
+    return std::make_unique<CMemFile>(std::span<const uint8_t>(it->second.data(), it->second.size()));
+  }
+  std::map<std::string, bytes> files;
+};
+
+bytes fmt_chunk(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits) {
+  bytes f;
+  riff_writer::put_u16(f, tag);
+  riff_writer::put_u16(f, channels);
+  riff_writer::put_u32(f, rate);
+  riff_writer::put_u32(f, rate * channels * bits / 8);
+  riff_writer::put_u16(f, static_cast<uint16_t>(channels * bits / 8));
+  riff_writer::put_u16(f, bits);
+  return riff_writer::chunk("fmt ", f);
+}
+
+// A "smpl" chunk whose first loop runs from frame start up to frame end; size cuts its data.
+bytes smpl_chunk(uint32_t start, uint32_t end, size_t size = 60) {
+  bytes s(36, 0);
+  riff_writer::put_u32(s, 0);
+  riff_writer::put_u32(s, 0);
+  riff_writer::put_u32(s, start);
+  riff_writer::put_u32(s, end);
+  riff_writer::put_u32(s, 0);
+  riff_writer::put_u32(s, 0);
+  s.resize(size);
+  return riff_writer::chunk("smpl", s);
+}
+
+// 16-bit frames from a function of the frame number (per channel).
+bytes pcm16(size_t frames, int channels, const std::function<int16_t(size_t, int)>& sample) {
+  bytes d;
+  for (size_t i = 0; i < frames; ++i)
+    for (int c = 0; c < channels; ++c) riff_writer::put_u16(d, static_cast<uint16_t>(sample(i, c)));
+  return d;
+}
+
+bytes wave_file(const bytes& fmt, const bytes& data, const bytes& extra = {}) {
+  return riff_writer::riff("WAVE", {fmt, riff_writer::chunk("data", data), extra});
+}
+
+// A ramp of n frames: frame i holds i (as a 16-bit code).
+bytes ramp_file(size_t frames, const bytes& extra = {}) {
+  return wave_file(fmt_chunk(1, 1, 44100, 16), pcm16(frames, 1, [](size_t i, int) { return static_cast<int16_t>(i); }),
+                   extra);
+}
+
+// An "Audio In" with sources on Gate and Pitch Shift and recorders on both outputs.
+class PlayerRig {
+ public:
+  explicit PlayerRig(bytes file, float gate = 1.0f, float pitch = 0.5f) {
+    set_engine_sample_rate(44100.0f);
+    master.files["take"] = std::move(file);
+    player = make_module<P>(master, 10);
+    player->file_name = "take";
+    player->mode = P::MODE_FILE;
+    gate_ = make_module<SignalSource>(master, 100);
+    gate_->level = gate;
+    pitch_ = make_module<SignalSource>(master, 100);
+    pitch_->level = pitch;
+    player->connect(gate_->get_plug(0), player->get_plug(P::PN_GATE));
+    player->connect(pitch_->get_plug(0), player->get_plug(P::PN_PITCH_SHIFT));
+    for (int32_t plug : {P::PN_LEFT_OUT, P::PN_RIGHT_OUT}) {
+      recorders.push_back(make_module<TestRecorder>(master, 1));
+      player->connect(player->get_plug(plug), recorders.back()->get_plug(0));
+    }
+  }
+  void open() {
+    gate_->open();
+    pitch_->open();
+    for (auto& r : recorders) r->open();
+    player->open();
+    opened_ = true;
+  }
+  // Left and right of the next count samples (whole blocks).
+  std::pair<std::vector<float>, std::vector<float>> render(int32_t blocks) {
+    if (!opened_) open();
+    std::pair<std::vector<float>, std::vector<float>> out;
+    for (int32_t b = 0; b < blocks; ++b) {
+      master.Process(kEngineBlockSize);
+      const float* l = player->get_output_data(0);
+      const float* r = player->get_output_data(1);
+      out.first.insert(out.first.end(), l, l + kEngineBlockSize);
+      out.second.insert(out.second.end(), r, r + kEngineBlockSize);
+    }
+    return out;
+  }
+  // A new static Gate or pitch at the current sample.
+  void set_gate(float level) {
+    gate_->level = level;
+    gate_->get_plug(0)->SetState(master.sample_clock, ST_ONE_OFF);
+  }
+  int32_t left_state() const { return recorders[0]->states.back().state; }
+
+  FileMaster master;
+  std::unique_ptr<P> player;
+  std::vector<std::unique_ptr<TestRecorder>> recorders;
+
+ private:
+  std::unique_ptr<SignalSource> gate_, pitch_;
+  bool opened_ = false;
+};
+
+// The frame a 16-bit ramp file's output stands for (the player halves the level).
+float ramp_frame(float out) { return out * 2.0f * 32768.0f; }
+
+// Where output sample t of a file started at 0 reads, at the original pitch (0.11 % slow).
+float frame_at(size_t t) { return static_cast<float>(t + 1) * 380.0f * 44100.0f / 16777216.0f; }
+
+}  // namespace
+
+TEST(WaveIn, ListsItsPlugs) {
+  P module;
+  expect_plug_rows(module, {
+      {"Gate", DR_IN, DT_FSAMPLE, "1", "", 0x1, "Triggers wave file playback"},
+      {"Pitch Shift", DR_IN, DT_FSAMPLE, "5", "100, 0, 10, 0", 0x1, "1 Volt per Octave, 5V = Original Pitch"},
+      {"Left Out", DR_OUT, DT_FSAMPLE, "", "", 0, ""},
+      {"Right Out", DR_OUT, DT_FSAMPLE, "", "", 0, ""},
+      {"File Name", DR_IN, DT_TEXT, "Wavefile", "wav", 0x10,
+       "Enter the .WAV filename.  Check the menu 'Audio - Preferences' for the default directory."},
+      {"Mode", DR_IN, DT_ENUM, "1", "File,Soundcard In", 0, "Selects either live audio or Wave file playback"},
+  });
+}
+
+TEST(WaveIn, PitchShiftSetsTheIncrementAtOneVoltPerOctave) {
+  PlayerRig rig(ramp_file(100));
+  rig.open();
+  EXPECT_EQ(rig.player->pitch_to_increment(0.5f), 380u * 44100u);  // truncated: 0.11 % slow
+  EXPECT_EQ(rig.player->pitch_to_increment(0.6f), 760u * 44100u);
+  EXPECT_EQ(rig.player->pitch_to_increment(0.4f), 190u * 44100u);
+  EXPECT_EQ(rig.player->pitch_to_increment(10.0f), P::kMaxIncrement);  // bounded
+  EXPECT_EQ(rig.player->pitch_to_increment(std::nanf("")), 0u);
+}
+
+// Each sample format plays at half its full-scale level, a mono file on both outputs.
+TEST(WaveIn, PlaysEachFormatAtHalfLevel) {
+  bytes float_data;
+  for (int i = 0; i < 2000; ++i) {
+    const float v = 0.8f;
+    uint32_t raw;
+    std::memcpy(&raw, &v, 4);
+    riff_writer::put_u32(float_data, raw);
+  }
+  const struct {
+    const char* name;
+    bytes file;
+    float left, right;
+  } cases[] = {
+      {"16-bit mono", wave_file(fmt_chunk(1, 1, 44100, 16), pcm16(2000, 1, [](size_t, int) { return int16_t{16384}; })),
+       0.25f, 0.25f},
+      {"16-bit stereo",
+       wave_file(fmt_chunk(1, 2, 44100, 16),
+                 pcm16(2000, 2, [](size_t, int c) { return static_cast<int16_t>(c == 0 ? 16384 : -8192); })),
+       0.25f, -0.125f},
+      {"8-bit mono", wave_file(fmt_chunk(1, 1, 44100, 8), bytes(2000, 192)), 0.125f, 0.125f},
+      {"float mono", wave_file(fmt_chunk(3, 1, 44100, 32), float_data), 0.4f, 0.4f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlayerRig rig(c.file);
+    const auto [left, right] = rig.render(10);
+    EXPECT_TRUE(rig.player->has_file());
+    EXPECT_TRUE(rig.master.messages.empty());
+    EXPECT_NEAR(left[500], c.left, 1e-4f);
+    EXPECT_NEAR(right[500], c.right, 1e-4f);
+  }
+}
+
+TEST(WaveIn, AtTheEndOfTheDataTheOutputsStopUntilTheNextRisingGate) {
+  PlayerRig rig(ramp_file(1000));
+  auto [left, right] = rig.render(50);
+  EXPECT_NEAR(ramp_frame(left[500]), frame_at(500), 0.5f);
+  EXPECT_EQ(left[1100], 0.0f);
+  EXPECT_EQ(rig.left_state(), ST_STOP);
+  rig.set_gate(0.0f);
+  rig.render(1);
+  rig.set_gate(1.0f);  // rises at sample 13 x 96
+  std::tie(left, right) = rig.render(4);
+  EXPECT_EQ(rig.left_state(), ST_RUN);
+  EXPECT_NEAR(ramp_frame(left[200]), frame_at(200), 0.5f);
+}
+
+TEST(WaveIn, ARisingGateRestartsTheFileAtThatSample) {
+  PlayerRig rig(ramp_file(5000));
+  rig.render(10);
+  rig.set_gate(0.0f);
+  rig.render(1);  // a falling Gate does not stop the file
+  rig.set_gate(1.0f);
+  const auto [left, right] = rig.render(2);
+  EXPECT_NEAR(ramp_frame(left[20]), frame_at(20), 0.5f);
+}
+
+// While the Gate stays high the loop repeats; once it falls the file plays on to its end.
+TEST(WaveIn, TheLoopRepeatsWhileTheGateIsHigh) {
+  PlayerRig rig(ramp_file(3000, smpl_chunk(1000, 1500)));
+  rig.render(1);
+  EXPECT_EQ(rig.player->loop_start(), 2000);
+  EXPECT_EQ(rig.player->loop_end(), 3000);
+  auto [left, right] = rig.render(200);  // some 19000 samples: far past the file's length
+  for (size_t i = 8000; i < left.size(); ++i) {
+    const float frame = ramp_frame(left[i]);
+    // The jump from the loop's end back to its start rings a little in the interpolation.
+    ASSERT_GT(frame, 900.0f) << i;
+    ASSERT_LT(frame, 1600.0f) << i;
+  }
+  EXPECT_EQ(rig.left_state(), ST_RUN);
+  rig.set_gate(0.0f);
+  std::tie(left, right) = rig.render(150);
+  float highest = 0.0f;
+  for (float v : left) highest = std::max(highest, ramp_frame(v));
+  EXPECT_GT(highest, 2900.0f);
+  EXPECT_EQ(left.back(), 0.0f);
+  EXPECT_EQ(rig.left_state(), ST_STOP);
+}
+
+// Loops that do not run forwards inside the data, or a record cut short, never loop.
+TEST(WaveIn, ADegenerateLoopPlaysTheFileToItsEnd) {
+  const struct {
+    const char* name;
+    bytes smpl;
+  } cases[] = {
+      {"empty loop", smpl_chunk(500, 500)},
+      {"backwards", smpl_chunk(900, 100)},
+      {"past the data", smpl_chunk(100, 90000)},
+      {"starts past the data", smpl_chunk(5000, 6000)},
+      {"record cut short", smpl_chunk(100, 200, 52)},
+      {"huge frames", smpl_chunk(0xFFFFFFF0u, 0xFFFFFFFFu)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlayerRig rig(ramp_file(1000, c.smpl));
+    const auto [left, right] = rig.render(50);
+    EXPECT_EQ(left.back(), 0.0f);
+    EXPECT_EQ(rig.left_state(), ST_STOP);
+  }
+}
+
+TEST(WaveIn, PitchShiftOneOctaveUpPlaysTwiceAsFast) {
+  PlayerRig rig(ramp_file(20000), 1.0f, 0.6f);
+  const auto [left, right] = rig.render(30);
+  const float speed = (ramp_frame(left[2000]) - ramp_frame(left[1000])) / 1000.0f;
+  EXPECT_NEAR(speed, 760.0f * 44100.0f / 16777216.0f, 0.01f);
+}
+
+TEST(WaveIn, RefusesFilesItCannotPlayWithTheirMessages) {
+  const bytes tone = pcm16(100, 1, [](size_t, int) { return int16_t{100}; });
+  const std::string cant_open = "Can't open: take.";
+  const struct {
+    const char* name;
+    bytes file;
+    std::string message;
+  } cases[] = {
+      {"not RIFF", bytes(100, 'x'), cant_open},
+      {"no file", {}, cant_open},
+      {"another form", riff_writer::riff("AVI ", {fmt_chunk(1, 1, 44100, 16)}), "This is not a valid WAVE file format"},
+      {"no format", riff_writer::riff("WAVE", {riff_writer::chunk("data", tone)}),
+       "This is not a valid WAVE file format"},
+      {"no data", riff_writer::riff("WAVE", {fmt_chunk(1, 1, 44100, 16)}), "This is not a valid WAVE file format"},
+      {"short format", riff_writer::riff("WAVE", {riff_writer::chunk("fmt ", bytes(10, 1)), riff_writer::chunk("data", tone)}),
+       "This is not a valid WAVE file format"},
+      {"three channels", wave_file(fmt_chunk(1, 3, 44100, 16), tone), "Multichannel WAVE file format is not supported"},
+      {"no channels", wave_file(fmt_chunk(1, 0, 44100, 16), tone), "This is not a valid WAVE file format"},
+      {"no rate", wave_file(fmt_chunk(1, 1, 0, 16), tone), "This is not a valid WAVE file format"},
+      {"24-bit PCM", wave_file(fmt_chunk(1, 1, 44100, 24), tone), "Convert it to 16 bit uncompressed mono or stereo."},
+      {"64-bit float", wave_file(fmt_chunk(3, 1, 44100, 64), tone), "Convert it to 16 bit uncompressed mono or stereo."},
+      {"compressed", wave_file(fmt_chunk(2, 1, 44100, 4), tone), "Convert it to PCM or Float."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlayerRig rig(c.file);
+    if (c.file.empty()) rig.master.files.clear();
+    const auto [left, right] = rig.render(2);
+    EXPECT_FALSE(rig.player->has_file());
+    ASSERT_EQ(rig.master.messages.size(), 1u);
+    EXPECT_NE(rig.master.messages[0].find(c.message), std::string::npos) << rig.master.messages[0];
+    EXPECT_EQ(left.back(), 0.0f);
+  }
+}
+
+// Every chunk size is checked against the file: a data chunk that claims more than the file holds
+// is refused, not read past the end.
+TEST(WaveIn, AChunkThatRunsPastTheFileIsRefused) {
+  bytes file = ramp_file(100);
+  // The data chunk's size field sits behind "RIFF", size, "WAVE", the 24-byte format chunk and "data".
+  riff_writer::bytes size;
+  riff_writer::put_u32(size, 0x7FFFFFF0u);
+  std::copy(size.begin(), size.end(), file.begin() + 12 + 24 + 4);
+  PlayerRig rig(file);
+  rig.render(2);
+  EXPECT_FALSE(rig.player->has_file());
+  ASSERT_EQ(rig.master.messages.size(), 1u);
+  EXPECT_NE(rig.master.messages[0].find("This is not a valid WAVE file format"), std::string::npos);
+}
