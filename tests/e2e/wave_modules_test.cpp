@@ -1,10 +1,12 @@
 // The audio file modules and the delay in the built plug-in: the delay's impulse at its set time,
-// and the file "Audio Out" writes read back by this test and, when it is installed, by sox.
+// the file "Audio Out" writes read back by this test and, when it is installed, by sox, and a WAV
+// file that "Audio In" plays from the patch's embedded copy with pitch shift and loop.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "core/plug.h"
 #include "tests/e2e/host_runner.h"
@@ -114,4 +116,53 @@ TEST_F(WaveModules, TheWritersFileHoldsWhatItRecorded) {
     }
   }
   if (!have_sox()) GTEST_SKIP() << "sox is not installed: the file was checked by this test alone";
+}
+
+// A 16-bit ramp of 2000 frames looping from frame 500 up to 1500, carried inside the patch only,
+// played an octave up while the Gate stays high: twice as fast, and never past the loop.
+TEST_F(WaveModules, ThePlayerLoopsAnEmbeddedFileAnOctaveUp) {
+  std::string file = "RIFF";
+  auto u16 = [&](uint32_t v) { file += static_cast<char>(v & 0xFF); file += static_cast<char>(v >> 8 & 0xFF); };
+  auto u32 = [&](uint32_t v) { u16(v & 0xFFFF); u16(v >> 16); };
+  u32(4 + 24 + 8 + 4000 + 8 + 60);
+  file += "WAVEfmt ";
+  u32(16);
+  for (uint32_t v : {1u, 1u}) u16(v);
+  u32(44100);
+  u32(88200);
+  u16(2);
+  u16(16);
+  file += "data";
+  u32(4000);
+  for (uint32_t i = 0; i < 2000; ++i) u16(i * 8);
+  file += "smpl";
+  u32(60);
+  file += std::string(36, '\0');
+  for (uint32_t v : {0u, 0u, 500u, 1500u, 0u, 0u}) u32(v);
+  const std::string path = folder.file("loop.wav");
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << file;
+  }
+
+  fixture::PatchWriter patch;
+  CUG* player = patch.add("Audio In");
+  fixture::plug_or_throw(player, "File Name")->SetValueText("loop");
+  fixture::plug_or_throw(player, "Mode")->SetValueText("0");
+  fixture::plug_or_throw(player, "Pitch Shift")->SetValueText("6");
+  patch.expose(player, "Left Out");
+  patch.embed(path);
+  std::filesystem::remove(path);
+  const auto out = play(patch, "Player", {std::vector<float>(20000, 0.0f)}, 20000);
+  ASSERT_FALSE(out.channels.empty());
+  const auto& left = out.channels[0];
+  ASSERT_EQ(left.size(), 20000u);
+  // Output sample t reads frame (t + 1) x 760 x 44100 / 2^24; the file's codes are 8 x frame.
+  auto frame = [&](size_t t) { return left[t] * 2.0f * 32768.0f / 8.0f; };
+  EXPECT_NEAR(frame(300), 301 * 760.0f * 44100.0f / 16777216.0f, 1.0f);
+  // The jump back to the loop's start rings a little in the interpolation.
+  for (size_t t = 2000; t < left.size(); ++t) {
+    ASSERT_GT(frame(t), 350.0f) << t;
+    ASSERT_LT(frame(t), 1650.0f) << t;
+  }
 }
