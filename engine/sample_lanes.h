@@ -21,6 +21,21 @@ inline lanes_f32 load_lanes(const float* from) {
 
 inline void store_lanes(float* to, lanes_f32 v) { std::memcpy(to, &v, sizeof v); }
 
+// The entries at index[k] and index[k] + 1 of a table, for interpolation between neighbours: each
+// neighbouring pair comes in one load.
+inline void load_neighbours(const float* table, lanes_u32 index, lanes_f32& at, lanes_f32& next) {
+  using pair_f32 = float __attribute__((vector_size(8)));
+  pair_f32 p0, p1, p2, p3;
+  std::memcpy(&p0, table + index[0], sizeof p0);
+  std::memcpy(&p1, table + index[1], sizeof p1);
+  std::memcpy(&p2, table + index[2], sizeof p2);
+  std::memcpy(&p3, table + index[3], sizeof p3);
+  const lanes_f32 first = __builtin_shufflevector(p0, p1, 0, 1, 2, 3);
+  const lanes_f32 second = __builtin_shufflevector(p2, p3, 0, 1, 2, 3);
+  at = __builtin_shufflevector(first, second, 0, 2, 4, 6);
+  next = __builtin_shufflevector(first, second, 1, 3, 5, 7);
+}
+
 // out[k] = in[k] + add for k in [offset, offset + count).
 inline void add_to_samples(float* out, const float* in, float add, int32_t offset, int32_t count) {
   const int32_t end = offset + count;

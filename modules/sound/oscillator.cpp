@@ -39,8 +39,8 @@ inline lanes_f32 read_wave(const float* table, lanes_u32 phase) {
   // Below 2^23, so the signed conversion is the same as the unsigned one.
   const lanes_f32 fraction =
       __builtin_convertvector(__builtin_convertvector(phase & 0x7FFFFFu, lanes_i32), lanes_f32) * (1.0f / 8388608.0f);
-  const lanes_f32 at = {table[index[0]], table[index[1]], table[index[2]], table[index[3]]};
-  const lanes_f32 next = {table[index[0] + 1], table[index[1] + 1], table[index[2] + 1], table[index[3] + 1]};
+  lanes_f32 at, next;
+  load_neighbours(table, index, at, next);
   return (1.0f - fraction) * at + fraction * next;
 }
 
