@@ -35,9 +35,37 @@ inline float table_coefficient(const float* table, float pitch) {
   return (1.0f - t) * table[i] + t * table[i + 1];
 }
 
+// 2^y within 1.3 units in the last place: 2^r for the fraction r in [-1/2, 1/2] by polynomial,
+// scaled by 2^n for the nearest whole number n through the exponent bits. Below 2^-126 it gives
+// 0, from 2^128 on infinity, and a NaN stays one. It runs on lanes, and a single value takes the
+// same operations in lane 0, so that every routine gives a pitch the same coefficient and no
+// library call (whose result may differ by processor) sets the recurrence's registers aside.
+inline lanes_f32 exp2_lanes(lanes_f32 y) {
+  lanes_f32 c = y > -127.0f ? y : -127.0f;
+  c = c < 128.0f ? c : 128.0f;
+  constexpr float kRound = 12582912.0f;  // 1.5 x 2^23: adding it rounds to a whole number
+  const lanes_f32 shifted = c + kRound;
+  const lanes_f32 r = c - (shifted - kRound);
+  lanes_f32 poly = 1.535336188319500e-4f * r + 1.339887440266574e-3f;
+  poly = poly * r + 9.618437357674640e-3f;
+  poly = poly * r + 5.550332471162809e-2f;
+  poly = poly * r + 2.402264791363012e-1f;
+  poly = poly * r + 6.931472028550421e-1f;
+  // The exponent field of 2^n is n + 127, from 0 (the value 0) to 255 (infinity).
+  const lanes_u32 whole = std::bit_cast<lanes_u32>(shifted) - std::bit_cast<uint32_t>(kRound);
+  const lanes_f32 scale = std::bit_cast<lanes_f32>((whole + 127u) << 23);
+  const lanes_f32 value = (1.0f + r * poly) * scale;
+  return y == y ? value : y;
+}
+
 // 2 pi 440 2^(10 p - 5) / sr: the cutoff of any pitch, outside the table's 0 to 10 V.
+inline lanes_f32 exponential_coefficient(lanes_f32 pitch, float rate) {
+  return 2.0f * kPi * 440.0f * exp2_lanes(10.0f * pitch - 5.0f) / rate;
+}
+
 inline float exponential_coefficient(float pitch, float rate) {
-  return 2.0f * kPi * 440.0f * std::exp2(10.0f * pitch - 5.0f) / rate;
+  const lanes_f32 p = {pitch, pitch, pitch, pitch};
+  return exponential_coefficient(p, rate)[0];
 }
 
 inline float khz_coefficient(float pitch, float rate) {
@@ -144,23 +172,23 @@ inline float ug_filter_sv::cutoff_reader::operator()(float pitch) const {
   return omega < limit ? omega : limit;
 }
 
-// Four pitches at a time while all four read the table, with the very operations of one.
+// Four pitches at a time, with the very operations of one: the table where all four lie on it,
+// else both ways and each lane's own.
 void ug_filter_sv::cutoff_reader::fill(const float* pitch, float* out, int32_t n) const {
   int32_t k = 0;
   if (!khz) {
     for (; k + kLanes <= n; k += kLanes) {
       const lanes_f32 p = load_lanes(pitch + k);
       const lanes_i32 on_table = p >= 0.0f;  // a NaN is not
-      if (!(on_table[0] & on_table[1] & on_table[2] & on_table[3])) {
-        for (int32_t j = k; j < k + kLanes; ++j) out[j] = (*this)(pitch[j]);
-        continue;
-      }
-      const lanes_f32 x = 512.0f * (p < 1.0f ? p : 1.0f);
+      const bool all_on_table = (on_table[0] & on_table[1] & on_table[2] & on_table[3]) != 0;
+      // Lanes off the table read entry 0 and take the exponential.
+      const lanes_f32 x = 512.0f * (on_table ? (p < 1.0f ? p : 1.0f) : 0.0f);
       const lanes_i32 i = __builtin_convertvector(x, lanes_i32);
       const lanes_f32 t = x - __builtin_convertvector(i, lanes_f32);
-      const lanes_f32 at = {table[i[0]], table[i[1]], table[i[2]], table[i[3]]};
-      const lanes_f32 next = {table[i[0] + 1], table[i[1] + 1], table[i[2] + 1], table[i[3] + 1]};
-      const lanes_f32 omega = (1.0f - t) * at + t * next;
+      lanes_f32 at, next;
+      load_neighbours(table, std::bit_cast<lanes_u32>(i), at, next);
+      lanes_f32 omega = (1.0f - t) * at + t * next;
+      if (!all_on_table) omega = on_table ? omega : exponential_coefficient(p, rate);
       store_lanes(out + k, omega < limit ? omega : limit);
     }
   }

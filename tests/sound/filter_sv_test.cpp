@@ -142,6 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
                       impulse_case{"Above10VModulated", wiring::low_only, 0, 1.05f, 0.3f, true},
                       impulse_case{"NegativePitch", wiring::low_only, 0, -0.2f, 0.5f, false},
                       impulse_case{"NegativePitchPerSample", wiring::all, 0, -0.2f, 0.5f, false},
+                      impulse_case{"NegativePitchModulated", wiring::low_only, 0, -0.2f, 0.5f, true},
                       impulse_case{"OneKilohertz", wiring::all, 1, 0.1f, 0.5f, false},
                       impulse_case{"OneKilohertzLowOnly", wiring::low_only, 1, 0.1f, 0.5f, false},
                       impulse_case{"NoResonance", wiring::all, 0, 0.7f, -0.3f, false},
@@ -167,6 +168,21 @@ TEST(SvFilter, ResonanceExtremesAndTheTenVoltEntry) {
   fast.render(1);
   EXPECT_NEAR(fast.filter().cutoff_coefficient(1.0f), 2 * kPi * 14080 / 96000, 1e-7);
   EXPECT_NEAR(fast.filter().cutoff_coefficient(1.5f), 2 * kPi * 14080 / 96000, 1e-7);
+}
+
+TEST(SvFilter, PitchesBelowTheTableFollowTheExponentialToTheLastPlaces) {
+  FilterRig<SV> rig(kAllOutputs);
+  rig.set(SV::PN_RESONANCE, 1.0f);
+  rig.render(1);
+  const SV& f = rig.filter();
+  for (float p : {-0.0001f, -0.05f, -0.2f, -0.37f, -0.5f, -0.99f, -1.3f, -3.0f}) {
+    // The exponent as the filter takes it, in single precision; what follows it is off by a few
+    // units in the last place at most.
+    const double expected = 2 * kPi * 440 * std::exp2(static_cast<double>(10.0f * p - 5.0f)) / kRate;
+    EXPECT_NEAR(f.cutoff_coefficient(p), expected, 2.5e-7 * expected) << "pitch " << p;
+  }
+  EXPECT_EQ(f.cutoff_coefficient(-20.0f), 0.0f);  // 2^-205 is nothing
+  EXPECT_EQ(f.cutoff_coefficient(std::nanf("")), f.freq_limit);
 }
 
 TEST(SvFilter, TablesAreSharedPerSampleRate) {
@@ -217,7 +233,8 @@ INSTANTIATE_TEST_SUITE_P(Wirings, SvRoutineSwitch, ::testing::Values(wiring::all
 class SvCalls : public ::testing::TestWithParam<wiring> {};
 
 TEST_P(SvCalls, OutputsDoNotDependOnWhereTheCallsEnd) {
-  auto pitch = [](uint32_t t) { return 0.4f + 0.3f * std::sin(t * 0.003f); };
+  // Above and below 0 V, so that stretches of pitches read the table, the exponential and both.
+  auto pitch = [](uint32_t t) { return 0.1f + 0.3f * std::sin(t * 0.003f); };
   auto signal = [](uint32_t t) { return 0.3f * std::sin(t * 0.05f) + (t % 97 == 0 ? 0.5f : 0.0f); };
   FilterRig<SV> whole(wired(GetParam())), cut(wired(GetParam()));
   for (FilterRig<SV>* rig : {&whole, &cut}) {
