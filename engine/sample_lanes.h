@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 using lanes_f32 = float __attribute__((vector_size(16)));
 using lanes_i32 = int32_t __attribute__((vector_size(16)));
 using lanes_u32 = uint32_t __attribute__((vector_size(16)));
@@ -20,6 +24,24 @@ inline lanes_f32 load_lanes(const float* from) {
 }
 
 inline void store_lanes(float* to, lanes_f32 v) { std::memcpy(to, &v, sizeof v); }
+
+// a < b ? a : b and a > b ? a : b in each lane, so b where either is NaN: one instruction each
+// where the processor has them.
+inline lanes_f32 min_lanes(lanes_f32 a, lanes_f32 b) {
+#if defined(__SSE__)
+  return _mm_min_ps(a, b);
+#else
+  return a < b ? a : b;
+#endif
+}
+
+inline lanes_f32 max_lanes(lanes_f32 a, lanes_f32 b) {
+#if defined(__SSE__)
+  return _mm_max_ps(a, b);
+#else
+  return a > b ? a : b;
+#endif
+}
 
 // The entries at index[k] and index[k] + 1 of a table, for interpolation between neighbours: each
 // neighbouring pair comes in one load.

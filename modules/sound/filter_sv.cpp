@@ -41,8 +41,8 @@ inline float table_coefficient(const float* table, float pitch) {
 // same operations in lane 0, so that every routine gives a pitch the same coefficient and no
 // library call (whose result may differ by processor) sets the recurrence's registers aside.
 inline lanes_f32 exp2_lanes(lanes_f32 y) {
-  lanes_f32 c = y > -127.0f ? y : -127.0f;
-  c = c < 128.0f ? c : 128.0f;
+  // The bounds come first, so that a NaN passes both.
+  const lanes_f32 c = min_lanes(lanes_f32{} + 128.0f, max_lanes(lanes_f32{} - 127.0f, y));
   constexpr float kRound = 12582912.0f;  // 1.5 x 2^23: adding it rounds to a whole number
   const lanes_f32 shifted = c + kRound;
   const lanes_f32 r = c - (shifted - kRound);
@@ -54,8 +54,7 @@ inline lanes_f32 exp2_lanes(lanes_f32 y) {
   // The exponent field of 2^n is n + 127, from 0 (the value 0) to 255 (infinity).
   const lanes_u32 whole = std::bit_cast<lanes_u32>(shifted) - std::bit_cast<uint32_t>(kRound);
   const lanes_f32 scale = std::bit_cast<lanes_f32>((whole + 127u) << 23);
-  const lanes_f32 value = (1.0f + r * poly) * scale;
-  return y == y ? value : y;
+  return (1.0f + r * poly) * scale;
 }
 
 // 2 pi 440 2^(10 p - 5) / sr: the cutoff of any pitch, outside the table's 0 to 10 V.
@@ -173,23 +172,29 @@ inline float ug_filter_sv::cutoff_reader::operator()(float pitch) const {
 }
 
 // Four pitches at a time, with the very operations of one: the table where all four lie on it,
-// else both ways and each lane's own.
+// the exponential where none does, else both and each lane its own.
 void ug_filter_sv::cutoff_reader::fill(const float* pitch, float* out, int32_t n) const {
   int32_t k = 0;
   if (!khz) {
+    const lanes_f32 top = lanes_f32{} + limit;
     for (; k + kLanes <= n; k += kLanes) {
       const lanes_f32 p = load_lanes(pitch + k);
       const lanes_i32 on_table = p >= 0.0f;  // a NaN is not
-      const bool all_on_table = (on_table[0] & on_table[1] & on_table[2] & on_table[3]) != 0;
-      // Lanes off the table read entry 0 and take the exponential.
-      const lanes_f32 x = 512.0f * (on_table ? (p < 1.0f ? p : 1.0f) : 0.0f);
-      const lanes_i32 i = __builtin_convertvector(x, lanes_i32);
-      const lanes_f32 t = x - __builtin_convertvector(i, lanes_f32);
-      lanes_f32 at, next;
-      load_neighbours(table, std::bit_cast<lanes_u32>(i), at, next);
-      lanes_f32 omega = (1.0f - t) * at + t * next;
-      if (!all_on_table) omega = on_table ? omega : exponential_coefficient(p, rate);
-      store_lanes(out + k, omega < limit ? omega : limit);
+      const int32_t lanes_on_table = -(on_table[0] + on_table[1] + on_table[2] + on_table[3]);
+      lanes_f32 omega;
+      if (lanes_on_table > 0) {
+        // Lanes off the table read entry 0 (and a NaN entry 512) before they take the exponential.
+        const lanes_f32 x = 512.0f * max_lanes(min_lanes(p, lanes_f32{} + 1.0f), lanes_f32{});
+        const lanes_i32 i = __builtin_convertvector(x, lanes_i32);
+        const lanes_f32 t = x - __builtin_convertvector(i, lanes_f32);
+        lanes_f32 at, next;
+        load_neighbours(table, std::bit_cast<lanes_u32>(i), at, next);
+        omega = (1.0f - t) * at + t * next;
+        if (lanes_on_table < kLanes) omega = on_table ? omega : exponential_coefficient(p, rate);
+      } else {
+        omega = exponential_coefficient(p, rate);
+      }
+      store_lanes(out + k, min_lanes(omega, top));
     }
   }
   for (; k < n; ++k) out[k] = (*this)(pitch[k]);
