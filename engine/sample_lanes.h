@@ -2,14 +2,41 @@
 // operations of the one-sample code, so a routine that renders four at a time gives the same
 // output. The build targets no particular processor, and its compiler does not vectorise loops
 // of unknown length by itself.
+//
+// Eight samples side by side (wide lanes) on x86-64 processors with AVX2: the busiest loops keep
+// a second copy of their lane code compiled for it (RV_WIDE_LANES marks those functions), and
+// take it while wide_lanes_enabled(), which the processor decides once at load. The wide code
+// never uses fused multiply-add, so every operation rounds as the four-lane and one-sample code
+// does and the output is the same bit for bit on every processor.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 
 #if defined(__SSE__)
 #include <xmmintrin.h>
 #endif
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define RV_HAS_WIDE_LANES 1
+#define RV_WIDE_LANES __attribute__((target("avx2")))
+#else
+#define RV_HAS_WIDE_LANES 0
+#endif
+
+namespace sample_lanes_detail {
+extern std::atomic<bool> wide_lanes_on;
+}
+
+// Render: whether the loops take their eight-lane code.
+inline bool wide_lanes_enabled() { return sample_lanes_detail::wide_lanes_on.load(std::memory_order_relaxed); }
+// Whether this processor runs the eight-lane code.
+bool wide_lanes_supported();
+// For tests that compare the two ways, before rendering: turns the eight-lane code on (where the
+// processor supports it) or off; returns whether it is on.
+bool set_wide_lanes(bool on);
 
 using lanes_f32 = float __attribute__((vector_size(16)));
 using lanes_i32 = int32_t __attribute__((vector_size(16)));
@@ -81,3 +108,35 @@ inline void scale_samples(float* out, const float* in, float gain, int32_t offse
   for (; k + kLanes <= end; k += kLanes) store_lanes(out + k, gain * load_lanes(in + k));
   for (; k < end; ++k) out[k] = gain * in[k];
 }
+
+#if RV_HAS_WIDE_LANES
+using wide_f32 = float __attribute__((vector_size(32)));
+using wide_i32 = int32_t __attribute__((vector_size(32)));
+using wide_u32 = uint32_t __attribute__((vector_size(32)));
+
+inline constexpr int32_t kWideLanes = 8;
+
+RV_WIDE_LANES inline wide_f32 load_wide(const float* from) {
+  wide_f32 v;
+  std::memcpy(&v, from, sizeof v);
+  return v;
+}
+
+RV_WIDE_LANES inline void store_wide(float* to, wide_f32 v) { std::memcpy(to, &v, sizeof v); }
+
+RV_WIDE_LANES inline wide_f32 min_wide(wide_f32 a, wide_f32 b) { return _mm256_min_ps(a, b); }
+RV_WIDE_LANES inline wide_f32 max_wide(wide_f32 a, wide_f32 b) { return _mm256_max_ps(a, b); }
+
+// table[index[k]] and table[index[k] + 1].
+RV_WIDE_LANES inline void load_neighbours(const float* table, wide_u32 index, wide_f32& at, wide_f32& next) {
+  // Each pair in one 64-bit load; lanes 0, 1, 4, 5 and 2, 3, 6, 7 side by side.
+  auto pairs = [table](uint32_t i, uint32_t j) {
+    return _mm_loadh_pi(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(table + i))),
+                        reinterpret_cast<const __m64*>(table + j));
+  };
+  const __m256 first = _mm256_insertf128_ps(_mm256_castps128_ps256(pairs(index[0], index[1])), pairs(index[4], index[5]), 1);
+  const __m256 second = _mm256_insertf128_ps(_mm256_castps128_ps256(pairs(index[2], index[3])), pairs(index[6], index[7]), 1);
+  at = _mm256_shuffle_ps(first, second, 0x88);
+  next = _mm256_shuffle_ps(first, second, 0xDD);
+}
+#endif

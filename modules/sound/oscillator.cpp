@@ -64,6 +64,51 @@ inline lanes_u32 pulse_offset_of(lanes_f32 width) {
   return whole + (__builtin_convertvector(high, lanes_u32) & 0x80000000u);
 }
 
+#if RV_HAS_WIDE_LANES
+// The four-lane reads above on eight lanes, with the same operations.
+RV_WIDE_LANES inline wide_f32 read_wave(const float* table, wide_u32 phase) {
+  const wide_u32 index = phase >> 23;
+  const wide_f32 fraction =
+      __builtin_convertvector(__builtin_convertvector(phase & 0x7FFFFFu, wide_i32), wide_f32) * (1.0f / 8388608.0f);
+  wide_f32 at, next;
+  load_neighbours(table, index, at, next);
+  return (1.0f - fraction) * at + fraction * next;
+}
+
+RV_WIDE_LANES inline wide_u32 pulse_offset_of(wide_f32 width) {
+  wide_f32 w = width > -0.99f ? width : -0.99f;
+  w = w < 0.99f ? w : 0.99f;
+  const wide_f32 v = (1.0f - w) * 2147483648.0f;
+  const wide_i32 high = v >= 2147483648.0f;
+  const wide_f32 reduced = high ? v - 2147483648.0f : v;
+  const wide_u32 whole = __builtin_convertvector(__builtin_convertvector(reduced, wide_i32), wide_u32);
+  return whole + (__builtin_convertvector(high, wide_u32) & 0x80000000u);
+}
+
+// The steady-increment table loop on eight lanes from out[i] while eight samples remain before
+// end; gives the phase after the last sample written and leaves i after it.
+template <ug_oscillator2::wave_read Read>
+RV_WIDE_LANES uint32_t render_table_wide(const float* table, const float* width, float* out, uint32_t fixed_offset,
+                                         uint32_t ph, uint32_t inc, int32_t& i, int32_t end) {
+  using R = ug_oscillator2::wave_read;
+  wide_u32 lane_phase = {ph, ph + inc, ph + 2 * inc, ph + 3 * inc, ph + 4 * inc, ph + 5 * inc, ph + 6 * inc, ph + 7 * inc};
+  const uint32_t step = kWideLanes * inc;
+  int32_t k = i;
+  for (; k + kWideLanes <= end; k += kWideLanes) {
+    wide_f32 value;
+    if constexpr (Read == R::plain) value = read_wave(table, lane_phase);
+    else if constexpr (Read == R::negated) value = -read_wave(table, lane_phase);
+    else if constexpr (Read == R::pulse_fixed)
+      value = read_wave(table, lane_phase) - read_wave(table, lane_phase - fixed_offset);
+    else value = read_wave(table, lane_phase) - read_wave(table, lane_phase - pulse_offset_of(load_wide(width + k)));
+    store_wide(out + k, value);
+    lane_phase += step;
+  }
+  i = k;
+  return lane_phase[0];
+}
+#endif
+
 // The phase moves by the change of Phase Mod times the depth, in half cycles, modulo one cycle.
 inline uint32_t phase_mod_shift(float last, float pm, float depth) {
   const float shift = (last - pm) * depth * 2147483648.0f;
@@ -286,6 +331,10 @@ void ug_oscillator2::process_table(int32_t offset, int32_t count) {
   const int32_t end = offset + count;
   int32_t i = offset;
   if constexpr (!PitchStreams && !PhaseMod) {
+#if RV_HAS_WIDE_LANES
+    if (count >= kWideLanes && wide_lanes_enabled())
+      ph = render_table_wide<Read>(table, width, out, fixed_offset, ph, inc, i, end);
+#endif
     lanes_u32 lane_phase = {ph, ph + inc, ph + 2 * inc, ph + 3 * inc};
     for (; i + kLanes <= end; i += kLanes) {
       lanes_f32 value;
