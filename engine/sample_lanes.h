@@ -93,6 +93,22 @@ inline void add_to_samples(float* out, const float* in, float add, int32_t offse
   for (; k < end; ++k) out[k] = in[k] + add;
 }
 
+// out[k] = a[k] + b[k] for k in [offset, offset + count).
+inline void sum_samples(float* out, const float* a, const float* b, int32_t offset, int32_t count) {
+  const int32_t end = offset + count;
+  int32_t k = offset;
+  for (; k + kLanes <= end; k += kLanes) store_lanes(out + k, load_lanes(a + k) + load_lanes(b + k));
+  for (; k < end; ++k) out[k] = a[k] + b[k];
+}
+
+// out[k] = (a[k] + add) + b[k] for k in [offset, offset + count).
+inline void sum_samples(float* out, const float* a, float add, const float* b, int32_t offset, int32_t count) {
+  const int32_t end = offset + count;
+  int32_t k = offset;
+  for (; k + kLanes <= end; k += kLanes) store_lanes(out + k, (load_lanes(a + k) + add) + load_lanes(b + k));
+  for (; k < end; ++k) out[k] = (a[k] + add) + b[k];
+}
+
 // out[k] += in[k] for k in [offset, offset + count).
 inline void accumulate_samples(float* out, const float* in, int32_t offset, int32_t count) {
   const int32_t end = offset + count;
