@@ -14,10 +14,6 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE__)
-#include <xmmintrin.h>
-#endif
-
 #if defined(__x86_64__)
 #include <immintrin.h>
 #define RV_HAS_WIDE_LANES 1
@@ -25,6 +21,12 @@
 #else
 #define RV_HAS_WIDE_LANES 0
 #endif
+
+// Lane code that serves both widths, as a template over the lane types: always inlined, so that
+// the eight-lane copy compiles inside the AVX2 function that calls it. It takes and gives lanes
+// by reference, which passes them alike whatever the processor. A select of two lane values
+// (a < b ? a : b, a > b ? a : b) is one minimum or maximum instruction, b where either is NaN.
+#define RV_LANE_CODE inline __attribute__((always_inline))
 
 namespace sample_lanes_detail {
 extern std::atomic<bool> wide_lanes_on;
@@ -51,24 +53,6 @@ inline lanes_f32 load_lanes(const float* from) {
 }
 
 inline void store_lanes(float* to, lanes_f32 v) { std::memcpy(to, &v, sizeof v); }
-
-// a < b ? a : b and a > b ? a : b in each lane, so b where either is NaN: one instruction each
-// where the processor has them.
-inline lanes_f32 min_lanes(lanes_f32 a, lanes_f32 b) {
-#if defined(__SSE__)
-  return _mm_min_ps(a, b);
-#else
-  return a < b ? a : b;
-#endif
-}
-
-inline lanes_f32 max_lanes(lanes_f32 a, lanes_f32 b) {
-#if defined(__SSE__)
-  return _mm_max_ps(a, b);
-#else
-  return a > b ? a : b;
-#endif
-}
 
 // The entries at index[k] and index[k] + 1 of a table, for interpolation between neighbours: each
 // neighbouring pair comes in one load.
@@ -139,9 +123,6 @@ RV_WIDE_LANES inline wide_f32 load_wide(const float* from) {
 }
 
 RV_WIDE_LANES inline void store_wide(float* to, wide_f32 v) { std::memcpy(to, &v, sizeof v); }
-
-RV_WIDE_LANES inline wide_f32 min_wide(wide_f32 a, wide_f32 b) { return _mm256_min_ps(a, b); }
-RV_WIDE_LANES inline wide_f32 max_wide(wide_f32 a, wide_f32 b) { return _mm256_max_ps(a, b); }
 
 // table[index[k]] and table[index[k] + 1].
 RV_WIDE_LANES inline void load_neighbours(const float* table, wide_u32 index, wide_f32& at, wide_f32& next) {

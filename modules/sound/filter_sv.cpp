@@ -40,32 +40,98 @@ inline float table_coefficient(const float* table, float pitch) {
 // 0, from 2^128 on infinity, and a NaN stays one. It runs on lanes, and a single value takes the
 // same operations in lane 0, so that every routine gives a pitch the same coefficient and no
 // library call (whose result may differ by processor) sets the recurrence's registers aside.
-inline lanes_f32 exp2_lanes(lanes_f32 y) {
+template <class F, class U>
+RV_LANE_CODE void exp2_lanes(const F& y, F& result) {
   // The bounds come first, so that a NaN passes both.
-  const lanes_f32 c = min_lanes(lanes_f32{} + 128.0f, max_lanes(lanes_f32{} - 127.0f, y));
+  const F low = F{} - 127.0f, high = F{} + 128.0f;
+  const F above = low > y ? low : y;
+  const F c = high < above ? high : above;
   constexpr float kRound = 12582912.0f;  // 1.5 x 2^23: adding it rounds to a whole number
-  const lanes_f32 shifted = c + kRound;
-  const lanes_f32 r = c - (shifted - kRound);
-  lanes_f32 poly = 1.535336188319500e-4f * r + 1.339887440266574e-3f;
+  const F shifted = c + kRound;
+  const F r = c - (shifted - kRound);
+  F poly = 1.535336188319500e-4f * r + 1.339887440266574e-3f;
   poly = poly * r + 9.618437357674640e-3f;
   poly = poly * r + 5.550332471162809e-2f;
   poly = poly * r + 2.402264791363012e-1f;
   poly = poly * r + 6.931472028550421e-1f;
   // The exponent field of 2^n is n + 127, from 0 (the value 0) to 255 (infinity).
-  const lanes_u32 whole = std::bit_cast<lanes_u32>(shifted) - std::bit_cast<uint32_t>(kRound);
-  const lanes_f32 scale = std::bit_cast<lanes_f32>((whole + 127u) << 23);
-  return (1.0f + r * poly) * scale;
+  // (A cast between lane types of one size keeps the bits.)
+  const U whole = (U)shifted - std::bit_cast<uint32_t>(kRound);
+  result = (1.0f + r * poly) * (F)((whole + 127u) << 23);
 }
 
 // 2 pi 440 2^(10 p - 5) / sr: the cutoff of any pitch, outside the table's 0 to 10 V.
-inline lanes_f32 exponential_coefficient(lanes_f32 pitch, float rate) {
-  return 2.0f * kPi * 440.0f * exp2_lanes(10.0f * pitch - 5.0f) / rate;
+template <class F, class U>
+RV_LANE_CODE void exponential_coefficient(const F& pitch, float rate, F& omega) {
+  F e;
+  exp2_lanes<F, U>(10.0f * pitch - 5.0f, e);
+  omega = 2.0f * kPi * 440.0f * e / rate;
 }
 
 inline float exponential_coefficient(float pitch, float rate) {
   const lanes_f32 p = {pitch, pitch, pitch, pitch};
-  return exponential_coefficient(p, rate)[0];
+  lanes_f32 omega;
+  exponential_coefficient<lanes_f32, lanes_u32>(p, rate, omega);
+  return omega[0];
 }
+
+// The cutoff coefficients of lanes of pitches, in 1 volt per octave with pitches above 10 V held
+// there, below the limit top: the table where all lanes lie on it, the exponential where none
+// does, else both and each lane its own. Reads picks the table's neighbours for the lanes.
+template <class Reads, class F, class I, class U>
+RV_LANE_CODE void octave_cutoff_lanes(const float* table, const F& p, const F& top, float rate, F& omega) {
+  const I on_table = p >= 0.0f;  // a NaN is not
+  int32_t lanes_on_table = 0;
+  for (size_t k = 0; k < sizeof(F) / sizeof(float); ++k) lanes_on_table -= on_table[k];
+  if (lanes_on_table > 0) {
+    // Lanes off the table read entry 0 (and a NaN entry 512) before they take the exponential.
+    const F one = F{} + 1.0f, zero = F{};
+    const F below_top = p < one ? p : one;
+    const F x = 512.0f * (below_top > zero ? below_top : zero);
+    const I i = __builtin_convertvector(x, I);
+    const F t = x - __builtin_convertvector(i, F);
+    F at, next;
+    const U index = (U)i;
+    Reads::load_neighbours(table, index, at, next);
+    omega = (1.0f - t) * at + t * next;
+    if (lanes_on_table < static_cast<int32_t>(sizeof(F) / sizeof(float))) {
+      F e;
+      exponential_coefficient<F, U>(p, rate, e);
+      omega = on_table ? omega : e;
+    }
+  } else {
+    exponential_coefficient<F, U>(p, rate, omega);
+  }
+  omega = omega < top ? omega : top;
+}
+
+struct four_lane_reads {
+  static void load_neighbours(const float* table, lanes_u32 index, lanes_f32& at, lanes_f32& next) {
+    ::load_neighbours(table, index, at, next);
+  }
+};
+
+#if RV_HAS_WIDE_LANES
+struct eight_lane_reads {
+  RV_WIDE_LANES static void load_neighbours(const float* table, const wide_u32& index, wide_f32& at, wide_f32& next) {
+    ::load_neighbours(table, index, at, next);
+  }
+};
+
+// Eight pitches at a time while eight remain; gives the count written.
+RV_WIDE_LANES int32_t fill_octave_cutoffs_wide(const float* table, float limit, float rate, const float* pitch,
+                                               float* out, int32_t n) {
+  const wide_f32 top = wide_f32{} + limit;
+  int32_t k = 0;
+  for (; k + kWideLanes <= n; k += kWideLanes) {
+    const wide_f32 p = load_wide(pitch + k);
+    wide_f32 omega;
+    octave_cutoff_lanes<eight_lane_reads, wide_f32, wide_i32, wide_u32>(table, p, top, rate, omega);
+    store_wide(out + k, omega);
+  }
+  return k;
+}
+#endif
 
 inline float khz_coefficient(float pitch, float rate) {
   // A negative frequency would make the recurrence grow without bound: the filter closes instead.
@@ -171,30 +237,18 @@ inline float ug_filter_sv::cutoff_reader::operator()(float pitch) const {
   return omega < limit ? omega : limit;
 }
 
-// Four pitches at a time, with the very operations of one: the table where all four lie on it,
-// the exponential where none does, else both and each lane its own.
+// Eight or four pitches at a time, with the very operations of one.
 void ug_filter_sv::cutoff_reader::fill(const float* pitch, float* out, int32_t n) const {
   int32_t k = 0;
   if (!khz) {
+#if RV_HAS_WIDE_LANES
+    if (wide_lanes_enabled()) k = fill_octave_cutoffs_wide(table, limit, rate, pitch, out, n);
+#endif
     const lanes_f32 top = lanes_f32{} + limit;
     for (; k + kLanes <= n; k += kLanes) {
-      const lanes_f32 p = load_lanes(pitch + k);
-      const lanes_i32 on_table = p >= 0.0f;  // a NaN is not
-      const int32_t lanes_on_table = -(on_table[0] + on_table[1] + on_table[2] + on_table[3]);
       lanes_f32 omega;
-      if (lanes_on_table > 0) {
-        // Lanes off the table read entry 0 (and a NaN entry 512) before they take the exponential.
-        const lanes_f32 x = 512.0f * max_lanes(min_lanes(p, lanes_f32{} + 1.0f), lanes_f32{});
-        const lanes_i32 i = __builtin_convertvector(x, lanes_i32);
-        const lanes_f32 t = x - __builtin_convertvector(i, lanes_f32);
-        lanes_f32 at, next;
-        load_neighbours(table, std::bit_cast<lanes_u32>(i), at, next);
-        omega = (1.0f - t) * at + t * next;
-        if (lanes_on_table < kLanes) omega = on_table ? omega : exponential_coefficient(p, rate);
-      } else {
-        omega = exponential_coefficient(p, rate);
-      }
-      store_lanes(out + k, min_lanes(omega, top));
+      octave_cutoff_lanes<four_lane_reads, lanes_f32, lanes_i32, lanes_u32>(table, load_lanes(pitch + k), top, rate, omega);
+      store_lanes(out + k, omega);
     }
   }
   for (; k < n; ++k) out[k] = (*this)(pitch[k]);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/sample_lanes.h"
 #include "modules/sound/filter_common.h"
 #include "modules/sound/filter_sv.h"
 #include "tests/sound/filter_rig.h"
@@ -258,6 +259,26 @@ TEST_P(SvCalls, OutputsDoNotDependOnWhereTheCallsEnd) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Wirings, SvCalls, ::testing::Values(wiring::all, wiring::low_only, wiring::high_only));
+
+// Where the processor runs eight lanes, the modulated low-pass takes its cutoffs eight at a time;
+// they must be the bits of four at a time, on the table, off it, above it and across 0 V.
+TEST(SvFilter, EightLaneCutoffsGiveTheSameBitsAsFour) {
+  if (!wide_lanes_supported()) GTEST_SKIP() << "this processor runs four lanes only";
+  auto play = [](bool wide) {
+    set_wide_lanes(wide);
+    FilterRig<SV> rig({SV::PN_LOW_PASS});
+    rig.set(SV::PN_RESONANCE, 0.8f);
+    rig.stream(SV::PN_SIGNAL, [](uint32_t t) { return 0.3f * std::sin(t * 0.05f) + (t % 97 == 0 ? 0.5f : 0.0f); });
+    rig.stream(SV::PN_PITCH, [](uint32_t t) { return 0.3f + 0.9f * std::sin(t * 0.004f); });
+    rig.render(4000);
+    return rig.output(SV::PN_LOW_PASS);
+  };
+  const std::vector<float> four = play(false), eight = play(true);
+  set_wide_lanes(true);
+  ASSERT_EQ(four.size(), eight.size());
+  for (size_t i = 0; i < four.size(); ++i)
+    ASSERT_EQ(std::bit_cast<uint32_t>(eight[i]), std::bit_cast<uint32_t>(four[i])) << "sample " << i;
+}
 
 TEST(SvFilter, StreamingResonanceWithOnlyTheLowPassIsTakenAtItsChanges) {
   FilterRig<SV> rig({SV::PN_LOW_PASS});
