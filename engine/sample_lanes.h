@@ -137,3 +137,31 @@ RV_WIDE_LANES inline void load_neighbours(const float* table, wide_u32 index, wi
   next = _mm256_shuffle_ps(first, second, 0xDD);
 }
 #endif
+
+// The width-bound operations of lane code that serves both widths (RV_LANE_CODE): the lane types
+// and count, loads, stores and table reads, with lanes passed by reference.
+struct four_lanes {
+  using f32 = lanes_f32;
+  using i32 = lanes_i32;
+  using u32 = lanes_u32;
+  static constexpr int32_t kCount = kLanes;
+  static void load(const float* from, f32& v) { v = load_lanes(from); }
+  static void store(float* to, const f32& v) { store_lanes(to, v); }
+  static void load_neighbours(const float* table, const u32& index, f32& at, f32& next) {
+    ::load_neighbours(table, index, at, next);
+  }
+};
+
+#if RV_HAS_WIDE_LANES
+struct eight_lanes {
+  using f32 = wide_f32;
+  using i32 = wide_i32;
+  using u32 = wide_u32;
+  static constexpr int32_t kCount = kWideLanes;
+  RV_WIDE_LANES static void load(const float* from, f32& v) { v = load_wide(from); }
+  RV_WIDE_LANES static void store(float* to, const f32& v) { store_wide(to, v); }
+  RV_WIDE_LANES static void load_neighbours(const float* table, const u32& index, f32& at, f32& next) {
+    ::load_neighbours(table, index, at, next);
+  }
+};
+#endif

@@ -77,12 +77,12 @@ inline float exponential_coefficient(float pitch, float rate) {
 
 // The cutoff coefficients of lanes of pitches, in 1 volt per octave with pitches above 10 V held
 // there, below the limit top: the table where all lanes lie on it, the exponential where none
-// does, else both and each lane its own. Reads picks the table's neighbours for the lanes.
-template <class Reads, class F, class I, class U>
+// does, else both and each lane its own.
+template <class Lanes, class F = typename Lanes::f32, class I = typename Lanes::i32, class U = typename Lanes::u32>
 RV_LANE_CODE void octave_cutoff_lanes(const float* table, const F& p, const F& top, float rate, F& omega) {
   const I on_table = p >= 0.0f;  // a NaN is not
   int32_t lanes_on_table = 0;
-  for (size_t k = 0; k < sizeof(F) / sizeof(float); ++k) lanes_on_table -= on_table[k];
+  for (int32_t k = 0; k < Lanes::kCount; ++k) lanes_on_table -= on_table[k];
   if (lanes_on_table > 0) {
     // Lanes off the table read entry 0 (and a NaN entry 512) before they take the exponential.
     const F one = F{} + 1.0f, zero = F{};
@@ -92,9 +92,9 @@ RV_LANE_CODE void octave_cutoff_lanes(const float* table, const F& p, const F& t
     const F t = x - __builtin_convertvector(i, F);
     F at, next;
     const U index = (U)i;
-    Reads::load_neighbours(table, index, at, next);
+    Lanes::load_neighbours(table, index, at, next);
     omega = (1.0f - t) * at + t * next;
-    if (lanes_on_table < static_cast<int32_t>(sizeof(F) / sizeof(float))) {
+    if (lanes_on_table < Lanes::kCount) {
       F e;
       exponential_coefficient<F, U>(p, rate, e);
       omega = on_table ? omega : e;
@@ -105,31 +105,27 @@ RV_LANE_CODE void octave_cutoff_lanes(const float* table, const F& p, const F& t
   omega = omega < top ? omega : top;
 }
 
-struct four_lane_reads {
-  static void load_neighbours(const float* table, lanes_u32 index, lanes_f32& at, lanes_f32& next) {
-    ::load_neighbours(table, index, at, next);
-  }
-};
-
-#if RV_HAS_WIDE_LANES
-struct eight_lane_reads {
-  RV_WIDE_LANES static void load_neighbours(const float* table, const wide_u32& index, wide_f32& at, wide_f32& next) {
-    ::load_neighbours(table, index, at, next);
-  }
-};
-
-// Eight pitches at a time while eight remain; gives the count written.
-RV_WIDE_LANES int32_t fill_octave_cutoffs_wide(const float* table, float limit, float rate, const float* pitch,
-                                               float* out, int32_t n) {
-  const wide_f32 top = wide_f32{} + limit;
+// The cutoffs of pitch[k] into out[k], a lane count at a time while one remains in n; gives the
+// count written.
+template <class Lanes>
+RV_LANE_CODE int32_t fill_octave_cutoffs(const float* table, float limit, float rate, const float* pitch, float* out,
+                                         int32_t n) {
+  using F = typename Lanes::f32;
+  const F top = F{} + limit;
   int32_t k = 0;
-  for (; k + kWideLanes <= n; k += kWideLanes) {
-    const wide_f32 p = load_wide(pitch + k);
-    wide_f32 omega;
-    octave_cutoff_lanes<eight_lane_reads, wide_f32, wide_i32, wide_u32>(table, p, top, rate, omega);
-    store_wide(out + k, omega);
+  for (; k + Lanes::kCount <= n; k += Lanes::kCount) {
+    F p, omega;
+    Lanes::load(pitch + k, p);
+    octave_cutoff_lanes<Lanes>(table, p, top, rate, omega);
+    Lanes::store(out + k, omega);
   }
   return k;
+}
+
+#if RV_HAS_WIDE_LANES
+RV_WIDE_LANES int32_t fill_octave_cutoffs_wide(const float* table, float limit, float rate, const float* pitch,
+                                               float* out, int32_t n) {
+  return fill_octave_cutoffs<eight_lanes>(table, limit, rate, pitch, out, n);
 }
 #endif
 
@@ -244,12 +240,7 @@ void ug_filter_sv::cutoff_reader::fill(const float* pitch, float* out, int32_t n
 #if RV_HAS_WIDE_LANES
     if (wide_lanes_enabled()) k = fill_octave_cutoffs_wide(table, limit, rate, pitch, out, n);
 #endif
-    const lanes_f32 top = lanes_f32{} + limit;
-    for (; k + kLanes <= n; k += kLanes) {
-      lanes_f32 omega;
-      octave_cutoff_lanes<four_lane_reads, lanes_f32, lanes_i32, lanes_u32>(table, load_lanes(pitch + k), top, rate, omega);
-      store_lanes(out + k, omega);
-    }
+    k += fill_octave_cutoffs<four_lanes>(table, limit, rate, pitch + k, out + k, n - k);
   }
   for (; k < n; ++k) out[k] = (*this)(pitch[k]);
 }

@@ -33,15 +33,16 @@ inline float read_wave(const float* table, uint32_t phase) {
   return (1.0f - fraction) * table[index] + fraction * table[index + 1];
 }
 
-// The table routines with a steady increment render four samples at a time (sample_lanes.h).
-inline lanes_f32 read_wave(const float* table, lanes_u32 phase) {
-  const lanes_u32 index = phase >> 23;
+// The table routines with a steady increment render four or eight samples at a time
+// (sample_lanes.h), with the operations of one.
+template <class Lanes, class F = typename Lanes::f32, class I = typename Lanes::i32, class U = typename Lanes::u32>
+RV_LANE_CODE void read_wave_lanes(const float* table, const U& phase, F& value) {
+  const U index = phase >> 23;
   // Below 2^23, so the signed conversion is the same as the unsigned one.
-  const lanes_f32 fraction =
-      __builtin_convertvector(__builtin_convertvector(phase & 0x7FFFFFu, lanes_i32), lanes_f32) * (1.0f / 8388608.0f);
-  lanes_f32 at, next;
-  load_neighbours(table, index, at, next);
-  return (1.0f - fraction) * at + fraction * next;
+  const F fraction = __builtin_convertvector(__builtin_convertvector(phase & 0x7FFFFFu, I), F) * (1.0f / 8388608.0f);
+  F at, next;
+  Lanes::load_neighbours(table, index, at, next);
+  value = (1.0f - fraction) * at + fraction * next;
 }
 
 inline uint32_t pulse_offset_of(float width) {
@@ -52,60 +53,61 @@ inline uint32_t pulse_offset_of(float width) {
   return static_cast<uint32_t>(static_cast<int64_t>((1.0f - w) * 2147483648.0f));
 }
 
-inline lanes_u32 pulse_offset_of(lanes_f32 width) {
-  lanes_f32 w = width > -0.99f ? width : -0.99f;  // a NaN takes -0.99 too
+template <class Lanes, class F = typename Lanes::f32, class I = typename Lanes::i32, class U = typename Lanes::u32>
+RV_LANE_CODE void pulse_offset_lanes(const F& width, U& offset) {
+  F w = width > -0.99f ? width : -0.99f;  // a NaN takes -0.99 too
   w = w < 0.99f ? w : 0.99f;
-  const lanes_f32 v = (1.0f - w) * 2147483648.0f;
+  const F v = (1.0f - w) * 2147483648.0f;
   // v lies between 0.01 and 1.99 times 2^31: from 2^31 on it is a whole number and converts after
   // taking 2^31 away (which is exact).
-  const lanes_i32 high = v >= 2147483648.0f;
-  const lanes_f32 reduced = high ? v - 2147483648.0f : v;
-  const lanes_u32 whole = __builtin_convertvector(__builtin_convertvector(reduced, lanes_i32), lanes_u32);
-  return whole + (__builtin_convertvector(high, lanes_u32) & 0x80000000u);
+  const I high = v >= 2147483648.0f;
+  const F reduced = high ? v - 2147483648.0f : v;
+  const U whole = __builtin_convertvector(__builtin_convertvector(reduced, I), U);
+  offset = whole + (__builtin_convertvector(high, U) & 0x80000000u);
 }
 
-#if RV_HAS_WIDE_LANES
-// The four-lane reads above on eight lanes, with the same operations.
-RV_WIDE_LANES inline wide_f32 read_wave(const float* table, wide_u32 phase) {
-  const wide_u32 index = phase >> 23;
-  const wide_f32 fraction =
-      __builtin_convertvector(__builtin_convertvector(phase & 0x7FFFFFu, wide_i32), wide_f32) * (1.0f / 8388608.0f);
-  wide_f32 at, next;
-  load_neighbours(table, index, at, next);
-  return (1.0f - fraction) * at + fraction * next;
-}
-
-RV_WIDE_LANES inline wide_u32 pulse_offset_of(wide_f32 width) {
-  wide_f32 w = width > -0.99f ? width : -0.99f;
-  w = w < 0.99f ? w : 0.99f;
-  const wide_f32 v = (1.0f - w) * 2147483648.0f;
-  const wide_i32 high = v >= 2147483648.0f;
-  const wide_f32 reduced = high ? v - 2147483648.0f : v;
-  const wide_u32 whole = __builtin_convertvector(__builtin_convertvector(reduced, wide_i32), wide_u32);
-  return whole + (__builtin_convertvector(high, wide_u32) & 0x80000000u);
-}
-
-// The steady-increment table loop on eight lanes from out[i] while eight samples remain before
+// The steady-increment table loop a lane count at a time from out[i] while one remains before
 // end; gives the phase after the last sample written and leaves i after it.
-template <ug_oscillator2::wave_read Read>
-RV_WIDE_LANES uint32_t render_table_wide(const float* table, const float* width, float* out, uint32_t fixed_offset,
+template <ug_oscillator2::wave_read Read, class Lanes>
+RV_LANE_CODE uint32_t render_table_lanes(const float* table, const float* width, float* out, uint32_t fixed_offset,
                                          uint32_t ph, uint32_t inc, int32_t& i, int32_t end) {
   using R = ug_oscillator2::wave_read;
-  wide_u32 lane_phase = {ph, ph + inc, ph + 2 * inc, ph + 3 * inc, ph + 4 * inc, ph + 5 * inc, ph + 6 * inc, ph + 7 * inc};
-  const uint32_t step = kWideLanes * inc;
+  using F = typename Lanes::f32;
+  using U = typename Lanes::u32;
+  U lane_phase;
+  for (int32_t k = 0; k < Lanes::kCount; ++k) lane_phase[k] = ph + static_cast<uint32_t>(k) * inc;
+  const uint32_t step = static_cast<uint32_t>(Lanes::kCount) * inc;
   int32_t k = i;
-  for (; k + kWideLanes <= end; k += kWideLanes) {
-    wide_f32 value;
-    if constexpr (Read == R::plain) value = read_wave(table, lane_phase);
-    else if constexpr (Read == R::negated) value = -read_wave(table, lane_phase);
-    else if constexpr (Read == R::pulse_fixed)
-      value = read_wave(table, lane_phase) - read_wave(table, lane_phase - fixed_offset);
-    else value = read_wave(table, lane_phase) - read_wave(table, lane_phase - pulse_offset_of(load_wide(width + k)));
-    store_wide(out + k, value);
+  for (; k + Lanes::kCount <= end; k += Lanes::kCount) {
+    F value;
+    read_wave_lanes<Lanes>(table, lane_phase, value);
+    if constexpr (Read == R::negated) {
+      value = -value;
+    } else if constexpr (Read != R::plain) {
+      U offset;
+      if constexpr (Read == R::pulse_fixed) {
+        offset = U{} + fixed_offset;
+      } else {
+        F w;
+        Lanes::load(width + k, w);
+        pulse_offset_lanes<Lanes>(w, offset);
+      }
+      F earlier;
+      read_wave_lanes<Lanes>(table, lane_phase - offset, earlier);
+      value = value - earlier;
+    }
+    Lanes::store(out + k, value);
     lane_phase += step;
   }
   i = k;
   return lane_phase[0];
+}
+
+#if RV_HAS_WIDE_LANES
+template <ug_oscillator2::wave_read Read>
+RV_WIDE_LANES uint32_t render_table_wide(const float* table, const float* width, float* out, uint32_t fixed_offset,
+                                         uint32_t ph, uint32_t inc, int32_t& i, int32_t end) {
+  return render_table_lanes<Read, eight_lanes>(table, width, out, fixed_offset, ph, inc, i, end);
 }
 #endif
 
@@ -335,18 +337,7 @@ void ug_oscillator2::process_table(int32_t offset, int32_t count) {
     if (count >= kWideLanes && wide_lanes_enabled())
       ph = render_table_wide<Read>(table, width, out, fixed_offset, ph, inc, i, end);
 #endif
-    lanes_u32 lane_phase = {ph, ph + inc, ph + 2 * inc, ph + 3 * inc};
-    for (; i + kLanes <= end; i += kLanes) {
-      lanes_f32 value;
-      if constexpr (Read == wave_read::plain) value = read_wave(table, lane_phase);
-      else if constexpr (Read == wave_read::negated) value = -read_wave(table, lane_phase);
-      else if constexpr (Read == wave_read::pulse_fixed)
-        value = read_wave(table, lane_phase) - read_wave(table, lane_phase - fixed_offset);
-      else value = read_wave(table, lane_phase) - read_wave(table, lane_phase - pulse_offset_of(load_lanes(width + i)));
-      store_lanes(out + i, value);
-      lane_phase += kLanes * inc;
-    }
-    ph = lane_phase[0];
+    ph = render_table_lanes<Read, four_lanes>(table, width, out, fixed_offset, ph, inc, i, end);
   }
   for (; i < end; ++i) {
     if constexpr (PitchStreams) {
