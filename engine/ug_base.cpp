@@ -129,9 +129,15 @@ void ug_base::close() {
 
 // Render.
 void ug_base::process_block(int32_t count) {
-  AudioMasterInterface* master = GetMaster();
-  const uint32_t now = master->GetSampleClock();
-  int32_t offset = static_cast<int32_t>(now - master->GetBlockStart());
+  uint32_t now, block_start;
+  if (const AudioMasterInterface::clock_words* words = GetClockWords()) {
+    now = words->sample_clock;
+    block_start = words->block_start;
+  } else {
+    now = GetMaster()->GetSampleClock();
+    block_start = GetMaster()->GetBlockStart();
+  }
+  int32_t offset = static_cast<int32_t>(now - block_start);
   int32_t remaining = count;
   // A voice resumed by a note inside this piece starts at the note's sample, wherever the host's
   // buffers happen to cut the block.
