@@ -72,15 +72,23 @@ void ug_adder::recompute(uint32_t time) {
 
 // Render.
 void ug_adder::process_sum(int32_t offset, int32_t count) {
-  // out = first + 0 would turn a -0 into +0: the first input is copied.
-  std::memcpy(out_ + offset, streaming_[0] + offset, sizeof(float) * static_cast<size_t>(count > 0 ? count : 0));
-  for (int32_t b = 1; b < streaming_count_; ++b) accumulate_samples(out_, streaming_[b], offset, count);
+  if (streaming_count_ == 1) {
+    // out = first + 0 would turn a -0 into +0: the first input is copied.
+    std::memcpy(out_ + offset, streaming_[0] + offset, sizeof(float) * static_cast<size_t>(count > 0 ? count : 0));
+    return;
+  }
+  sum_samples(out_, streaming_[0], streaming_[1], offset, count);
+  for (int32_t b = 2; b < streaming_count_; ++b) accumulate_samples(out_, streaming_[b], offset, count);
 }
 
 // Render.
 void ug_adder::process_sum_constant(int32_t offset, int32_t count) {
-  add_to_samples(out_, streaming_[0], constant_, offset, count);
-  for (int32_t b = 1; b < streaming_count_; ++b) accumulate_samples(out_, streaming_[b], offset, count);
+  if (streaming_count_ == 1) {
+    add_to_samples(out_, streaming_[0], constant_, offset, count);
+    return;
+  }
+  sum_samples(out_, streaming_[0], constant_, streaming_[1], offset, count);
+  for (int32_t b = 2; b < streaming_count_; ++b) accumulate_samples(out_, streaming_[b], offset, count);
 }
 
 // Render.

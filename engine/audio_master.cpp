@@ -65,7 +65,7 @@ std::unique_ptr<CFile> RvAudioMaster::OpenModuleFile(const std::string& name, co
 UIoManager* RvAudioMaster::Io() const { return app_ ? app_->GetIoManager() : nullptr; }
 
 int RvAudioMaster::Open(ug_base* root) {
-  sample_clock_ = block_start_ = piece_end_ = span_start_ = 0;
+  master_clock_.sample_clock = master_clock_.block_start = piece_end_ = span_start_ = 0;
   current_ = nullptr;
   run_head_ = nullptr;
   work_pending_.store(false);
@@ -115,18 +115,18 @@ bool RvAudioMaster::Process(int32_t count) {
   if (!BeginSpan()) return false;
   if (count < 0) count = 0;
 
-  span_start_ = sample_clock_;
+  span_start_ = master_clock_.sample_clock;
   const int32_t block = kEngineBlockSize;
-  uint32_t next_boundary = block_start_ + block;
+  uint32_t next_boundary = master_clock_.block_start + block;
   do {
-    int32_t piece = static_cast<int32_t>(next_boundary - sample_clock_);
+    int32_t piece = static_cast<int32_t>(next_boundary - master_clock_.sample_clock);
     if (piece == 0) {
-      block_start_ = next_boundary;
+      master_clock_.block_start = next_boundary;
       next_boundary += block;
       piece = block;
     }
     if (count < piece) piece = count;
-    piece_end_ = sample_clock_ + static_cast<uint32_t>(piece);
+    piece_end_ = master_clock_.sample_clock + static_cast<uint32_t>(piece);
 
     // The successor is read after the call: a module may leave the list during its own call, and
     // one woken behind it joins this piece.
@@ -136,7 +136,7 @@ bool RvAudioMaster::Process(int32_t count) {
       m = m->run_next;
     }
     current_ = nullptr;
-    sample_clock_ += static_cast<uint32_t>(piece);
+    master_clock_.sample_clock += static_cast<uint32_t>(piece);
     count -= piece;
   } while (count > 0);
 
@@ -163,11 +163,11 @@ void RvAudioMaster::Drain() {
       read = (read + 1) % kRingSlots;
       const ring_slot slot = ring_[read];
       read_index_.store(read, std::memory_order_release);
-      uint32_t time = sample_clock_;
+      uint32_t time = master_clock_.sample_clock;
       if (live) {
         // Wraps with the sample clock, as the millisecond stamps wrap.
         const uint32_t at = static_cast<uint32_t>(os::ms_to_samples(slot.stamp_ms - io->GetStartMs(), rate));
-        if (!sample_time_before(at, sample_clock_)) time = at;
+        if (!sample_time_before(at, master_clock_.sample_clock)) time = at;
       }
       slot.module->add_event(NewEvent(time, UET_UI_NOTIFY, slot.code, slot.value, nullptr), true);
     }
@@ -223,7 +223,7 @@ const VstTimeInfo* RvAudioMaster::GetTimeInfo(int32_t flags) {
   if (!host) return nullptr;
   time_info_ = *host;
   // Negative while the current block began before the host's buffer.
-  const int32_t offset = static_cast<int32_t>(block_start_ - span_start_);
+  const int32_t offset = static_cast<int32_t>(master_clock_.block_start - span_start_);
   time_info_.samplePos += offset;
   const double rate = GetSampleRate();
   // A tempo of 0 (or no rate yet) gives no clock: the host's ppq position is left as it is.
@@ -268,7 +268,7 @@ void RvAudioMaster::HandleEvent(ug_event* e) {
   if (e->type != UET_IO_FUNC) return;
   auto* callback = static_cast<event_callback*>(e->payload);
   if (callback) {
-    callback->object->SetClock(sample_clock_);
+    callback->object->SetClock(master_clock_.sample_clock);
     callback->Call();
   }
   e->payload = nullptr;
@@ -292,7 +292,7 @@ void RvAudioMaster::InsertModule(ug_base* m) {
   else
     run_head_ = m;
   // In front of the module being rendered it misses this piece and starts at its end.
-  m->SetClock(current_ && !passed_current ? piece_end_ : sample_clock_);
+  m->SetClock(current_ && !passed_current ? piece_end_ : master_clock_.sample_clock);
 }
 
 // Render: the module keeps its next pointer, so a walk that is on it can go on.

@@ -53,8 +53,9 @@ class RvAudioMaster : public EventProcessor, public AudioMasterInterface {
   void HandleEvent(ug_event* e) override;
   void OnUiNotify(int32_t code, int32_t value) override {}
 
-  uint32_t GetSampleClock() const override { return sample_clock_; }
-  uint32_t GetBlockStart() const override { return block_start_; }
+  uint32_t GetSampleClock() const override { return master_clock_.sample_clock; }
+  uint32_t GetBlockStart() const override { return master_clock_.block_start; }
+  const clock_words* GetClockWords() const override { return &master_clock_; }
   uint32_t GetPieceEnd() const override { return piece_end_; }
   int32_t GetBlockSize() const override;
   // The application's rate; an engine run without one (a test's) has the rate set here.
@@ -113,8 +114,8 @@ class RvAudioMaster : public EventProcessor, public AudioMasterInterface {
   std::unique_ptr<LookupTableRegistry> own_tables_;
   HostPortRegistry* host_ports_ = nullptr;
   EventPool pool_;
-  uint32_t sample_clock_ = 0;
-  uint32_t block_start_ = 0;
+  // The sample clock and the current block's start.
+  clock_words master_clock_;
   uint32_t piece_end_ = 0;
   uint32_t span_start_ = 0;
   ug_base* run_head_ = nullptr;

@@ -59,6 +59,15 @@ class AudioMasterInterface {
     return nullptr;
   }
 
+  // The sample clock and block start as the master keeps them, for the modules that read both at
+  // every piece without a call; null from a master that keeps them otherwise, whose modules call
+  // GetSampleClock and GetBlockStart.
+  struct clock_words {
+    uint32_t sample_clock = 0;
+    uint32_t block_start = 0;
+  };
+  virtual const clock_words* GetClockWords() const { return nullptr; }
+
  protected:
   ~AudioMasterInterface() = default;
 };

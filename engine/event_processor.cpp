@@ -1,7 +1,9 @@
 #include "engine/event_processor.h"
 
 EventProcessor::EventProcessor(AudioMasterInterface* master) : master_(master) {
-  if (master_) clock_ = master_->GetSampleClock();
+  if (!master_) return;
+  clock_ = master_->GetSampleClock();
+  clock_words_ = master_->GetClockWords();
 }
 
 EventProcessor::~EventProcessor() { ClearEvents(); }

@@ -43,9 +43,14 @@ class EventProcessor {
   ug_event* TakeFirstEvent();
 
   AudioMasterInterface* GetMaster() const { return master_; }
+  // The master's clock words, where it keeps them for direct reads (see AudioMasterInterface).
+  const AudioMasterInterface::clock_words* GetClockWords() const { return clock_words_; }
   // The sample rate of the engine this belongs to; 0 before it has one.
   float get_sample_rate() const { return master_ ? master_->GetSampleRate() : 0.0f; }
-  void SetMaster(AudioMasterInterface* master) { master_ = master; }
+  void SetMaster(AudioMasterInterface* master) {
+    master_ = master;
+    clock_words_ = master ? master->GetClockWords() : nullptr;
+  }
   uint32_t GetClock() const { return clock_; }
   void SetClock(uint32_t clock) { clock_ = clock; }
   uint32_t GetFlags() const { return flags_; }
@@ -67,4 +72,5 @@ class EventProcessor {
   event_node* head_ = nullptr;
   event_node* tail_ = nullptr;
   AudioMasterInterface* master_ = nullptr;
+  const AudioMasterInterface::clock_words* clock_words_ = nullptr;
 };

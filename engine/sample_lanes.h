@@ -2,10 +2,43 @@
 // operations of the one-sample code, so a routine that renders four at a time gives the same
 // output. The build targets no particular processor, and its compiler does not vectorise loops
 // of unknown length by itself.
+//
+// Eight samples side by side (wide lanes) on x86-64 processors with AVX2: the busiest loops keep
+// a second copy of their lane code compiled for it (RV_WIDE_LANES marks those functions), and
+// take it while wide_lanes_enabled(), which the processor decides once at load. The wide code
+// never uses fused multiply-add, so every operation rounds as the four-lane and one-sample code
+// does and the output is the same bit for bit on every processor.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define RV_HAS_WIDE_LANES 1
+#define RV_WIDE_LANES __attribute__((target("avx2")))
+#else
+#define RV_HAS_WIDE_LANES 0
+#endif
+
+// Lane code that serves both widths, as a template over the lane types: always inlined, so that
+// the eight-lane copy compiles inside the AVX2 function that calls it. It takes and gives lanes
+// by reference, which passes them alike whatever the processor. A select of two lane values
+// (a < b ? a : b, a > b ? a : b) is one minimum or maximum instruction, b where either is NaN.
+#define RV_LANE_CODE inline __attribute__((always_inline))
+
+namespace sample_lanes_detail {
+extern std::atomic<bool> wide_lanes_on;
+}
+
+// Render: whether the loops take their eight-lane code.
+inline bool wide_lanes_enabled() { return sample_lanes_detail::wide_lanes_on.load(std::memory_order_relaxed); }
+// Whether this processor runs the eight-lane code.
+bool wide_lanes_supported();
+// For tests that compare the two ways, before rendering: turns the eight-lane code on (where the
+// processor supports it) or off; returns whether it is on.
+bool set_wide_lanes(bool on);
 
 using lanes_f32 = float __attribute__((vector_size(16)));
 using lanes_i32 = int32_t __attribute__((vector_size(16)));
@@ -21,12 +54,43 @@ inline lanes_f32 load_lanes(const float* from) {
 
 inline void store_lanes(float* to, lanes_f32 v) { std::memcpy(to, &v, sizeof v); }
 
+// The entries at index[k] and index[k] + 1 of a table, for interpolation between neighbours: each
+// neighbouring pair comes in one load.
+inline void load_neighbours(const float* table, lanes_u32 index, lanes_f32& at, lanes_f32& next) {
+  using pair_f32 = float __attribute__((vector_size(8)));
+  pair_f32 p0, p1, p2, p3;
+  std::memcpy(&p0, table + index[0], sizeof p0);
+  std::memcpy(&p1, table + index[1], sizeof p1);
+  std::memcpy(&p2, table + index[2], sizeof p2);
+  std::memcpy(&p3, table + index[3], sizeof p3);
+  const lanes_f32 first = __builtin_shufflevector(p0, p1, 0, 1, 2, 3);
+  const lanes_f32 second = __builtin_shufflevector(p2, p3, 0, 1, 2, 3);
+  at = __builtin_shufflevector(first, second, 0, 2, 4, 6);
+  next = __builtin_shufflevector(first, second, 1, 3, 5, 7);
+}
+
 // out[k] = in[k] + add for k in [offset, offset + count).
 inline void add_to_samples(float* out, const float* in, float add, int32_t offset, int32_t count) {
   const int32_t end = offset + count;
   int32_t k = offset;
   for (; k + kLanes <= end; k += kLanes) store_lanes(out + k, load_lanes(in + k) + add);
   for (; k < end; ++k) out[k] = in[k] + add;
+}
+
+// out[k] = a[k] + b[k] for k in [offset, offset + count).
+inline void sum_samples(float* out, const float* a, const float* b, int32_t offset, int32_t count) {
+  const int32_t end = offset + count;
+  int32_t k = offset;
+  for (; k + kLanes <= end; k += kLanes) store_lanes(out + k, load_lanes(a + k) + load_lanes(b + k));
+  for (; k < end; ++k) out[k] = a[k] + b[k];
+}
+
+// out[k] = (a[k] + add) + b[k] for k in [offset, offset + count).
+inline void sum_samples(float* out, const float* a, float add, const float* b, int32_t offset, int32_t count) {
+  const int32_t end = offset + count;
+  int32_t k = offset;
+  for (; k + kLanes <= end; k += kLanes) store_lanes(out + k, (load_lanes(a + k) + add) + load_lanes(b + k));
+  for (; k < end; ++k) out[k] = (a[k] + add) + b[k];
 }
 
 // out[k] += in[k] for k in [offset, offset + count).
@@ -44,3 +108,60 @@ inline void scale_samples(float* out, const float* in, float gain, int32_t offse
   for (; k + kLanes <= end; k += kLanes) store_lanes(out + k, gain * load_lanes(in + k));
   for (; k < end; ++k) out[k] = gain * in[k];
 }
+
+#if RV_HAS_WIDE_LANES
+using wide_f32 = float __attribute__((vector_size(32)));
+using wide_i32 = int32_t __attribute__((vector_size(32)));
+using wide_u32 = uint32_t __attribute__((vector_size(32)));
+
+inline constexpr int32_t kWideLanes = 8;
+
+RV_WIDE_LANES inline wide_f32 load_wide(const float* from) {
+  wide_f32 v;
+  std::memcpy(&v, from, sizeof v);
+  return v;
+}
+
+RV_WIDE_LANES inline void store_wide(float* to, wide_f32 v) { std::memcpy(to, &v, sizeof v); }
+
+// table[index[k]] and table[index[k] + 1].
+RV_WIDE_LANES inline void load_neighbours(const float* table, wide_u32 index, wide_f32& at, wide_f32& next) {
+  // Each pair in one 64-bit load; lanes 0, 1, 4, 5 and 2, 3, 6, 7 side by side.
+  auto pairs = [table](uint32_t i, uint32_t j) {
+    return _mm_loadh_pi(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(table + i))),
+                        reinterpret_cast<const __m64*>(table + j));
+  };
+  const __m256 first = _mm256_insertf128_ps(_mm256_castps128_ps256(pairs(index[0], index[1])), pairs(index[4], index[5]), 1);
+  const __m256 second = _mm256_insertf128_ps(_mm256_castps128_ps256(pairs(index[2], index[3])), pairs(index[6], index[7]), 1);
+  at = _mm256_shuffle_ps(first, second, 0x88);
+  next = _mm256_shuffle_ps(first, second, 0xDD);
+}
+#endif
+
+// The width-bound operations of lane code that serves both widths (RV_LANE_CODE): the lane types
+// and count, loads, stores and table reads, with lanes passed by reference.
+struct four_lanes {
+  using f32 = lanes_f32;
+  using i32 = lanes_i32;
+  using u32 = lanes_u32;
+  static constexpr int32_t kCount = kLanes;
+  static void load(const float* from, f32& v) { v = load_lanes(from); }
+  static void store(float* to, const f32& v) { store_lanes(to, v); }
+  static void load_neighbours(const float* table, const u32& index, f32& at, f32& next) {
+    ::load_neighbours(table, index, at, next);
+  }
+};
+
+#if RV_HAS_WIDE_LANES
+struct eight_lanes {
+  using f32 = wide_f32;
+  using i32 = wide_i32;
+  using u32 = wide_u32;
+  static constexpr int32_t kCount = kWideLanes;
+  RV_WIDE_LANES static void load(const float* from, f32& v) { v = load_wide(from); }
+  RV_WIDE_LANES static void store(float* to, const f32& v) { store_wide(to, v); }
+  RV_WIDE_LANES static void load_neighbours(const float* table, const u32& index, f32& at, f32& next) {
+    ::load_neighbours(table, index, at, next);
+  }
+};
+#endif

@@ -129,12 +129,19 @@ void ug_base::close() {
 
 // Render.
 void ug_base::process_block(int32_t count) {
-  AudioMasterInterface* master = GetMaster();
-  int32_t offset = static_cast<int32_t>(master->GetSampleClock() - master->GetBlockStart());
+  uint32_t now, block_start;
+  if (const AudioMasterInterface::clock_words* words = GetClockWords()) {
+    now = words->sample_clock;
+    block_start = words->block_start;
+  } else {
+    now = GetMaster()->GetSampleClock();
+    block_start = GetMaster()->GetBlockStart();
+  }
+  int32_t offset = static_cast<int32_t>(now - block_start);
   int32_t remaining = count;
   // A voice resumed by a note inside this piece starts at the note's sample, wherever the host's
   // buffers happen to cut the block.
-  const int32_t lead = static_cast<int32_t>(clock_ - master->GetSampleClock());
+  const int32_t lead = static_cast<int32_t>(clock_ - now);
   if (lead > 0) {
     const int32_t skipped = std::min(lead, count);
     offset += skipped;

@@ -35,10 +35,99 @@ inline float table_coefficient(const float* table, float pitch) {
   return (1.0f - t) * table[i] + t * table[i + 1];
 }
 
-// 2 pi 440 2^(10 p - 5) / sr: the cutoff of any pitch, outside the table's 0 to 10 V.
-inline float exponential_coefficient(float pitch, float rate) {
-  return 2.0f * kPi * 440.0f * std::exp2(10.0f * pitch - 5.0f) / rate;
+// 2^y within 1.3 units in the last place: 2^r for the fraction r in [-1/2, 1/2] by polynomial,
+// scaled by 2^n for the nearest whole number n through the exponent bits. Below 2^-126 it gives
+// 0, from 2^128 on infinity, and a NaN stays one. It runs on lanes, and a single value takes the
+// same operations in lane 0, so that every routine gives a pitch the same coefficient and no
+// library call (whose result may differ by processor) sets the recurrence's registers aside.
+template <class F, class U>
+RV_LANE_CODE void exp2_lanes(const F& y, F& result) {
+  // The bounds come first, so that a NaN passes both.
+  const F low = F{} - 127.0f, high = F{} + 128.0f;
+  const F above = low > y ? low : y;
+  const F c = high < above ? high : above;
+  constexpr float kRound = 12582912.0f;  // 1.5 x 2^23: adding it rounds to a whole number
+  const F shifted = c + kRound;
+  const F r = c - (shifted - kRound);
+  F poly = 1.535336188319500e-4f * r + 1.339887440266574e-3f;
+  poly = poly * r + 9.618437357674640e-3f;
+  poly = poly * r + 5.550332471162809e-2f;
+  poly = poly * r + 2.402264791363012e-1f;
+  poly = poly * r + 6.931472028550421e-1f;
+  // The exponent field of 2^n is n + 127, from 0 (the value 0) to 255 (infinity).
+  // (A cast between lane types of one size keeps the bits.)
+  const U whole = (U)shifted - std::bit_cast<uint32_t>(kRound);
+  result = (1.0f + r * poly) * (F)((whole + 127u) << 23);
 }
+
+// 2 pi 440 2^(10 p - 5) / sr: the cutoff of any pitch, outside the table's 0 to 10 V.
+template <class F, class U>
+RV_LANE_CODE void exponential_coefficient(const F& pitch, float rate, F& omega) {
+  F e;
+  exp2_lanes<F, U>(10.0f * pitch - 5.0f, e);
+  omega = 2.0f * kPi * 440.0f * e / rate;
+}
+
+inline float exponential_coefficient(float pitch, float rate) {
+  const lanes_f32 p = {pitch, pitch, pitch, pitch};
+  lanes_f32 omega;
+  exponential_coefficient<lanes_f32, lanes_u32>(p, rate, omega);
+  return omega[0];
+}
+
+// The cutoff coefficients of lanes of pitches, in 1 volt per octave with pitches above 10 V held
+// there, below the limit top: the table where all lanes lie on it, the exponential where none
+// does, else both and each lane its own.
+template <class Lanes, class F = typename Lanes::f32, class I = typename Lanes::i32, class U = typename Lanes::u32>
+RV_LANE_CODE void octave_cutoff_lanes(const float* table, const F& p, const F& top, float rate, F& omega) {
+  const I on_table = p >= 0.0f;  // a NaN is not
+  int32_t lanes_on_table = 0;
+  for (int32_t k = 0; k < Lanes::kCount; ++k) lanes_on_table -= on_table[k];
+  if (lanes_on_table > 0) {
+    // Lanes off the table read entry 0 (and a NaN entry 512) before they take the exponential.
+    const F one = F{} + 1.0f, zero = F{};
+    const F below_top = p < one ? p : one;
+    const F x = 512.0f * (below_top > zero ? below_top : zero);
+    const I i = __builtin_convertvector(x, I);
+    const F t = x - __builtin_convertvector(i, F);
+    F at, next;
+    const U index = (U)i;
+    Lanes::load_neighbours(table, index, at, next);
+    omega = (1.0f - t) * at + t * next;
+    if (lanes_on_table < Lanes::kCount) {
+      F e;
+      exponential_coefficient<F, U>(p, rate, e);
+      omega = on_table ? omega : e;
+    }
+  } else {
+    exponential_coefficient<F, U>(p, rate, omega);
+  }
+  omega = omega < top ? omega : top;
+}
+
+// The cutoffs of pitch[k] into out[k], a lane count at a time while one remains in n; gives the
+// count written.
+template <class Lanes>
+RV_LANE_CODE int32_t fill_octave_cutoffs(const float* table, float limit, float rate, const float* pitch, float* out,
+                                         int32_t n) {
+  using F = typename Lanes::f32;
+  const F top = F{} + limit;
+  int32_t k = 0;
+  for (; k + Lanes::kCount <= n; k += Lanes::kCount) {
+    F p, omega;
+    Lanes::load(pitch + k, p);
+    octave_cutoff_lanes<Lanes>(table, p, top, rate, omega);
+    Lanes::store(out + k, omega);
+  }
+  return k;
+}
+
+#if RV_HAS_WIDE_LANES
+RV_WIDE_LANES int32_t fill_octave_cutoffs_wide(const float* table, float limit, float rate, const float* pitch,
+                                               float* out, int32_t n) {
+  return fill_octave_cutoffs<eight_lanes>(table, limit, rate, pitch, out, n);
+}
+#endif
 
 inline float khz_coefficient(float pitch, float rate) {
   // A negative frequency would make the recurrence grow without bound: the filter closes instead.
@@ -144,25 +233,14 @@ inline float ug_filter_sv::cutoff_reader::operator()(float pitch) const {
   return omega < limit ? omega : limit;
 }
 
-// Four pitches at a time while all four read the table, with the very operations of one.
+// Eight or four pitches at a time, with the very operations of one.
 void ug_filter_sv::cutoff_reader::fill(const float* pitch, float* out, int32_t n) const {
   int32_t k = 0;
   if (!khz) {
-    for (; k + kLanes <= n; k += kLanes) {
-      const lanes_f32 p = load_lanes(pitch + k);
-      const lanes_i32 on_table = p >= 0.0f;  // a NaN is not
-      if (!(on_table[0] & on_table[1] & on_table[2] & on_table[3])) {
-        for (int32_t j = k; j < k + kLanes; ++j) out[j] = (*this)(pitch[j]);
-        continue;
-      }
-      const lanes_f32 x = 512.0f * (p < 1.0f ? p : 1.0f);
-      const lanes_i32 i = __builtin_convertvector(x, lanes_i32);
-      const lanes_f32 t = x - __builtin_convertvector(i, lanes_f32);
-      const lanes_f32 at = {table[i[0]], table[i[1]], table[i[2]], table[i[3]]};
-      const lanes_f32 next = {table[i[0] + 1], table[i[1] + 1], table[i[2] + 1], table[i[3] + 1]};
-      const lanes_f32 omega = (1.0f - t) * at + t * next;
-      store_lanes(out + k, omega < limit ? omega : limit);
-    }
+#if RV_HAS_WIDE_LANES
+    if (wide_lanes_enabled()) k = fill_octave_cutoffs_wide(table, limit, rate, pitch, out, n);
+#endif
+    k += fill_octave_cutoffs<four_lanes>(table, limit, rate, pitch + k, out + k, n - k);
   }
   for (; k < n; ++k) out[k] = (*this)(pitch[k]);
 }

@@ -33,15 +33,16 @@ inline float read_wave(const float* table, uint32_t phase) {
   return (1.0f - fraction) * table[index] + fraction * table[index + 1];
 }
 
-// The table routines with a steady increment render four samples at a time (sample_lanes.h).
-inline lanes_f32 read_wave(const float* table, lanes_u32 phase) {
-  const lanes_u32 index = phase >> 23;
+// The table routines with a steady increment render four or eight samples at a time
+// (sample_lanes.h), with the operations of one.
+template <class Lanes, class F = typename Lanes::f32, class I = typename Lanes::i32, class U = typename Lanes::u32>
+RV_LANE_CODE void read_wave_lanes(const float* table, const U& phase, F& value) {
+  const U index = phase >> 23;
   // Below 2^23, so the signed conversion is the same as the unsigned one.
-  const lanes_f32 fraction =
-      __builtin_convertvector(__builtin_convertvector(phase & 0x7FFFFFu, lanes_i32), lanes_f32) * (1.0f / 8388608.0f);
-  const lanes_f32 at = {table[index[0]], table[index[1]], table[index[2]], table[index[3]]};
-  const lanes_f32 next = {table[index[0] + 1], table[index[1] + 1], table[index[2] + 1], table[index[3] + 1]};
-  return (1.0f - fraction) * at + fraction * next;
+  const F fraction = __builtin_convertvector(__builtin_convertvector(phase & 0x7FFFFFu, I), F) * (1.0f / 8388608.0f);
+  F at, next;
+  Lanes::load_neighbours(table, index, at, next);
+  value = (1.0f - fraction) * at + fraction * next;
 }
 
 inline uint32_t pulse_offset_of(float width) {
@@ -52,17 +53,63 @@ inline uint32_t pulse_offset_of(float width) {
   return static_cast<uint32_t>(static_cast<int64_t>((1.0f - w) * 2147483648.0f));
 }
 
-inline lanes_u32 pulse_offset_of(lanes_f32 width) {
-  lanes_f32 w = width > -0.99f ? width : -0.99f;  // a NaN takes -0.99 too
+template <class Lanes, class F = typename Lanes::f32, class I = typename Lanes::i32, class U = typename Lanes::u32>
+RV_LANE_CODE void pulse_offset_lanes(const F& width, U& offset) {
+  F w = width > -0.99f ? width : -0.99f;  // a NaN takes -0.99 too
   w = w < 0.99f ? w : 0.99f;
-  const lanes_f32 v = (1.0f - w) * 2147483648.0f;
+  const F v = (1.0f - w) * 2147483648.0f;
   // v lies between 0.01 and 1.99 times 2^31: from 2^31 on it is a whole number and converts after
   // taking 2^31 away (which is exact).
-  const lanes_i32 high = v >= 2147483648.0f;
-  const lanes_f32 reduced = high ? v - 2147483648.0f : v;
-  const lanes_u32 whole = __builtin_convertvector(__builtin_convertvector(reduced, lanes_i32), lanes_u32);
-  return whole + (__builtin_convertvector(high, lanes_u32) & 0x80000000u);
+  const I high = v >= 2147483648.0f;
+  const F reduced = high ? v - 2147483648.0f : v;
+  const U whole = __builtin_convertvector(__builtin_convertvector(reduced, I), U);
+  offset = whole + (__builtin_convertvector(high, U) & 0x80000000u);
 }
+
+// The steady-increment table loop a lane count at a time from out[i] while one remains before
+// end; gives the phase after the last sample written and leaves i after it.
+template <ug_oscillator2::wave_read Read, class Lanes>
+RV_LANE_CODE uint32_t render_table_lanes(const float* table, const float* width, float* out, uint32_t fixed_offset,
+                                         uint32_t ph, uint32_t inc, int32_t& i, int32_t end) {
+  using R = ug_oscillator2::wave_read;
+  using F = typename Lanes::f32;
+  using U = typename Lanes::u32;
+  U lane_phase;
+  for (int32_t k = 0; k < Lanes::kCount; ++k) lane_phase[k] = ph + static_cast<uint32_t>(k) * inc;
+  const uint32_t step = static_cast<uint32_t>(Lanes::kCount) * inc;
+  int32_t k = i;
+  for (; k + Lanes::kCount <= end; k += Lanes::kCount) {
+    F value;
+    read_wave_lanes<Lanes>(table, lane_phase, value);
+    if constexpr (Read == R::negated) {
+      value = -value;
+    } else if constexpr (Read != R::plain) {
+      U offset;
+      if constexpr (Read == R::pulse_fixed) {
+        offset = U{} + fixed_offset;
+      } else {
+        F w;
+        Lanes::load(width + k, w);
+        pulse_offset_lanes<Lanes>(w, offset);
+      }
+      F earlier;
+      read_wave_lanes<Lanes>(table, lane_phase - offset, earlier);
+      value = value - earlier;
+    }
+    Lanes::store(out + k, value);
+    lane_phase += step;
+  }
+  i = k;
+  return lane_phase[0];
+}
+
+#if RV_HAS_WIDE_LANES
+template <ug_oscillator2::wave_read Read>
+RV_WIDE_LANES uint32_t render_table_wide(const float* table, const float* width, float* out, uint32_t fixed_offset,
+                                         uint32_t ph, uint32_t inc, int32_t& i, int32_t end) {
+  return render_table_lanes<Read, eight_lanes>(table, width, out, fixed_offset, ph, inc, i, end);
+}
+#endif
 
 // The phase moves by the change of Phase Mod times the depth, in half cycles, modulo one cycle.
 inline uint32_t phase_mod_shift(float last, float pm, float depth) {
@@ -286,18 +333,11 @@ void ug_oscillator2::process_table(int32_t offset, int32_t count) {
   const int32_t end = offset + count;
   int32_t i = offset;
   if constexpr (!PitchStreams && !PhaseMod) {
-    lanes_u32 lane_phase = {ph, ph + inc, ph + 2 * inc, ph + 3 * inc};
-    for (; i + kLanes <= end; i += kLanes) {
-      lanes_f32 value;
-      if constexpr (Read == wave_read::plain) value = read_wave(table, lane_phase);
-      else if constexpr (Read == wave_read::negated) value = -read_wave(table, lane_phase);
-      else if constexpr (Read == wave_read::pulse_fixed)
-        value = read_wave(table, lane_phase) - read_wave(table, lane_phase - fixed_offset);
-      else value = read_wave(table, lane_phase) - read_wave(table, lane_phase - pulse_offset_of(load_lanes(width + i)));
-      store_lanes(out + i, value);
-      lane_phase += kLanes * inc;
-    }
-    ph = lane_phase[0];
+#if RV_HAS_WIDE_LANES
+    if (count >= kWideLanes && wide_lanes_enabled())
+      ph = render_table_wide<Read>(table, width, out, fixed_offset, ph, inc, i, end);
+#endif
+    ph = render_table_lanes<Read, four_lanes>(table, width, out, fixed_offset, ph, inc, i, end);
   }
   for (; i < end; ++i) {
     if constexpr (PitchStreams) {

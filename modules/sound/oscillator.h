@@ -62,8 +62,10 @@ class ug_oscillator2 : public ug_base {
   uint32_t phase = 0;
   uint32_t increment = 0;
 
- private:
+  // The ways the table routines read the wave.
   enum class wave_read { plain, negated, pulse_fixed, pulse_per_sample };
+
+ private:
 
   // The sixteen table routines: one tight loop per way of reading the wave and per streaming
   // state of Pitch and Phase Mod.

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/sample_lanes.h"
 #include "tests/effect/effect_loader.h"
 #include "tests/effect/two_oscillator_synth.h"
 #include "tests/support/effect_driver.h"
@@ -117,6 +118,17 @@ TEST(SynthRender, TheOutputIsTheSameBitForBitHoweverTheHostCutsItsBlocks) {
     SCOPED_TRACE(testing::Message() << "first block " << sizes[0] << " of " << sizes.size());
     expect_same_bits(render_in_blocks(sizes), reference);
   }
+}
+
+// One build plays the same bits on every processor: the eight-lane code, where this one has it,
+// gives what the four-lane code gives.
+TEST(SynthRender, EightLanesPlayTheSameBitsAsFour) {
+  if (!wide_lanes_supported()) GTEST_SKIP() << "this processor runs four lanes only";
+  set_wide_lanes(false);
+  const std::vector<float> four = render_in_blocks({256});
+  set_wide_lanes(true);
+  ASSERT_EQ(four.size(), static_cast<size_t>(kLength));
+  expect_same_bits(render_in_blocks({256}), four);
 }
 
 TEST(SynthRender, InstancesAtTwoRatesInOneProcessEachPlayTheirOwnRatesTables) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/sample_lanes.h"
 #include "modules/sound/filter_common.h"
 #include "modules/sound/filter_sv.h"
 #include "tests/sound/filter_rig.h"
@@ -142,6 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
                       impulse_case{"Above10VModulated", wiring::low_only, 0, 1.05f, 0.3f, true},
                       impulse_case{"NegativePitch", wiring::low_only, 0, -0.2f, 0.5f, false},
                       impulse_case{"NegativePitchPerSample", wiring::all, 0, -0.2f, 0.5f, false},
+                      impulse_case{"NegativePitchModulated", wiring::low_only, 0, -0.2f, 0.5f, true},
                       impulse_case{"OneKilohertz", wiring::all, 1, 0.1f, 0.5f, false},
                       impulse_case{"OneKilohertzLowOnly", wiring::low_only, 1, 0.1f, 0.5f, false},
                       impulse_case{"NoResonance", wiring::all, 0, 0.7f, -0.3f, false},
@@ -167,6 +169,21 @@ TEST(SvFilter, ResonanceExtremesAndTheTenVoltEntry) {
   fast.render(1);
   EXPECT_NEAR(fast.filter().cutoff_coefficient(1.0f), 2 * kPi * 14080 / 96000, 1e-7);
   EXPECT_NEAR(fast.filter().cutoff_coefficient(1.5f), 2 * kPi * 14080 / 96000, 1e-7);
+}
+
+TEST(SvFilter, PitchesBelowTheTableFollowTheExponentialToTheLastPlaces) {
+  FilterRig<SV> rig(kAllOutputs);
+  rig.set(SV::PN_RESONANCE, 1.0f);
+  rig.render(1);
+  const SV& f = rig.filter();
+  for (float p : {-0.0001f, -0.05f, -0.2f, -0.37f, -0.5f, -0.99f, -1.3f, -3.0f}) {
+    // The exponent as the filter takes it, in single precision; what follows it is off by a few
+    // units in the last place at most.
+    const double expected = 2 * kPi * 440 * std::exp2(static_cast<double>(10.0f * p - 5.0f)) / kRate;
+    EXPECT_NEAR(f.cutoff_coefficient(p), expected, 2.5e-7 * expected) << "pitch " << p;
+  }
+  EXPECT_EQ(f.cutoff_coefficient(-20.0f), 0.0f);  // 2^-205 is nothing
+  EXPECT_EQ(f.cutoff_coefficient(std::nanf("")), f.freq_limit);
 }
 
 TEST(SvFilter, TablesAreSharedPerSampleRate) {
@@ -217,7 +234,8 @@ INSTANTIATE_TEST_SUITE_P(Wirings, SvRoutineSwitch, ::testing::Values(wiring::all
 class SvCalls : public ::testing::TestWithParam<wiring> {};
 
 TEST_P(SvCalls, OutputsDoNotDependOnWhereTheCallsEnd) {
-  auto pitch = [](uint32_t t) { return 0.4f + 0.3f * std::sin(t * 0.003f); };
+  // Above and below 0 V, so that stretches of pitches read the table, the exponential and both.
+  auto pitch = [](uint32_t t) { return 0.1f + 0.3f * std::sin(t * 0.003f); };
   auto signal = [](uint32_t t) { return 0.3f * std::sin(t * 0.05f) + (t % 97 == 0 ? 0.5f : 0.0f); };
   FilterRig<SV> whole(wired(GetParam())), cut(wired(GetParam()));
   for (FilterRig<SV>* rig : {&whole, &cut}) {
@@ -241,6 +259,26 @@ TEST_P(SvCalls, OutputsDoNotDependOnWhereTheCallsEnd) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Wirings, SvCalls, ::testing::Values(wiring::all, wiring::low_only, wiring::high_only));
+
+// Where the processor runs eight lanes, the modulated low-pass takes its cutoffs eight at a time;
+// they must be the bits of four at a time, on the table, off it, above it and across 0 V.
+TEST(SvFilter, EightLaneCutoffsGiveTheSameBitsAsFour) {
+  if (!wide_lanes_supported()) GTEST_SKIP() << "this processor runs four lanes only";
+  auto play = [](bool wide) {
+    set_wide_lanes(wide);
+    FilterRig<SV> rig({SV::PN_LOW_PASS});
+    rig.set(SV::PN_RESONANCE, 0.8f);
+    rig.stream(SV::PN_SIGNAL, [](uint32_t t) { return 0.3f * std::sin(t * 0.05f) + (t % 97 == 0 ? 0.5f : 0.0f); });
+    rig.stream(SV::PN_PITCH, [](uint32_t t) { return 0.3f + 0.9f * std::sin(t * 0.004f); });
+    rig.render(4000);
+    return rig.output(SV::PN_LOW_PASS);
+  };
+  const std::vector<float> four = play(false), eight = play(true);
+  set_wide_lanes(true);
+  ASSERT_EQ(four.size(), eight.size());
+  for (size_t i = 0; i < four.size(); ++i)
+    ASSERT_EQ(std::bit_cast<uint32_t>(eight[i]), std::bit_cast<uint32_t>(four[i])) << "sample " << i;
+}
 
 TEST(SvFilter, StreamingResonanceWithOnlyTheLowPassIsTakenAtItsChanges) {
   FilterRig<SV> rig({SV::PN_LOW_PASS});

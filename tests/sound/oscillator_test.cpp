@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/sample_lanes.h"
 #include "modules/sound/oscillator.h"
 #include "tests/sound/oscillator_rig.h"
 #include "tests/support/plug_rows.h"
@@ -509,5 +510,52 @@ TEST(OscillatorNoise, PinkNoiseIsWhiteNoiseThroughSixOnePoleFilters) {
     }
   }
 }
+
+// Where the processor runs eight lanes, the table routines take them; they must give the bits of
+// the four-lane and one-sample code.
+struct lanes_case {
+  const char* name;
+  int16_t waveform;
+  bool width_streams;
+  float pitch;
+};
+
+void PrintTo(const lanes_case& c, std::ostream* os) { *os << c.name; }
+
+class EightLanes : public ::testing::TestWithParam<lanes_case> {};
+
+TEST_P(EightLanes, GiveTheSameBitsAsFour) {
+  if (!wide_lanes_supported()) GTEST_SKIP() << "this processor runs four lanes only";
+  const lanes_case& c = GetParam();
+  auto play = [&](bool wide) {
+    set_wide_lanes(wide);
+    OscillatorRig rig;
+    rig.set(O::PN_WAVEFORM, c.waveform);
+    rig.set(O::PN_PITCH, c.pitch);
+    if (c.width_streams) rig.stream(O::PN_PULSE_WIDTH, [](uint32_t t) { return 0.9f * std::sin(t * 0.01f); });
+    else rig.set(O::PN_PULSE_WIDTH, 0.3f);
+    std::vector<float> out;
+    for (int32_t n : {1000, 3, 13, 1})  // pieces of every length modulo eight
+      for (int32_t piece = 1; piece <= 9; ++piece) {
+        const std::vector<float> part = rig.render(n + piece);
+        out.insert(out.end(), part.begin(), part.end());
+      }
+    return out;
+  };
+  const std::vector<float> four = play(false), eight = play(true);
+  set_wide_lanes(true);
+  ASSERT_EQ(four.size(), eight.size());
+  for (size_t i = 0; i < four.size(); ++i)
+    ASSERT_EQ(std::bit_cast<uint32_t>(eight[i]), std::bit_cast<uint32_t>(four[i])) << "sample " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Waves, EightLanes,
+                         ::testing::Values(lanes_case{"Sine", O::WF_SINE, false, 0.5f},
+                                           lanes_case{"Saw", O::WF_SAW, false, 0.23f},
+                                           lanes_case{"Ramp", O::WF_RAMP, false, 0.61f},
+                                           lanes_case{"Triangle", O::WF_TRIANGLE, false, 0.05f},
+                                           lanes_case{"FixedPulse", O::WF_PULSE, false, 0.37f},
+                                           lanes_case{"MovingPulse", O::WF_PULSE, true, 0.37f}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace

@@ -177,12 +177,16 @@ TEST(Wavetable, EachEngineBuildsItsOwnSetsOnceForAllItsOscillators) {
   std::vector<const oscillator_wavetables*> seen(kEngines), seen_by_companion(kEngines);
   std::vector<const Uwavetable*> playing(kEngines);
   std::vector<float> first_sample(kEngines);
+  // The engines live until the sets are compared: a freed engine's sets could sit at the address
+  // the next one takes.
+  std::vector<std::unique_ptr<OscillatorRig>> rigs(kEngines);
   set_engine_sample_rate(44100.0f);
   {
     std::vector<std::thread> threads;
     for (int e = 0; e < kEngines; ++e) {
       threads.emplace_back([&, e] {
-        OscillatorRig rig(44100.0f);
+        rigs[e] = std::make_unique<OscillatorRig>(44100.0f);
+        OscillatorRig& rig = *rigs[e];
         ug_oscillator2* companion = rig.add_companion(ug_oscillator2::WF_SAW, 20);
         const std::vector<float> out = rig.render(kEngineBlockSize);
         seen[e] = &rig.osc().wavetables();

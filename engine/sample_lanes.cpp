@@ -1,0 +1,29 @@
+#include "engine/sample_lanes.h"
+
+namespace {
+
+bool processor_runs_wide_lanes() {
+#if RV_HAS_WIDE_LANES
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+#else
+  return false;
+#endif
+}
+
+}  // namespace
+
+namespace sample_lanes_detail {
+std::atomic<bool> wide_lanes_on{processor_runs_wide_lanes()};
+}
+
+bool wide_lanes_supported() {
+  static const bool supported = processor_runs_wide_lanes();
+  return supported;
+}
+
+bool set_wide_lanes(bool on) {
+  const bool now = on && wide_lanes_supported();
+  sample_lanes_detail::wide_lanes_on.store(now, std::memory_order_relaxed);
+  return now;
+}
