@@ -1,0 +1,19 @@
+#include "modules/control/ug_logic_bin_count.h"
+
+#include <string>
+
+void ug_logic_Bin_Count::list_interface(std::vector<InterfaceObject>& rows) {
+  rows.push_back(plug_row("Clock").in().audio().flags(IO_POLYPHONIC_INPUT));
+  rows.push_back(plug_row("Reset").in().audio().flags(IO_POLYPHONIC_INPUT));
+  for (int32_t k = 0; k < kBits; ++k) rows.push_back(plug_row("B" + std::to_string(k)).out().audio());
+}
+
+// Render.
+void ug_logic_Bin_Count::evaluate() {
+  const uint32_t old = count_;
+  if (rises(PN_RESET, reset_level_)) count_ = 0;
+  if (rises(PN_CLOCK, clock_level_) && !reset_level_) ++count_;
+  const uint32_t changed = old ^ count_;
+  for (int32_t k = 0; k < kBits; ++k)
+    if (changed & (1u << k)) set_output(k, (count_ >> k) & 1u);
+}
