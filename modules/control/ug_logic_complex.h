@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
+#include <vector>
 
 #include "engine/ug_base.h"
 #include "modules/control/smart_output.h"
@@ -33,6 +35,9 @@ class ug_logic_complex : public ug_base {
   void process_inputs(int32_t start, int32_t count);
 
  protected:
+  // Rows: logic inputs (polyphony inputs) by name, and the outputs "B0" ... "B<count - 1>".
+  static void list_inputs(std::vector<InterfaceObject>& rows, std::initializer_list<const char*> names);
+  static void list_bit_outputs(std::vector<InterfaceObject>& rows, int32_t count);
   // Render: a new value for output k (in audio output order) at the module's clock.
   void set_output(int32_t k, bool high);
   int32_t output_count() const { return output_count_; }

@@ -3,8 +3,7 @@
 #include <algorithm>
 
 void ug_logic_counter::list_interface(std::vector<InterfaceObject>& rows) {
-  rows.push_back(plug_row("Clock").in().audio().flags(IO_POLYPHONIC_INPUT));
-  rows.push_back(plug_row("Reset").in().audio().flags(IO_POLYPHONIC_INPUT));
+  list_inputs(rows, {"Clock", "Reset"});
   rows.push_back(plug_row("Out").out().audio().flags(IO_AUTODUPLICATE));
 }
 

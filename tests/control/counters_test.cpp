@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <deque>
 #include <functional>
 #include <limits>
 #include <string>
@@ -27,9 +28,8 @@ std::function<float(uint32_t)> pulses(uint32_t first, uint32_t period, uint32_t 
 }
 
 std::vector<expected_plug_row> outputs(const char* prefix, int32_t count) {
-  static std::vector<std::string> names;  // the rows keep pointers to the texts
+  static std::deque<std::string> names;  // the rows keep pointers to the texts
   std::vector<expected_plug_row> rows;
-  names.reserve(64);
   for (int32_t k = 0; k < count; ++k) {
     names.push_back(prefix + std::to_string(k));
     rows.push_back({names.back().c_str(), DR_OUT, DT_FSAMPLE, "", "", 0, ""});
