@@ -18,14 +18,17 @@ using host_runner::temp_folder;
 constexpr int kFrames = 20000;
 
 // Runs the host on the patch with the input signal and block sizes given; the channels it wrote.
+// The input is a host signal, or a WAV file when input_wav is given.
 std::vector<std::vector<float>> play(const fixture::PatchWriter& patch, const temp_folder& folder,
-                                     const std::string& input, const std::string& blocks, int frames) {
+                                     const std::string& input, const std::string& blocks, int frames,
+                                     const std::string& input_wav = "") {
   const std::string plugin = install_plugin(folder, "Logic" + blocks + ".so");
   patch.write_data_file_for(plugin);
   const std::string wav = folder.file("out" + blocks + ".wav");
-  const auto run = host_runner::run_host({"--plugin", plugin, "--input", input, "--blocks", blocks, "--length",
-                                          std::to_string(frames), "--wav", wav},
-                                         folder);
+  const auto run = host_runner::run_host(
+      {"--plugin", plugin, input_wav.empty() ? "--input" : "--input-wav", input_wav.empty() ? input : input_wav,
+       "--blocks", blocks, "--length", std::to_string(frames), "--wav", wav},
+      folder);
   EXPECT_EQ(run.status, 0) << run.out << run.err;
   host_runner::float_wav out;
   std::string why;
@@ -68,6 +71,34 @@ TEST(LogicModulesInThePlugin, NotGateAndCounterFollowTheSinesThresholdCrossingsS
     }
     EXPECT_GT(rises, 90);
   }
+}
+
+// The gate's unwired "Input", the one the document keeps for the next wire.
+CPlug2* spare_input(CUG* gate) {
+  CPlug2* last = nullptr;
+  for (const auto& plug : gate->GetPlugs())
+    if (plug->get_name() == "Input") last = plug.get();
+  return last;
+}
+
+TEST(LogicModulesInThePlugin, AGateCombinesEveryWiredInputAtItsSample) {
+  fixture::PatchWriter patch;
+  CUG* gate = patch.add("XOR Gate");
+  for (int i = 0; i < 2; ++i)
+    ASSERT_TRUE(spare_input(gate)->Connect(patch.main().GetIOModule()->LastBoundaryPlug()));
+  patch.expose(gate, "Output");
+  temp_folder folder;
+  // Two pulse trains on the host's two inputs, between -5 V and 5 V.
+  std::vector<std::vector<float>> in(2, std::vector<float>(kFrames));
+  for (int t = 0; t < kFrames; ++t) {
+    in[0][t] = t % 300 < 120 ? 0.5f : -0.5f;
+    in[1][t] = (t + 77) % 410 < 200 ? 0.5f : -0.5f;
+  }
+  host_runner::write_float_wav(folder.file("in.wav"), in);
+  const auto out = play(patch, folder, "", "1,37,96,250,97", kFrames, folder.file("in.wav"));
+  ASSERT_EQ(out.size(), 1u);
+  ASSERT_EQ(out[0].size(), static_cast<size_t>(kFrames));
+  for (int t = 0; t < kFrames; ++t) ASSERT_EQ(out[0][t], (in[0][t] > 0) != (in[1][t] > 0) ? 0.5f : 0.0f) << t;
 }
 
 TEST(LogicModulesInThePlugin, ARampSelectsListItemsAndCrossesTheComparatorsDefault) {
