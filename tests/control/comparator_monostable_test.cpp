@@ -28,13 +28,12 @@ class NumberSource : public ug_base {
 
 TEST(Comparator, ListsItsPlugsInOrder) {
   ug_comparator comparator;
-  expect_plug_rows(comparator,
-                   {{"Input A", DR_IN, DT_FSAMPLE, "8", "", IO_POLYPHONIC_INPUT,
-                     "The 2 inputs are compared.  The output goes either high or low depending"},
-                    {"Input B", DR_IN, DT_FSAMPLE, "8", "", IO_POLYPHONIC_INPUT, ""},
-                    {"Output", DR_OUT, DT_FSAMPLE, "0", "", 0, ""},
-                    {"Hi Out Val", DR_PARAMETER, DT_DOUBLE, "5", "", 0, ""},
-                    {"Lo Out Val", DR_PARAMETER, DT_DOUBLE, "-5", "", 0, ""}});
+  expect_plug_rows(comparator, {{"Input A", DR_IN, DT_FSAMPLE, "8", "", IO_POLYPHONIC_INPUT,
+                                 "The 2 inputs are compared.  The output goes either high or low depending"},
+                                {"Input B", DR_IN, DT_FSAMPLE, "8", "", IO_POLYPHONIC_INPUT, ""},
+                                {"Output", DR_OUT, DT_FSAMPLE, "0", "", 0, ""},
+                                {"Hi Out Val", DR_PARAMETER, DT_DOUBLE, "5", "", 0, ""},
+                                {"Lo Out Val", DR_PARAMETER, DT_DOUBLE, "-5", "", 0, ""}});
 }
 
 struct compare_case {
@@ -61,13 +60,12 @@ TEST_P(ComparatorOutput, IsHighOnlyWhileAIsAboveB) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Inputs, ComparatorOutput,
-                         testing::Values(compare_case{"a_above_b", 0.31f, 0.3f, 0.5f},
-                                         compare_case{"a_below_b", -0.2f, 0.3f, -0.5f},
-                                         compare_case{"defaults_equal_8V", 0.8f, 0.8f, -0.5f},
-                                         compare_case{"a_not_a_number", std::numeric_limits<float>::quiet_NaN(),
-                                                      0.3f, -0.5f}),
-                         case_name());
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, ComparatorOutput,
+    testing::Values(compare_case{"a_above_b", 0.31f, 0.3f, 0.5f}, compare_case{"a_below_b", -0.2f, 0.3f, -0.5f},
+                    compare_case{"defaults_equal_8V", 0.8f, 0.8f, -0.5f},
+                    compare_case{"a_not_a_number", std::numeric_limits<float>::quiet_NaN(), 0.3f, -0.5f}),
+    case_name());
 
 TEST(Comparator, SwitchesAtTheSampleWhereTheRampReachesTheStaticInput) {
   ModuleRig<C> rig;
@@ -110,10 +108,10 @@ constexpr float kHigh = 0.5f;
 
 TEST(Monostable, ListsItsPlugsInOrder) {
   ug_monostable monostable;
-  expect_plug_rows(monostable, {{"Signal in", DR_IN, DT_FSAMPLE, "0", "", IO_POLYPHONIC_INPUT, ""},
-                                {"Pulse Length", DR_IN, DT_FSAMPLE, "0.1", "", IO_POLYPHONIC_INPUT,
-                                 "10 Volt = 1 Second"},
-                                {"Signal Out", DR_OUT, DT_FSAMPLE, "", "", 0, ""}});
+  expect_plug_rows(monostable,
+                   {{"Signal in", DR_IN, DT_FSAMPLE, "0", "", IO_POLYPHONIC_INPUT, ""},
+                    {"Pulse Length", DR_IN, DT_FSAMPLE, "0.1", "", IO_POLYPHONIC_INPUT, "10 Volt = 1 Second"},
+                    {"Signal Out", DR_OUT, DT_FSAMPLE, "", "", 0, ""}});
 }
 
 // The samples of the pulses in out: {start, length} each.

@@ -37,24 +37,28 @@ std::vector<expected_plug_row> outputs(const char* prefix, int32_t count) {
   return rows;
 }
 
-std::vector<expected_plug_row> operator+(std::vector<expected_plug_row> a, const std::vector<expected_plug_row>& b) {
+std::vector<expected_plug_row> operator+(std::vector<expected_plug_row> a,
+                                         const std::vector<expected_plug_row>& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
 }
 
-expected_plug_row logic_input(const char* name) { return {name, DR_IN, DT_FSAMPLE, "", "", IO_POLYPHONIC_INPUT, ""}; }
+expected_plug_row logic_input(const char* name) {
+  return {name, DR_IN, DT_FSAMPLE, "", "", IO_POLYPHONIC_INPUT, ""};
+}
 
 TEST(ClockedLogic, ListsItsPlugsInOrder) {
   ug_logic_Bin_Count binary;
   expect_plug_rows(binary, std::vector{logic_input("Clock"), logic_input("Reset")} + outputs("B", 8));
   ug_logic_counter step;
-  expect_plug_rows(step, {logic_input("Clock"), logic_input("Reset"),
-                          {"Out", DR_OUT, DT_FSAMPLE, "", "", IO_AUTODUPLICATE, ""}});
+  expect_plug_rows(
+      step,
+      {logic_input("Clock"), logic_input("Reset"), {"Out", DR_OUT, DT_FSAMPLE, "", "", IO_AUTODUPLICATE, ""}});
   ug_logic_decade decade;
   expect_plug_rows(decade, std::vector{logic_input("Clock"), logic_input("Reset")} + outputs("B", 10));
   ug_logic_shift shift;
-  expect_plug_rows(shift,
-                   std::vector{logic_input("Clock"), logic_input("Input"), logic_input("Reset")} + outputs("B", 10));
+  expect_plug_rows(
+      shift, std::vector{logic_input("Clock"), logic_input("Input"), logic_input("Reset")} + outputs("B", 10));
 }
 
 struct level_case {
@@ -93,7 +97,7 @@ TEST(ClockedLogic, ASlowInputChangesLevelOnlyPastItsThresholds) {
   // Up to 3 V and back to 2 V: nothing; then past 3.34 V (on at 400) and down to 1.7 V: still on;
   // then below 1.66 V (off at 700) and up again to 3.4 V (on at 900).
   rig.stream(B::PN_CLOCK, [](uint32_t t) {
-    if (t < 100) return 0.2f + 0.001f * static_cast<float>(t);  // 2 V to 3 V
+    if (t < 100) return 0.2f + 0.001f * static_cast<float>(t);        // 2 V to 3 V
     if (t < 200) return 0.3f - 0.001f * static_cast<float>(t - 100);  // back to 2 V
     if (t < 400) return 0.3f;
     if (t < 600) return 0.334f;
@@ -159,9 +163,9 @@ TEST(ClockedLogic, ResetHoldsTheCountAtZeroUntilItFalls) {
   rig.edge(100);
   rig.edge(200);
   rig.at(300, B::PN_RESET, kHigh);
-  rig.edge(400);  // ignored
+  rig.edge(400);                   // ignored
   rig.at(500, B::PN_RESET, 0.2f);  // 2 V: still high
-  rig.edge(600);  // ignored
+  rig.edge(600);                   // ignored
   rig.at(700, B::PN_RESET, 0.16f);
   rig.edge(800);
   rig.render_to(1100);
@@ -197,7 +201,8 @@ TEST(ClockedLogic, TheStepCounterRunsThroughItsWiredOutputsAndNeverReachesTheSpa
   rig.render(500);
   EXPECT_EQ(rig.module().steps(), 3);
   // High output after each edge at 50, 150, 250, 350, 450: Out 2, 3, 1, 2, 3.
-  for (const auto& [t, high] : std::vector<std::pair<uint32_t, size_t>>{{0, 0}, {60, 1}, {160, 2}, {260, 0}, {360, 1}}) {
+  for (const auto& [t, high] :
+       std::vector<std::pair<uint32_t, size_t>>{{0, 0}, {60, 1}, {160, 2}, {260, 0}, {360, 1}}) {
     for (size_t k = 0; k < 4; ++k) EXPECT_EQ(rig.out(k)[t], k == high ? kHigh : 0.0f) << t << " " << k;
   }
   EXPECT_TRUE(rig.changes(3).empty());

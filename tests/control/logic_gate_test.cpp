@@ -25,9 +25,9 @@ constexpr int32_t kFirst = ug_logic_gate::PN_FIRST_INPUT;
 
 TEST(LogicGate, ListsItsPlugsInOrder) {
   ug_logic_XOR gate;
-  expect_plug_rows(gate, {{"Output", DR_OUT, DT_FSAMPLE, "", "", 0, ""},
-                          {"Input", DR_IN, DT_FSAMPLE, "", "", IO_POLYPHONIC_INPUT | IO_AUTODUPLICATE | IO_TEMPLATE,
-                           ""}});
+  expect_plug_rows(
+      gate, {{"Output", DR_OUT, DT_FSAMPLE, "", "", 0, ""},
+             {"Input", DR_IN, DT_FSAMPLE, "", "", IO_POLYPHONIC_INPUT | IO_AUTODUPLICATE | IO_TEMPLATE, ""}});
 }
 
 // The output before and after sample 100, where the inputs marked in on rise from 0 V to 5 V.
@@ -151,7 +151,7 @@ TEST(NotGate, InvertsASquareWaveAtTheFirstSamplePastEachThreshold) {
 TEST(NotGate, AnInputBetweenTheThresholdsKeepsTheOutput) {
   ModuleRig<N> rig;
   rig.stream(N::PN_SIGNAL_IN, [](uint32_t t) {
-    if (t < 100) return 0.4f;  // on: 0 V out
+    if (t < 100) return 0.4f;          // on: 0 V out
     return t % 7 < 3 ? 0.17f : 0.33f;  // 1.7 V ... 3.3 V
   });
   rig.render(400);

@@ -31,17 +31,18 @@ TEST(Math, ListsItsPlugsInOrder) {
   ug_math_sub sub;
   expect_plug_rows(sub, rows("Input 2 is Subtracted from Input 1", IO_POLYPHONIC_INPUT, IO_POLYPHONIC_INPUT));
   ug_multiplier multiplier;
-  expect_plug_rows(multiplier,
-                   rows("The 2 inputs are Multiplied. Then 'normalised' eg 5V multiplied by 2 V = 1V, (5 * 2 ) / 10 ",
-                        IO_NEVER_POLYPHONIC, IO_NEVER_POLYPHONIC));
+  expect_plug_rows(
+      multiplier,
+      rows("The 2 inputs are Multiplied. Then 'normalised' eg 5V multiplied by 2 V = 1V, (5 * 2 ) / 10 ",
+           IO_NEVER_POLYPHONIC, IO_NEVER_POLYPHONIC));
 }
 
 enum Streams { NONE, FIRST, SECOND, BOTH };
 
 struct math_result {
-  float output;  // at sample 150
+  float output;   // at sample 150
   int32_t state;  // the output's last state
-  bool running;  // after three blocks
+  bool running;   // after three blocks
 };
 
 template <class M>

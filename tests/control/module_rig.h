@@ -100,7 +100,8 @@ class ModuleRig {
     if (!opened_) open();
     while (master.sample_clock < t) {
       const int32_t at = static_cast<int32_t>(master.sample_clock % kEngineBlockSize);
-      const int32_t piece = std::min<int32_t>(static_cast<int32_t>(t - master.sample_clock), kEngineBlockSize - at);
+      const int32_t piece =
+          std::min<int32_t>(static_cast<int32_t>(t - master.sample_clock), kEngineBlockSize - at);
       master.Process(piece);
       for (size_t k = 0; k < outputs_.size(); ++k) {
         const UPlug* plug = module_->get_plug(outputs_[k]);
