@@ -216,6 +216,18 @@ ug_base* CUG::CreateDspUnit() {
   return twin.release();
 }
 
+std::vector<int16_t> CUG::GetListOutputValues(std::size_t max_items) const {
+  std::vector<int16_t> values;
+  CPlug2* plug = FindPlugByKind(DR_OUT, DT_ENUM, 0);
+  if (!plug) return values;
+  // A list from the file may name any number of items ("range" with wide bounds): the walk stops
+  // at max_items.
+  it_enum_list items(plug->get_list_spec());
+  for (items.First(); !items.IsDone() && values.size() < max_items; items.Next())
+    values.push_back(static_cast<int16_t>(items.CurrentItem()->value));
+  return values;
+}
+
 const InterfaceObject* CUG::GetPlugRow(int32_t index) const {
   const Module_Info* type = GetModuleType();
   return type ? type->GetPlug(index) : nullptr;

@@ -53,6 +53,7 @@ class CUG : public CDocOb, public DocumentModule {
 
   virtual std::string GetPlugListSpec(CPlug2* plug, const std::string& list_text) { return list_text; }
   virtual ug_base* CreateDspUnit();
+  std::vector<int16_t> GetListOutputValues(std::size_t max_items) const override;
   virtual void RemovePlug(CPlug2* plug);
   virtual void OnPlugsChanged(CPlug2* plug);
   virtual void OnPlugValueChanged(CPlug2* plug);

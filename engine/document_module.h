@@ -2,6 +2,10 @@
 // the twin it made (voice 0's copy). CUG implements it.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
 #include "engine/gui_update_list.h"
 
 class ug_base;
@@ -9,6 +13,9 @@ class ug_base;
 class DocumentModule : public Refreshable {
  public:
   virtual ug_base* GetDspUnit() const = 0;
+  // Engine start: the values of the items of the list on the module's first list output (the
+  // list of the input it is wired to), in list order, at most max_items of them.
+  virtual std::vector<int16_t> GetListOutputValues(std::size_t max_items) const { return {}; }
 
  protected:
   ~DocumentModule() override = default;

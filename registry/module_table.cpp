@@ -38,12 +38,34 @@
 #include "hosting/plugin_doc.h"
 #include "hosting/vst_plugin_doc.h"
 #include "modules/control/ug_combobox.h"
+#include "modules/control/ug_comparator.h"
+#include "modules/control/ug_denormal_detect.h"
+#include "modules/control/ug_denormal_stop.h"
 #include "modules/control/ug_fixed_values.h"
+#include "modules/control/ug_inverter.h"
+#include "modules/control/ug_logic_and.h"
+#include "modules/control/ug_logic_bin_count.h"
+#include "modules/control/ug_logic_counter.h"
+#include "modules/control/ug_logic_decade.h"
+#include "modules/control/ug_logic_nand.h"
+#include "modules/control/ug_logic_nor.h"
+#include "modules/control/ug_logic_not.h"
+#include "modules/control/ug_logic_or.h"
+#include "modules/control/ug_logic_shift.h"
+#include "modules/control/ug_logic_xor.h"
+#include "modules/control/ug_math_ceil.h"
+#include "modules/control/ug_math_div.h"
+#include "modules/control/ug_math_floor.h"
+#include "modules/control/ug_math_mult.h"
+#include "modules/control/ug_math_sub.h"
 #include "modules/control/ug_midi_to_cv.h"
+#include "modules/control/ug_monostable.h"
+#include "modules/control/ug_multiplier.h"
 #include "modules/control/ug_notesource.h"
 #include "modules/control/ug_patch_sel.h"
 #include "modules/control/ug_slider.h"
 #include "modules/control/ug_text_entry.h"
+#include "modules/control/ug_voltage_to_enum.h"
 #include "modules/control/ug_vst_in.h"
 #include "modules/control/ug_vst_out.h"
 #include "modules/sound/adsr.h"
@@ -106,8 +128,8 @@ constexpr module_type_row kModuleTable[] = {
      "Turns MIDI notes into pitch, gate and velocity voltages. Makes its container polyphonic."},
     // 10; to come: ug_oscillator
     {"SAMPLE Adder", "Debug", 0, 0, CUG::CreateInstance, nullptr, kTypeObsolete, ""},
-    // 11; to come: ug_multiplier
-    {"Level Adj", "Modifiers", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView,
+    // 11
+    {"Level Adj", "Modifiers", 0, 0, CUG::CreateInstance, make_dsp<ug_multiplier>, kTypeStructureView,
      "Adjusts the level of a signal."},
     // 12
     {"SV Filter", "Filters", 0, 0, CUG::CreateInstance, make_dsp<ug_filter_sv>, kTypeStructureView,
@@ -147,8 +169,9 @@ constexpr module_type_row kModuleTable[] = {
     // 25
     {"Filter obs", "Debug", 0, 0, CUG::CreateInstance, make_dsp<ug_filter_biquad>, kTypeObsolete | kTypeStructureView,
      ""},
-    // 26; to come: ug_inverter
-    {"Inverter", "Modifiers", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView, "Inverts a signal."},
+    // 26
+    {"Inverter", "Modifiers", 0, 0, CUG::CreateInstance, make_dsp<ug_inverter>, kTypeStructureView,
+     "Inverts a signal."},
     // 27; to come: ug_sample_player
     {"Sample Player obsolete", "Obsolete", 0, 0, CUG::CreateInstance, nullptr,
      kTypeObsolete | kTypeVoiceSource | kTypeStructureView,
@@ -220,19 +243,24 @@ constexpr module_type_row kModuleTable[] = {
     // 51; to come: ug_rectifier
     {"Rectifier", "Modifiers", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView,
      "Makes a signal positive: full or half wave rectification."},
-    // 52; to come: ug_logic_AND
-    {"AND Gate", "Logic", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView, "Logic AND of its inputs."},
-    // 53; to come: ug_logic_OR
-    {"OR Gate", "Logic", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView, "Logic OR of its inputs."},
-    // 54; to come: ug_logic_XOR
-    {"XOR Gate", "Logic", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView,
+    // 52
+    {"AND Gate", "Logic", 0, 0, CUG::CreateInstance, make_dsp<ug_logic_AND>, kTypeStructureView,
+     "Logic AND of its inputs."},
+    // 53
+    {"OR Gate", "Logic", 0, 0, CUG::CreateInstance, make_dsp<ug_logic_OR>, kTypeStructureView,
+     "Logic OR of its inputs."},
+    // 54
+    {"XOR Gate", "Logic", 0, 0, CUG::CreateInstance, make_dsp<ug_logic_XOR>, kTypeStructureView,
      "Logic exclusive OR of its inputs."},
-    // 55; to come: ug_logic_NAND
-    {"NAND Gate", "Logic", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView, "Logic NAND of its inputs."},
-    // 56; to come: ug_logic_not
-    {"NOT Gate", "Logic", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView, "Logic inverse of its input."},
-    // 57; to come: ug_logic_NOR
-    {"NOR Gate", "Logic", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView, "Logic NOR of its inputs."},
+    // 55
+    {"NAND Gate", "Logic", 0, 0, CUG::CreateInstance, make_dsp<ug_logic_NAND>, kTypeStructureView,
+     "Logic NAND of its inputs."},
+    // 56
+    {"NOT Gate", "Logic", 0, 0, CUG::CreateInstance, make_dsp<ug_logic_not>, kTypeStructureView,
+     "Logic inverse of its input."},
+    // 57
+    {"NOR Gate", "Logic", 0, 0, CUG::CreateInstance, make_dsp<ug_logic_NOR>, kTypeStructureView,
+     "Logic NOR of its inputs."},
     // 58
     {"1 Pole LP", "Filters", 0, 0, CUG::CreateInstance, make_dsp<ug_filter_1pole>, kTypeStructureView,
      "A gentle one-pole low-pass filter."},
@@ -242,8 +270,8 @@ constexpr module_type_row kModuleTable[] = {
     // 60; to come: ug_peak_meter
     {"Peak Meter", "Controls", 0, 0, Ctl_PeakMeter::CreateInstance, nullptr, kTypePanelView | kTypeStructureView,
      "A bar meter on the panel."},
-    // 61; to come: ug_multiplier
-    {"Ring Modulator", "Effects", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView,
+    // 61
+    {"Ring Modulator", "Effects", 0, 0, CUG::CreateInstance, make_dsp<ug_multiplier>, kTypeStructureView,
      "Multiplies two signals."},
     // 62
     {"Fixed Values", "Controls", 0, 0, CUG::CreateInstance, make_dsp<ug_fixed_values>, kTypeStructureView,
@@ -257,23 +285,24 @@ constexpr module_type_row kModuleTable[] = {
     // 65; to come: ug_sample_hold
     {"Sample and Hold", "Modifiers", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView,
      "Holds its input's value at each trigger."},
-    // 66; to come: ug_inverter
-    {"Phaser", "Debug", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView, "Kept for old patches."},
+    // 66
+    {"Phaser", "Debug", 0, 0, CUG::CreateInstance, make_dsp<ug_inverter>, kTypeStructureView,
+     "Kept for old patches."},
     // 67; to come: ug_filter_allpass
     {"All Pass", "Filters", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView,
      "An all-pass filter that shifts phase."},
     // 68; to come: ug_freq_anal
     {"Freq Analyser", "Controls", 0, 0, Ctl_FreqAn::CreateInstance, nullptr, kTypePanelView | kTypeStructureView,
      "Shows the spectrum of a signal on the panel."},
-    // 69; to come: ug_inverter
-    {"UConverter_SB", "Debug", 0, 0, CUG::CreateInstance, nullptr, kTypeObsolete, ""},
-    // 70; to come: ug_inverter
-    {"UConverter_BS", "Debug", 0, 0, CUG::CreateInstance, nullptr, kTypeObsolete, ""},
+    // 69
+    {"UConverter_SB", "Debug", 0, 0, CUG::CreateInstance, make_dsp<ug_inverter>, kTypeObsolete, ""},
+    // 70
+    {"UConverter_BS", "Debug", 0, 0, CUG::CreateInstance, make_dsp<ug_inverter>, kTypeObsolete, ""},
     {"Float Adder", "Debug", 0, 0, CUG::CreateInstance, make_dsp<ug_adder>, kTypeObsolete, ""},  // 71
-    // 72; to come: ug_inverter
-    {"UConverter_SB_Midi", "Debug", 0, 0, CUG::CreateInstance, nullptr, kTypeObsolete, ""},
-    // 73; to come: ug_inverter
-    {"UConverter_BS_Midi", "Debug", 0, 0, CUG::CreateInstance, nullptr, kTypeObsolete, ""},
+    // 72
+    {"UConverter_SB_Midi", "Debug", 0, 0, CUG::CreateInstance, make_dsp<ug_inverter>, kTypeObsolete, ""},
+    // 73
+    {"UConverter_BS_Midi", "Debug", 0, 0, CUG::CreateInstance, make_dsp<ug_inverter>, kTypeObsolete, ""},
     {"MIDI Adder2", "Debug", 0, 0, CUG::CreateInstance, make_dsp<ug_adder_midi>, kTypeObsolete, ""},  // 74
     // 75; to come: ug_tester
     {"Tester", "Debug", 0, 0, CUG::CreateInstance, nullptr, kTypePanelView | kTypeStructureView,
@@ -293,17 +322,17 @@ constexpr module_type_row kModuleTable[] = {
     // 81; to come: ug_midi_recorder
     {"MIDI Recorder", "Debug", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView,
      "Records MIDI to a file."},
-    // 82; to come: ug_logic_Bin_Count
-    {"Binary Counter", "Logic", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView,
+    // 82
+    {"Binary Counter", "Logic", 0, 0, CUG::CreateInstance, make_dsp<ug_logic_Bin_Count>, kTypeStructureView,
      "Counts clock pulses in binary."},
-    // 83; to come: ug_logic_decade
-    {"Decade Counter", "Logic", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView,
+    // 83
+    {"Decade Counter", "Logic", 0, 0, CUG::CreateInstance, make_dsp<ug_logic_decade>, kTypeStructureView,
      "Counts clock pulses from 0 to 9, one output each."},
     // 84; to come: ug_cv_midi
     {"Trigger to MIDI", "MIDI", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView,
      "Turns a trigger and pitch into MIDI notes."},
-    // 85; to come: ug_logic_shift
-    {"Shift Register", "Logic", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView,
+    // 85
+    {"Shift Register", "Logic", 0, 0, CUG::CreateInstance, make_dsp<ug_logic_shift>, kTypeStructureView,
      "Shifts its input along its outputs at each clock."},
     // 86; to come: ug_sample_player2
     {"Soundfont Player", "MIDI", 0, 0, Ctl_SamplePlay2::CreateInstance, nullptr,
@@ -315,8 +344,8 @@ constexpr module_type_row kModuleTable[] = {
     // 88; to come: ug_oscillator2
     {"New Osc", "Debug", 0, 0, CUG::CreateInstance, make_dsp<ug_oscillator2>, kTypeStructureView,
      "Kept for old patches."},
-    // 89; to come: ug_monostable
-    {"Monostable", "Logic", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView,
+    // 89
+    {"Monostable", "Logic", 0, 0, CUG::CreateInstance, make_dsp<ug_monostable>, kTypeStructureView,
      "Gives one pulse of set length for each trigger."},
     // 90; to come: ug_midi_automator
     {"MIDI Automator", "MIDI", 0, 0, CMidiAutomator::CreateInstance, nullptr, kTypeStructureView | kTypeSecondDsp,
@@ -326,8 +355,8 @@ constexpr module_type_row kModuleTable[] = {
     // 92; to come: ug_midi_filter
     {"MIDI Filter", "MIDI", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView,
      "Passes only the MIDI messages you choose."},
-    // 93; to come: ug_logic_counter
-    {"Step Counter", "Logic", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView,
+    // 93
+    {"Step Counter", "Logic", 0, 0, CUG::CreateInstance, make_dsp<ug_logic_counter>, kTypeStructureView,
      "Counts clock pulses up to a set number."},
     {"VST Input", "Debug", 0, 0, CUG::CreateInstance, ug_vst_in::create_instance, kTypeObsolete, ""},  // 94
     // 95
@@ -338,10 +367,11 @@ constexpr module_type_row kModuleTable[] = {
     // 97
     {"Tabbed Box", "Debug", 0, 0, CTabBox::CreateInstance, nullptr, kTypePanelView,
      "A frame with tabs on the panel."},
-    // 98; to come: ug_comparator
-    {"Comparator", "Modifiers", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView, "Compares two signals."},
-    // 99; to come: ug_voltage_to_enum
-    {"Voltage To List", "Conversion", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView,
+    // 98
+    {"Comparator", "Modifiers", 0, 0, CUG::CreateInstance, make_dsp<ug_comparator>, kTypeStructureView,
+     "Compares two signals."},
+    // 99
+    {"Voltage To List", "Conversion", 0, 0, CUG::CreateInstance, make_dsp<ug_voltage_to_enum>, kTypeStructureView,
      "Turns a voltage into a list choice."},
     // 100; to come: ug_volt_meter
     {"Volt Meter", "Controls", 0, 0, Ctl_VoltMeter::CreateInstance, nullptr, kTypePanelView | kTypeStructureView,
@@ -355,18 +385,20 @@ constexpr module_type_row kModuleTable[] = {
     // 103; to come: ug_quantiser
     {"Quantiser", "Modifiers", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView,
      "Rounds a voltage to set steps."},
-    // 104; to come: ug_denormal_stop
-    {"Denormal Cleaner", "Special", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView,
+    // 104
+    {"Denormal Cleaner", "Special", 0, 0, CUG::CreateInstance, make_dsp<ug_denormal_stop>, kTypeStructureView,
      "Removes denormal numbers that slow the processor."},
-    // 105; to come: ug_denormal_detect
-    {"Denormal Detector", "Special", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView,
+    // 105
+    {"Denormal Detector", "Special", 0, 0, CUG::CreateInstance, make_dsp<ug_denormal_detect>, kTypeStructureView,
      "Shows when a signal carries denormal numbers."},
-    // 106; to come: ug_math_mult
-    {"Multiply", "Math", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView, "Multiplies two values."},
-    // 107; to come: ug_math_div
-    {"Divide", "Math", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView, "Divides one value by another."},
-    // 108; to come: ug_math_sub
-    {"Subtract", "Math", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView,
+    // 106
+    {"Multiply", "Math", 0, 0, CUG::CreateInstance, make_dsp<ug_math_mult>, kTypeStructureView,
+     "Multiplies two values."},
+    // 107
+    {"Divide", "Math", 0, 0, CUG::CreateInstance, make_dsp<ug_math_div>, kTypeStructureView,
+     "Divides one value by another."},
+    // 108
+    {"Subtract", "Math", 0, 0, CUG::CreateInstance, make_dsp<ug_math_sub>, kTypeStructureView,
      "Subtracts one value from another."},
     // 109; to come: ug_filter_eq_parametric
     {"Parametric EQ", "Debug", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView,
@@ -374,10 +406,11 @@ constexpr module_type_row kModuleTable[] = {
     // 110; to come: ug_system_command
     {"OS Command", "Special", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView,
      "Runs an operating system command on a trigger."},
-    // 111; to come: ug_math_floor
-    {"Floor", "Math", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView, "Rounds a value down."},
-    // 112; to come: ug_math_ceil
-    {"Ceil", "Math", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView, "Rounds a value up."},
+    // 111
+    {"Floor", "Math", 0, 0, CUG::CreateInstance, make_dsp<ug_math_floor>, kTypeStructureView,
+     "Rounds a value down."},
+    // 112
+    {"Ceil", "Math", 0, 0, CUG::CreateInstance, make_dsp<ug_math_ceil>, kTypeStructureView, "Rounds a value up."},
     // 113; to come: ug_plugin
     {"Plugin", "Debug", 0, 0, CPlugin::CreateInstance, nullptr, kTypeStructureView,
      "A module from a plug-in library."},

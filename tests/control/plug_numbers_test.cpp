@@ -16,12 +16,34 @@
 #include "engine/ug_io_mod.h"
 #include "engine/ug_voice_monitor.h"
 #include "modules/control/ug_combobox.h"
+#include "modules/control/ug_comparator.h"
+#include "modules/control/ug_denormal_detect.h"
+#include "modules/control/ug_denormal_stop.h"
 #include "modules/control/ug_fixed_values.h"
+#include "modules/control/ug_inverter.h"
+#include "modules/control/ug_logic_and.h"
+#include "modules/control/ug_logic_bin_count.h"
+#include "modules/control/ug_logic_counter.h"
+#include "modules/control/ug_logic_decade.h"
+#include "modules/control/ug_logic_nand.h"
+#include "modules/control/ug_logic_nor.h"
+#include "modules/control/ug_logic_not.h"
+#include "modules/control/ug_logic_or.h"
+#include "modules/control/ug_logic_shift.h"
+#include "modules/control/ug_logic_xor.h"
+#include "modules/control/ug_math_ceil.h"
+#include "modules/control/ug_math_div.h"
+#include "modules/control/ug_math_floor.h"
+#include "modules/control/ug_math_mult.h"
+#include "modules/control/ug_math_sub.h"
 #include "modules/control/ug_midi_to_cv.h"
+#include "modules/control/ug_monostable.h"
+#include "modules/control/ug_multiplier.h"
 #include "modules/control/ug_notesource.h"
 #include "modules/control/ug_patch_sel.h"
 #include "modules/control/ug_slider.h"
 #include "modules/control/ug_text_entry.h"
+#include "modules/control/ug_voltage_to_enum.h"
 #include "modules/control/ug_vst_in.h"
 #include "modules/control/ug_vst_out.h"
 #include "modules/sound/adsr.h"
@@ -65,6 +87,20 @@ const plug_numbers kControlBase = {
 const plug_numbers kNoteSourceBase = {
     {ug_notesource::PN_MIDI_IN, "MIDI In"},
     {ug_notesource::PN_CHANNEL, "Channel"},
+};
+const plug_numbers kOneInput = {
+    {ug_generic_1_1::PN_SIGNAL_IN, "Signal in"},
+    {ug_generic_1_1::PN_SIGNAL_OUT, "Signal Out"},
+};
+const plug_numbers kGate = {{ug_logic_gate::PN_OUTPUT, "Output"}};
+const plug_numbers kTwoInputs = {
+    {ug_math_base::PN_INPUT1, "Input 1"},
+    {ug_math_base::PN_INPUT2, "Input 2"},
+    {ug_math_base::PN_OUTPUT, "Output"},
+};
+const plug_numbers kCounterInputs = {
+    {ug_logic_counter::PN_CLOCK, "Clock"},
+    {ug_logic_counter::PN_RESET, "Reset"},
 };
 const plug_numbers kOnePole = {
     {ug_filter_1pole::PN_SIGNAL, "Signal"},
@@ -183,6 +219,51 @@ const std::vector<kit_entry>& kit() {
       {{"1 Pole HP"}, typeid(ug_filter_1pole_hp), kOnePole},
       {{"Fixed Values"}, typeid(ug_fixed_values), {}},
       {{"Float Adder"}, typeid(ug_adder), {}},
+      {{"Level Adj", "Ring Modulator"}, typeid(ug_multiplier), kTwoInputs},
+      {{"Inverter", "Phaser", "UConverter_SB", "UConverter_BS", "UConverter_SB_Midi", "UConverter_BS_Midi"},
+       typeid(ug_inverter),
+       kOneInput},
+      {{"AND Gate"}, typeid(ug_logic_AND), kGate},
+      {{"OR Gate"}, typeid(ug_logic_OR), kGate},
+      {{"XOR Gate"}, typeid(ug_logic_XOR), kGate},
+      {{"NAND Gate"}, typeid(ug_logic_NAND), kGate},
+      {{"NOT Gate"}, typeid(ug_logic_not), kOneInput},
+      {{"NOR Gate"}, typeid(ug_logic_NOR), kGate},
+      {{"Binary Counter"},
+       typeid(ug_logic_Bin_Count),
+       {{ug_logic_Bin_Count::PN_CLOCK, "Clock"},
+        {ug_logic_Bin_Count::PN_RESET, "Reset"},
+        {ug_logic_Bin_Count::PN_B0, "B0"}}},
+      {{"Decade Counter"}, typeid(ug_logic_decade), kCounterInputs + plug_numbers{{ug_logic_decade::PN_B0, "B0"}}},
+      {{"Shift Register"},
+       typeid(ug_logic_shift),
+       {{ug_logic_shift::PN_CLOCK, "Clock"},
+        {ug_logic_shift::PN_INPUT, "Input"},
+        {ug_logic_shift::PN_RESET, "Reset"},
+        {ug_logic_shift::PN_B0, "B0"}}},
+      {{"Monostable"},
+       typeid(ug_monostable),
+       {{ug_monostable::PN_SIGNAL_IN, "Signal in"},
+        {ug_monostable::PN_PULSE_LENGTH, "Pulse Length"},
+        {ug_monostable::PN_SIGNAL_OUT, "Signal Out"}}},
+      {{"Step Counter"}, typeid(ug_logic_counter), kCounterInputs + plug_numbers{{ug_logic_counter::PN_OUT, "Out"}}},
+      {{"Comparator"},
+       typeid(ug_comparator),
+       {{ug_comparator::PN_INPUT_A, "Input A"},
+        {ug_comparator::PN_INPUT_B, "Input B"},
+        {ug_comparator::PN_OUTPUT, "Output"},
+        {ug_comparator::PN_HI_OUT_VAL, "Hi Out Val"},
+        {ug_comparator::PN_LO_OUT_VAL, "Lo Out Val"}}},
+      {{"Voltage To List"},
+       typeid(ug_voltage_to_enum),
+       {{ug_voltage_to_enum::PN_SIGNAL_IN, "Signal in"}, {ug_voltage_to_enum::PN_LIST_OUT, "List Out"}}},
+      {{"Denormal Cleaner"}, typeid(ug_denormal_stop), kOneInput},
+      {{"Denormal Detector"}, typeid(ug_denormal_detect), kOneInput},
+      {{"Multiply"}, typeid(ug_math_mult), kTwoInputs},
+      {{"Divide"}, typeid(ug_math_div), kTwoInputs},
+      {{"Subtract"}, typeid(ug_math_sub), kTwoInputs},
+      {{"Floor"}, typeid(ug_math_floor), kOneInput},
+      {{"Ceil"}, typeid(ug_math_ceil), kOneInput},
       {{"VST Input"}, typeid(ug_vst_in), {}},
       {{"VST Output"}, typeid(ug_vst_out), {}},
   };

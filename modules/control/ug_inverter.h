@@ -1,0 +1,13 @@
+// "Inverter": the output is the input with its sign turned over (0 V gives -0 V). Old patches'
+// "Phaser" and "UConverter_" modules make one too. Its container owns it.
+#pragma once
+
+#include "modules/control/ug_generic_1_1.h"
+
+class ug_inverter : public ug_generic_1_1 {
+ public:
+  static ug_base* create_instance() { return new ug_inverter; }
+  ug_base* new_instance() override { return create_instance(); }
+  // Render.
+  void process_span(int32_t start, int32_t count) override;
+};

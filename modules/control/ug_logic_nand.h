@@ -1,0 +1,12 @@
+// "NAND Gate": high while at least one input is off. Its container owns it.
+#pragma once
+
+#include "modules/control/ug_logic_gate.h"
+
+class ug_logic_NAND : public ug_logic_gate {
+ public:
+  static ug_base* create_instance() { return new ug_logic_NAND; }
+  ug_base* new_instance() override { return create_instance(); }
+  // Render.
+  bool combine() const override;
+};

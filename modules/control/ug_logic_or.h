@@ -1,0 +1,12 @@
+// "OR Gate": high while at least one input is on. Its container owns it.
+#pragma once
+
+#include "modules/control/ug_logic_gate.h"
+
+class ug_logic_OR : public ug_logic_gate {
+ public:
+  static ug_base* create_instance() { return new ug_logic_OR; }
+  ug_base* new_instance() override { return create_instance(); }
+  // Render.
+  bool combine() const override;
+};

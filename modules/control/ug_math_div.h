@@ -1,0 +1,18 @@
+// "Divide": V1 / V2 (8 V / 2 V = 4 V). A divisor of 0 V gives an infinity, 0 V / 0 V not a
+// number, as float arithmetic has them. Its container owns it.
+#pragma once
+
+#include <vector>
+
+#include "modules/control/ug_math_base.h"
+
+class ug_math_div : public ug_math_base {
+ public:
+  static ug_base* create_instance() { return new ug_math_div; }
+  ug_base* new_instance() override { return create_instance(); }
+  void list_interface(std::vector<InterfaceObject>& rows) override;
+  // Render, as are the routines below.
+  void process_both(int32_t start, int32_t count) override;
+  void process_second_static(int32_t start, int32_t count) override;
+  void process_first_static(int32_t start, int32_t count) override;
+};

@@ -1,0 +1,12 @@
+// "Floor": the input rounded down to the whole volt at or below it. Its container owns it.
+#pragma once
+
+#include "modules/control/ug_generic_1_1.h"
+
+class ug_math_floor : public ug_generic_1_1 {
+ public:
+  static ug_base* create_instance() { return new ug_math_floor; }
+  ug_base* new_instance() override { return create_instance(); }
+  // Render.
+  void process_span(int32_t start, int32_t count) override;
+};

@@ -1,0 +1,18 @@
+// "Multiply": V1 x V2 (2 V x 3 V = 6 V). Its container owns it.
+#pragma once
+
+#include <vector>
+
+#include "modules/control/ug_math_base.h"
+
+class ug_math_mult : public ug_math_base {
+ public:
+  ug_math_mult() { zero_shortcut_ = true; }
+  static ug_base* create_instance() { return new ug_math_mult; }
+  ug_base* new_instance() override { return create_instance(); }
+  void list_interface(std::vector<InterfaceObject>& rows) override;
+  // Render, as are the routines below.
+  void process_both(int32_t start, int32_t count) override;
+  void process_second_static(int32_t start, int32_t count) override;
+  void process_first_static(int32_t start, int32_t count) override;
+};
