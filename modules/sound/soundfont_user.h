@@ -1,0 +1,80 @@
+// ug_soundfont_user: what both SoundFont-playing modules share. It turns a zone of the attached
+// bank into sample positions, loop points and a stereo partner, steps through the sample and
+// interpolates the 16-bit data. The module that inherits it owns it; render, but for attaching
+// at open.
+//
+// Positions are indexes into the bank's sample data, checked against it when a zone is set, and
+// interpolation reads zeros outside the sample, so no zone can make a read leave the data.
+#pragma once
+
+#include <cstdint>
+
+#include "modules/sound/soundfont_bank.h"
+#include "modules/sound/soundfont_handover.h"
+
+class ug_soundfont_user {
+ public:
+  enum zone_result : int32_t { kNoZone = 0, kPlayable = 1, kRomSample = 2 };
+  static constexpr int64_t kMaxIncrement = int64_t{127} << 24;
+
+  virtual ~ug_soundfont_user();
+
+  // Render: looks up the zone of (channel, key, velocity) and prepares its sample to play from
+  // the start. A zone whose sample positions or loop lie outside the data counts as none.
+  zone_result set_zone(int32_t channel, int32_t key, int32_t velocity);
+  // Render: one output value at a sample index and 24-bit phase, reading zeros at and past end.
+  float interpolate(uint32_t index, int64_t frac, uint32_t end) const;
+  // Render: the phase step for a transposition in semitones at the engine rate.
+  int64_t increment_for(double semitones, float engine_rate) const;
+
+  // Render: one sample step; false once the primary sample has ended.
+  bool advance() {
+    phase += phase_increment;
+    if (phase > 0xFFFFFF) {
+      position += static_cast<uint32_t>(phase >> 24);
+      phase &= 0xFFFFFF;
+      if (position >= play_limit) return pass_limit();
+    }
+    return true;
+  }
+  // Render: a mode-3 loop keeps looping only while held.
+  void set_loop_held(bool held);
+
+  // The bank's hand-over from the document; voice copies share the primary's.
+  soundfont_handover& handover() { return *handover_; }
+  const soundfont_handover& handover() const { return *handover_; }
+
+  const Jzone* zone = nullptr;
+  const sf_sample_header* sample_header = nullptr;
+  const sf_sample_header* partner_header = nullptr;
+  uint8_t loop_mode = 0;
+  int64_t phase_increment = 0;
+  int64_t phase = 0;
+  uint32_t position = 0;
+  uint32_t partner_position = 0;
+  uint32_t loop_start = 0, loop_end = 0, sample_end = 0, play_limit = 0;
+  uint32_t partner_end = 0;
+  int32_t partner_offset = 0;
+  // The zone's tuning, kept at set_zone: the bank may rebuild its zones while the note plays.
+  int32_t root_key = 60;
+  double tune_semitones = 0.0;  // coarseTune + (fineTune + pitch correction) / 100
+  uint32_t sample_rate = 44100;
+  SoundFontBank* bank = nullptr;
+  const float* sinc_table = nullptr;
+
+ protected:
+  // Engine start or render: takes an offered bank and moves this instance to the current one;
+  // slot 9 of the bank plays bank 128 (drums).
+  void attach_bank();
+  // A voice copy plays from its primary's hand-over.
+  void share_handover_of(ug_soundfont_user& primary) { handover_ = &primary.own_handover_; }
+
+ private:
+  bool pass_limit();
+
+  soundfont_handover own_handover_;
+  soundfont_handover* handover_ = &own_handover_;
+  uint32_t loop_length_ = 0;
+  bool looping_ = false;
+  bool loop_held_ = false;
+};
