@@ -50,7 +50,10 @@
 #include "modules/sound/filter_ladder.h"
 #include "modules/sound/filter_one_pole.h"
 #include "modules/sound/filter_sv.h"
+#include "modules/sound/osc_sf.h"
 #include "modules/sound/oscillator.h"
+#include "modules/sound/sample_player.h"
+#include "modules/sound/sample_player2.h"
 #include "modules/sound/vca.h"
 #include "registry/startup.h"
 
@@ -146,8 +149,8 @@ constexpr module_type_row kModuleTable[] = {
      ""},
     // 26; to come: ug_inverter
     {"Inverter", "Modifiers", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView, "Inverts a signal."},
-    // 27; to come: ug_sample_player
-    {"Sample Player obsolete", "Obsolete", 0, 0, CUG::CreateInstance, nullptr,
+    // 27
+    {"Sample Player obsolete", "Obsolete", 0, 0, CUG::CreateInstance, ug_sample_player::create_instance,
      kTypeObsolete | kTypeVoiceSource | kTypeStructureView,
      ""},
     // 28
@@ -302,8 +305,8 @@ constexpr module_type_row kModuleTable[] = {
     // 85; to come: ug_logic_shift
     {"Shift Register", "Logic", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView,
      "Shifts its input along its outputs at each clock."},
-    // 86; to come: ug_sample_player2
-    {"Soundfont Player", "MIDI", 0, 0, Ctl_SamplePlay2::CreateInstance, nullptr,
+    // 86
+    {"Soundfont Player", "MIDI", 0, 0, Ctl_SamplePlay2::CreateInstance, ug_sample_player2::create_instance,
      kTypeVoiceSource | kTypePanelView | kTypeStructureView,
      "Plays SoundFont samples. Makes its container polyphonic."},
     // 87; to come: ug_oscillator_pd
@@ -378,8 +381,8 @@ constexpr module_type_row kModuleTable[] = {
     // 113; to come: ug_plugin
     {"Plugin", "Debug", 0, 0, CPlugin::CreateInstance, nullptr, kTypeStructureView,
      "A module from a plug-in library."},
-    // 114; to come: ug_osc_sf
-    {"Soundfont Oscillator", "", 32825, 32820, Cosc_sf::CreateInstance, nullptr, kTypeStructureView,
+    // 114
+    {"Soundfont Oscillator", "", 32825, 32820, Cosc_sf::CreateInstance, ug_osc_sf::create_instance, kTypeStructureView,
      "Plays a SoundFont sample as an oscillator."},
     {"***", "", 0, 0, nullptr, nullptr, 0, ""},
 };

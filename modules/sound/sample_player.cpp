@@ -1,0 +1,9 @@
+#include "modules/sound/sample_player.h"
+
+void ug_sample_player::list_interface(std::vector<InterfaceObject>& rows) {
+  ug_notesource::list_interface(rows);
+  rows.push_back(plug_row("File Name").in().text(&file_name).value("SoundFont").list("sf2").flags(IO_FILENAME)
+      .help("A Soundfont-2 (*.sf2) file. (Use a 'Wave In' module for wave files, *.wav)"));
+  rows.push_back(plug_row("Left Out").out().audio(&left_));
+  rows.push_back(plug_row("Right Out").out().audio(&right_));
+}
