@@ -5,10 +5,6 @@
 
 #include "engine/uplug.h"
 
-namespace {
-constexpr const char* kFileHelp = "A Soundfont-2 (*.sf2) file. (Use a 'Wave In' module for wave files, *.wav)";
-}  // namespace
-
 ug_osc_sf::ug_osc_sf() { set_process_routine(&ug_osc_sf::render_silence); }
 
 std::unique_ptr<ug_base> ug_osc_sf::clone() {
@@ -19,11 +15,11 @@ std::unique_ptr<ug_base> ug_osc_sf::clone() {
 
 void ug_osc_sf::list_interface(std::vector<InterfaceObject>& rows) {
   rows.push_back(plug_row("File Name").parameter().text(&file_name).list("sf2")
-      .flags(IO_FILENAME | IO_IGNORE_PROGRAM_CHANGE).help(kFileHelp));
+      .flags(IO_FILENAME | IO_IGNORE_PROGRAM_CHANGE).help(kSoundfontFileHelp));
   rows.push_back(plug_row("Bank").in().choice(&bank_choice).value("0").list("1,2,3")
-      .help("Provides external choice of bank. NOTE: Changing bank via external control only works while audio engine is running"));
+      .help(kSoundfontBankHelp));
   rows.push_back(plug_row("Patch").in().choice(&patch_choice).value("0").list("1,2,3")
-      .help("Provides external choice of patch. NOTE: Changing patch via external control only works while audio engine is running"));
+      .help(kSoundfontPatchHelp));
   rows.push_back(plug_row("Gate").in().audio(&gate_).value("0").flags(IO_POLYPHONIC_INPUT)
       .help("Triggers the sample when greater then 0 V "));
   rows.push_back(plug_row("Pitch").in().audio(&pitch_).value("5").list("100, 0, 10, 0").flags(IO_POLYPHONIC_INPUT)
@@ -36,7 +32,7 @@ void ug_osc_sf::list_interface(std::vector<InterfaceObject>& rows) {
 
 void ug_osc_sf::open() {
   sample_rate_ = get_sample_rate();
-  sinc_table = get_sinc_table();
+  set_sinc_table(get_sinc_table());
   attach_bank();
   apply_channel_request();
   playing = false;

@@ -31,9 +31,9 @@ void ug_sample_player2::list_interface(std::vector<InterfaceObject>& rows) {
   rows.push_back(plug_row("Left Out").out().audio(&left_));
   rows.push_back(plug_row("Right Out").out().audio(&right_));
   rows.push_back(plug_row("Bank").in().choice(&bank_choice).value("0").list("1,2,3")
-      .help("Provides external choice of bank. NOTE: Changing bank via external control only works while audio engine is running"));
+      .help(kSoundfontBankHelp));
   rows.push_back(plug_row("Patch").in().choice(&patch_choice).value("0").list("1,2,3")
-      .help("Provides external choice of patch. NOTE: Changing patch via external control only works while audio engine is running"));
+      .help(kSoundfontPatchHelp));
 }
 
 void ug_sample_player2::open() {
@@ -41,7 +41,7 @@ void ug_sample_player2::open() {
   sample_rate_ = get_sample_rate();
   env_stage = STAGE_IDLE;
   env_level = 0.0f;
-  sinc_table = get_sinc_table();
+  set_sinc_table(get_sinc_table());
   attach_bank();
   apply_channel_requests();
   if (is_master()) set_process_routine(&ug_sample_player2::render_silence);

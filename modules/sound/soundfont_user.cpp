@@ -103,24 +103,23 @@ int64_t ug_soundfont_user::increment_for(double semitones, float engine_rate) co
   return step >= static_cast<double>(kMaxIncrement) ? kMaxIncrement : static_cast<int64_t>(step);
 }
 
-// Render: 8 taps around the index, weighted between the kernel rows on each side of the phase.
-float ug_soundfont_user::interpolate(uint32_t index, int64_t frac, uint32_t end) const {
-  const int16_t* data = bank->GetSampleData();
-  const int32_t row = static_cast<int32_t>(frac >> 19) & 31;
-  const float f = static_cast<float>(frac & 0x7FFFF) * (1.0f / 524288.0f);
-  const float* t0 = sinc_table + row * kSincTaps;
-  const float* t1 = t0 + kSincTaps;
-  float s[kSincTaps];
-  if (index >= 3 && index + 4 < end) {
-    const int16_t* p = data + index - 3;
-    for (int k = 0; k < kSincTaps; ++k) s[k] = p[k];
-  } else {
-    for (int k = 0; k < kSincTaps; ++k) {
-      const int64_t i = static_cast<int64_t>(index) - 3 + k;
-      s[k] = i >= 0 && i < end ? data[i] : 0.0f;
+void ug_soundfont_user::set_sinc_table(const float* table) {
+  sinc_table = table;
+  for (int32_t row = 0; row < 32; ++row)
+    for (int32_t k = 0; k < kSincTaps; ++k) {
+      const float t0 = table[row * kSincTaps + k];
+      kernel_[static_cast<size_t>(row * 16 + k)] = t0;
+      kernel_[static_cast<size_t>(row * 16 + 8 + k)] = table[(row + 1) * kSincTaps + k] - t0;
     }
+}
+
+// Render: the taps near the ends of the sample data, zeros outside [0, end).
+float ug_soundfont_user::interpolate_near_end(uint32_t index, const float* row, float f, uint32_t end) const {
+  const int16_t* data = bank->GetSampleData();
+  float s[kSincTaps];
+  for (int k = 0; k < kSincTaps; ++k) {
+    const int64_t i = static_cast<int64_t>(index) - 3 + k;
+    s[k] = i >= 0 && i < end ? data[i] : 0.0f;
   }
-  float sum = 0.0f;
-  for (int k = 0; k < kSincTaps; ++k) sum += s[k] * (t0[k] + f * (t1[k] - t0[k]));
-  return sum * (1.0f / 131072.0f);
+  return weigh(load_lanes(s), load_lanes(s + 4), row, f);
 }

@@ -7,10 +7,23 @@
 // interpolation reads zeros outside the sample, so no zone can make a read leave the data.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
+#include "engine/lookup_table.h"
+#include "engine/sample_lanes.h"
 #include "modules/sound/soundfont_bank.h"
 #include "modules/sound/soundfont_handover.h"
+
+// Help texts of the plugs both SoundFont modules list.
+inline constexpr const char* kSoundfontFileHelp =
+    "A Soundfont-2 (*.sf2) file. (Use a 'Wave In' module for wave files, *.wav)";
+inline constexpr const char* kSoundfontBankHelp =
+    "Provides external choice of bank. NOTE: Changing bank via external control only works while audio engine is "
+    "running";
+inline constexpr const char* kSoundfontPatchHelp =
+    "Provides external choice of patch. NOTE: Changing patch via external control only works while audio engine is "
+    "running";
 
 class ug_soundfont_user {
  public:
@@ -22,8 +35,19 @@ class ug_soundfont_user {
   // Render: looks up the zone of (channel, key, velocity) and prepares its sample to play from
   // the start. A zone whose sample positions or loop lie outside the data counts as none.
   zone_result set_zone(int32_t channel, int32_t key, int32_t velocity);
-  // Render: one output value at a sample index and 24-bit phase, reading zeros at and past end.
-  float interpolate(uint32_t index, int64_t frac, uint32_t end) const;
+  // Render: one output value at a sample index and 24-bit phase, reading zeros at and past end:
+  // 8 taps around the index, weighted between the kernel rows on each side of the phase.
+  float interpolate(uint32_t index, int64_t frac, uint32_t end) const {
+    const float* row = kernel_.data() + ((static_cast<int32_t>(frac >> 19) & 31) << 4);
+    const float f = static_cast<float>(static_cast<int32_t>(frac & 0x7FFFF)) * (1.0f / 524288.0f);
+    if (index < 3 || index + 4 >= end) return interpolate_near_end(index, row, f, end);
+    const int16_t* p = bank->GetSampleData() + index - 3;
+    const lanes_f32 low = {static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2]),
+                           static_cast<float>(p[3])};
+    const lanes_f32 high = {static_cast<float>(p[4]), static_cast<float>(p[5]), static_cast<float>(p[6]),
+                            static_cast<float>(p[7])};
+    return weigh(low, high, row, f);
+  }
   // Render: the phase step for a transposition in semitones at the engine rate.
   int64_t increment_for(double semitones, float engine_rate) const;
 
@@ -62,6 +86,10 @@ class ug_soundfont_user {
   SoundFontBank* bank = nullptr;
   const float* sinc_table = nullptr;
 
+  // Engine start: takes the shared kernel (33 rows of 8 taps) and keeps each row beside its
+  // difference to the next, for the interpolation.
+  void set_sinc_table(const float* table);
+
  protected:
   // Engine start or render: takes an offered bank and moves this instance to the current one;
   // slot 9 of the bank plays bank 128 (drums).
@@ -71,9 +99,17 @@ class ug_soundfont_user {
 
  private:
   bool pass_limit();
+  float interpolate_near_end(uint32_t index, const float* row, float f, uint32_t end) const;
+  static float weigh(lanes_f32 low, lanes_f32 high, const float* row, float f) {
+    const lanes_f32 sum =
+        low * (load_lanes(row) + f * load_lanes(row + 8)) + high * (load_lanes(row + 4) + f * load_lanes(row + 12));
+    return ((sum[0] + sum[1]) + (sum[2] + sum[3])) * (1.0f / 131072.0f);
+  }
 
   soundfont_handover own_handover_;
   soundfont_handover* handover_ = &own_handover_;
+  // Per row: the 8 taps, then the 8 differences to the next row's taps.
+  alignas(16) std::array<float, 32 * 16> kernel_{};
   uint32_t loop_length_ = 0;
   bool looping_ = false;
   bool loop_held_ = false;
