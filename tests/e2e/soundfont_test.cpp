@@ -1,11 +1,13 @@
 // A Soundfont Player in a polyphonic container, playing from a tiny bank embedded in the patch,
 // through the built plug-in: a note sounds at the bank's level and ends after its release; a
-// damaged bank leaves the plug-in running and the player silent.
+// damaged bank leaves the plug-in running and the player silent. A Soundfont Oscillator played
+// by a "Midi to CV" reads the same bank.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "controls/control.h"
 #include "core/plug.h"
@@ -25,20 +27,32 @@ class SoundfontPatch : public ::testing::Test {
  protected:
   // Writes the bank, embeds it in the patch beside the plug-in and removes the disk copy, so
   // that the player finds only the embedded one.
-  void install(const sf2_writer::bytes& bank) {
+  // With oscillator set, a "Midi to CV" plays a Soundfont Oscillator instead of the player.
+  void install(const sf2_writer::bytes& bank, bool oscillator = false) {
     const std::string bank_path = folder.file("tiny.sf2");
     fixture::write_file(bank_path, bank);
     fixture::PatchWriter patch;
     patch.header.option_word = 1;  // an instrument
     auto* voices = static_cast<CContainer*>(patch.add("Container"));
     if (CPlug2* polyphony = voices->FindPlug("Polyphony")) polyphony->SetValueText("4");
-    auto* player = static_cast<CControl*>(patch.add("Soundfont Player", voices));
-    player->FillAllPrograms("tiny.sf2");
-    CPlug2* midi_in = patch.expose(player, "MIDI In");
+    CUG* notes = nullptr;
+    CUG* sounding = nullptr;
+    if (oscillator) {
+      notes = patch.add("Midi to CV", voices);
+      sounding = patch.add("Soundfont Oscillator", voices);
+      fixture::plug_or_throw(sounding, "File Name")->SetValueText("tiny.sf2");
+      for (const char* plug : {"Gate", "Pitch", "Velocity"}) patch.wire(notes, plug, sounding, plug);
+    } else {
+      auto* player = static_cast<CControl*>(patch.add("Soundfont Player", voices));
+      player->FillAllPrograms("tiny.sf2");
+      notes = sounding = player;
+    }
+    CPlug2* midi_in = patch.expose(notes, "MIDI In");
     CUG* io = patch.main().GetIOModule();
     ASSERT_TRUE(midi_in->Connect(io->LastBoundaryPlug()));
-    for (const char* side : {"Left Out", "Right Out"}) {
-      CPlug2* out = patch.expose(player, side);
+    for (const char* side : oscillator ? std::vector<const char*>{"Left (mono)", "Right"}
+                                       : std::vector<const char*>{"Left Out", "Right Out"}) {
+      CPlug2* out = patch.expose(sounding, side);
       CPlug2* spare = io->LastBoundaryPlug();
       ASSERT_TRUE(out->Connect(spare));
     }
@@ -74,6 +88,14 @@ TEST_F(SoundfontPatch, PlaysANoteFromTheEmbeddedBank) {
   EXPECT_NEAR(peak(out.channels[0], 1000, 9000), 0.25f, 0.01f);
   EXPECT_EQ(out.channels[0], out.channels[1]);
   EXPECT_LT(peak(out.channels[0], 12000, 20000), 1e-6f);
+}
+
+TEST_F(SoundfontPatch, TheOscillatorPlaysTheEmbeddedBankWhileTheGateIsHigh) {
+  install(sf2_writer::write(sf2_writer::sine_bank()), true);
+  const auto out = play();
+  ASSERT_EQ(out.channels.size(), 2u);
+  EXPECT_NEAR(peak(out.channels[0], 1000, 9000), 0.25f, 0.01f);
+  EXPECT_EQ(out.channels[0], out.channels[1]);
 }
 
 TEST_F(SoundfontPatch, ADamagedBankLeavesThePlayerSilent) {
