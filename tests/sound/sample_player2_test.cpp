@@ -165,4 +165,18 @@ TEST(SoundfontPlayer, NotesWithoutABankOrZoneLeaveTheVoiceSilent) {
   EXPECT_EQ(rig.voice(0).env_stage, P::STAGE_IDLE);
 }
 
+// An ended voice renders silence, then sleeps; the next note still finds it.
+TEST(SoundfontPlayer, AVoiceThatEndedAndSleptPlaysTheNextNote) {
+  HeldBank bank(enveloped_bank({}));
+  PlayerRig rig(bank.get());
+  rig.note_on(0, 69, 100);
+  rig.render(500);
+  rig.note_off(0, 69);
+  rig.render(5000);
+  EXPECT_EQ(rig.left(5400), 0.0f);
+  rig.note_on(0, 69, 100);
+  rig.render(500);
+  EXPECT_NEAR(rig.left(5900), kLevel * kScale, kLevel * kScale * 3e-3f);
+}
+
 }  // namespace
