@@ -158,9 +158,8 @@ TEST(SoundFontBank, RefusesDamagedAndUnplayableBanks) {
       {"an instrument that is not there", with([](sf2_writer::bank& b) { b.presets[0].zones[0] = {{41, 4}}; })},
       {"a sample that is not there", with([](sf2_writer::bank& b) { b.instruments[0].zones[0] = {{53, 1}}; })},
       {"a truncated file", [] {
-         bytes b = write(sine_bank());
-         b.resize(b.size() - 30);
-         return b;
+         const bytes whole = write(sine_bank());
+         return bytes(whole.begin(), whole.end() - 30);
        }},
       {"a sample past the data", [] {
          bytes b = write(sine_bank());
