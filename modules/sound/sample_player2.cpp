@@ -277,24 +277,28 @@ void ug_sample_player2::render(int32_t offset, int32_t count) {
       stop = std::min(end, i + left_in_stage);
     }
     float level = env_level;
-    const float step = env_increment;
+    const float gain_step = env_increment;
+    const uint32_t last = sample_end;
+    steps s = begin_steps();
     for (; i < stop; ++i) {
-      if (!advance()) {
+      if (!step(s)) {
+        end_steps(s);
         env_level = level;
         end_voice_at(block_start + static_cast<uint32_t>(i));
         break;
       }
-      level += step;
-      const float primary = interpolate(position, phase, sample_end);
+      level += gain_step;
+      const float primary = interpolate_from(s.data, s.position, s.phase, last);
       if constexpr (kStereo) {
-        partner_position = position + static_cast<uint32_t>(partner_offset);
         right[i] = primary * level;
-        left[i] = interpolate(partner_position, phase, partner_end) * level;
+        left[i] = interpolate_from(s.data, s.position + static_cast<uint32_t>(partner_offset), s.phase, partner_end) * level;
       } else {
         left[i] = right[i] = primary * level;
       }
     }
     if (zone == nullptr) break;
+    end_steps(s);
+    if constexpr (kStereo) partner_position = position + static_cast<uint32_t>(partner_offset);
     env_level = level;
   }
   if (i < end) {

@@ -38,10 +38,13 @@ class ug_soundfont_user {
   // Render: one output value at a sample index and 24-bit phase, reading zeros at and past end:
   // 8 taps around the index, weighted between the kernel rows on each side of the phase.
   float interpolate(uint32_t index, int64_t frac, uint32_t end) const {
+    return interpolate_from(bank->GetSampleData(), index, frac, end);
+  }
+  float interpolate_from(const int16_t* data, uint32_t index, int64_t frac, uint32_t end) const {
     const float* row = kernel_.data() + ((static_cast<int32_t>(frac >> 19) & 31) << 4);
     const float f = static_cast<float>(static_cast<int32_t>(frac & 0x7FFFF)) * (1.0f / 524288.0f);
     if (index < 3 || index + 4 >= end) return interpolate_near_end(index, row, f, end);
-    const int16_t* p = bank->GetSampleData() + index - 3;
+    const int16_t* p = data + index - 3;
     const lanes_f32 low = {static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2]),
                            static_cast<float>(p[3])};
     const lanes_f32 high = {static_cast<float>(p[4]), static_cast<float>(p[5]), static_cast<float>(p[6]),
@@ -58,6 +61,34 @@ class ug_soundfont_user {
       position += static_cast<uint32_t>(phase >> 24);
       phase &= 0xFFFFFF;
       if (position >= play_limit) return pass_limit();
+    }
+    return true;
+  }
+  // Render: the stepping state of a routine's loop, kept in locals that its stores to the output
+  // cannot touch; taken with begin_steps and given back with end_steps.
+  struct steps {
+    int64_t phase, increment;
+    uint32_t position, limit;
+    const int16_t* data;
+  };
+  steps begin_steps() const { return {phase, phase_increment, position, play_limit, bank->GetSampleData()}; }
+  void end_steps(const steps& s) {
+    phase = s.phase;
+    position = s.position;
+  }
+  // Render: advance on the loop's state; false once the primary sample has ended.
+  bool step(steps& s) {
+    s.phase += s.increment;
+    if (s.phase > 0xFFFFFF) {
+      s.position += static_cast<uint32_t>(s.phase >> 24);
+      s.phase &= 0xFFFFFF;
+      if (s.position >= s.limit) {
+        position = s.position;
+        const bool playing_on = pass_limit();
+        s.position = position;
+        s.limit = play_limit;
+        return playing_on;
+      }
     }
     return true;
   }
