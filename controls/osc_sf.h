@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "controls/sf_bank_holder.h"
 #include "core/cug.h"
 
 // One MIDI channel's choice: program and bank (255: unset), and a spare byte (the slot's flag).
@@ -31,6 +32,21 @@ class Cosc_sf : public CUG {
 
   static std::unique_ptr<CDocOb> CreateInstance(const Module_Info* type);
 
+  // Engine start: loads the bank named by "File Name" when it is not loaded yet and hands the
+  // bank and channel 1's choice to the twin.
+  ug_base* CreateDspUnit() override;
+  // GUI: a new "File Name" loads its bank (a running twin takes it over).
+  void OnPlugValueChanged(CPlug2* plug) override;
+  // GUI, after the twin asked for an update: takes its ROM-sample warning.
+  void Refresh() override;
+
+  // GUI: the bank and preset that channel 1 plays; a running twin follows.
+  void SelectBankAndPatch(int32_t bank, int32_t program);
+  // GUI: "Unload Soundfont".
+  void UnloadSoundfont() { bank_holder_.Unload(); }
+  SoundFontBank* GetBank() const { return bank_holder_.GetBank(); }
+  const sf_bank_holder& GetBankHolder() const { return bank_holder_; }
+
   const sf_channel_settings& GetChannelSettings() const { return channels_; }
   int32_t GetListKind() const { return list_kind_; }
   int32_t GetShownChannel() const { return shown_channel_; }
@@ -41,4 +57,5 @@ class Cosc_sf : public CUG {
   int32_t list_kind_ = kListNone;
   int32_t shown_channel_ = 0;
   int32_t sample_status_ = 0;
+  sf_bank_holder bank_holder_{*this};
 };

@@ -9,6 +9,7 @@
 
 #include "controls/osc_sf.h"
 #include "controls/self_drawing.h"
+#include "controls/sf_bank_holder.h"
 
 class Ctl_SamplePlay2 : public Ctl_SelfDrawing {
   RV_DECLARE_SERIAL(Ctl_SamplePlay2)
@@ -21,6 +22,22 @@ class Ctl_SamplePlay2 : public Ctl_SelfDrawing {
 
   // Files before version 76 stored an integer value and then the file name.
   void Serialize(CArchive& ar) override;
+  // Engine start: loads the named bank when it is not loaded yet and hands the bank, the
+  // channels' choices and the selected channel to the twin.
+  ug_base* CreateDspUnit() override;
+  // GUI: a new file name loads its bank while the engine runs.
+  void OnValueChanged(bool push) override;
+  // GUI, after the twin asked for an update: takes its ROM-sample warning.
+  void Refresh() override;
+
+  // GUI: a channel's bank and program (a running twin follows), whether it plays, and the
+  // channel that the "Bank" and "Patch" inputs set.
+  void SetChannel(int32_t channel, int32_t bank, int32_t program);
+  void SetChannelEnabled(int32_t channel, bool on);
+  void SelectChannel(int32_t channel);
+  void UnloadSoundfont() { bank_holder_.Unload(); }
+  SoundFontBank* GetBank() const { return bank_holder_.GetBank(); }
+  const sf_bank_holder& GetBankHolder() const { return bank_holder_; }
 
   // The value's file name (up to the first ",") and the channel-settings part after it.
   std::string GetFileName();
@@ -39,4 +56,9 @@ class Ctl_SamplePlay2 : public Ctl_SelfDrawing {
   int32_t sample_status_ = 0;
   std::string loaded_path_;
   std::string applied_settings_;
+  // Channels whose choice the value's settings part gave.
+  uint16_t chosen_channels_ = 0;
+  sf_bank_holder bank_holder_{*this};
+
+  void ReadSettings();
 };

@@ -73,7 +73,10 @@
 #include "modules/sound/filter_ladder.h"
 #include "modules/sound/filter_one_pole.h"
 #include "modules/sound/filter_sv.h"
+#include "modules/sound/osc_sf.h"
 #include "modules/sound/oscillator.h"
+#include "modules/sound/sample_player.h"
+#include "modules/sound/sample_player2.h"
 #include "modules/sound/vca.h"
 #include "modules/sound/wave_in.h"
 #include "modules/sound/wave_out.h"
@@ -172,8 +175,8 @@ constexpr module_type_row kModuleTable[] = {
     // 26
     {"Inverter", "Modifiers", 0, 0, CUG::CreateInstance, make_dsp<ug_inverter>, kTypeStructureView,
      "Inverts a signal."},
-    // 27; to come: ug_sample_player
-    {"Sample Player obsolete", "Obsolete", 0, 0, CUG::CreateInstance, nullptr,
+    // 27
+    {"Sample Player obsolete", "Obsolete", 0, 0, CUG::CreateInstance, ug_sample_player::create_instance,
      kTypeObsolete | kTypeVoiceSource | kTypeStructureView,
      ""},
     // 28
@@ -334,8 +337,8 @@ constexpr module_type_row kModuleTable[] = {
     // 85
     {"Shift Register", "Logic", 0, 0, CUG::CreateInstance, make_dsp<ug_logic_shift>, kTypeStructureView,
      "Shifts its input along its outputs at each clock."},
-    // 86; to come: ug_sample_player2
-    {"Soundfont Player", "MIDI", 0, 0, Ctl_SamplePlay2::CreateInstance, nullptr,
+    // 86
+    {"Soundfont Player", "MIDI", 0, 0, Ctl_SamplePlay2::CreateInstance, ug_sample_player2::create_instance,
      kTypeVoiceSource | kTypePanelView | kTypeStructureView,
      "Plays SoundFont samples. Makes its container polyphonic."},
     // 87; to come: ug_oscillator_pd
@@ -414,8 +417,8 @@ constexpr module_type_row kModuleTable[] = {
     // 113; to come: ug_plugin
     {"Plugin", "Debug", 0, 0, CPlugin::CreateInstance, nullptr, kTypeStructureView,
      "A module from a plug-in library."},
-    // 114; to come: ug_osc_sf
-    {"Soundfont Oscillator", "", 32825, 32820, Cosc_sf::CreateInstance, nullptr, kTypeStructureView,
+    // 114
+    {"Soundfont Oscillator", "", 32825, 32820, Cosc_sf::CreateInstance, ug_osc_sf::create_instance, kTypeStructureView,
      "Plays a SoundFont sample as an oscillator."},
     {"***", "", 0, 0, nullptr, nullptr, 0, ""},
 };

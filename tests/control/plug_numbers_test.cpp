@@ -47,11 +47,14 @@
 #include "modules/control/ug_vst_in.h"
 #include "modules/control/ug_vst_out.h"
 #include "modules/sound/adsr.h"
+#include "modules/sound/delay.h"
 #include "modules/sound/filter_ladder.h"
 #include "modules/sound/filter_one_pole.h"
 #include "modules/sound/filter_sv.h"
+#include "modules/sound/osc_sf.h"
 #include "modules/sound/oscillator.h"
-#include "modules/sound/delay.h"
+#include "modules/sound/sample_player.h"
+#include "modules/sound/sample_player2.h"
 #include "modules/sound/vca.h"
 #include "modules/sound/wave_in.h"
 #include "modules/sound/wave_out.h"
@@ -203,6 +206,28 @@ const std::vector<kit_entry>& kit() {
         {ug_wave_out::PN_REPORT_STATS, "Report Stats"},
         {ug_wave_out::PN_FORMAT, "Format"}}},
       {{"Patch Select"}, typeid(ug_patch_sel), {}},
+      {{"Sample Player obsolete"},
+       typeid(ug_sample_player),
+       kNoteSourceBase + plug_numbers{{ug_sample_player::PN_FILE_NAME, "File Name"},
+                                      {ug_sample_player::PN_LEFT_OUT, "Left Out"},
+                                      {ug_sample_player::PN_RIGHT_OUT, "Right Out"}}},
+      {{"Soundfont Player"},
+       typeid(ug_sample_player2),
+       {{ug_sample_player2::PN_MIDI_INPUT, "MIDI In"},
+        {ug_sample_player2::PN_LEFT_OUT, "Left Out"},
+        {ug_sample_player2::PN_RIGHT_OUT, "Right Out"},
+        {ug_sample_player2::PN_BANK, "Bank"},
+        {ug_sample_player2::PN_PATCH, "Patch"}}},
+      {{"Soundfont Oscillator"},
+       typeid(ug_osc_sf),
+       {{ug_osc_sf::PN_FILE_NAME, "File Name"},
+        {ug_osc_sf::PN_BANK, "Bank"},
+        {ug_osc_sf::PN_PATCH, "Patch"},
+        {ug_osc_sf::PN_GATE, "Gate"},
+        {ug_osc_sf::PN_PITCH, "Pitch"},
+        {ug_osc_sf::PN_VELOCITY, "Velocity"},
+        {ug_osc_sf::PN_LEFT, "Left (mono)"},
+        {ug_osc_sf::PN_RIGHT, "Right"}}},
       {{"MIDI Adder(obsolete)", "MIDI Adder2"}, typeid(ug_adder_midi), {}},
       {{"Filter2 obsolete", "Filter obs", "Moog Filter"},
        typeid(ug_filter_biquad),

@@ -1,0 +1,50 @@
+// The SoundFont bank a document module has loaded, with its own reference, and the hand-over to
+// its twin: a new bank is offered to the twin and announced with panel code 9. The document
+// module owns it. GUI, but for handing over at engine start.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class CUG;
+class SoundFontBank;
+class soundfont_handover;
+
+class sf_bank_holder {
+ public:
+  enum : int32_t { kNotifyChannels = 1, kNotifyBankLoaded = 9 };
+
+  explicit sf_bank_holder(CUG& owner) : owner_(owner) {}
+  ~sf_bank_holder();
+  sf_bank_holder(const sf_bank_holder&) = delete;
+  sf_bank_holder& operator=(const sf_bank_holder&) = delete;
+
+  // Loads the named bank through the registry's file opening (disk, then the patch's embedded
+  // copy) unless it is the one loaded; an empty name unloads. A bank that cannot be loaded is
+  // reported in the application's messages and leaves no bank: the module stays silent. A
+  // running twin is handed the result (engine start hands it over itself: hand_over false).
+  // False when no bank is loaded afterwards.
+  bool Load(const std::string& name, bool hand_over = true);
+  // Frees the bank once the twin has let it go; the module falls silent.
+  void Unload();
+  SoundFontBank* GetBank() const { return bank_; }
+  const std::string& GetLoadedName() const { return loaded_name_; }
+  const std::string& GetError() const { return error_; }
+
+  // The twin's hand-over, or null when the engine has made none.
+  soundfont_handover* Handover() const;
+  // Engine start, after the twin is made: offers the bank.
+  void HandToTwin();
+  // GUI: panel code to every instance of the twin.
+  void Notify(int32_t code);
+  // GUI: deletes the banks the twin gave up.
+  void CollectRetired();
+
+ private:
+  void Replace(SoundFontBank* bank, bool hand_over);
+
+  CUG& owner_;
+  SoundFontBank* bank_ = nullptr;
+  std::string loaded_name_;
+  std::string error_;
+};
