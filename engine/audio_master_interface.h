@@ -9,6 +9,7 @@ class EventPool;
 class HostPortRegistry;
 class LookupTableRegistry;
 class Refreshable;
+class UIoManager;
 class ug_base;
 
 class AudioMasterInterface {
@@ -37,6 +38,8 @@ class AudioMasterInterface {
   virtual void RequestGuiUpdate(Refreshable* item) = 0;
   // Where the host port modules register with the effect; none outside the plug-in.
   virtual HostPortRegistry* GetHostPorts() { return nullptr; }
+  // Where the live device modules register; none in an engine without an application.
+  virtual UIoManager* GetIoManager() const { return nullptr; }
 
  protected:
   ~AudioMasterInterface() = default;
