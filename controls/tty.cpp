@@ -9,7 +9,9 @@ Ctl_tty::Ctl_tty(const Module_Info* type) : Ctl_SelfDrawing(type) { SetDatatype(
 std::unique_ptr<CDocOb> Ctl_tty::CreateInstance(const Module_Info* type) { return std::make_unique<Ctl_tty>(type); }
 
 ug_base* Ctl_tty::CreateDspUnit() {
-  ug_base* twin = Ctl_SelfDrawing::CreateDspUnit();
+  // The twin is a plain module, not a panel control's: it has no values to take over and nothing
+  // to be told when it is made, so the control's part of making it is left out.
+  ug_base* twin = CUG::CreateDspUnit();
   if (auto* writer = dynamic_cast<text_console_writer*>(twin)) writer->attach_console(&pending_);
   return twin;
 }

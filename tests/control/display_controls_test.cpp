@@ -22,6 +22,7 @@
 #include "core/plug.h"
 #include "platform/classlib/archive.h"
 #include "registry/startup.h"
+#include "tests/engine/test_modules.h"
 
 namespace {
 
@@ -76,6 +77,24 @@ TEST_F(DisplayControls, TheConsoleShowsTheLastSevenLinesWithoutLineFeeds) {
   tty->Refresh();
   EXPECT_EQ(repaints.count, 3);
   static_cast<CDocOb*>(tty)->RemoveWatcher(&repaints);
+}
+
+TEST_F(DisplayControls, TheConsoleHandsItsRingToTheTwinItMakes) {
+  for (const auto& [type, first_line] : {std::pair{"MIDI Monitor", "Sound ON"}, std::pair{"Monitor", "Open"}}) {
+    SCOPED_TRACE(type);
+    auto* tty = add<Ctl_tty>(type);
+    std::unique_ptr<ug_base> twin(tty->CreateDspUnit());
+    ASSERT_NE(twin, nullptr);
+    TestMaster master;
+    twin->SetMaster(&master);
+    twin->open();
+    // The twin's first line reaches the screen through the ring, with one refresh asked for.
+    EXPECT_EQ(master.gui_updates, (std::vector<Refreshable*>{tty}));
+    tty->Refresh();
+    EXPECT_EQ(screen(tty), (std::vector<std::string>{first_line}));
+    twin->close();
+    tty->ClearDspUnit();
+  }
 }
 
 TEST_F(DisplayControls, OnlyTheExactClearCommandClearsTheConsole) {
