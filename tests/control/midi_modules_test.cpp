@@ -337,23 +337,24 @@ TEST(TriggerToMidi, EachGateCrossingSendsItsNoteAtItsSample) {
 }
 
 TEST(TriggerToMidi, AStaticGateIsReadOnce) {
-  MidiRig<ug_cv_midi> rig(MidiRigWiring{-1, ug_cv_midi::PN_MIDI_DATA, {}, {}, {{"Gate", "5"}, {"Channel", "3"}}});
+  MidiRig<ug_cv_midi> rig(MidiRigWiring{-1, ug_cv_midi::PN_MIDI_DATA, {}, {}, {{"Gate", "5"}, {"Channel", "3"}}});  // MIDI channel 4
   rig.open();
   rig.render(500);
-  EXPECT_EQ(rig.collector->heard, (Heard{{0, note_on(2, 69, 63)}}));
+  // Unwired, "Pitch" and "Velocity" read 0 V here (the patch's defaults come from the document).
+  EXPECT_EQ(rig.collector->heard, (Heard{{0, note_on(3, 9, 1)}}));
 }
 
 // --- KeyBoard ---
 
 TEST(Keyboard, KeysFromThePanelGoOutInOrderAtTheNextSpan) {
-  MidiRig<ug_midi_keyboard> rig(MidiRigWiring{-1, ug_midi_keyboard::PN_MIDI_OUT, {}, {}, {{"Channel", "5"}}});
+  MidiRig<ug_midi_keyboard> rig(MidiRigWiring{-1, ug_midi_keyboard::PN_MIDI_OUT, {}, {}, {{"Channel", "5"}}});  // MIDI channel 6
   rig.open();
   rig.render(100);
   rig.module->OnUiNotify(ug_midi_keyboard::CODE_KEY_DOWN, 60);
   rig.module->OnUiNotify(ug_midi_keyboard::CODE_KEY_DOWN, 64);
   rig.module->OnUiNotify(ug_midi_keyboard::CODE_KEY_UP, 60 + 128);
   rig.render(100);
-  EXPECT_EQ(rig.collector->heard, (Heard{{100, note_on(4, 60, 90)}, {100, note_on(4, 64, 90)}, {100, note_off(4, 60, 64)}}));
+  EXPECT_EQ(rig.collector->heard, (Heard{{100, note_on(5, 60, 90)}, {100, note_on(5, 64, 90)}, {100, note_off(5, 60, 64)}}));
   rig.render(100);
   EXPECT_EQ(rig.collector->heard.size(), 3u);
 }
