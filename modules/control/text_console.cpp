@@ -1,6 +1,5 @@
 #include "modules/control/text_console.h"
 
-#include "engine/ug_base.h"
 
 // Render.
 bool text_line_ring::Push(std::string_view text) {
@@ -31,4 +30,17 @@ const char* state_name(int32_t state) {
 // Render.
 void text_console_writer::print_line(ug_base& writer, std::string_view text) {
   if (console_ && console_->Push(text)) writer.request_gui_update();
+}
+
+// Render.
+void ug_midi_printer::process_block(int32_t count) {
+  queue_midi_events(midi_in_, channel_);
+  ug_base::process_block(count);
+}
+
+// Render.
+void ug_midi_printer::HandleEvent(ug_event* e) {
+  if (e->type != UET_MIDI) return ug_base::HandleEvent(e);
+  char line[96];
+  if (format_message(static_cast<uint32_t>(e->param), line, sizeof line)) print_line(*this, line);
 }

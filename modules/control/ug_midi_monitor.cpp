@@ -11,7 +11,7 @@ ug_base* ug_midi_monitor::create_instance() {
 }
 
 void ug_midi_monitor::list_interface(std::vector<InterfaceObject>& rows) {
-  rows.push_back(plug_row("MIDI In").in().midi(&in_).help("MIDI Input Plug"));
+  rows.push_back(plug_row("MIDI In").in().midi(&midi_in_).help("MIDI Input Plug"));
   rows.push_back(plug_row("Channel").in().choice(&channel_).value("-1").list(kMidiChannelList)
       .flags(IO_POLYPHONIC_INPUT | IO_IGNORE_PROGRAM_CHANGE).help("MIDI Channel"));
 }
@@ -20,19 +20,6 @@ void ug_midi_monitor::open() {
   ug_base::open();
   print_line(*this, "Sound ON\n");
   set_process_routine(&ug_midi_monitor::process_sleep);
-}
-
-// Render.
-void ug_midi_monitor::process_block(int32_t count) {
-  queue_midi_events(in_, channel_);
-  ug_base::process_block(count);
-}
-
-// Render.
-void ug_midi_monitor::HandleEvent(ug_event* e) {
-  if (e->type != UET_MIDI) return ug_base::HandleEvent(e);
-  char line[96];
-  if (format_message(static_cast<uint32_t>(e->param), line, sizeof line)) print_line(*this, line);
 }
 
 bool ug_midi_monitor::format_message(uint32_t message, char* text, size_t size) const {

@@ -6,29 +6,19 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/midi_queue.h"
-#include "engine/ug_base.h"
 #include "modules/control/text_console.h"
 
-class ug_midi_monitor : public ug_base, public text_console_writer {
+class ug_midi_monitor : public ug_midi_printer {
  public:
   enum : int32_t { PN_MIDI_IN = 0, PN_CHANNEL = 1 };
 
+  ug_midi_monitor() : ug_midi_printer(-1) {}
   static ug_base* create_instance();
   ug_base* new_instance() override { return create_instance(); }
   void list_interface(std::vector<InterfaceObject>& rows) override;
   // Engine start: prints "Sound ON" and sleeps until MIDI arrives.
   void open() override;
-  // Render.
-  void process_block(int32_t count) override;
-  // Render.
-  void HandleEvent(ug_event* e) override;
 
-  // The line a message prints (without its line feed); false for a message of another channel.
-  // Render: text holds at least 64 bytes.
-  bool format_message(uint32_t message, char* text, size_t size) const;
-
- private:
-  int16_t channel_ = -1;
-  midi_input in_;
+  // The line a message prints, or false when the channel test drops it.
+  bool format_message(uint32_t message, char* text, size_t size) const override;
 };

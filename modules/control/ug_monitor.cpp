@@ -12,7 +12,7 @@ ug_base* ug_monitor::create_instance() {
 }
 
 void ug_monitor::list_interface(std::vector<InterfaceObject>& rows) {
-  rows.push_back(plug_row("MIDI In").in().midi(&in_).help("MIDI Input Plug"));
+  rows.push_back(plug_row("MIDI In").in().midi(&midi_in_).help("MIDI Input Plug"));
   rows.push_back(plug_row("Channel").in().choice(&channel_).value("0").list(kMidiChannelList)
       .flags(IO_POLYPHONIC_INPUT | IO_IGNORE_PROGRAM_CHANGE).help("MIDI Channel"));
   rows.push_back(plug_row("Signal in").in().audio(&signal_in_).value("0").flags(IO_NEVER_POLYPHONIC)
@@ -42,19 +42,6 @@ void ug_monitor::open() {
   if (print_interval_ > 0) run_at(GetClock() + static_cast<uint32_t>(print_interval_), &ug_monitor::periodic_print);
   if (check_interval_ > 0) run_at(GetClock() + static_cast<uint32_t>(check_interval_), &ug_monitor::periodic_check);
   print_line(*this, "Open");
-}
-
-// Render.
-void ug_monitor::process_block(int32_t count) {
-  queue_midi_events(in_, channel_);
-  ug_base::process_block(count);
-}
-
-// Render.
-void ug_monitor::HandleEvent(ug_event* e) {
-  if (e->type != UET_MIDI) return ug_base::HandleEvent(e);
-  char line[96];
-  if (format_message(static_cast<uint32_t>(e->param), line, sizeof line)) print_line(*this, line);
 }
 
 bool ug_monitor::format_message(uint32_t message, char* text, size_t size) const {

@@ -7,11 +7,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/midi_queue.h"
-#include "engine/ug_base.h"
 #include "modules/control/text_console.h"
 
-class ug_monitor : public ug_base, public text_console_writer {
+class ug_monitor : public ug_midi_printer {
  public:
   enum : int32_t {
     PN_MIDI_IN = 0,
@@ -26,24 +24,20 @@ class ug_monitor : public ug_base, public text_console_writer {
   };
   enum : int16_t { MODE_FUNC_LIST = 0, MODE_FUNC_CHANGES = 1, MODE_IN_VOLTAGE = 2, MODE_DENORMAL_COUNT = 3 };
 
-  ug_monitor() { set_process_routine(&ug_monitor::pass_through); }
+  ug_monitor() : ug_midi_printer(0) { set_process_routine(&ug_monitor::pass_through); }
   static ug_base* create_instance();
   ug_base* new_instance() override { return create_instance(); }
   void list_interface(std::vector<InterfaceObject>& rows) override;
   // Engine start: the intervals are fixed here, until the next engine start.
   void open() override;
-  // Render.
-  void process_block(int32_t count) override;
-  // Render.
-  void HandleEvent(ug_event* e) override;
   // Render: prints the input's new state when asked to.
   void on_plug_state_change(uint32_t time, connector* c, int32_t state) override;
 
   // Render: the process routine.
   void pass_through(int32_t offset, int32_t count);
 
-  // The line a message prints (without its line feed); false when the channel test drops it.
-  bool format_message(uint32_t message, char* text, size_t size) const;
+  // The line a message prints, or false when the channel test drops it.
+  bool format_message(uint32_t message, char* text, size_t size) const override;
   int32_t denormal_count() const { return denormal_count_; }
 
  private:
@@ -51,8 +45,6 @@ class ug_monitor : public ug_base, public text_console_writer {
   void periodic_print();
   void periodic_check();
 
-  midi_input in_;
-  int16_t channel_ = 0;
   float* signal_in_ = nullptr;
   float* signal_out_ = nullptr;
   double print_time_ = 0.0;
