@@ -83,9 +83,9 @@ TEST_F(DisplayControls, TheConsoleHandsItsRingToTheTwinItMakes) {
   for (const auto& [type, first_line] : {std::pair{"MIDI Monitor", "Sound ON"}, std::pair{"Monitor", "Open"}}) {
     SCOPED_TRACE(type);
     auto* tty = add<Ctl_tty>(type);
+    TestMaster master;  // outlives the twin, whose queued events come from its pool
     std::unique_ptr<ug_base> twin(tty->CreateDspUnit());
     ASSERT_NE(twin, nullptr);
-    TestMaster master;
     twin->SetMaster(&master);
     twin->open();
     // The twin's first line reaches the screen through the ring, with one refresh asked for.
