@@ -4,39 +4,43 @@
 
 RV_IMPLEMENT_SERIAL(Ctl_tty, 1)
 
-tty_line_queue::tty_line_queue() : filling_(std::make_unique<batch>()), reading_(std::make_unique<batch>()) {}
-
-// Render.
-void tty_line_queue::Push(std::string_view text) {
-  std::unique_lock<std::mutex> hold(mutex_, std::try_to_lock);
-  if (!hold.owns_lock() || filling_->count == kLines) return;
-  batch& b = *filling_;
-  std::array<char, kLineBytes>& line = b.text[b.count];
-  size_t length = 0;
-  for (char c : text) {
-    if (c == '\n') continue;
-    if (length == kLineBytes) break;
-    line[length++] = c;
-  }
-  b.length[b.count++] = static_cast<uint16_t>(length);
-}
-
 Ctl_tty::Ctl_tty(const Module_Info* type) : Ctl_SelfDrawing(type) { SetDatatype(kDatatypeList); }
 
 std::unique_ptr<CDocOb> Ctl_tty::CreateInstance(const Module_Info* type) { return std::make_unique<Ctl_tty>(type); }
 
+ug_base* Ctl_tty::CreateDspUnit() {
+  // The twin is a plain module, not a panel control's: it has no values to take over and nothing
+  // to be told when it is made, so the control's part of making it is left out.
+  ug_base* twin = CUG::CreateDspUnit();
+  if (auto* writer = dynamic_cast<text_console_writer*>(twin)) writer->attach_console(&pending_);
+  return twin;
+}
+
 // Render.
 void Ctl_tty::AddLine(std::string_view text) {
-  pending_.Push(text);
+  if (!pending_.Push(text)) return;
   if (ug_base* twin = GetDspUnit()) twin->request_gui_update();
 }
 
 void Ctl_tty::Refresh() {
-  pending_.TakeAll([this](std::string_view line) { AppendScreenLine(line); });
+  {
+    std::lock_guard<std::mutex> hold(mutex_);
+    pending_.TakeAll([this](std::string_view line) { AppendLocked(line); });
+  }
   RequestRepaint();
 }
 
 void Ctl_tty::AppendScreenLine(std::string_view text) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  AppendLocked(text);
+}
+
+std::deque<std::string> Ctl_tty::GetScreenLines() {
+  std::lock_guard<std::mutex> hold(mutex_);
+  return screen_lines_;
+}
+
+void Ctl_tty::AppendLocked(std::string_view text) {
   if (!text.empty() && text.front() == '<') {
     if (text == "<CLS>") screen_lines_.clear();
     return;

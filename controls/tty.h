@@ -2,9 +2,7 @@
 // which the twin writes lines while the engine runs. Its container owns it.
 #pragma once
 
-#include <array>
 #include <cstddef>
-#include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -12,39 +10,7 @@
 #include <string_view>
 
 #include "controls/self_drawing.h"
-
-// The lines written on the audio thread and not yet shown: fixed slots, so that writing never
-// allocates, in two batches that the GUI swaps under the lock and reads outside it.
-class tty_line_queue {
- public:
-  static constexpr size_t kLines = 64;       // a batch that is full drops the newest line
-  static constexpr size_t kLineBytes = 256;  // longer lines are cut
-
-  tty_line_queue();
-  // Render: drops the line when the GUI holds the lock or the batch is full.
-  void Push(std::string_view text);
-  // GUI: every line pushed since the last call, oldest first.
-  template <class Fn>
-  void TakeAll(Fn&& each) {
-    {
-      std::lock_guard<std::mutex> hold(mutex_);
-      std::swap(filling_, reading_);
-    }
-    for (size_t i = 0; i < reading_->count; ++i) each(std::string_view(reading_->text[i].data(), reading_->length[i]));
-    reading_->count = 0;
-  }
-
- private:
-  struct batch {
-    std::array<std::array<char, kLineBytes>, kLines> text;
-    std::array<uint16_t, kLines> length;
-    size_t count = 0;
-  };
-
-  std::mutex mutex_;
-  std::unique_ptr<batch> filling_;
-  std::unique_ptr<batch> reading_;
-};
+#include "modules/control/text_console.h"
 
 class Ctl_tty : public Ctl_SelfDrawing {
   RV_DECLARE_SERIAL(Ctl_tty)
@@ -61,18 +27,26 @@ class Ctl_tty : public Ctl_SelfDrawing {
   void Serialize(CArchive& ar) override { Ctl_SelfDrawing::Serialize(ar); }
   // The console has no value to send.
   void PushValueToDsp() override {}
+  // Engine start: the twin writes its lines into this console's ring.
+  ug_base* CreateDspUnit() override;
 
-  // Render, by the twin: the line without its line feeds, shown after the next refresh.
+  // Render: the line without its line feeds, shown after the next refresh; dropped while the
+  // ring is full (the GUI has not caught up).
   void AddLine(std::string_view text);
-  // GUI: the pending lines go to the screen, which is then painted again.
+  // GUI: the waiting lines go to the screen, which is then painted again.
   void Refresh() override;
   // GUI: "<CLS>" clears the screen and any other text starting with "<" is dropped;
   // the screen keeps the last seven lines.
   void AppendScreenLine(std::string_view text);
 
-  const std::deque<std::string>& GetScreenLines() const { return screen_lines_; }
+  // GUI: a copy of the screen, oldest line first.
+  std::deque<std::string> GetScreenLines();
 
  private:
-  tty_line_queue pending_;
+  void AppendLocked(std::string_view text);
+
+  text_line_ring pending_;  // written by the twin, read under mutex_
+  // The GUI side's lock, over reading the ring and the screen; the audio thread never takes it.
+  std::mutex mutex_;
   std::deque<std::string> screen_lines_;  // oldest first
 };

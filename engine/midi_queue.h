@@ -31,6 +31,8 @@ class midi_output {
   // Render: false when a reader has capacity - 1 records unread; the newest record is then
   // dropped, and the first drop is reported through the owning module.
   bool Push(const midi_fifo_record& record);
+  // Render: whether Push would take a record now.
+  bool HasRoom() const { return !shared_ && !IsFull(); }
   // Render.
   bool PushRecord(const midi_fifo_record& record) { return Push(record); }
   // Render: the record at index, all-zero when index has reached the write index.

@@ -39,8 +39,10 @@
 #include "hosting/vst_plugin_doc.h"
 #include "modules/control/ug_combobox.h"
 #include "modules/control/ug_comparator.h"
+#include "modules/control/ug_cv_midi.h"
 #include "modules/control/ug_denormal_detect.h"
 #include "modules/control/ug_denormal_stop.h"
+#include "modules/control/ug_drum_trigger.h"
 #include "modules/control/ug_fixed_values.h"
 #include "modules/control/ug_inverter.h"
 #include "modules/control/ug_logic_and.h"
@@ -58,7 +60,14 @@
 #include "modules/control/ug_math_floor.h"
 #include "modules/control/ug_math_mult.h"
 #include "modules/control/ug_math_sub.h"
+#include "modules/control/ug_midi_controllers.h"
+#include "modules/control/ug_midi_filter.h"
+#include "modules/control/ug_midi_in.h"
+#include "modules/control/ug_midi_keyboard.h"
+#include "modules/control/ug_midi_monitor.h"
+#include "modules/control/ug_midi_out.h"
 #include "modules/control/ug_midi_to_cv.h"
+#include "modules/control/ug_monitor.h"
 #include "modules/control/ug_monostable.h"
 #include "modules/control/ug_multiplier.h"
 #include "modules/control/ug_notesource.h"
@@ -140,8 +149,8 @@ constexpr module_type_row kModuleTable[] = {
     // 13
     {"VCA", "Modifiers", 0, 0, CUG::CreateInstance, make_dsp<ug_vca>, kTypeStructureView,
      "A voltage controlled amplifier."},
-    // 14; to come: ug_drum_trigger
-    {"Drum Trigger", "MIDI", 0, 0, CUG::CreateInstance, nullptr, kTypeVoiceSource | kTypeStructureView,
+    // 14
+    {"Drum Trigger", "MIDI", 0, 0, CUG::CreateInstance, ug_drum_trigger::create_instance, kTypeVoiceSource | kTypeStructureView,
      "Gives a trigger for one MIDI note. Makes its container polyphonic."},
     // 15
     {"Patch Select", "MIDI", 0, 0, Ctl_PatchSel::CreateInstance, make_dsp<ug_patch_sel>, kTypeStructureView,
@@ -149,8 +158,8 @@ constexpr module_type_row kModuleTable[] = {
      "allows 127 different patches to be stored.  Only the settings of sliders etc are stored, not the routing of "
      "the patch cords.  If connected to a synth's MIDI input, will respond to MIDI patch change messages, and will "
      "switch ALL controls in the same container to the new patch."},
-    // 16; to come: ug_midi_in
-    {"MIDI In", "MIDI", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView,
+    // 16
+    {"MIDI In", "MIDI", 0, 0, CUG::CreateInstance, ug_midi_in::create_instance, kTypeStructureView,
      "Receives MIDI from the host or a MIDI port."},
     // 17
     {"Delay", "Effects", 0, 0, CUG::CreateInstance, make_dsp<ug_delay>, kTypeStructureView, "A delay line with feedback."},
@@ -159,8 +168,8 @@ constexpr module_type_row kModuleTable[] = {
     // 19; to come: ug_clipper
     {"Clipper", "Effects", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView,
      "Clips a signal to set limits."},
-    // 20; to come: ug_monitor
-    {"Monitor", "Debug", 0, 0, Ctl_tty::CreateInstance, nullptr, kTypePanelView | kTypeStructureView,
+    // 20
+    {"Monitor", "Debug", 0, 0, Ctl_tty::CreateInstance, ug_monitor::create_instance, kTypePanelView | kTypeStructureView,
      "Shows the messages of the modules it is wired to."},
     // 21
     {"Filter2 obsolete", "Debug", 0, 0, CUG::CreateInstance, make_dsp<ug_filter_biquad>, kTypeStructureView, ""},
@@ -184,11 +193,11 @@ constexpr module_type_row kModuleTable[] = {
     // 29
     {"Audio In", "Input/Output", 0, 0, CUG::CreateInstance, make_dsp<ug_wave_in>, kTypeStructureView,
      "Receives audio from the sound card or the host."},
-    // 30; to come: ug_midi_out
-    {"MIDI Out", "MIDI", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView,
+    // 30
+    {"MIDI Out", "MIDI", 0, 0, CUG::CreateInstance, ug_midi_out::create_instance, kTypeStructureView,
      "Sends MIDI to the host or a MIDI port."},
-    // 31; to come: ug_midi_controllers
-    {"Controllers", "MIDI", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView,
+    // 31
+    {"Controllers", "MIDI", 0, 0, CUG::CreateInstance, ug_midi_controllers::create_instance, kTypeStructureView,
      "Turns MIDI controllers, pitch bend and aftertouch into voltages."},
     // 32
     {"VoiceMonitor", "Debug", 0, 0, CUG::CreateInstance, make_dsp<ug_voice_monitor>,
@@ -282,8 +291,8 @@ constexpr module_type_row kModuleTable[] = {
     // 63; to come: ug_scope
     {"Scope", "Controls", 0, 0, Ctl_Scope::CreateInstance, nullptr, kTypePanelView | kTypeStructureView,
      "An oscilloscope on the panel."},
-    // 64; to come: ug_midi_keyboard
-    {"KeyBoard", "Controls", 0, 0, Ctl_Keyboard2::CreateInstance, nullptr, kTypePanelView | kTypeStructureView,
+    // 64
+    {"KeyBoard", "Controls", 0, 0, Ctl_Keyboard2::CreateInstance, ug_midi_keyboard::create_instance, kTypePanelView | kTypeStructureView,
      "A piano keyboard on the panel that plays MIDI notes."},
     // 65; to come: ug_sample_hold
     {"Sample and Hold", "Modifiers", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView,
@@ -313,8 +322,8 @@ constexpr module_type_row kModuleTable[] = {
     // 76; to come: ug_wave_shaper
     {"WaveShaper2", "Modifiers", 0, 0, Ctl_WaveShape2::CreateInstance, nullptr, kTypePanelView | kTypeStructureView,
      "Reshapes a signal through a curve drawn on the panel."},
-    // 77; to come: ug_midi_monitor
-    {"MIDI Monitor", "MIDI", 0, 0, Ctl_tty::CreateInstance, nullptr, kTypePanelView | kTypeStructureView,
+    // 77
+    {"MIDI Monitor", "MIDI", 0, 0, Ctl_tty::CreateInstance, ug_midi_monitor::create_instance, kTypePanelView | kTypeStructureView,
      "Shows the MIDI messages it receives."},
     // 78; to come: ug_genprog
     {"GenProg", "Debug", 0, 0, Ctl_GenProg::CreateInstance, nullptr, kTypeStructureView, "Experimental."},
@@ -331,8 +340,8 @@ constexpr module_type_row kModuleTable[] = {
     // 83
     {"Decade Counter", "Logic", 0, 0, CUG::CreateInstance, make_dsp<ug_logic_decade>, kTypeStructureView,
      "Counts clock pulses from 0 to 9, one output each."},
-    // 84; to come: ug_cv_midi
-    {"Trigger to MIDI", "MIDI", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView,
+    // 84
+    {"Trigger to MIDI", "MIDI", 0, 0, CUG::CreateInstance, ug_cv_midi::create_instance, kTypeStructureView,
      "Turns a trigger and pitch into MIDI notes."},
     // 85
     {"Shift Register", "Logic", 0, 0, CUG::CreateInstance, make_dsp<ug_logic_shift>, kTypeStructureView,
@@ -355,8 +364,8 @@ constexpr module_type_row kModuleTable[] = {
      "Links panel controls to MIDI controllers and host automation."},
     // 91; to come: ug_midi_automator_out
     {"MIDI Automator Output", "Debug", 0, 0, CUG::CreateInstance, nullptr, kTypeObsolete, ""},
-    // 92; to come: ug_midi_filter
-    {"MIDI Filter", "MIDI", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView,
+    // 92
+    {"MIDI Filter", "MIDI", 0, 0, CUG::CreateInstance, ug_midi_filter::create_instance, kTypeStructureView,
      "Passes only the MIDI messages you choose."},
     // 93
     {"Step Counter", "Logic", 0, 0, CUG::CreateInstance, make_dsp<ug_logic_counter>, kTypeStructureView,

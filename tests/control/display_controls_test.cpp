@@ -22,6 +22,7 @@
 #include "core/plug.h"
 #include "platform/classlib/archive.h"
 #include "registry/startup.h"
+#include "tests/engine/test_modules.h"
 
 namespace {
 
@@ -51,7 +52,10 @@ class DisplayControls : public ::testing::Test {
     EXPECT_NE(made, nullptr) << type_name;
     return made;
   }
-  std::vector<std::string> screen(const Ctl_tty* tty) { return {tty->GetScreenLines().begin(), tty->GetScreenLines().end()}; }
+  std::vector<std::string> screen(Ctl_tty* tty) {
+    const auto lines = tty->GetScreenLines();
+    return {lines.begin(), lines.end()};
+  }
 
   module_database* registry = nullptr;
   std::unique_ptr<CContainer> holder = std::make_unique<CContainer>(nullptr);
@@ -75,6 +79,24 @@ TEST_F(DisplayControls, TheConsoleShowsTheLastSevenLinesWithoutLineFeeds) {
   static_cast<CDocOb*>(tty)->RemoveWatcher(&repaints);
 }
 
+TEST_F(DisplayControls, TheConsoleHandsItsRingToTheTwinItMakes) {
+  for (const auto& [type, first_line] : {std::pair{"MIDI Monitor", "Sound ON"}, std::pair{"Monitor", "Open"}}) {
+    SCOPED_TRACE(type);
+    auto* tty = add<Ctl_tty>(type);
+    TestMaster master;  // outlives the twin, whose queued events come from its pool
+    std::unique_ptr<ug_base> twin(tty->CreateDspUnit());
+    ASSERT_NE(twin, nullptr);
+    twin->SetMaster(&master);
+    twin->open();
+    // The twin's first line reaches the screen through the ring, with one refresh asked for.
+    EXPECT_EQ(master.gui_updates, (std::vector<Refreshable*>{tty}));
+    tty->Refresh();
+    EXPECT_EQ(screen(tty), (std::vector<std::string>{first_line}));
+    twin->close();
+    tty->ClearDspUnit();
+  }
+}
+
 TEST_F(DisplayControls, OnlyTheExactClearCommandClearsTheConsole) {
   auto* tty = add<Ctl_tty>("MIDI Monitor");
   for (const char* line : {"kept", "<CLS> ", "<note>", "", "<CLS>", "after", "", "<CLS"}) tty->AddLine(line);
@@ -85,15 +107,15 @@ TEST_F(DisplayControls, OnlyTheExactClearCommandClearsTheConsole) {
 
 TEST_F(DisplayControls, TheConsoleBoundsWhatWaitsForTheScreen) {
   auto* tty = add<Ctl_tty>("Monitor");
-  for (size_t i = 0; i < tty_line_queue::kLines + 5; ++i) tty->AddLine(std::to_string(i));
+  for (size_t i = 0; i < text_line_ring::kLines + 5; ++i) tty->AddLine(std::to_string(i));
   tty->AddLine(std::string(1000, 'x'));
   tty->Refresh();
-  // The batch keeps its first lines; those written while it was full are dropped.
+  // The ring keeps its first lines; those written while it was full are dropped.
   ASSERT_EQ(tty->GetScreenLines().size(), Ctl_tty::kScreenLines);
-  EXPECT_EQ(tty->GetScreenLines().back(), std::to_string(tty_line_queue::kLines - 1));
+  EXPECT_EQ(tty->GetScreenLines().back(), std::to_string(text_line_ring::kLines - 1));
   tty->AddLine(std::string(1000, 'x'));
   tty->Refresh();
-  EXPECT_EQ(tty->GetScreenLines().back(), std::string(tty_line_queue::kLineBytes, 'x'));
+  EXPECT_EQ(tty->GetScreenLines().back(), std::string(text_line::kBytes, 'x'));
 }
 
 TEST_F(DisplayControls, ConsoleLinesCrossFromAnotherThreadInOrder) {

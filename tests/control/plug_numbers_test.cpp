@@ -17,8 +17,10 @@
 #include "engine/ug_voice_monitor.h"
 #include "modules/control/ug_combobox.h"
 #include "modules/control/ug_comparator.h"
+#include "modules/control/ug_cv_midi.h"
 #include "modules/control/ug_denormal_detect.h"
 #include "modules/control/ug_denormal_stop.h"
+#include "modules/control/ug_drum_trigger.h"
 #include "modules/control/ug_fixed_values.h"
 #include "modules/control/ug_inverter.h"
 #include "modules/control/ug_logic_and.h"
@@ -36,6 +38,13 @@
 #include "modules/control/ug_math_floor.h"
 #include "modules/control/ug_math_mult.h"
 #include "modules/control/ug_math_sub.h"
+#include "modules/control/ug_midi_controllers.h"
+#include "modules/control/ug_midi_filter.h"
+#include "modules/control/ug_midi_in.h"
+#include "modules/control/ug_midi_keyboard.h"
+#include "modules/control/ug_midi_monitor.h"
+#include "modules/control/ug_midi_out.h"
+#include "modules/control/ug_monitor.h"
 #include "modules/control/ug_midi_to_cv.h"
 #include "modules/control/ug_monostable.h"
 #include "modules/control/ug_multiplier.h"
@@ -291,6 +300,79 @@ const std::vector<kit_entry>& kit() {
       {{"Ceil"}, typeid(ug_math_ceil), kOneInput},
       {{"VST Input"}, typeid(ug_vst_in), {}},
       {{"VST Output"}, typeid(ug_vst_out), {}},
+      {{"MIDI In"}, typeid(ug_midi_in), {{ug_midi_in::PN_MIDI_DATA, "MIDI Data"}}},
+      {{"MIDI Out"}, typeid(ug_midi_out), {{ug_midi_out::PN_MIDI_IN, "MIDI In"}}},
+      {{"MIDI Filter"},
+       typeid(ug_midi_filter),
+       {{ug_midi_filter::PN_MIDI_IN, "MIDI In"},
+        {ug_midi_filter::PN_MIDI_OUT, "MIDI Out"},
+        {ug_midi_filter::PN_CHANNEL_LO, "Channel Lo"},
+        {ug_midi_filter::PN_CHANNEL_HI, "Channel Hi"},
+        {ug_midi_filter::PN_NOTE_LO, "Note Lo"},
+        {ug_midi_filter::PN_NOTE_HI, "Note Hi"},
+        {ug_midi_filter::PN_VELOCITY_LO, "Velocity Lo"},
+        {ug_midi_filter::PN_VELOCITY_HI, "Velocity Hi"}}},
+      {{"MIDI Monitor"},
+       typeid(ug_midi_monitor),
+       {{ug_midi_monitor::PN_MIDI_IN, "MIDI In"}, {ug_midi_monitor::PN_CHANNEL, "Channel"}}},
+      {{"Controllers"},
+       typeid(ug_midi_controllers),
+       {{ug_midi_controllers::PN_MIDI_IN, "MIDI In"},
+        {ug_midi_controllers::PN_CHANNEL, "Channel"},
+        {ug_midi_controllers::PN_TYPE, "Type"},
+        {ug_midi_controllers::PN_TYPE + 3, "Type"},
+        {ug_midi_controllers::PN_AFTERTOUCH, "Aftertouch"},
+        {ug_midi_controllers::PN_BENDER, "Bender"},
+        {ug_midi_controllers::PN_CONTROLLER, "Controller"},
+        {ug_midi_controllers::PN_CONTROLLER + 3, "Controller"}}},
+      {{"Drum Trigger"},
+       typeid(ug_drum_trigger),
+       kNoteSourceBase + plug_numbers{{ug_drum_trigger::PN_OPEN_HH_DECAY, "Open HH Decay"},
+                                      {ug_drum_trigger::PN_PEDAL_HH_DECAY, "Pedal HH Decay"},
+                                      {ug_drum_trigger::PN_CLOSE_HH_DECAY, "Close HH Decay"},
+                                      {ug_drum_trigger::PN_KICK_TRIG, "Kick Trig"},
+                                      {ug_drum_trigger::PN_KICK_TRIG + 1, "Vel"},
+                                      {ug_drum_trigger::PN_SNARE_TRIG, "Snare Trig"},
+                                      {ug_drum_trigger::PN_HI_HAT_TRIG, "Hi Hat Trig"},
+                                      {ug_drum_trigger::PN_HI_HAT_DECAY, "Hi Hat Decay"},
+                                      {ug_drum_trigger::PN_COW_BELL_TRIG, "Cow Bell Trig"},
+                                      {ug_drum_trigger::PN_TOM1_TRIG, "Tom1 Trig"},
+                                      {ug_drum_trigger::PN_TOM2_TRIG, "Tom2 Trig"},
+                                      {ug_drum_trigger::PN_TOM3_TRIG, "Tom3 Trig"},
+                                      {ug_drum_trigger::PN_CLAP_TRIG, "Clap Trig"},
+                                      {ug_drum_trigger::PN_CRASH_TRIG, "Crash Trig"},
+                                      {ug_drum_trigger::PN_TAMB_TRIG, "Tamb Trig"},
+                                      {ug_drum_trigger::PN_RIDE_TRIG, "Ride Trig"},
+                                      {ug_drum_trigger::PN_USER1_TRIG, "User1 Trig"},
+                                      {ug_drum_trigger::PN_USER2_TRIG, "User2 Trig"},
+                                      {ug_drum_trigger::PN_USER1_NOTE, "User1 Note #"},
+                                      {ug_drum_trigger::PN_USER2_NOTE, "User2 Note #"},
+                                      {ug_drum_trigger::PN_USER3_NOTE, "User3 Note #"},
+                                      {ug_drum_trigger::PN_USER4_NOTE, "User4 Note #"},
+                                      {ug_drum_trigger::PN_USER3_TRIG, "User3 Trig"},
+                                      {ug_drum_trigger::PN_USER4_TRIG, "User4 Trig"},
+                                      {ug_drum_trigger::PN_USER4_TRIG + 1, "Vel"}}},
+      {{"Trigger to MIDI"},
+       typeid(ug_cv_midi),
+       {{ug_cv_midi::PN_GATE, "Gate"},
+        {ug_cv_midi::PN_PITCH, "Pitch"},
+        {ug_cv_midi::PN_VELOCITY, "Velocity"},
+        {ug_cv_midi::PN_CHANNEL, "Channel"},
+        {ug_cv_midi::PN_MIDI_DATA, "MIDI Data"}}},
+      {{"KeyBoard"},
+       typeid(ug_midi_keyboard),
+       {{ug_midi_keyboard::PN_CHANNEL, "Channel"}, {ug_midi_keyboard::PN_MIDI_OUT, "MIDI Out"}}},
+      {{"Monitor"},
+       typeid(ug_monitor),
+       {{ug_monitor::PN_MIDI_IN, "MIDI In"},
+        {ug_monitor::PN_CHANNEL, "Channel"},
+        {ug_monitor::PN_SIGNAL_IN, "Signal in"},
+        {ug_monitor::PN_SIGNAL_OUT, "Signal Out"},
+        {ug_monitor::PN_PRINT_TIME, "Print Time"},
+        {ug_monitor::PN_PRINT_STATE_CHANGES, "Print Input Stat Changes"},
+        {ug_monitor::PN_PRINT_TICK, "Print 'tick' processing"},
+        {ug_monitor::PN_DISP_MODE, "Disp Mode"},
+        {ug_monitor::PN_USE_TRACE_WINDOW, "Use Trace Window"}}},
   };
   return entries;
 }
