@@ -63,7 +63,6 @@ class RvAudioMaster : public EventProcessor, public AudioMasterInterface {
   void SetSampleRate(float rate) { own_sample_rate_ = rate; }
   EventPool& GetEventPool() override { return pool_; }
   HostPortRegistry* GetHostPorts() override { return host_ports_; }
-  UIoManager* GetIoManager() const override { return Io(); }
   // The application's tables; an engine run without one keeps its own.
   LookupTableRegistry& GetLookupTables() override;
   UIoManager* GetIoManager() const override { return Io(); }
