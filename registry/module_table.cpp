@@ -47,6 +47,8 @@
 #include "modules/control/ug_vst_in.h"
 #include "modules/control/ug_vst_out.h"
 #include "modules/sound/adsr.h"
+#include "modules/sound/eight_stage.h"
+#include "modules/sound/envelope_ms.h"
 #include "modules/sound/filter_ladder.h"
 #include "modules/sound/filter_one_pole.h"
 #include "modules/sound/filter_sv.h"
@@ -211,8 +213,8 @@ constexpr module_type_row kModuleTable[] = {
     // 49; to come: ug_led
     {"LED Indicator", "Controls", 0, 0, Ctl_LED::CreateInstance, nullptr, kTypePanelView | kTypeStructureView,
      "A light on the panel that shows a signal's level."},
-    // 50; to come: ug_8_stage
-    {"8 Stage Env", "", 32823, 32820, CUG::CreateInstance, nullptr, kTypeStructureView,
+    // 50
+    {"8 Stage Env", "", 32823, 32820, CUG::CreateInstance, make_dsp<ug_8_stage>, kTypeStructureView,
      "An envelope generator with eight stages."},
     // 51; to come: ug_rectifier
     {"Rectifier", "Modifiers", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView,
@@ -329,8 +331,8 @@ constexpr module_type_row kModuleTable[] = {
     {"VST Input", "Debug", 0, 0, CUG::CreateInstance, ug_vst_in::create_instance, kTypeObsolete, ""},  // 94
     // 95
     {"VST Output", "Debug", 0, 0, CUG::CreateInstance, ug_vst_out::create_instance, kTypeObsolete, ""},
-    // 96; to come: ug_envelope_ms
-    {"Multistage Env", "", 32824, 32820, Ctl_Env_Edit::CreateInstance, nullptr, kTypePanelView | kTypeStructureView,
+    // 96
+    {"Multistage Env", "", 32824, 32820, Ctl_Env_Edit::CreateInstance, make_dsp<ug_envelope_ms>, kTypePanelView | kTypeStructureView,
      "An envelope with any number of stages, drawn on the panel."},
     // 97
     {"Tabbed Box", "Debug", 0, 0, CTabBox::CreateInstance, nullptr, kTypePanelView,

@@ -25,6 +25,8 @@
 #include "modules/control/ug_vst_in.h"
 #include "modules/control/ug_vst_out.h"
 #include "modules/sound/adsr.h"
+#include "modules/sound/eight_stage.h"
+#include "modules/sound/envelope_ms.h"
 #include "modules/sound/filter_ladder.h"
 #include "modules/sound/filter_one_pole.h"
 #include "modules/sound/filter_sv.h"
@@ -156,6 +158,23 @@ const std::vector<kit_entry>& kit() {
       {{"Float Adder"}, typeid(ug_adder), {}},
       {{"VST Input"}, typeid(ug_vst_in), {}},
       {{"VST Output"}, typeid(ug_vst_out), {}},
+      {{"8 Stage Env"},
+       typeid(ug_8_stage),
+       {{ug_8_stage::PN_GATE, "Gate"},
+        {ug_8_stage::PN_RATE_0, "Rate 0"},
+        {ug_8_stage::PN_LEVEL_0, "Level 0"},
+        {ug_8_stage::PN_RATE_0 + 14, "Rate 7"},
+        {ug_8_stage::PN_LEVEL_0 + 14, "Level 7"},
+        {ug_8_stage::PN_OVERALL_LEVEL, "Overall Level"},
+        {ug_8_stage::PN_SIGNAL_OUT, "Signal Out"},
+        {ug_8_stage::PN_SUS_SEG, "Sus Seg"},
+        {ug_8_stage::PN_END_SEG, "End Seg"}}},
+      {{"Multistage Env"},
+       typeid(ug_envelope_ms),
+       {{ug_envelope_ms::PN_GATE, "Gate"},
+        {ug_envelope_ms::PN_OVERALL_LEVEL, "Overall Level"},
+        {ug_envelope_ms::PN_SIGNAL_OUT, "Signal Out"},
+        {ug_envelope_ms::PN_IGNORE_PROGRAM_CHANGE, "Ignore Program Change"}}},
   };
   return entries;
 }
