@@ -47,12 +47,14 @@
 #include "modules/control/ug_vst_in.h"
 #include "modules/control/ug_vst_out.h"
 #include "modules/sound/adsr.h"
+#include "modules/sound/cross_fade.h"
 #include "modules/sound/eight_stage.h"
 #include "modules/sound/envelope_ms.h"
 #include "modules/sound/filter_ladder.h"
 #include "modules/sound/filter_one_pole.h"
 #include "modules/sound/filter_sv.h"
 #include "modules/sound/oscillator.h"
+#include "modules/sound/pan.h"
 #include "modules/sound/vca.h"
 #include "registry/startup.h"
 
@@ -176,11 +178,11 @@ constexpr module_type_row kModuleTable[] = {
     // 35
     {"Panel Group", "Controls", 0, 0, CPanelBox2::CreateInstance, nullptr, kTypePanelView,
      "A frame that groups controls on the panel."},
-    // 36; to come: ug_cross_fade
-    {"X-Mix", "Modifiers", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView,
+    // 36
+    {"X-Mix", "Modifiers", 0, 0, CUG::CreateInstance, make_dsp<ug_cross_fade>, kTypeStructureView,
      "Cross-fades between two signals."},
-    // 37; to come: ug_pan
-    {"Pan", "Modifiers", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView,
+    // 37
+    {"Pan", "Modifiers", 0, 0, CUG::CreateInstance, make_dsp<ug_pan>, kTypeStructureView,
      "Places a signal between left and right."},
     // 38; to come: ug_switch
     {"Switch (1->Many)", "Flow Control", 0, 0, CSwitch::CreateInstance, nullptr, kTypeStructureView,

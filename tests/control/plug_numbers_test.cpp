@@ -25,12 +25,14 @@
 #include "modules/control/ug_vst_in.h"
 #include "modules/control/ug_vst_out.h"
 #include "modules/sound/adsr.h"
+#include "modules/sound/cross_fade.h"
 #include "modules/sound/eight_stage.h"
 #include "modules/sound/envelope_ms.h"
 #include "modules/sound/filter_ladder.h"
 #include "modules/sound/filter_one_pole.h"
 #include "modules/sound/filter_sv.h"
 #include "modules/sound/oscillator.h"
+#include "modules/sound/pan.h"
 #include "modules/sound/vca.h"
 #include "registry/startup.h"
 
@@ -175,6 +177,21 @@ const std::vector<kit_entry>& kit() {
         {ug_envelope_ms::PN_OVERALL_LEVEL, "Overall Level"},
         {ug_envelope_ms::PN_SIGNAL_OUT, "Signal Out"},
         {ug_envelope_ms::PN_IGNORE_PROGRAM_CHANGE, "Ignore Program Change"}}},
+      {{"Pan"},
+       typeid(ug_pan),
+       {{ug_pan::PN_INPUT, "Input"},
+        {ug_pan::PN_PAN, "Pan"},
+        {ug_pan::PN_LEFT_OUT, "Left Out"},
+        {ug_pan::PN_RIGHT_OUT, "Right Out"},
+        {ug_pan::PN_VOLUME, "Volume"},
+        {ug_pan::PN_FADE_LAW, "Fade Law"}}},
+      {{"X-Mix"},
+       typeid(ug_cross_fade),
+       {{ug_cross_fade::PN_INPUT_A, "Input A"},
+        {ug_cross_fade::PN_INPUT_B, "Input B"},
+        {ug_cross_fade::PN_MIX, "Mix"},
+        {ug_cross_fade::PN_SIGNAL_OUT, "Signal Out"},
+        {ug_cross_fade::PN_FADE_LAW, "Fade Law"}}},
   };
   return entries;
 }
