@@ -55,6 +55,8 @@
 #include "modules/sound/filter_sv.h"
 #include "modules/sound/oscillator.h"
 #include "modules/sound/pan.h"
+#include "modules/sound/switch.h"
+#include "modules/sound/switch2.h"
 #include "modules/sound/vca.h"
 #include "registry/startup.h"
 
@@ -173,8 +175,8 @@ constexpr module_type_row kModuleTable[] = {
     {"Button", "Controls", 0, 0, Ctl_PushButton::CreateInstance, nullptr,
      kTypeObsolete | kTypePanelView | kTypeStructureView,
      "A push button on the panel."},
-    // 34; to come: ug_switch
-    {"Z-Filter obsolete", "Debug", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView, ""},
+    // 34
+    {"Z-Filter obsolete", "Debug", 0, 0, CUG::CreateInstance, make_dsp<ug_switch>, kTypeStructureView, ""},
     // 35
     {"Panel Group", "Controls", 0, 0, CPanelBox2::CreateInstance, nullptr, kTypePanelView,
      "A frame that groups controls on the panel."},
@@ -184,11 +186,11 @@ constexpr module_type_row kModuleTable[] = {
     // 37
     {"Pan", "Modifiers", 0, 0, CUG::CreateInstance, make_dsp<ug_pan>, kTypeStructureView,
      "Places a signal between left and right."},
-    // 38; to come: ug_switch
-    {"Switch (1->Many)", "Flow Control", 0, 0, CSwitch::CreateInstance, nullptr, kTypeStructureView,
+    // 38
+    {"Switch (1->Many)", "Flow Control", 0, 0, CSwitch::CreateInstance, make_dsp<ug_switch>, kTypeStructureView,
      "Routes one input to one of many outputs."},
-    // 39; to come: ug_switch2
-    {"Switch (Many->1)", "Flow Control", 0, 0, CSwitch::CreateInstance, nullptr, kTypeStructureView,
+    // 39
+    {"Switch (Many->1)", "Flow Control", 0, 0, CSwitch::CreateInstance, make_dsp<ug_switch2>, kTypeStructureView,
      "Selects one of many inputs."},
     // 40; to come: ug_vst_plugin
     {"VST Plugin", "Debug", 0, 0, Ctl_VST_Plugin::CreateInstance, nullptr, kTypeObsolete | kTypeStructureView,

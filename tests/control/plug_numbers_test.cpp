@@ -33,6 +33,8 @@
 #include "modules/sound/filter_sv.h"
 #include "modules/sound/oscillator.h"
 #include "modules/sound/pan.h"
+#include "modules/sound/switch.h"
+#include "modules/sound/switch2.h"
 #include "modules/sound/vca.h"
 #include "registry/startup.h"
 
@@ -192,6 +194,12 @@ const std::vector<kit_entry>& kit() {
         {ug_cross_fade::PN_MIX, "Mix"},
         {ug_cross_fade::PN_SIGNAL_OUT, "Signal Out"},
         {ug_cross_fade::PN_FADE_LAW, "Fade Law"}}},
+      {{"Switch (1->Many)", "Z-Filter obsolete"},
+       typeid(ug_switch),
+       {{ug_switch::PN_CHOICE, "Choice"}, {ug_switch::PN_INPUT, "Input"}, {ug_switch::PN_SPARE_OUTPUT, "Spare Output"}}},
+      {{"Switch (Many->1)"},
+       typeid(ug_switch2),
+       {{ug_switch2::PN_CHOICE, "Choice"}, {ug_switch2::PN_OUTPUT, "Output"}, {ug_switch2::PN_SPARE_INPUT, "Spare Input"}}},
   };
   return entries;
 }
