@@ -47,6 +47,7 @@
 #include "modules/control/ug_vst_in.h"
 #include "modules/control/ug_vst_out.h"
 #include "modules/sound/adsr.h"
+#include "modules/sound/clipper.h"
 #include "modules/sound/cross_fade.h"
 #include "modules/sound/eight_stage.h"
 #include "modules/sound/envelope_ms.h"
@@ -55,6 +56,8 @@
 #include "modules/sound/filter_sv.h"
 #include "modules/sound/oscillator.h"
 #include "modules/sound/pan.h"
+#include "modules/sound/peak_det.h"
+#include "modules/sound/sample_hold.h"
 #include "modules/sound/switch.h"
 #include "modules/sound/switch2.h"
 #include "modules/sound/vca.h"
@@ -134,8 +137,8 @@ constexpr module_type_row kModuleTable[] = {
     {"Delay", "Effects", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView, "A delay line with feedback."},
     // 18
     {"MIDI Adder(obsolete)", "Debug", 0, 0, CUG::CreateInstance, make_dsp<ug_adder_midi>, kTypeObsolete, ""},
-    // 19; to come: ug_clipper
-    {"Clipper", "Effects", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView,
+    // 19
+    {"Clipper", "Effects", 0, 0, CUG::CreateInstance, make_dsp<ug_clipper>, kTypeStructureView,
      "Clips a signal to set limits."},
     // 20; to come: ug_monitor
     {"Monitor", "Debug", 0, 0, Ctl_tty::CreateInstance, nullptr, kTypePanelView | kTypeStructureView,
@@ -195,8 +198,8 @@ constexpr module_type_row kModuleTable[] = {
     // 40; to come: ug_vst_plugin
     {"VST Plugin", "Debug", 0, 0, Ctl_VST_Plugin::CreateInstance, nullptr, kTypeObsolete | kTypeStructureView,
      "Hosts a VST plug-in."},
-    // 41; to come: ug_peak_det
-    {"Peak Follower", "Modifiers", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView,
+    // 41
+    {"Peak Follower", "Modifiers", 0, 0, CUG::CreateInstance, make_dsp<ug_peak_det>, kTypeStructureView,
      "Follows the peak level of a signal."},
     {"Line", "Debug", 0, 0, CUG::CreateInstance, nullptr, kTypeObsolete | kTypeStructureView, ""},  // 42
     {"Group", "Debug", 0, 0, CUG::CreateInstance, nullptr, kTypeObsolete | kTypePanelView, ""},  // 43
@@ -257,8 +260,8 @@ constexpr module_type_row kModuleTable[] = {
     // 64; to come: ug_midi_keyboard
     {"KeyBoard", "Controls", 0, 0, Ctl_Keyboard2::CreateInstance, nullptr, kTypePanelView | kTypeStructureView,
      "A piano keyboard on the panel that plays MIDI notes."},
-    // 65; to come: ug_sample_hold
-    {"Sample and Hold", "Modifiers", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView,
+    // 65
+    {"Sample and Hold", "Modifiers", 0, 0, CUG::CreateInstance, make_dsp<ug_sample_hold>, kTypeStructureView,
      "Holds its input's value at each trigger."},
     // 66; to come: ug_inverter
     {"Phaser", "Debug", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView, "Kept for old patches."},

@@ -25,6 +25,7 @@
 #include "modules/control/ug_vst_in.h"
 #include "modules/control/ug_vst_out.h"
 #include "modules/sound/adsr.h"
+#include "modules/sound/clipper.h"
 #include "modules/sound/cross_fade.h"
 #include "modules/sound/eight_stage.h"
 #include "modules/sound/envelope_ms.h"
@@ -33,6 +34,8 @@
 #include "modules/sound/filter_sv.h"
 #include "modules/sound/oscillator.h"
 #include "modules/sound/pan.h"
+#include "modules/sound/peak_det.h"
+#include "modules/sound/sample_hold.h"
 #include "modules/sound/switch.h"
 #include "modules/sound/switch2.h"
 #include "modules/sound/vca.h"
@@ -194,6 +197,21 @@ const std::vector<kit_entry>& kit() {
         {ug_cross_fade::PN_MIX, "Mix"},
         {ug_cross_fade::PN_SIGNAL_OUT, "Signal Out"},
         {ug_cross_fade::PN_FADE_LAW, "Fade Law"}}},
+      {{"Clipper"},
+       typeid(ug_clipper),
+       {{ug_clipper::PN_SIGNAL_IN, "Signal In"},
+        {ug_clipper::PN_HI_LIMIT, "Hi Limit"},
+        {ug_clipper::PN_LO_LIMIT, "Lo Limit"},
+        {ug_clipper::PN_SIGNAL_OUT, "Signal Out"}}},
+      {{"Sample and Hold"},
+       typeid(ug_sample_hold),
+       {{ug_sample_hold::PN_AUDIO, "Audio"}, {ug_sample_hold::PN_HOLD, "Hold"}, {ug_sample_hold::PN_OUTPUT, "Output"}}},
+      {{"Peak Follower"},
+       typeid(ug_peak_det),
+       {{ug_peak_det::PN_SIGNAL_IN, "Signal in"},
+        {ug_peak_det::PN_ATTACK, "Attack"},
+        {ug_peak_det::PN_DECAY, "Decay"},
+        {ug_peak_det::PN_SIGNAL_OUT, "Signal Out"}}},
       {{"Switch (1->Many)", "Z-Filter obsolete"},
        typeid(ug_switch),
        {{ug_switch::PN_CHOICE, "Choice"}, {ug_switch::PN_INPUT, "Input"}, {ug_switch::PN_SPARE_OUTPUT, "Spare Output"}}},
