@@ -51,6 +51,8 @@
 #include "modules/sound/cross_fade.h"
 #include "modules/sound/eight_stage.h"
 #include "modules/sound/envelope_ms.h"
+#include "modules/sound/filter_allpass.h"
+#include "modules/sound/filter_eq_parametric.h"
 #include "modules/sound/filter_ladder.h"
 #include "modules/sound/filter_one_pole.h"
 #include "modules/sound/filter_sv.h"
@@ -265,8 +267,8 @@ constexpr module_type_row kModuleTable[] = {
      "Holds its input's value at each trigger."},
     // 66; to come: ug_inverter
     {"Phaser", "Debug", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView, "Kept for old patches."},
-    // 67; to come: ug_filter_allpass
-    {"All Pass", "Filters", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView,
+    // 67
+    {"All Pass", "Filters", 0, 0, CUG::CreateInstance, make_dsp<ug_filter_allpass>, kTypeStructureView,
      "An all-pass filter that shifts phase."},
     // 68; to come: ug_freq_anal
     {"Freq Analyser", "Controls", 0, 0, Ctl_FreqAn::CreateInstance, nullptr, kTypePanelView | kTypeStructureView,
@@ -374,8 +376,8 @@ constexpr module_type_row kModuleTable[] = {
     // 108; to come: ug_math_sub
     {"Subtract", "Math", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView,
      "Subtracts one value from another."},
-    // 109; to come: ug_filter_eq_parametric
-    {"Parametric EQ", "Debug", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView,
+    // 109
+    {"Parametric EQ", "Debug", 0, 0, CUG::CreateInstance, make_dsp<ug_filter_eq_parametric>, kTypeStructureView,
      "A parametric equaliser band."},
     // 110; to come: ug_system_command
     {"OS Command", "Special", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView,

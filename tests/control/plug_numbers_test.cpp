@@ -29,6 +29,8 @@
 #include "modules/sound/cross_fade.h"
 #include "modules/sound/eight_stage.h"
 #include "modules/sound/envelope_ms.h"
+#include "modules/sound/filter_allpass.h"
+#include "modules/sound/filter_eq_parametric.h"
 #include "modules/sound/filter_ladder.h"
 #include "modules/sound/filter_one_pole.h"
 #include "modules/sound/filter_sv.h"
@@ -212,6 +214,22 @@ const std::vector<kit_entry>& kit() {
         {ug_peak_det::PN_ATTACK, "Attack"},
         {ug_peak_det::PN_DECAY, "Decay"},
         {ug_peak_det::PN_SIGNAL_OUT, "Signal Out"}}},
+      {{"All Pass"},
+       typeid(ug_filter_allpass),
+       {{ug_filter_allpass::PN_SIGNAL, "Signal"},
+        {ug_filter_allpass::PN_PITCH, "Pitch"},
+        {ug_filter_allpass::PN_RESONANCE, "Resonance"},
+        {ug_filter_allpass::PN_OUTPUT, "Output"},
+        {ug_filter_allpass::PN_FREQ_SCALE, "Freq Scale"}}},
+      {{"Parametric EQ"},
+       typeid(ug_filter_eq_parametric),
+       {{ug_filter_eq_parametric::PN_SIGNAL, "Signal"},
+        {ug_filter_eq_parametric::PN_PITCH, "Pitch"},
+        {ug_filter_eq_parametric::PN_RESONANCE, "Resonance"},
+        {ug_filter_eq_parametric::PN_OUTPUT, "Output"},
+        {ug_filter_eq_parametric::PN_MODE, "Mode"},
+        {ug_filter_eq_parametric::PN_BOOST_CUT, "Boost/Cut"},
+        {ug_filter_eq_parametric::PN_FREQ_SCALE, "Freq Scale"}}},
       {{"Switch (1->Many)", "Z-Filter obsolete"},
        typeid(ug_switch),
        {{ug_switch::PN_CHOICE, "Choice"}, {ug_switch::PN_INPUT, "Input"}, {ug_switch::PN_SPARE_OUTPUT, "Spare Output"}}},
