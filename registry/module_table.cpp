@@ -57,6 +57,7 @@
 #include "modules/sound/filter_one_pole.h"
 #include "modules/sound/filter_sv.h"
 #include "modules/sound/oscillator.h"
+#include "modules/sound/oscillator_pd.h"
 #include "modules/sound/pan.h"
 #include "modules/sound/peak_det.h"
 #include "modules/sound/sample_hold.h"
@@ -317,8 +318,8 @@ constexpr module_type_row kModuleTable[] = {
     {"Soundfont Player", "MIDI", 0, 0, Ctl_SamplePlay2::CreateInstance, nullptr,
      kTypeVoiceSource | kTypePanelView | kTypeStructureView,
      "Plays SoundFont samples. Makes its container polyphonic."},
-    // 87; to come: ug_oscillator_pd
-    {"Phase Dist Osc", "", 32822, 32820, CUG::CreateInstance, nullptr, kTypeStructureView,
+    // 87
+    {"Phase Dist Osc", "", 32822, 32820, CUG::CreateInstance, make_dsp<ug_oscillator_pd>, kTypeStructureView,
      "A phase distortion oscillator. See phase_dist.htm."},
     // 88; to come: ug_oscillator2
     {"New Osc", "Debug", 0, 0, CUG::CreateInstance, make_dsp<ug_oscillator2>, kTypeStructureView,

@@ -35,6 +35,7 @@
 #include "modules/sound/filter_one_pole.h"
 #include "modules/sound/filter_sv.h"
 #include "modules/sound/oscillator.h"
+#include "modules/sound/oscillator_pd.h"
 #include "modules/sound/pan.h"
 #include "modules/sound/peak_det.h"
 #include "modules/sound/sample_hold.h"
@@ -230,6 +231,14 @@ const std::vector<kit_entry>& kit() {
         {ug_filter_eq_parametric::PN_MODE, "Mode"},
         {ug_filter_eq_parametric::PN_BOOST_CUT, "Boost/Cut"},
         {ug_filter_eq_parametric::PN_FREQ_SCALE, "Freq Scale"}}},
+      {{"Phase Dist Osc"},
+       typeid(ug_oscillator_pd),
+       {{ug_oscillator_pd::PN_PITCH, "Pitch"},
+        {ug_oscillator_pd::PN_MODULATION_DEPTH, "Modulation Depth"},
+        {ug_oscillator_pd::PN_AUDIO_OUT, "Audio Out"},
+        {ug_oscillator_pd::PN_WAVE1, "Wave1"},
+        {ug_oscillator_pd::PN_WAVE2, "Wave2"},
+        {ug_oscillator_pd::PN_FREQ_SCALE, "Freq Scale"}}},
       {{"Switch (1->Many)", "Z-Filter obsolete"},
        typeid(ug_switch),
        {{ug_switch::PN_CHOICE, "Choice"}, {ug_switch::PN_INPUT, "Input"}, {ug_switch::PN_SPARE_OUTPUT, "Spare Output"}}},
