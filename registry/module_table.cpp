@@ -63,6 +63,7 @@
 #include "modules/sound/sample_hold.h"
 #include "modules/sound/switch.h"
 #include "modules/sound/switch2.h"
+#include "modules/sound/test_tone.h"
 #include "modules/sound/vca.h"
 #include "registry/startup.h"
 
@@ -297,8 +298,8 @@ constexpr module_type_row kModuleTable[] = {
     {"GenProg", "Debug", 0, 0, Ctl_GenProg::CreateInstance, nullptr, kTypeStructureView, "Experimental."},
     // 79; to come: ug_genprog_trigger
     {"GenProg Trigger", "Debug", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView, "Experimental."},
-    // 80; to come: ug_test_tone
-    {"1 KHz Tone", "Debug", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView, "A 1 kHz test tone."},
+    // 80
+    {"1 KHz Tone", "Debug", 0, 0, CUG::CreateInstance, make_dsp<ug_test_tone>, kTypeStructureView, "A 1 kHz test tone."},
     // 81; to come: ug_midi_recorder
     {"MIDI Recorder", "Debug", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView,
      "Records MIDI to a file."},

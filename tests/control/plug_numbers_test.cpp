@@ -41,6 +41,7 @@
 #include "modules/sound/sample_hold.h"
 #include "modules/sound/switch.h"
 #include "modules/sound/switch2.h"
+#include "modules/sound/test_tone.h"
 #include "modules/sound/vca.h"
 #include "registry/startup.h"
 
@@ -239,6 +240,7 @@ const std::vector<kit_entry>& kit() {
         {ug_oscillator_pd::PN_WAVE1, "Wave1"},
         {ug_oscillator_pd::PN_WAVE2, "Wave2"},
         {ug_oscillator_pd::PN_FREQ_SCALE, "Freq Scale"}}},
+      {{"1 KHz Tone"}, typeid(ug_test_tone), {{ug_test_tone::PN_SIGNAL_OUT, "Signal Out"}}},
       {{"Switch (1->Many)", "Z-Filter obsolete"},
        typeid(ug_switch),
        {{ug_switch::PN_CHOICE, "Choice"}, {ug_switch::PN_INPUT, "Input"}, {ug_switch::PN_SPARE_OUTPUT, "Spare Output"}}},
