@@ -54,6 +54,7 @@
 #include "modules/sound/filter_allpass.h"
 #include "modules/sound/filter_eq_parametric.h"
 #include "modules/sound/filter_ladder.h"
+#include "modules/sound/freq_anal.h"
 #include "modules/sound/filter_one_pole.h"
 #include "modules/sound/filter_sv.h"
 #include "modules/sound/oscillator.h"
@@ -272,8 +273,9 @@ constexpr module_type_row kModuleTable[] = {
     // 67
     {"All Pass", "Filters", 0, 0, CUG::CreateInstance, make_dsp<ug_filter_allpass>, kTypeStructureView,
      "An all-pass filter that shifts phase."},
-    // 68; to come: ug_freq_anal
-    {"Freq Analyser", "Controls", 0, 0, Ctl_FreqAn::CreateInstance, nullptr, kTypePanelView | kTypeStructureView,
+    // 68
+    {"Freq Analyser", "Controls", 0, 0, Ctl_FreqAn::CreateInstance, make_dsp<ug_freq_anal>,
+     kTypePanelView | kTypeStructureView,
      "Shows the spectrum of a signal on the panel."},
     // 69; to come: ug_inverter
     {"UConverter_SB", "Debug", 0, 0, CUG::CreateInstance, nullptr, kTypeObsolete, ""},
@@ -299,7 +301,8 @@ constexpr module_type_row kModuleTable[] = {
     // 79; to come: ug_genprog_trigger
     {"GenProg Trigger", "Debug", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView, "Experimental."},
     // 80
-    {"1 KHz Tone", "Debug", 0, 0, CUG::CreateInstance, make_dsp<ug_test_tone>, kTypeStructureView, "A 1 kHz test tone."},
+    {"1 KHz Tone", "Debug", 0, 0, CUG::CreateInstance, make_dsp<ug_test_tone>, kTypeStructureView,
+     "A 1 kHz test tone."},
     // 81; to come: ug_midi_recorder
     {"MIDI Recorder", "Debug", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView,
      "Records MIDI to a file."},
@@ -343,7 +346,8 @@ constexpr module_type_row kModuleTable[] = {
     // 95
     {"VST Output", "Debug", 0, 0, CUG::CreateInstance, ug_vst_out::create_instance, kTypeObsolete, ""},
     // 96
-    {"Multistage Env", "", 32824, 32820, Ctl_Env_Edit::CreateInstance, make_dsp<ug_envelope_ms>, kTypePanelView | kTypeStructureView,
+    {"Multistage Env", "", 32824, 32820, Ctl_Env_Edit::CreateInstance, make_dsp<ug_envelope_ms>,
+     kTypePanelView | kTypeStructureView,
      "An envelope with any number of stages, drawn on the panel."},
     // 97
     {"Tabbed Box", "Debug", 0, 0, CTabBox::CreateInstance, nullptr, kTypePanelView,

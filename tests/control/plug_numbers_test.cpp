@@ -32,6 +32,7 @@
 #include "modules/sound/filter_allpass.h"
 #include "modules/sound/filter_eq_parametric.h"
 #include "modules/sound/filter_ladder.h"
+#include "modules/sound/freq_anal.h"
 #include "modules/sound/filter_one_pole.h"
 #include "modules/sound/filter_sv.h"
 #include "modules/sound/oscillator.h"
@@ -241,6 +242,9 @@ const std::vector<kit_entry>& kit() {
         {ug_oscillator_pd::PN_WAVE2, "Wave2"},
         {ug_oscillator_pd::PN_FREQ_SCALE, "Freq Scale"}}},
       {{"1 KHz Tone"}, typeid(ug_test_tone), {{ug_test_tone::PN_SIGNAL_OUT, "Signal Out"}}},
+      {{"Freq Analyser"},
+       typeid(ug_freq_anal),
+       {{ug_freq_anal::PN_SIGNAL_IN, "Signal in"}, {ug_freq_anal::PN_FREQUENCY_SCALE, "Frequency Scale"}}},
       {{"Switch (1->Many)", "Z-Filter obsolete"},
        typeid(ug_switch),
        {{ug_switch::PN_CHOICE, "Choice"}, {ug_switch::PN_INPUT, "Input"}, {ug_switch::PN_SPARE_OUTPUT, "Spare Output"}}},
