@@ -48,26 +48,22 @@ void ug_cross_fade::process_static(int32_t offset, int32_t count) {
   if (samples_before_sleep <= 0) set_process_routine(&ug_cross_fade::process_sleep);
 }
 
-// Render.
-void ug_cross_fade::process_modulated_table(int32_t offset, int32_t count) {
+// Render: the weights of each sample's mix, read from the law table or linear.
+template <bool Table>
+void ug_cross_fade::run_modulated(int32_t offset, int32_t count) {
   const float* const a = input_;
   const float* const b = input_b_;
   const float* const mix = pan_;
   float* const out = left_out_;
   for (int32_t i = offset; i < offset + count; ++i) {
     const float w = position_weight(mix[i]);
-    out[i] = law(1.0f - w) * a[i] + law(w) * b[i];
+    out[i] = (Table ? law(1.0f - w) : 1.0f - w) * a[i] + (Table ? law(w) : w) * b[i];
   }
 }
 
-// Render.
+void ug_cross_fade::process_modulated_table(int32_t offset, int32_t count) {
+  run_modulated<true>(offset, count);
+}
 void ug_cross_fade::process_modulated_linear(int32_t offset, int32_t count) {
-  const float* const a = input_;
-  const float* const b = input_b_;
-  const float* const mix = pan_;
-  float* const out = left_out_;
-  for (int32_t i = offset; i < offset + count; ++i) {
-    const float w = position_weight(mix[i]);
-    out[i] = (1.0f - w) * a[i] + w * b[i];
-  }
+  run_modulated<false>(offset, count);
 }

@@ -30,5 +30,8 @@ class ug_cross_fade : public ug_pan {
   void process_modulated_linear(int32_t offset, int32_t count);
 
  private:
+  template <bool Table>
+  void run_modulated(int32_t offset, int32_t count);
+
   float* input_b_ = nullptr;
 };

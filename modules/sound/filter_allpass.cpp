@@ -16,7 +16,8 @@ void ug_filter_allpass::list_interface(std::vector<InterfaceObject>& rows) {
   rows.push_back(plug_row("Resonance").in().audio(&resonance_).value("5").flags(IO_POLYPHONIC_INPUT)
       .help("Controls the rollover frequency band width"));
   rows.push_back(plug_row("Output").out().audio(&output_).value("0"));
-  rows.push_back(plug_row("Freq Scale").parameter().choice(&freq_scale).value("0").list("1 Volt/Octave, 1 Volt/kHz ")
+  rows.push_back(plug_row("Freq Scale").parameter().choice(&freq_scale).value("0")
+      .list("1 Volt/Octave, 1 Volt/kHz ")
       .help("Switches between 1 Volt per Octave or 1 Volt per kHz response."));
 }
 

@@ -15,7 +15,8 @@ void ug_filter_eq_parametric::list_interface(std::vector<InterfaceObject>& rows)
   rows.push_back(plug_row("Mode").in().choice(&mode).value("0").list("4 Pole LP").help("Not used at present"));
   rows.push_back(plug_row("Boost/Cut").in().audio(&boost_cut_).value("0").list("10,-10,10,-10")
       .flags(IO_POLYPHONIC_INPUT).help("For Parametric Filters, +ve = boost, -ve = cut. NOT USED AT PRESENT"));
-  rows.push_back(plug_row("Freq Scale").parameter().choice(&freq_scale).value("0").list("1 Volt/Octave, 1 Volt/kHz ")
+  rows.push_back(plug_row("Freq Scale").parameter().choice(&freq_scale).value("0")
+      .list("1 Volt/Octave, 1 Volt/kHz ")
       .help("Switches between 1 Volt per Octave or 1 Volt per kHz response."));
 }
 

@@ -56,7 +56,8 @@ void ug_oscillator_pd::list_interface(std::vector<InterfaceObject>& rows) {
   rows.push_back(plug_row("Wave2").in().choice(&wave2).value("0")
       .list("None=-1,Saw,Square,Pulse,Dbl Sine,Saw-Pulse,Reso1,Reso2,Reso3").flags(IO_POLYPHONIC_INPUT)
       .help("Selects different wave shapes"));
-  rows.push_back(plug_row("Freq Scale").parameter().choice(&freq_scale).value("0").list("1 Volt/Octave, 1 Volt/kHz ")
+  rows.push_back(plug_row("Freq Scale").parameter().choice(&freq_scale).value("0")
+      .list("1 Volt/Octave, 1 Volt/kHz ")
       .help("Switches between 1 Volt per Octave or 1 Volt per kHz response."));
 }
 
@@ -107,7 +108,8 @@ void ug_oscillator_pd::append_shape(int16_t shape) {
   }
   for (int32_t w = 0; w < n; ++w) {
     open_wave(resonance);
-    for (int32_t i = 0; i < waves[w].count; ++i) points_[point_count_++] = {waves[w].points[i].y, waves[w].points[i].s};
+    for (int32_t i = 0; i < waves[w].count; ++i)
+      points_[point_count_++] = {waves[w].points[i].y, waves[w].points[i].s};
   }
 }
 

@@ -32,7 +32,17 @@ class ug_oscillator_pd : public ug_base {
     PN_WAVE2 = 4,
     PN_FREQ_SCALE = 5,
   };
-  enum : int16_t { WS_NONE = -1, WS_SAW, WS_SQUARE, WS_PULSE, WS_DBL_SINE, WS_SAW_PULSE, WS_RESO1, WS_RESO2, WS_RESO3 };
+  enum : int16_t {
+    WS_NONE = -1,
+    WS_SAW,
+    WS_SQUARE,
+    WS_PULSE,
+    WS_DBL_SINE,
+    WS_SAW_PULSE,
+    WS_RESO1,
+    WS_RESO2,
+    WS_RESO3,
+  };
   // Breakpoints of the longest sequence (two squares), and its waves (two double sines).
   static constexpr int32_t kMaxBreakpoints = 12;
   static constexpr int32_t kMaxWaves = 4;

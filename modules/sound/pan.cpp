@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "modules/sound/vca.h"
 
@@ -60,14 +61,7 @@ float ug_pan::position_weight(float position) {
 
 // Render.
 void ug_pan::set_position_gains(float position) {
-  const float a = position_weight(position);
-  if (fade_law == FL_EQUAL_INTENSITY) {
-    gain1 = a;
-    gain2 = 1.0f - a;
-  } else {
-    gain1 = law(a);
-    gain2 = law(1.0f - a);
-  }
+  std::tie(gain1, gain2) = law_weights(position_weight(position));
 }
 
 // Render. A NaN volume counts as 0 V.
@@ -123,32 +117,21 @@ void ug_pan::process_static(int32_t offset, int32_t count) {
   if (samples_before_sleep <= 0) set_process_routine(&ug_pan::process_sleep);
 }
 
-// Render.
-void ug_pan::process_modulated_table(int32_t offset, int32_t count) {
+// Render: the gains of each sample's position and volume, read from the law table or linear.
+template <bool Table>
+void ug_pan::run_modulated(int32_t offset, int32_t count) {
   const float* const in = input_;
   const float* const pan = pan_;
   const float* const vol = volume_;
   float* const left = left_out_;
   float* const right = right_out_;
   for (int32_t i = offset; i < offset + count; ++i) {
-    const float g = volume_gain(vol[i]);
+    const float g = volume_gain(vol[i]) * in[i];
     const float a = position_weight(pan[i]);
-    left[i] = law(a) * g * in[i];
-    right[i] = law(1.0f - a) * g * in[i];
+    left[i] = (Table ? law(a) : a) * g;
+    right[i] = (Table ? law(1.0f - a) : 1.0f - a) * g;
   }
 }
 
-// Render.
-void ug_pan::process_modulated_linear(int32_t offset, int32_t count) {
-  const float* const in = input_;
-  const float* const pan = pan_;
-  const float* const vol = volume_;
-  float* const left = left_out_;
-  float* const right = right_out_;
-  for (int32_t i = offset; i < offset + count; ++i) {
-    const float g = volume_gain(vol[i]);
-    const float a = position_weight(pan[i]);
-    left[i] = g * a * in[i];
-    right[i] = g * (1.0f - a) * in[i];
-  }
-}
+void ug_pan::process_modulated_table(int32_t offset, int32_t count) { run_modulated<true>(offset, count); }
+void ug_pan::process_modulated_linear(int32_t offset, int32_t count) { run_modulated<false>(offset, count); }

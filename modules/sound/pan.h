@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "engine/lookup_table.h"
@@ -46,6 +47,11 @@ class ug_pan : public ug_base {
   float law(float weight) const { return law_table_->GetValueInterpolated(512.0f * weight); }
 
   static void make_law_tables(ULookup& sqrt_table, ULookup& sine_table);
+  // Render: the weights of a position on the current law, gain 1's and gain 2's.
+  std::pair<float, float> law_weights(float weight) const {
+    if (fade_law == FL_EQUAL_INTENSITY) return {weight, 1.0f - weight};
+    return {law(weight), law(1.0f - weight)};
+  }
 
   // Render, as are the routines below.
   void process_fixed_gains(int32_t offset, int32_t count);
@@ -67,4 +73,8 @@ class ug_pan : public ug_base {
   float* left_out_ = nullptr;
   float* right_out_ = nullptr;
   float* volume_ = nullptr;
+
+ private:
+  template <bool Table>
+  void run_modulated(int32_t offset, int32_t count);
 };

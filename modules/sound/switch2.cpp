@@ -27,7 +27,8 @@ void ug_switch2::select_input() {
   effective_choice = static_cast<int16_t>(std::clamp<int32_t>(choice, 0, n - 1));
   selected_ = get_plug(PN_FIRST_ROUTED + effective_choice)->GetSamplePointer();
   // At least a one-off: a new selection always reaches the modules behind.
-  set_output_state(GetClock(), get_plug(PN_OUTPUT), std::max<int32_t>(input_states_[effective_choice], ST_ONE_OFF));
+  const int32_t state = std::max<int32_t>(input_states_[effective_choice], ST_ONE_OFF);
+  set_output_state(GetClock(), get_plug(PN_OUTPUT), state);
 }
 
 // Render.

@@ -247,10 +247,14 @@ const std::vector<kit_entry>& kit() {
        {{ug_freq_anal::PN_SIGNAL_IN, "Signal in"}, {ug_freq_anal::PN_FREQUENCY_SCALE, "Frequency Scale"}}},
       {{"Switch (1->Many)", "Z-Filter obsolete"},
        typeid(ug_switch),
-       {{ug_switch::PN_CHOICE, "Choice"}, {ug_switch::PN_INPUT, "Input"}, {ug_switch::PN_SPARE_OUTPUT, "Spare Output"}}},
+       {{ug_switch::PN_CHOICE, "Choice"},
+        {ug_switch::PN_INPUT, "Input"},
+        {ug_switch::PN_SPARE_OUTPUT, "Spare Output"}}},
       {{"Switch (Many->1)"},
        typeid(ug_switch2),
-       {{ug_switch2::PN_CHOICE, "Choice"}, {ug_switch2::PN_OUTPUT, "Output"}, {ug_switch2::PN_SPARE_INPUT, "Spare Input"}}},
+       {{ug_switch2::PN_CHOICE, "Choice"},
+        {ug_switch2::PN_OUTPUT, "Output"},
+        {ug_switch2::PN_SPARE_INPUT, "Spare Input"}}},
   };
   return entries;
 }

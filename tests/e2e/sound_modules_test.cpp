@@ -21,12 +21,14 @@ void set_value(CUG* module, const std::string& plug, const std::string& text) {
 }
 
 // Plays the patch for frames samples with the host's input args; the output channels.
-std::vector<std::vector<float>> play(const fixture::PatchWriter& patch, std::vector<std::string> input, int frames) {
+std::vector<std::vector<float>> play(const fixture::PatchWriter& patch, std::vector<std::string> input,
+                                     int frames) {
   host_runner::temp_folder folder;
   const std::string plugin = host_runner::install_plugin(folder, "Sound.so");
   patch.write_data_file_for(plugin);
   const std::string wav = folder.file("out.wav");
-  std::vector<std::string> args = {"--plugin", plugin, "--wav", wav, "--length", std::to_string(frames), "--block", "300"};
+  std::vector<std::string> args = {"--plugin", plugin, "--wav", wav, "--length", std::to_string(frames),
+                                   "--block",  "300"};
   args.insert(args.end(), input.begin(), input.end());
   const host_runner::run_result run = host_runner::run_host(args, folder);
   EXPECT_EQ(run.status, 0) << run.err;
@@ -63,7 +65,8 @@ TEST(SoundModulesThroughHost, EqualiserAndAllPassAtTheirCentre) {
   host_runner::temp_folder folder;
   const int frames = 22050;
   std::vector<std::vector<float>> in(2, std::vector<float>(frames));
-  for (int t = 0; t < frames; ++t) in[0][t] = in[1][t] = 0.25f * static_cast<float>(std::sin(2 * kPi * 440 * t / kRate));
+  for (int t = 0; t < frames; ++t)
+    in[0][t] = in[1][t] = 0.25f * static_cast<float>(std::sin(2 * kPi * 440 * t / kRate));
   const std::string input = folder.file("in.wav");
   host_runner::write_float_wav(input, in);
   const auto out = play(patch, {"--input-wav", input}, frames);

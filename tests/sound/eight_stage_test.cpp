@@ -13,8 +13,8 @@ using E = ug_8_stage;
 
 TEST(EightStage, ListsItsPlugsInOrder) {
   E env;
-  std::vector<expected_plug_row> rows = {
-      {"Gate", DR_IN, DT_FSAMPLE, "1", "", IO_POLYPHONIC_INPUT, "Triggers the Attack phase when greater then 0 V "}};
+  std::vector<expected_plug_row> rows = {{"Gate", DR_IN, DT_FSAMPLE, "1", "", IO_POLYPHONIC_INPUT,
+                                          "Triggers the Attack phase when greater then 0 V "}};
   const char* rates[] = {"2", "5", "6", "3", "6", "6", "6", "6"};
   const char* levels[] = {"10", "6", "8", "2", "0", "0", "0", "0"};
   static std::vector<std::string> names;
@@ -32,7 +32,8 @@ TEST(EightStage, ListsItsPlugsInOrder) {
   rows.push_back({"Overall Level", DR_IN, DT_FSAMPLE, "10", "", IO_POLYPHONIC_INPUT,
                   "Controls the overall output level.  Handy for adding Velocity sensitivity"});
   rows.push_back({"Signal Out", DR_OUT, DT_FSAMPLE, "0", "", 0, ""});
-  rows.push_back({"Sus Seg", DR_IN, DT_ENUM, "2", "range 0,7", 0, "Which segment to 'hold' at until key is released"});
+  rows.push_back(
+      {"Sus Seg", DR_IN, DT_ENUM, "2", "range 0,7", 0, "Which segment to 'hold' at until key is released"});
   rows.push_back({"End Seg", DR_IN, DT_ENUM, "4", "range 0,7", 0,
                   "Which segment to stop at, subsequent segments are ignored."});
   expect_plug_rows(env, rows);

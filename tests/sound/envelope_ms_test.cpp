@@ -83,13 +83,13 @@ class MsRig {
 
 TEST(MultistageEnv, ListsItsPlugsInOrder) {
   M env;
-  expect_plug_rows(
-      env, {{"Gate", DR_IN, DT_FSAMPLE, "1", "", IO_POLYPHONIC_INPUT, "Triggers the Attack phase when greater then 0 V "},
-            {"Overall Level", DR_IN, DT_FSAMPLE, "10", "", IO_POLYPHONIC_INPUT,
-             "Controls the overall output level.  Handy for adding Velocity sensitivity"},
-            {"Signal Out", DR_OUT, DT_FSAMPLE, "0", "", 0, ""},
-            {"Ignore Program Change", DR_PARAMETER, DT_BOOL, "0", "", 0,
-             "Prevents this control responding to patch changes from 'Patch Select' module"}});
+  expect_plug_rows(env, {{"Gate", DR_IN, DT_FSAMPLE, "1", "", IO_POLYPHONIC_INPUT,
+                          "Triggers the Attack phase when greater then 0 V "},
+                         {"Overall Level", DR_IN, DT_FSAMPLE, "10", "", IO_POLYPHONIC_INPUT,
+                          "Controls the overall output level.  Handy for adding Velocity sensitivity"},
+                         {"Signal Out", DR_OUT, DT_FSAMPLE, "0", "", 0, ""},
+                         {"Ignore Program Change", DR_PARAMETER, DT_BOOL, "0", "", 0,
+                          "Prevents this control responding to patch changes from 'Patch Select' module"}});
 }
 
 // Up at 10 per second to 1.0 (4410 samples), down to the sustain level, and to 0 after the gate.
@@ -182,7 +182,9 @@ TEST(MultistageEnv, EditorBuildsRecordsFromItsPoints) {
   Ctl_Env_Edit editor;
   const std::vector<S> records = editor.BuildSegmentRecords();
   ASSERT_EQ(records.size(), 4u);
-  const S expected[] = {{1.0f, 10.0f, S::PLAIN}, {0.8f, 2.0f / 3.0f, S::SUSTAIN}, {0.0f, 4.0f / 3.0f, S::END},
+  const S expected[] = {{1.0f, 10.0f, S::PLAIN},
+                        {0.8f, 2.0f / 3.0f, S::SUSTAIN},
+                        {0.0f, 4.0f / 3.0f, S::END},
                         {0.0f, 10.0f, S::END}};
   for (size_t i = 0; i < 4; ++i) {
     SCOPED_TRACE(i);
@@ -193,7 +195,7 @@ TEST(MultistageEnv, EditorBuildsRecordsFromItsPoints) {
   editor.SetValueText(-1, "(0.5,0.5)(0.5,0.0)(nan,inf)");
   const std::vector<S> odd = editor.BuildSegmentRecords();
   EXPECT_FLOAT_EQ(odd[1].slope, 0.5f / 0.0001f);  // two points at one time
-  EXPECT_EQ(odd[2].level, 0.0f);                   // numbers the envelope cannot play
+  EXPECT_EQ(odd[2].level, 0.0f);                  // numbers the envelope cannot play
 }
 
 }  // namespace

@@ -16,17 +16,16 @@ constexpr double kRate = 44100.0;
 TEST(ParametricEq, ListsItsPlugsInOrder) {
   Q filter;
   expect_plug_rows(
-      filter,
-      {{"Signal", DR_IN, DT_FSAMPLE, "0", "", IO_POLYPHONIC_INPUT, ""},
-       {"Pitch", DR_IN, DT_FSAMPLE, "5", "", IO_POLYPHONIC_INPUT,
-        "Controls the Filter's 'Cutoff'. 1 Volt per Octave or 1 Volt / kHz switchable"},
-       {"Resonance", DR_IN, DT_FSAMPLE, "5", "", IO_POLYPHONIC_INPUT, "Emphasises the Cutoff frequency"},
-       {"Output", DR_OUT, DT_FSAMPLE, "0", "", 0, ""},
-       {"Mode", DR_IN, DT_ENUM, "0", "4 Pole LP", 0, "Not used at present"},
-       {"Boost/Cut", DR_IN, DT_FSAMPLE, "0", "10,-10,10,-10", IO_POLYPHONIC_INPUT,
-        "For Parametric Filters, +ve = boost, -ve = cut. NOT USED AT PRESENT"},
-       {"Freq Scale", DR_PARAMETER, DT_ENUM, "0", "1 Volt/Octave, 1 Volt/kHz ", 0,
-        "Switches between 1 Volt per Octave or 1 Volt per kHz response."}});
+      filter, {{"Signal", DR_IN, DT_FSAMPLE, "0", "", IO_POLYPHONIC_INPUT, ""},
+               {"Pitch", DR_IN, DT_FSAMPLE, "5", "", IO_POLYPHONIC_INPUT,
+                "Controls the Filter's 'Cutoff'. 1 Volt per Octave or 1 Volt / kHz switchable"},
+               {"Resonance", DR_IN, DT_FSAMPLE, "5", "", IO_POLYPHONIC_INPUT, "Emphasises the Cutoff frequency"},
+               {"Output", DR_OUT, DT_FSAMPLE, "0", "", 0, ""},
+               {"Mode", DR_IN, DT_ENUM, "0", "4 Pole LP", 0, "Not used at present"},
+               {"Boost/Cut", DR_IN, DT_FSAMPLE, "0", "10,-10,10,-10", IO_POLYPHONIC_INPUT,
+                "For Parametric Filters, +ve = boost, -ve = cut. NOT USED AT PRESENT"},
+               {"Freq Scale", DR_PARAMETER, DT_ENUM, "0", "1 Volt/Octave, 1 Volt/kHz ", 0,
+                "Switches between 1 Volt per Octave or 1 Volt per kHz response."}});
 }
 
 struct band_case {
@@ -58,10 +57,11 @@ TEST_P(EqBand, BoostsOrCutsAroundTheCentre) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Bands, EqBand,
-                         testing::Values(band_case{0, 5, 440, 0}, band_case{0, 1, 1000, 0}, band_case{1, 5, 440, 10},
-                                         band_case{-1, 5, 440, -10}, band_case{1, 1, 440 * std::sqrt(2.0), 5},
-                                         band_case{1, 1, 440 / std::sqrt(2.0), 5},
-                                         band_case{-1, 2, 440 * 2, -5}, band_case{1, 1, 5000, 0.06}));
+                         testing::Values(band_case{0, 5, 440, 0}, band_case{0, 1, 1000, 0},
+                                         band_case{1, 5, 440, 10}, band_case{-1, 5, 440, -10},
+                                         band_case{1, 1, 440 * std::sqrt(2.0), 5},
+                                         band_case{1, 1, 440 / std::sqrt(2.0), 5}, band_case{-1, 2, 440 * 2, -5},
+                                         band_case{1, 1, 5000, 0.06}));
 
 // A static input: the output settles on it and the band sleeps, its output stopped.
 TEST(ParametricEq, SettlesOnAStaticInputAndSleeps) {

@@ -16,9 +16,9 @@ using Frame = std::pair<std::vector<float>, std::vector<float>>;
 
 TEST(FreqAnalyser, ListsItsPlugsInOrder) {
   F analyser;
-  expect_plug_rows(analyser, {{"Signal in", DR_IN, DT_FSAMPLE, "0", "", IO_NEVER_POLYPHONIC, ""},
-                              {"Frequency Scale", DR_PARAMETER, DT_ENUM, "1", "Linear, Log", 0,
-                               "Changes Frequency scaling"}});
+  expect_plug_rows(
+      analyser, {{"Signal in", DR_IN, DT_FSAMPLE, "0", "", IO_NEVER_POLYPHONIC, ""},
+                 {"Frequency Scale", DR_PARAMETER, DT_ENUM, "1", "Linear, Log", 0, "Changes Frequency scaling"}});
 }
 
 // The panel's side: a frame ready is taken whole, and only once.
@@ -77,7 +77,8 @@ TEST(FreqAnalyser, LogColumnsCoverElevenOctavesFromTenHertz) {
   silent.render(1024);
   const Frame quiet = take(silent.filter());
   const float floor = static_cast<float>(10 * std::log10(1e-11 * 0.1025390625));
-  EXPECT_TRUE(std::all_of(quiet.second.begin(), quiet.second.end(), [&](float v) { return std::fabs(v - floor) < 1e-3f; }));
+  EXPECT_TRUE(std::all_of(quiet.second.begin(), quiet.second.end(),
+                          [&](float v) { return std::fabs(v - floor) < 1e-3f; }));
 
   FilterRig<F> tone({});
   tone.stream(F::PN_SIGNAL_IN, sine_wave(1000, kRate, 1.0f));

@@ -14,17 +14,18 @@ constexpr double kRate = 44100.0;
 
 TEST(PhaseDistOsc, ListsItsPlugsInOrder) {
   D osc;
-  expect_plug_rows(osc, {{"Pitch", DR_IN, DT_FSAMPLE, "5", "100, 0, 10, 0", IO_POLYPHONIC_INPUT,
-                          "1 Volt per Octave, 5V = Middle A"},
-                         {"Modulation Depth", DR_IN, DT_FSAMPLE, "5", "", IO_POLYPHONIC_INPUT,
-                          "Controls Waveshape distortion. 0 to 10 Volts = 0 to 100%"},
-                         {"Audio Out", DR_OUT, DT_FSAMPLE, "0", "", 0, ""},
-                         {"Wave1", DR_IN, DT_ENUM, "0", "Saw,Square,Pulse,Dbl Sine,Saw-Pulse,Reso1,Reso2,Reso3",
-                          IO_POLYPHONIC_INPUT, "Selects different wave shapes"},
-                         {"Wave2", DR_IN, DT_ENUM, "0", "None=-1,Saw,Square,Pulse,Dbl Sine,Saw-Pulse,Reso1,Reso2,Reso3",
-                          IO_POLYPHONIC_INPUT, "Selects different wave shapes"},
-                         {"Freq Scale", DR_PARAMETER, DT_ENUM, "0", "1 Volt/Octave, 1 Volt/kHz ", 0,
-                          "Switches between 1 Volt per Octave or 1 Volt per kHz response."}});
+  expect_plug_rows(
+      osc,
+      {{"Pitch", DR_IN, DT_FSAMPLE, "5", "100, 0, 10, 0", IO_POLYPHONIC_INPUT, "1 Volt per Octave, 5V = Middle A"},
+       {"Modulation Depth", DR_IN, DT_FSAMPLE, "5", "", IO_POLYPHONIC_INPUT,
+        "Controls Waveshape distortion. 0 to 10 Volts = 0 to 100%"},
+       {"Audio Out", DR_OUT, DT_FSAMPLE, "0", "", 0, ""},
+       {"Wave1", DR_IN, DT_ENUM, "0", "Saw,Square,Pulse,Dbl Sine,Saw-Pulse,Reso1,Reso2,Reso3", IO_POLYPHONIC_INPUT,
+        "Selects different wave shapes"},
+       {"Wave2", DR_IN, DT_ENUM, "0", "None=-1,Saw,Square,Pulse,Dbl Sine,Saw-Pulse,Reso1,Reso2,Reso3",
+        IO_POLYPHONIC_INPUT, "Selects different wave shapes"},
+       {"Freq Scale", DR_PARAMETER, DT_ENUM, "0", "1 Volt/Octave, 1 Volt/kHz ", 0,
+        "Switches between 1 Volt per Octave or 1 Volt per kHz response."}});
 }
 
 // The wave written out from the shapes' breakpoints, apart from the module: per cycle the next

@@ -14,22 +14,22 @@ using X = ug_cross_fade;
 
 TEST(Pan, ListsItsPlugsInOrder) {
   P pan;
-  expect_plug_rows(pan, {{"Input", DR_IN, DT_FSAMPLE, "0", "", IO_NEVER_POLYPHONIC, "Audio signal input"},
-                         {"Pan", DR_IN, DT_FSAMPLE, "0", "5,-5,5,-5", IO_POLYPHONIC_INPUT, "-5V = Left, +5V = Right"},
-                         {"Left Out", DR_OUT, DT_FSAMPLE, "5", "", 0, ""},
-                         {"Right Out", DR_OUT, DT_FSAMPLE, "5", "", 0, ""},
-                         {"Volume", DR_IN, DT_FSAMPLE, "8", "", IO_POLYPHONIC_INPUT,
-                          "Controls the Volume of the input signal. 10 V = original volume, 0 V = silence"},
-                         {"Fade Law", DR_PARAMETER, DT_ENUM, "1", P::kFadeLawList, 0,
-                          "Chooses different cross fade laws"}});
+  expect_plug_rows(
+      pan, {{"Input", DR_IN, DT_FSAMPLE, "0", "", IO_NEVER_POLYPHONIC, "Audio signal input"},
+            {"Pan", DR_IN, DT_FSAMPLE, "0", "5,-5,5,-5", IO_POLYPHONIC_INPUT, "-5V = Left, +5V = Right"},
+            {"Left Out", DR_OUT, DT_FSAMPLE, "5", "", 0, ""},
+            {"Right Out", DR_OUT, DT_FSAMPLE, "5", "", 0, ""},
+            {"Volume", DR_IN, DT_FSAMPLE, "8", "", IO_POLYPHONIC_INPUT,
+             "Controls the Volume of the input signal. 10 V = original volume, 0 V = silence"},
+            {"Fade Law", DR_PARAMETER, DT_ENUM, "1", P::kFadeLawList, 0, "Chooses different cross fade laws"}});
   X mix;
-  expect_plug_rows(mix, {{"Input A", DR_IN, DT_FSAMPLE, "0", "", IO_NEVER_POLYPHONIC, ""},
-                         {"Input B", DR_IN, DT_FSAMPLE, "0", "", IO_NEVER_POLYPHONIC, ""},
-                         {"Mix", DR_IN, DT_FSAMPLE, "0", "5,-5,5,-5", IO_POLYPHONIC_INPUT,
-                          "Varies the mix from +5V - Input A, to -5V - Input B"},
-                         {"Signal Out", DR_OUT, DT_FSAMPLE, "5", "", 0, ""},
-                         {"Fade Law", DR_PARAMETER, DT_ENUM, "1", P::kFadeLawList, 0,
-                          "Chooses different cross fade laws"}});
+  expect_plug_rows(
+      mix, {{"Input A", DR_IN, DT_FSAMPLE, "0", "", IO_NEVER_POLYPHONIC, ""},
+            {"Input B", DR_IN, DT_FSAMPLE, "0", "", IO_NEVER_POLYPHONIC, ""},
+            {"Mix", DR_IN, DT_FSAMPLE, "0", "5,-5,5,-5", IO_POLYPHONIC_INPUT,
+             "Varies the mix from +5V - Input A, to -5V - Input B"},
+            {"Signal Out", DR_OUT, DT_FSAMPLE, "5", "", 0, ""},
+            {"Fade Law", DR_PARAMETER, DT_ENUM, "1", P::kFadeLawList, 0, "Chooses different cross fade laws"}});
 }
 
 struct law_case {
@@ -71,7 +71,8 @@ INSTANTIATE_TEST_SUITE_P(
                     law_case{P::FL_SQR_ROOT, 2.5, 10, 0.5, std::sqrt(0.75)},
                     law_case{P::FL_EQUAL_INTENSITY, -2.5, 10, 0.75, 0.25},
                     law_case{P::FL_EQUAL_POWER, -5, 10, 1, 0}, law_case{P::FL_EQUAL_POWER, 7, 10, 0, 1},
-                    law_case{P::FL_EQUAL_INTENSITY, 0, 8, 0.05, 0.05}, law_case{P::FL_EQUAL_POWER, -5, 12, 10, 0}));
+                    law_case{P::FL_EQUAL_INTENSITY, 0, 8, 0.05, 0.05},
+                    law_case{P::FL_EQUAL_POWER, -5, 12, 10, 0}));
 
 struct mix_case {
   int16_t law;
@@ -97,7 +98,8 @@ TEST_P(CrossFadeLaw, WeighsTheInputs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Laws, CrossFadeLaw,
-                         testing::Values(mix_case{P::FL_EQUAL_POWER, 5, 1, 0}, mix_case{P::FL_EQUAL_POWER, -5, 0, 1},
+                         testing::Values(mix_case{P::FL_EQUAL_POWER, 5, 1, 0},
+                                         mix_case{P::FL_EQUAL_POWER, -5, 0, 1},
                                          mix_case{P::FL_EQUAL_INTENSITY, 5, 1, 0},
                                          mix_case{P::FL_EQUAL_INTENSITY, -9, 0, 1},
                                          mix_case{P::FL_EQUAL_POWER, 0, std::sqrt(0.5), std::sqrt(0.5)},

@@ -23,10 +23,10 @@ TEST(SignalUtilities, ListTheirPlugsInOrder) {
                               "Clips any input signal below this voltage"},
                              {"Signal Out", DR_OUT, DT_FSAMPLE, "", "", 0, ""}});
   H hold;
-  expect_plug_rows(hold, {{"Audio", DR_IN, DT_FSAMPLE, "8", "", IO_NEVER_POLYPHONIC, ""},
-                          {"Hold", DR_IN, DT_FSAMPLE, "8", "", IO_POLYPHONIC_INPUT,
-                           "Freezes input signal on leading edge"},
-                          {"Output", DR_OUT, DT_FSAMPLE, "0", "", 0, ""}});
+  expect_plug_rows(
+      hold, {{"Audio", DR_IN, DT_FSAMPLE, "8", "", IO_NEVER_POLYPHONIC, ""},
+             {"Hold", DR_IN, DT_FSAMPLE, "8", "", IO_POLYPHONIC_INPUT, "Freezes input signal on leading edge"},
+             {"Output", DR_OUT, DT_FSAMPLE, "0", "", 0, ""}});
   F follower;
   expect_plug_rows(follower, {{"Signal in", DR_IN, DT_FSAMPLE, "0", "", IO_POLYPHONIC_INPUT, "Input signal"},
                               {"Attack", DR_IN, DT_FSAMPLE, "8", "", IO_POLYPHONIC_INPUT,
