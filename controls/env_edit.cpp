@@ -1,5 +1,7 @@
 #include "controls/env_edit.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -70,6 +72,41 @@ std::string Ctl_Env_Edit::FormatSegments() const {
     text += point;
   }
   return text;
+}
+
+std::vector<env_segment> Ctl_Env_Edit::BuildSegmentRecords() const {
+  // A patch may hold any number in the shape's text; the twin plays finite ones.
+  const auto finite = [](float v) { return std::isfinite(v) ? v : 0.0f; };
+  std::vector<env_segment> records;
+  records.reserve(points_.size() + 1);
+  float previous_level = 0.0f;
+  float previous_time = 0.0f;
+  for (size_t i = 0; i < points_.size(); ++i) {
+    const float level = finite(points_[i].level);
+    const float time = finite(points_[i].time);
+    const float rate = std::fabs(level - previous_level) / std::max(std::fabs(time - previous_time), 0.0001f);
+    int32_t kind = env_segment::PLAIN;
+    if (IsLastPoint(static_cast<int32_t>(i))) kind = env_segment::END;
+    else if (static_cast<int32_t>(i) == sustain_) kind = env_segment::SUSTAIN;
+    records.push_back({level, finite(rate), kind});
+    previous_level = level;
+    previous_time = time;
+  }
+  records.push_back({0.0f, 10.0f, env_segment::END});
+  return records;
+}
+
+void Ctl_Env_Edit::PushValueToDsp() {
+  auto* twin = dynamic_cast<ug_envelope_ms*>(GetDspUnit());
+  if (!twin) return;
+  twin->segment_lists().publish(BuildSegmentRecords());
+  PostToDspClones(ug_envelope_ms::kSegmentsChanged, 0);
+}
+
+ug_base* Ctl_Env_Edit::CreateDspUnit() {
+  ug_base* twin = Ctl_SelfDrawing::CreateDspUnit();
+  PushValueToDsp();
+  return twin;
 }
 
 void Ctl_Env_Edit::AnnounceSegmentParameters() {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "controls/self_drawing.h"
+#include "modules/sound/envelope_ms.h"
 
 // One point of the envelope: level -1..1 (10 volts at 1), time in seconds from the start.
 struct env_seg {
@@ -38,6 +39,14 @@ class Ctl_Env_Edit : public Ctl_SelfDrawing {
   void ParseSegments();
   // The points as the value text: "(%f,%f)" each, "S" before the sustain point.
   std::string FormatSegments() const;
+  // The points as the twin's segment records, one per point and a closing END record: each
+  // point's level, and the rate at which it is reached from the point before (time 0, level 0
+  // before the first).
+  std::vector<env_segment> BuildSegmentRecords() const;
+
+  // GUI: hands the shape to the twin, which each voice copy then takes (code 7).
+  void PushValueToDsp() override;
+  ug_base* CreateDspUnit() override;
 
   const std::vector<env_seg>& GetPoints() const { return points_; }
   // Indexes into the points; -1 for none.

@@ -1,7 +1,7 @@
 // The document of "Freq Analyser": the spectrum of its input as its twin computes it, in
 // decibels, on a linear and on a logarithmic frequency axis. It keeps no value of its own; only
-// the control record is stored. Its container owns it. GUI: the spectra the twin computes
-// must reach the arrays through a hand-over.
+// the control record is stored. Its container owns it. The twin hands each frame over through
+// its spectrum_frame, which the refresh it asks for copies into the arrays here.
 #pragma once
 
 #include <array>
@@ -21,6 +21,9 @@ class Ctl_FreqAn : public Ctl_SelfDrawing {
   explicit Ctl_FreqAn(const Module_Info* type);
 
   static std::unique_ptr<CDocOb> CreateInstance(const Module_Info* type);
+
+  // GUI, after the twin asked for a display update: takes its new frame, then repaints.
+  void Refresh() override;
 
   std::array<float, kLinearPoints>& LinearSpectrum() { return linear_; }
   std::array<float, kLogPoints>& LogSpectrum() { return log_; }

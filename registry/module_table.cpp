@@ -78,14 +78,28 @@
 #include "modules/control/ug_vst_in.h"
 #include "modules/control/ug_vst_out.h"
 #include "modules/sound/adsr.h"
+#include "modules/sound/clipper.h"
+#include "modules/sound/cross_fade.h"
 #include "modules/sound/delay.h"
+#include "modules/sound/eight_stage.h"
+#include "modules/sound/envelope_ms.h"
+#include "modules/sound/filter_allpass.h"
+#include "modules/sound/filter_eq_parametric.h"
 #include "modules/sound/filter_ladder.h"
+#include "modules/sound/freq_anal.h"
 #include "modules/sound/filter_one_pole.h"
 #include "modules/sound/filter_sv.h"
 #include "modules/sound/osc_sf.h"
 #include "modules/sound/oscillator.h"
+#include "modules/sound/oscillator_pd.h"
+#include "modules/sound/pan.h"
+#include "modules/sound/peak_det.h"
+#include "modules/sound/sample_hold.h"
 #include "modules/sound/sample_player.h"
 #include "modules/sound/sample_player2.h"
+#include "modules/sound/switch.h"
+#include "modules/sound/switch2.h"
+#include "modules/sound/test_tone.h"
 #include "modules/sound/vca.h"
 #include "modules/sound/wave_in.h"
 #include "modules/sound/wave_out.h"
@@ -165,8 +179,8 @@ constexpr module_type_row kModuleTable[] = {
     {"Delay", "Effects", 0, 0, CUG::CreateInstance, make_dsp<ug_delay>, kTypeStructureView, "A delay line with feedback."},
     // 18
     {"MIDI Adder(obsolete)", "Debug", 0, 0, CUG::CreateInstance, make_dsp<ug_adder_midi>, kTypeObsolete, ""},
-    // 19; to come: ug_clipper
-    {"Clipper", "Effects", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView,
+    // 19
+    {"Clipper", "Effects", 0, 0, CUG::CreateInstance, make_dsp<ug_clipper>, kTypeStructureView,
      "Clips a signal to set limits."},
     // 20
     {"Monitor", "Debug", 0, 0, Ctl_tty::CreateInstance, ug_monitor::create_instance, kTypePanelView | kTypeStructureView,
@@ -207,28 +221,28 @@ constexpr module_type_row kModuleTable[] = {
     {"Button", "Controls", 0, 0, Ctl_PushButton::CreateInstance, nullptr,
      kTypeObsolete | kTypePanelView | kTypeStructureView,
      "A push button on the panel."},
-    // 34; to come: ug_switch
-    {"Z-Filter obsolete", "Debug", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView, ""},
+    // 34
+    {"Z-Filter obsolete", "Debug", 0, 0, CUG::CreateInstance, make_dsp<ug_switch>, kTypeStructureView, ""},
     // 35
     {"Panel Group", "Controls", 0, 0, CPanelBox2::CreateInstance, nullptr, kTypePanelView,
      "A frame that groups controls on the panel."},
-    // 36; to come: ug_cross_fade
-    {"X-Mix", "Modifiers", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView,
+    // 36
+    {"X-Mix", "Modifiers", 0, 0, CUG::CreateInstance, make_dsp<ug_cross_fade>, kTypeStructureView,
      "Cross-fades between two signals."},
-    // 37; to come: ug_pan
-    {"Pan", "Modifiers", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView,
+    // 37
+    {"Pan", "Modifiers", 0, 0, CUG::CreateInstance, make_dsp<ug_pan>, kTypeStructureView,
      "Places a signal between left and right."},
-    // 38; to come: ug_switch
-    {"Switch (1->Many)", "Flow Control", 0, 0, CSwitch::CreateInstance, nullptr, kTypeStructureView,
+    // 38
+    {"Switch (1->Many)", "Flow Control", 0, 0, CSwitch::CreateInstance, make_dsp<ug_switch>, kTypeStructureView,
      "Routes one input to one of many outputs."},
-    // 39; to come: ug_switch2
-    {"Switch (Many->1)", "Flow Control", 0, 0, CSwitch::CreateInstance, nullptr, kTypeStructureView,
+    // 39
+    {"Switch (Many->1)", "Flow Control", 0, 0, CSwitch::CreateInstance, make_dsp<ug_switch2>, kTypeStructureView,
      "Selects one of many inputs."},
     // 40; to come: ug_vst_plugin
     {"VST Plugin", "Debug", 0, 0, Ctl_VST_Plugin::CreateInstance, nullptr, kTypeObsolete | kTypeStructureView,
      "Hosts a VST plug-in."},
-    // 41; to come: ug_peak_det
-    {"Peak Follower", "Modifiers", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView,
+    // 41
+    {"Peak Follower", "Modifiers", 0, 0, CUG::CreateInstance, make_dsp<ug_peak_det>, kTypeStructureView,
      "Follows the peak level of a signal."},
     {"Line", "Debug", 0, 0, CUG::CreateInstance, nullptr, kTypeObsolete | kTypeStructureView, ""},  // 42
     {"Group", "Debug", 0, 0, CUG::CreateInstance, nullptr, kTypeObsolete | kTypePanelView, ""},  // 43
@@ -249,8 +263,8 @@ constexpr module_type_row kModuleTable[] = {
     // 49; to come: ug_led
     {"LED Indicator", "Controls", 0, 0, Ctl_LED::CreateInstance, nullptr, kTypePanelView | kTypeStructureView,
      "A light on the panel that shows a signal's level."},
-    // 50; to come: ug_8_stage
-    {"8 Stage Env", "", 32823, 32820, CUG::CreateInstance, nullptr, kTypeStructureView,
+    // 50
+    {"8 Stage Env", "", 32823, 32820, CUG::CreateInstance, make_dsp<ug_8_stage>, kTypeStructureView,
      "An envelope generator with eight stages."},
     // 51; to come: ug_rectifier
     {"Rectifier", "Modifiers", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView,
@@ -294,17 +308,18 @@ constexpr module_type_row kModuleTable[] = {
     // 64
     {"KeyBoard", "Controls", 0, 0, Ctl_Keyboard2::CreateInstance, ug_midi_keyboard::create_instance, kTypePanelView | kTypeStructureView,
      "A piano keyboard on the panel that plays MIDI notes."},
-    // 65; to come: ug_sample_hold
-    {"Sample and Hold", "Modifiers", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView,
+    // 65
+    {"Sample and Hold", "Modifiers", 0, 0, CUG::CreateInstance, make_dsp<ug_sample_hold>, kTypeStructureView,
      "Holds its input's value at each trigger."},
     // 66
     {"Phaser", "Debug", 0, 0, CUG::CreateInstance, make_dsp<ug_inverter>, kTypeStructureView,
      "Kept for old patches."},
-    // 67; to come: ug_filter_allpass
-    {"All Pass", "Filters", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView,
+    // 67
+    {"All Pass", "Filters", 0, 0, CUG::CreateInstance, make_dsp<ug_filter_allpass>, kTypeStructureView,
      "An all-pass filter that shifts phase."},
-    // 68; to come: ug_freq_anal
-    {"Freq Analyser", "Controls", 0, 0, Ctl_FreqAn::CreateInstance, nullptr, kTypePanelView | kTypeStructureView,
+    // 68
+    {"Freq Analyser", "Controls", 0, 0, Ctl_FreqAn::CreateInstance, make_dsp<ug_freq_anal>,
+     kTypePanelView | kTypeStructureView,
      "Shows the spectrum of a signal on the panel."},
     // 69
     {"UConverter_SB", "Debug", 0, 0, CUG::CreateInstance, make_dsp<ug_inverter>, kTypeObsolete, ""},
@@ -329,8 +344,9 @@ constexpr module_type_row kModuleTable[] = {
     {"GenProg", "Debug", 0, 0, Ctl_GenProg::CreateInstance, nullptr, kTypeStructureView, "Experimental."},
     // 79; to come: ug_genprog_trigger
     {"GenProg Trigger", "Debug", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView, "Experimental."},
-    // 80; to come: ug_test_tone
-    {"1 KHz Tone", "Debug", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView, "A 1 kHz test tone."},
+    // 80
+    {"1 KHz Tone", "Debug", 0, 0, CUG::CreateInstance, make_dsp<ug_test_tone>, kTypeStructureView,
+     "A 1 kHz test tone."},
     // 81; to come: ug_midi_recorder
     {"MIDI Recorder", "Debug", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView,
      "Records MIDI to a file."},
@@ -350,8 +366,8 @@ constexpr module_type_row kModuleTable[] = {
     {"Soundfont Player", "MIDI", 0, 0, Ctl_SamplePlay2::CreateInstance, ug_sample_player2::create_instance,
      kTypeVoiceSource | kTypePanelView | kTypeStructureView,
      "Plays SoundFont samples. Makes its container polyphonic."},
-    // 87; to come: ug_oscillator_pd
-    {"Phase Dist Osc", "", 32822, 32820, CUG::CreateInstance, nullptr, kTypeStructureView,
+    // 87
+    {"Phase Dist Osc", "", 32822, 32820, CUG::CreateInstance, make_dsp<ug_oscillator_pd>, kTypeStructureView,
      "A phase distortion oscillator. See phase_dist.htm."},
     // 88; to come: ug_oscillator2
     {"New Osc", "Debug", 0, 0, CUG::CreateInstance, make_dsp<ug_oscillator2>, kTypeStructureView,
@@ -373,8 +389,9 @@ constexpr module_type_row kModuleTable[] = {
     {"VST Input", "Debug", 0, 0, CUG::CreateInstance, ug_vst_in::create_instance, kTypeObsolete, ""},  // 94
     // 95
     {"VST Output", "Debug", 0, 0, CUG::CreateInstance, ug_vst_out::create_instance, kTypeObsolete, ""},
-    // 96; to come: ug_envelope_ms
-    {"Multistage Env", "", 32824, 32820, Ctl_Env_Edit::CreateInstance, nullptr, kTypePanelView | kTypeStructureView,
+    // 96
+    {"Multistage Env", "", 32824, 32820, Ctl_Env_Edit::CreateInstance, make_dsp<ug_envelope_ms>,
+     kTypePanelView | kTypeStructureView,
      "An envelope with any number of stages, drawn on the panel."},
     // 97
     {"Tabbed Box", "Debug", 0, 0, CTabBox::CreateInstance, nullptr, kTypePanelView,
@@ -412,8 +429,8 @@ constexpr module_type_row kModuleTable[] = {
     // 108
     {"Subtract", "Math", 0, 0, CUG::CreateInstance, make_dsp<ug_math_sub>, kTypeStructureView,
      "Subtracts one value from another."},
-    // 109; to come: ug_filter_eq_parametric
-    {"Parametric EQ", "Debug", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView,
+    // 109
+    {"Parametric EQ", "Debug", 0, 0, CUG::CreateInstance, make_dsp<ug_filter_eq_parametric>, kTypeStructureView,
      "A parametric equaliser band."},
     // 110; to come: ug_system_command
     {"OS Command", "Special", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView,

@@ -26,13 +26,6 @@ void fill_pitch_entries(ULookup_Integer& table, float rate) {
   table.SetFilled(true);
 }
 
-// Both the value at the phase and the interpolation fraction come straight from its bits.
-inline float read_wave(const float* table, uint32_t phase) {
-  const uint32_t index = phase >> 23;
-  const float fraction = static_cast<float>(phase & 0x7FFFFFu) * (1.0f / 8388608.0f);
-  return (1.0f - fraction) * table[index] + fraction * table[index + 1];
-}
-
 // The table routines with a steady increment render four or eight samples at a time
 // (sample_lanes.h), with the operations of one.
 template <class Lanes, class F = typename Lanes::f32, class I = typename Lanes::i32, class U = typename Lanes::u32>
@@ -123,11 +116,13 @@ inline float noise_value(uint32_t seed) {
 
 }  // namespace
 
-void ug_oscillator2::fill_pitch_table() {
-  ULookup_Integer* table = create_shared_lookup_int(kPitchTableName, table_size_for_rate(sample_rate_));
-  if (!table->IsFilled()) fill_pitch_entries(*table, sample_rate_);
-  pitch_table_ = table;
+const ULookup_Integer* ug_oscillator2::shared_pitch_table(ug_base& module, float sample_rate) {
+  ULookup_Integer* table = module.create_shared_lookup_int(kPitchTableName, table_size_for_rate(sample_rate));
+  if (!table->IsFilled()) fill_pitch_entries(*table, sample_rate);
+  return table;
 }
+
+void ug_oscillator2::fill_pitch_table() { pitch_table_ = shared_pitch_table(*this, sample_rate_); }
 
 void ug_oscillator2::list_interface(std::vector<InterfaceObject>& rows) {
   rows.push_back(plug_row("Pitch").in().audio(&pitch_).value("5").list("100, 0, 10, 0")
@@ -192,7 +187,8 @@ void ug_oscillator2::on_plug_state_change(uint32_t time, connector* c, int32_t s
 }
 
 // Render.
-uint32_t ug_oscillator2::pitch_to_increment(float pitch) const {
+uint32_t ug_oscillator2::pitch_increment(const ULookup_Integer& table, float pitch, int16_t freq_scale,
+                                         float sample_rate) {
   if (freq_scale == 0) {
     const float x = 10.0f * pitch;
     if (!(x >= -23.0f)) return 0;  // a right shift of 32 places or more (or no number at all)
@@ -201,17 +197,17 @@ uint32_t ug_oscillator2::pitch_to_increment(float pitch) const {
     if (static_cast<float>(octave) > x) --octave;
     const float fraction = x - static_cast<float>(octave);
     // One octave of the table (8 V to 9 V) serves every pitch through shifts.
-    const uint32_t t = static_cast<uint32_t>(pitch_table_->GetValueFast(fraction));
+    const uint32_t t = static_cast<uint32_t>(table.GetValueFast(fraction));
     if (octave <= 8) return t >> (8 - octave);
     const int32_t shift = octave - 8;
     return (t >> (32 - shift)) != 0 ? 0xFFFFFFFFu : t << shift;
   }
-  if (!(sample_rate_ > 0.0f)) return 0;
-  const float half_rate = sample_rate_ * 0.5f;
+  if (!(sample_rate > 0.0f)) return 0;
+  const float half_rate = sample_rate * 0.5f;
   float hz = pitch * 10000.0f;
   if (!(hz < half_rate)) hz = half_rate;
   else if (!(hz > 0.0f)) hz = 0.0f;
-  return static_cast<uint32_t>(hz * 4294967296.0 / sample_rate_ + 0.5);
+  return static_cast<uint32_t>(hz * 4294967296.0 / sample_rate + 0.5);
 }
 
 // Render.

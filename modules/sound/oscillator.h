@@ -48,7 +48,14 @@ class ug_oscillator2 : public ug_base {
   const oscillator_wavetables& wavetables() const { return *sets_; }
 
   // Render: the phase increment of a pitch value (1.0 = 10 V) on the current Freq Scale.
-  uint32_t pitch_to_increment(float pitch) const;
+  uint32_t pitch_to_increment(float pitch) const {
+    return pitch_increment(*pitch_table_, pitch, freq_scale, sample_rate_);
+  }
+  // The same for any module that converts pitches as the oscillator does: with the shared pitch
+  // table (taken at open), 1 volt per octave (freq_scale 0) or 1 volt per kHz.
+  static const ULookup_Integer* shared_pitch_table(ug_base& module, float sample_rate);
+  static uint32_t pitch_increment(const ULookup_Integer& table, float pitch, int16_t freq_scale,
+                                  float sample_rate);
 
   // Render, as are all the routines below.
   void process_white_noise(int32_t offset, int32_t count);

@@ -14,6 +14,14 @@
 // read at index 511 needs no wrap.
 inline constexpr int32_t kWavetableEntries = 514;
 
+// Render: a table's wave at a 32-bit phase (2^32 = one cycle), interpolated; both the value at
+// the phase and the interpolation fraction come straight from its bits.
+inline float read_wave(const float* table, uint32_t phase) {
+  const uint32_t index = phase >> 23;
+  const float fraction = static_cast<float>(phase & 0x7FFFFFu) * (1.0f / 8388608.0f);
+  return (1.0f - fraction) * table[index] + fraction * table[index + 1];
+}
+
 // The selector slots of a Uwavetable in a set.
 enum : int32_t {
   // The largest increment for which the table is chosen (its top harmonic then lies at least two

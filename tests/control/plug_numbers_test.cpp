@@ -56,14 +56,28 @@
 #include "modules/control/ug_vst_in.h"
 #include "modules/control/ug_vst_out.h"
 #include "modules/sound/adsr.h"
+#include "modules/sound/clipper.h"
+#include "modules/sound/cross_fade.h"
 #include "modules/sound/delay.h"
+#include "modules/sound/eight_stage.h"
+#include "modules/sound/envelope_ms.h"
+#include "modules/sound/filter_allpass.h"
+#include "modules/sound/filter_eq_parametric.h"
 #include "modules/sound/filter_ladder.h"
+#include "modules/sound/freq_anal.h"
 #include "modules/sound/filter_one_pole.h"
 #include "modules/sound/filter_sv.h"
 #include "modules/sound/osc_sf.h"
 #include "modules/sound/oscillator.h"
+#include "modules/sound/oscillator_pd.h"
+#include "modules/sound/pan.h"
+#include "modules/sound/peak_det.h"
+#include "modules/sound/sample_hold.h"
 #include "modules/sound/sample_player.h"
 #include "modules/sound/sample_player2.h"
+#include "modules/sound/switch.h"
+#include "modules/sound/switch2.h"
+#include "modules/sound/test_tone.h"
 #include "modules/sound/vca.h"
 #include "modules/sound/wave_in.h"
 #include "modules/sound/wave_out.h"
@@ -373,6 +387,91 @@ const std::vector<kit_entry>& kit() {
         {ug_monitor::PN_PRINT_TICK, "Print 'tick' processing"},
         {ug_monitor::PN_DISP_MODE, "Disp Mode"},
         {ug_monitor::PN_USE_TRACE_WINDOW, "Use Trace Window"}}},
+      {{"8 Stage Env"},
+       typeid(ug_8_stage),
+       {{ug_8_stage::PN_GATE, "Gate"},
+        {ug_8_stage::PN_RATE_0, "Rate 0"},
+        {ug_8_stage::PN_LEVEL_0, "Level 0"},
+        {ug_8_stage::PN_RATE_0 + 14, "Rate 7"},
+        {ug_8_stage::PN_LEVEL_0 + 14, "Level 7"},
+        {ug_8_stage::PN_OVERALL_LEVEL, "Overall Level"},
+        {ug_8_stage::PN_SIGNAL_OUT, "Signal Out"},
+        {ug_8_stage::PN_SUS_SEG, "Sus Seg"},
+        {ug_8_stage::PN_END_SEG, "End Seg"}}},
+      {{"Multistage Env"},
+       typeid(ug_envelope_ms),
+       {{ug_envelope_ms::PN_GATE, "Gate"},
+        {ug_envelope_ms::PN_OVERALL_LEVEL, "Overall Level"},
+        {ug_envelope_ms::PN_SIGNAL_OUT, "Signal Out"},
+        {ug_envelope_ms::PN_IGNORE_PROGRAM_CHANGE, "Ignore Program Change"}}},
+      {{"Pan"},
+       typeid(ug_pan),
+       {{ug_pan::PN_INPUT, "Input"},
+        {ug_pan::PN_PAN, "Pan"},
+        {ug_pan::PN_LEFT_OUT, "Left Out"},
+        {ug_pan::PN_RIGHT_OUT, "Right Out"},
+        {ug_pan::PN_VOLUME, "Volume"},
+        {ug_pan::PN_FADE_LAW, "Fade Law"}}},
+      {{"X-Mix"},
+       typeid(ug_cross_fade),
+       {{ug_cross_fade::PN_INPUT_A, "Input A"},
+        {ug_cross_fade::PN_INPUT_B, "Input B"},
+        {ug_cross_fade::PN_MIX, "Mix"},
+        {ug_cross_fade::PN_SIGNAL_OUT, "Signal Out"},
+        {ug_cross_fade::PN_FADE_LAW, "Fade Law"}}},
+      {{"Clipper"},
+       typeid(ug_clipper),
+       {{ug_clipper::PN_SIGNAL_IN, "Signal In"},
+        {ug_clipper::PN_HI_LIMIT, "Hi Limit"},
+        {ug_clipper::PN_LO_LIMIT, "Lo Limit"},
+        {ug_clipper::PN_SIGNAL_OUT, "Signal Out"}}},
+      {{"Sample and Hold"},
+       typeid(ug_sample_hold),
+       {{ug_sample_hold::PN_AUDIO, "Audio"}, {ug_sample_hold::PN_HOLD, "Hold"}, {ug_sample_hold::PN_OUTPUT, "Output"}}},
+      {{"Peak Follower"},
+       typeid(ug_peak_det),
+       {{ug_peak_det::PN_SIGNAL_IN, "Signal in"},
+        {ug_peak_det::PN_ATTACK, "Attack"},
+        {ug_peak_det::PN_DECAY, "Decay"},
+        {ug_peak_det::PN_SIGNAL_OUT, "Signal Out"}}},
+      {{"All Pass"},
+       typeid(ug_filter_allpass),
+       {{ug_filter_allpass::PN_SIGNAL, "Signal"},
+        {ug_filter_allpass::PN_PITCH, "Pitch"},
+        {ug_filter_allpass::PN_RESONANCE, "Resonance"},
+        {ug_filter_allpass::PN_OUTPUT, "Output"},
+        {ug_filter_allpass::PN_FREQ_SCALE, "Freq Scale"}}},
+      {{"Parametric EQ"},
+       typeid(ug_filter_eq_parametric),
+       {{ug_filter_eq_parametric::PN_SIGNAL, "Signal"},
+        {ug_filter_eq_parametric::PN_PITCH, "Pitch"},
+        {ug_filter_eq_parametric::PN_RESONANCE, "Resonance"},
+        {ug_filter_eq_parametric::PN_OUTPUT, "Output"},
+        {ug_filter_eq_parametric::PN_MODE, "Mode"},
+        {ug_filter_eq_parametric::PN_BOOST_CUT, "Boost/Cut"},
+        {ug_filter_eq_parametric::PN_FREQ_SCALE, "Freq Scale"}}},
+      {{"Phase Dist Osc"},
+       typeid(ug_oscillator_pd),
+       {{ug_oscillator_pd::PN_PITCH, "Pitch"},
+        {ug_oscillator_pd::PN_MODULATION_DEPTH, "Modulation Depth"},
+        {ug_oscillator_pd::PN_AUDIO_OUT, "Audio Out"},
+        {ug_oscillator_pd::PN_WAVE1, "Wave1"},
+        {ug_oscillator_pd::PN_WAVE2, "Wave2"},
+        {ug_oscillator_pd::PN_FREQ_SCALE, "Freq Scale"}}},
+      {{"1 KHz Tone"}, typeid(ug_test_tone), {{ug_test_tone::PN_SIGNAL_OUT, "Signal Out"}}},
+      {{"Freq Analyser"},
+       typeid(ug_freq_anal),
+       {{ug_freq_anal::PN_SIGNAL_IN, "Signal in"}, {ug_freq_anal::PN_FREQUENCY_SCALE, "Frequency Scale"}}},
+      {{"Switch (1->Many)", "Z-Filter obsolete"},
+       typeid(ug_switch),
+       {{ug_switch::PN_CHOICE, "Choice"},
+        {ug_switch::PN_INPUT, "Input"},
+        {ug_switch::PN_SPARE_OUTPUT, "Spare Output"}}},
+      {{"Switch (Many->1)"},
+       typeid(ug_switch2),
+       {{ug_switch2::PN_CHOICE, "Choice"},
+        {ug_switch2::PN_OUTPUT, "Output"},
+        {ug_switch2::PN_SPARE_INPUT, "Spare Input"}}},
   };
   return entries;
 }
