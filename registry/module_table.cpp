@@ -39,6 +39,8 @@
 #include "hosting/vst_plugin_doc.h"
 #include "modules/control/ug_combobox.h"
 #include "modules/control/ug_fixed_values.h"
+#include "modules/control/ug_midi_automator.h"
+#include "modules/control/ug_midi_automator_out.h"
 #include "modules/control/ug_midi_to_cv.h"
 #include "modules/control/ug_notesource.h"
 #include "modules/control/ug_patch_sel.h"
@@ -315,11 +317,13 @@ constexpr module_type_row kModuleTable[] = {
     // 89; to come: ug_monostable
     {"Monostable", "Logic", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView,
      "Gives one pulse of set length for each trigger."},
-    // 90; to come: ug_midi_automator
-    {"MIDI Automator", "MIDI", 0, 0, CMidiAutomator::CreateInstance, nullptr, kTypeStructureView | kTypeSecondDsp,
+    // 90
+    {"MIDI Automator", "MIDI", 0, 0, CMidiAutomator::CreateInstance, ug_midi_automator::create_instance,
+     kTypeStructureView | kTypeSecondDsp,
      "Links panel controls to MIDI controllers and host automation."},
-    // 91; to come: ug_midi_automator_out
-    {"MIDI Automator Output", "Debug", 0, 0, CUG::CreateInstance, nullptr, kTypeObsolete, ""},
+    // 91
+    {"MIDI Automator Output", "Debug", 0, 0, CUG::CreateInstance, ug_midi_automator_out::create_instance,
+     kTypeObsolete, ""},
     // 92; to come: ug_midi_filter
     {"MIDI Filter", "MIDI", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView,
      "Passes only the MIDI messages you choose."},

@@ -17,6 +17,8 @@
 #include "engine/ug_voice_monitor.h"
 #include "modules/control/ug_combobox.h"
 #include "modules/control/ug_fixed_values.h"
+#include "modules/control/ug_midi_automator.h"
+#include "modules/control/ug_midi_automator_out.h"
 #include "modules/control/ug_midi_to_cv.h"
 #include "modules/control/ug_notesource.h"
 #include "modules/control/ug_patch_sel.h"
@@ -156,6 +158,15 @@ const std::vector<kit_entry>& kit() {
       {{"Float Adder"}, typeid(ug_adder), {}},
       {{"VST Input"}, typeid(ug_vst_in), {}},
       {{"VST Output"}, typeid(ug_vst_out), {}},
+      {{"MIDI Automator"},
+       typeid(ug_midi_automator),
+       {{ug_midi_automator::PN_CHANNEL, "Channel"},
+        {ug_midi_automator::PN_MIDI_IN, "MIDI In"},
+        {ug_midi_automator::PN_MIDI_OUT, "MIDI Out"},
+        {ug_midi_automator::PN_HIDDEN_OUTPUT, "Hidden Output"}}},
+      {{"MIDI Automator Output"},
+       typeid(ug_midi_automator_out),
+       {{ug_midi_automator_out::PN_MIDI_OUT, "MIDI Out"}, {ug_midi_automator_out::PN_HIDDEN_INPUT, "Hidden Input"}}},
   };
   return entries;
 }
