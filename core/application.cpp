@@ -180,6 +180,21 @@ void CRavelcordAppBase::DestroyEngine() {
 
 bool CRavelcordAppBase::IsEngineRunning() const { return audio_master_ && audio_master_->IsRunning(); }
 
+std::string CRavelcordAppBase::CompleteFileName(const std::string& name, const std::string& file_type) const {
+  const module_database* registry = module_database::instance();
+  return registry ? native_path(registry->make_path(name, file_type)) : std::string();
+}
+
+std::string CRavelcordAppBase::FileTypeFolder(const std::string& file_type) const {
+  const module_database* registry = module_database::instance();
+  return registry ? native_path(registry->find_file_type(file_type).default_folder) : std::string();
+}
+
+std::unique_ptr<CFile> CRavelcordAppBase::OpenModuleFile(const std::string& name, const std::string& file_type) const {
+  const module_database* registry = module_database::instance();
+  return registry ? registry->open_file(name, file_type) : nullptr;
+}
+
 LookupTable* CRavelcordAppBase::GetLookupTable(const std::string& name, int32_t size, bool integer) {
   if (integer) return lookup_tables_.Get<ULookup_Integer>(name, size);
   return lookup_tables_.Get<ULookup>(name, size);

@@ -85,6 +85,10 @@ class CRavelcordAppBase : public EngineOwner {
   LookupTable* GetLookupTable(const std::string& name, int32_t size, bool integer);
   // The registry itself, which the engine's modules reach through the audio master.
   LookupTableRegistry& GetLookupTables() override { return lookup_tables_; }
+  // Through the shared module registry; engine start.
+  std::string CompleteFileName(const std::string& name, const std::string& file_type) const override;
+  std::string FileTypeFolder(const std::string& file_type) const override;
+  std::unique_ptr<CFile> OpenModuleFile(const std::string& name, const std::string& file_type) const override;
 
   // Folder of the plug-in library with its trailing separator.
   std::string GetProgramFolder() const { return program_folder_; }

@@ -27,6 +27,41 @@ LookupTableRegistry& RvAudioMaster::GetLookupTables() {
   return *own_tables_;
 }
 
+namespace {
+
+// A name that a patch gives for writing is outside input: it must not leave the type's folder.
+bool climbs_out(const std::string& name) {
+  if (name.empty() || name[0] == '/' || name[0] == '\\') return true;
+  if (name.size() >= 2 && name[1] == ':') return true;  // a drive path
+  size_t start = 0;
+  for (;;) {
+    const size_t end = name.find_first_of("/\\", start);
+    if (name.compare(start, end == std::string::npos ? std::string::npos : end - start, "..") == 0) return true;
+    if (end == std::string::npos) return false;
+    start = end + 1;
+  }
+}
+
+}  // namespace
+
+bool RvAudioMaster::LoadModuleFile(CDiskFile& file, const std::string& name, const std::string& file_type,
+                                   CDiskFile::OpenMode mode) {
+  if (!app_) return false;
+  const std::string path = app_->CompleteFileName(name, file_type);
+  if (mode == CDiskFile::OpenMode::write) {
+    const std::string folder = app_->FileTypeFolder(file_type);
+    if (climbs_out(name) || folder.empty() || path.compare(0, folder.size(), folder) != 0) {
+      ReportMessage("Will not write \"" + name + "\": a module writes its files only inside " + folder);
+      return false;
+    }
+  }
+  return !path.empty() && file.Open(path, mode);
+}
+
+std::unique_ptr<CFile> RvAudioMaster::OpenModuleFile(const std::string& name, const std::string& file_type) {
+  return app_ ? app_->OpenModuleFile(name, file_type) : nullptr;
+}
+
 UIoManager* RvAudioMaster::Io() const { return app_ ? app_->GetIoManager() : nullptr; }
 
 int RvAudioMaster::Open(ug_base* root) {

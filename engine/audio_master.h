@@ -64,6 +64,10 @@ class RvAudioMaster : public EventProcessor, public AudioMasterInterface {
   HostPortRegistry* GetHostPorts() override { return host_ports_; }
   // The application's tables; an engine run without one keeps its own.
   LookupTableRegistry& GetLookupTables() override;
+  // Engine start, through the application's module registry.
+  bool LoadModuleFile(CDiskFile& file, const std::string& name, const std::string& file_type,
+                      CDiskFile::OpenMode mode) override;
+  std::unique_ptr<CFile> OpenModuleFile(const std::string& name, const std::string& file_type) override;
   // Set by the effect before the engine opens; null clears.
   void SetHostPorts(HostPortRegistry* ports) { host_ports_ = ports; }
 

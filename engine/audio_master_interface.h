@@ -3,7 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <string_view>
+
+#include "platform/classlib/file.h"
 
 class EventPool;
 class HostPortRegistry;
@@ -37,6 +41,18 @@ class AudioMasterInterface {
   virtual void RequestGuiUpdate(Refreshable* item) = 0;
   // Where the host port modules register with the effect; none outside the plug-in.
   virtual HostPortRegistry* GetHostPorts() { return nullptr; }
+  // Engine start: opens file on name completed for its file type ("wav", "mid", ...) by the module
+  // registry. A name for writing must stay inside the type's folder. False, with a message for a
+  // refused name, when the file is not opened; a master without a registry opens nothing.
+  virtual bool LoadModuleFile(CDiskFile& file, const std::string& name, const std::string& file_type,
+                              CDiskFile::OpenMode mode) {
+    return false;
+  }
+  // Engine start: name completed for its file type and opened for reading, from disk or else the
+  // patch's embedded copy; null when neither exists.
+  virtual std::unique_ptr<CFile> OpenModuleFile(const std::string& name, const std::string& file_type) {
+    return nullptr;
+  }
 
  protected:
   ~AudioMasterInterface() = default;

@@ -4,10 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <string_view>
 
 #include "engine/gui_update_list.h"
 
+class CFile;
 class LookupTableRegistry;
 class UIoManager;
 struct VstTimeInfo;
@@ -27,6 +30,16 @@ class EngineOwner : public Refreshable {
   virtual GuiUpdateList& GetGuiUpdates() = 0;
   // The shared tables of the instance; engine start only (modules take theirs when they open).
   virtual LookupTableRegistry& GetLookupTables() = 0;
+
+  // Engine start: a module's file name completed by the module registry for its file type (the
+  // extension when it has none, the type's folder when it is relative), as a path of this system;
+  // empty when there is no registry or the name names no file here.
+  virtual std::string CompleteFileName(const std::string& name, const std::string& file_type) const = 0;
+  // Engine start: the folder of the file type as a path of this system; empty without a registry.
+  virtual std::string FileTypeFolder(const std::string& file_type) const = 0;
+  // Engine start: the completed name opened for reading through the registry, from disk or else
+  // the loaded patch's embedded copy; null when neither exists.
+  virtual std::unique_ptr<CFile> OpenModuleFile(const std::string& name, const std::string& file_type) const = 0;
 
  protected:
   ~EngineOwner() override = default;
