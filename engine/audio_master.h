@@ -42,7 +42,7 @@ class RvAudioMaster : public EventProcessor, public AudioMasterInterface {
   // GUI.
   void Post(ug_base* module, int32_t code, int32_t value) override;
   // Render.
-  void RequestRestart();
+  void RequestRestart() override;
   // Render: host time corrected to the current block; null when the host gives none.
   const VstTimeInfo* GetTimeInfo(int32_t flags);
   // Render: queued for the GUI thread; dropped when the queue is busy or full.
@@ -64,6 +64,7 @@ class RvAudioMaster : public EventProcessor, public AudioMasterInterface {
   HostPortRegistry* GetHostPorts() override { return host_ports_; }
   // The application's tables; an engine run without one keeps its own.
   LookupTableRegistry& GetLookupTables() override;
+  UIoManager* GetIoManager() const override { return Io(); }
   // Engine start, through the application's module registry.
   bool LoadModuleFile(CDiskFile& file, const std::string& name, const std::string& file_type,
                       CDiskFile::OpenMode mode) override;

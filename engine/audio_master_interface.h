@@ -13,6 +13,7 @@ class EventPool;
 class HostPortRegistry;
 class LookupTableRegistry;
 class Refreshable;
+class UIoManager;
 class ug_base;
 
 class AudioMasterInterface {
@@ -41,6 +42,10 @@ class AudioMasterInterface {
   virtual void RequestGuiUpdate(Refreshable* item) = 0;
   // Where the host port modules register with the effect; none outside the plug-in.
   virtual HostPortRegistry* GetHostPorts() { return nullptr; }
+  // Render: asks the engine's owner to stop and rebuild it; a master without one ignores it.
+  virtual void RequestRestart() {}
+  // The live-device timing object modules register with at open; none outside an application.
+  virtual UIoManager* GetIoManager() const { return nullptr; }
   // Engine start: opens file on name completed for its file type ("wav", "mid", ...) by the module
   // registry. A name for writing must stay inside the type's folder. False, with a message for a
   // refused name, when the file is not opened; a master without a registry opens nothing.

@@ -41,6 +41,7 @@
 #include "modules/control/ug_fixed_values.h"
 #include "modules/control/ug_midi_automator.h"
 #include "modules/control/ug_midi_automator_out.h"
+#include "modules/control/ug_midi_player.h"
 #include "modules/control/ug_midi_to_cv.h"
 #include "modules/control/ug_notesource.h"
 #include "modules/control/ug_patch_sel.h"
@@ -98,8 +99,9 @@ constexpr module_type_row kModuleTable[] = {
      kTypePanelView | kTypeStructureView,
      "This control is for connecting to a 'List of Values' type plug, (green).  For example connect one of these to an "
      "Oscillator's 'Waveform' input."},
-    // 8; to come: ug_midi_player
-    {"MIDI Player", "MIDI", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView, "Plays a MIDI file."},
+    // 8
+    {"MIDI Player", "MIDI", 0, 0, CUG::CreateInstance, ug_midi_player::create_instance, kTypeStructureView,
+     "Plays a MIDI file."},
     // 9
     {"Midi to CV", "MIDI", 0, 0, CUG::CreateInstance, make_dsp<ug_midi_to_cv>, kTypeVoiceSource | kTypeStructureView,
      "Turns MIDI notes into pitch, gate and velocity voltages. Makes its container polyphonic."},

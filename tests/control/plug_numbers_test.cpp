@@ -19,6 +19,7 @@
 #include "modules/control/ug_fixed_values.h"
 #include "modules/control/ug_midi_automator.h"
 #include "modules/control/ug_midi_automator_out.h"
+#include "modules/control/ug_midi_player.h"
 #include "modules/control/ug_midi_to_cv.h"
 #include "modules/control/ug_notesource.h"
 #include "modules/control/ug_patch_sel.h"
@@ -167,6 +168,13 @@ const std::vector<kit_entry>& kit() {
       {{"MIDI Automator Output"},
        typeid(ug_midi_automator_out),
        {{ug_midi_automator_out::PN_MIDI_OUT, "MIDI Out"}, {ug_midi_automator_out::PN_HIDDEN_INPUT, "Hidden Input"}}},
+      {{"MIDI Player"},
+       typeid(ug_midi_player),
+       {{ug_midi_player::PN_FILE_NAME, "File Name"},
+        {ug_midi_player::PN_TEMPO, "Tempo"},
+        {ug_midi_player::PN_MIDI_OUT, "MIDI Out"},
+        {ug_midi_player::PN_IGNORE_TEMPO, "Ignore MIDI tempo Changes"},
+        {ug_midi_player::PN_LOOP, "Loop Mode"}}},
   };
   return entries;
 }
