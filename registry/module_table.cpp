@@ -42,6 +42,7 @@
 #include "modules/control/ug_midi_automator.h"
 #include "modules/control/ug_midi_automator_out.h"
 #include "modules/control/ug_midi_player.h"
+#include "modules/control/ug_midi_recorder.h"
 #include "modules/control/ug_midi_to_cv.h"
 #include "modules/control/ug_notesource.h"
 #include "modules/control/ug_patch_sel.h"
@@ -291,8 +292,8 @@ constexpr module_type_row kModuleTable[] = {
     {"GenProg Trigger", "Debug", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView, "Experimental."},
     // 80; to come: ug_test_tone
     {"1 KHz Tone", "Debug", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView, "A 1 kHz test tone."},
-    // 81; to come: ug_midi_recorder
-    {"MIDI Recorder", "Debug", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView,
+    // 81
+    {"MIDI Recorder", "Debug", 0, 0, CUG::CreateInstance, ug_midi_recorder::create_instance, kTypeStructureView,
      "Records MIDI to a file."},
     // 82; to come: ug_logic_Bin_Count
     {"Binary Counter", "Logic", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView,

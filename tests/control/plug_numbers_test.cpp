@@ -20,6 +20,7 @@
 #include "modules/control/ug_midi_automator.h"
 #include "modules/control/ug_midi_automator_out.h"
 #include "modules/control/ug_midi_player.h"
+#include "modules/control/ug_midi_recorder.h"
 #include "modules/control/ug_midi_to_cv.h"
 #include "modules/control/ug_notesource.h"
 #include "modules/control/ug_patch_sel.h"
@@ -175,6 +176,11 @@ const std::vector<kit_entry>& kit() {
         {ug_midi_player::PN_MIDI_OUT, "MIDI Out"},
         {ug_midi_player::PN_IGNORE_TEMPO, "Ignore MIDI tempo Changes"},
         {ug_midi_player::PN_LOOP, "Loop Mode"}}},
+      {{"MIDI Recorder"},
+       typeid(ug_midi_recorder),
+       {{ug_midi_recorder::PN_FILE_NAME, "File Name"},
+        {ug_midi_recorder::PN_MIDI_IN, "MIDI In"},
+        {ug_midi_recorder::PN_CHANNEL, "Channel"}}},
   };
   return entries;
 }
