@@ -1,6 +1,7 @@
 // The MIDI file modules and the MIDI automator in the built plug-in, driven by the test host: a
 // file embedded in the patch plays at the samples of its ticks for several tempi and host block
-// splits, and the automator moves a slider from MIDI and sends the slider's controllers.
+// splits, the automator moves a slider from MIDI and sends the slider's controllers, and a
+// recording is read back.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -128,6 +129,31 @@ TEST_F(MidiFileModules, AnAutomatorMovesASliderFromMidiAndSendsTheSlidersControl
   EXPECT_EQ(controllers[0].sample, controllers[1].sample);
   EXPECT_GE(controllers[0].sample, 9000);
   EXPECT_LT(controllers[0].sample, 9000 + 96);
+}
+
+TEST_F(MidiFileModules, ARecorderWritesWhatTheHostSentIntoTheFileTypesFolder) {
+  CUG* recorder = patch.add("MIDI Recorder");
+  patch.expose(recorder, "MIDI In");
+  std::filesystem::create_directories(folder.file("Midi"));
+  run({"--length", "50000", "--midi", "44100:933C64", "--midi", "44541:833C00", "--midi", "45000:F8"});
+  const std::string bytes = host_runner::read_file(folder.file("Midi/ravelco.mid"));
+  const std::vector<uint8_t> file(bytes.begin(), bytes.end());
+  const std::vector<uint8_t> expected = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0xE7, 0x28,
+                                         'M', 'T', 'r', 'k', 0, 0, 0, 13,
+                                         0x87, 0x68, 0x93, 0x3C, 0x64,  // 1000 ms
+                                         0x0A, 0x83, 0x3C, 0x00,        // 10 ms later
+                                         0x00, 0xFF, 0x2F, 0x00};
+  EXPECT_EQ(file, expected);
+}
+
+TEST_F(MidiFileModules, ARecorderNeverWritesOutsideTheFileTypesFolder) {
+  CUG* recorder = patch.add("MIDI Recorder");
+  recorder->FindPlug("File Name")->SetValueText("../escaped");
+  patch.expose(recorder, "MIDI In");
+  std::filesystem::create_directories(folder.file("Midi"));
+  run({"--length", "1000", "--midi", "10:903C64"});
+  EXPECT_FALSE(std::filesystem::exists(folder.file("escaped.mid")));
+  EXPECT_NE(result.err.find("File open error : ../escaped"), std::string::npos) << result.err;
 }
 
 }  // namespace
