@@ -96,6 +96,7 @@ void ug_midi_player::on_plug_state_change(uint32_t time, connector* c, int32_t s
 
 // Render.
 void ug_midi_player::start_playing() {
+  song_start_ = GetClock();
   set_tempo(tempo_input());
   tick();
   push(0xFA);
@@ -111,6 +112,7 @@ void ug_midi_player::push(uint32_t message) {
 
 // Render.
 void ug_midi_player::tick() {
+  bool again_at_once = false;
   if (next_clock_tick_ == current_tick_) {
     push(0xF8);
     next_clock_tick_ += static_cast<uint32_t>(clock_interval_);
@@ -132,6 +134,9 @@ void ug_midi_player::tick() {
       // A song that ends at tick 0 would loop within one sample for ever.
       if (loop_ && file_.length_ticks() > 0) {
         rewind();
+        // One far shorter than a sample starts again a sample later, so that time moves on.
+        again_at_once = GetClock() == song_start_;
+        song_start_ = GetClock();
       } else {
         push(0xFC);
         run_at(GetClock() + static_cast<uint32_t>(get_sample_rate() * 0.5f), &ug_midi_player::request_restart);
@@ -141,8 +146,8 @@ void ug_midi_player::tick() {
   const uint32_t next = std::min(next_clock_tick_, next_due_tick_);
   next_due_tick_ = next;
   const double samples = std::min(static_cast<double>(next - current_tick_) * samples_per_tick_ + fraction_, kLongestStep);
-  const double whole = std::floor(samples);
-  fraction_ = samples - whole;
+  const double whole = again_at_once ? std::max(1.0, std::floor(samples)) : std::floor(samples);
+  fraction_ = std::max(0.0, samples - whole);
   run_at(GetClock() + static_cast<uint32_t>(whole), &ug_midi_player::tick);
   current_tick_ = next;
   if (pushed_) get_plug(PN_MIDI_OUT)->WakeConnectedModules();

@@ -62,6 +62,7 @@ class ug_midi_player : public ug_base {
   bool ignore_tempo_ = false;
   bool loop_ = false;
   uint32_t current_tick_ = 0;
+  uint32_t song_start_ = 0;  // the sample the song last started at
   bool pushed_ = false;
   std::string file_name_;
   float* tempo_ = nullptr;

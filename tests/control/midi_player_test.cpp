@@ -2,6 +2,7 @@
 // tempo, how it loops, and that a damaged file is refused with a message and plays nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <span>
@@ -200,6 +201,17 @@ TEST(MidiPlayer, ASongThatEndsAtTickZeroDoesNotLoopForEver) {
   rig.render(2000);
   EXPECT_EQ(rig.times_of(0x643C90), std::vector<uint32_t>{0});
   EXPECT_FALSE(rig.times_of(0xFC).empty());
+}
+
+TEST(MidiPlayer, ALoopFarShorterThanASampleStartsAgainOnceASample) {
+  // 32767 ticks a quarter note at 300 bpm: about a quarter of a sample a tick.
+  PlayerRig rig(smf_file_bytes(32767, {{{0, smf_tempo(200000)}, {0, kNoteOn}, {1, kNoteOff}}}), 12.0f, true);
+  rig.render(10);
+  const std::vector<uint32_t> starts = rig.times_of(0x643C90);
+  for (uint32_t t = 0; t < 10; ++t) {
+    const auto n = std::count(starts.begin(), starts.end(), t);
+    EXPECT_TRUE(n == 1 || n == 2) << "sample " << t << ": " << n;
+  }
 }
 
 TEST(MidiPlayer, ADivisionBelow24StillMovesTheClockOn) {
