@@ -9,6 +9,7 @@
 #include "core/wire.h"
 #include "engine/rv_exception.h"
 #include "engine/ug_container.h"
+#include "engine/ug_control.h"
 
 namespace {
 
@@ -138,6 +139,9 @@ void CContainer::BuildDspChildren(ug_container* dsp) {
   CUG* automator_document = CUG::OfTwin(automator);
   if (CPlug2* channel = automator_document ? automator_document->FindPlug("Channel") : nullptr)
     if (CPlug2* far = channel->GetConnectedPlug()) excluded = far->GetOwner();
+  // The control that chooses the channel would otherwise send its own moves as controllers.
+  if (auto* channel_control = excluded ? dynamic_cast<ug_control*>(excluded->GetDspUnit()) : nullptr)
+    channel_control->set_sending_enabled(false);
   for (int at = GetFirstModulePosition(); at >= 0;) {
     CUG* control = GetNextModule(at);
     ug_base* control_twin = control->GetDspUnit();

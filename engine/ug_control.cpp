@@ -30,7 +30,9 @@ ug_control::~ug_control() = default;
 
 std::unique_ptr<ug_base> ug_control::clone() {
   std::unique_ptr<ug_base> copy = ug_base::clone();
-  static_cast<ug_control*>(copy.get())->program_values_ = program_values_;
+  auto* control = static_cast<ug_control*>(copy.get());
+  control->program_values_ = program_values_;
+  control->sending_enabled_ = sending_enabled_;
   return copy;
 }
 

@@ -169,6 +169,7 @@ class ug_control : public ug_base {
   midi_output& midi_out() { return midi_out_; }
   // The document side's build turns it off for the control that sets the automator's channel.
   void set_sending_enabled(bool on) { sending_enabled_ = on; }
+  bool sending_enabled() const { return sending_enabled_; }
 
   // The container's automation list this control is filed in (-1 none) and its neighbours there;
   // the container keeps them.

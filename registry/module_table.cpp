@@ -60,12 +60,16 @@
 #include "modules/control/ug_math_floor.h"
 #include "modules/control/ug_math_mult.h"
 #include "modules/control/ug_math_sub.h"
+#include "modules/control/ug_midi_automator.h"
+#include "modules/control/ug_midi_automator_out.h"
 #include "modules/control/ug_midi_controllers.h"
 #include "modules/control/ug_midi_filter.h"
 #include "modules/control/ug_midi_in.h"
 #include "modules/control/ug_midi_keyboard.h"
 #include "modules/control/ug_midi_monitor.h"
 #include "modules/control/ug_midi_out.h"
+#include "modules/control/ug_midi_player.h"
+#include "modules/control/ug_midi_recorder.h"
 #include "modules/control/ug_midi_to_cv.h"
 #include "modules/control/ug_monitor.h"
 #include "modules/control/ug_monostable.h"
@@ -147,8 +151,9 @@ constexpr module_type_row kModuleTable[] = {
      kTypePanelView | kTypeStructureView,
      "This control is for connecting to a 'List of Values' type plug, (green).  For example connect one of these to an "
      "Oscillator's 'Waveform' input."},
-    // 8; to come: ug_midi_player
-    {"MIDI Player", "MIDI", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView, "Plays a MIDI file."},
+    // 8
+    {"MIDI Player", "MIDI", 0, 0, CUG::CreateInstance, ug_midi_player::create_instance, kTypeStructureView,
+     "Plays a MIDI file."},
     // 9
     {"Midi to CV", "MIDI", 0, 0, CUG::CreateInstance, make_dsp<ug_midi_to_cv>, kTypeVoiceSource | kTypeStructureView,
      "Turns MIDI notes into pitch, gate and velocity voltages. Makes its container polyphonic."},
@@ -347,8 +352,8 @@ constexpr module_type_row kModuleTable[] = {
     // 80
     {"1 KHz Tone", "Debug", 0, 0, CUG::CreateInstance, make_dsp<ug_test_tone>, kTypeStructureView,
      "A 1 kHz test tone."},
-    // 81; to come: ug_midi_recorder
-    {"MIDI Recorder", "Debug", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView,
+    // 81
+    {"MIDI Recorder", "Debug", 0, 0, CUG::CreateInstance, ug_midi_recorder::create_instance, kTypeStructureView,
      "Records MIDI to a file."},
     // 82
     {"Binary Counter", "Logic", 0, 0, CUG::CreateInstance, make_dsp<ug_logic_Bin_Count>, kTypeStructureView,
@@ -375,11 +380,13 @@ constexpr module_type_row kModuleTable[] = {
     // 89
     {"Monostable", "Logic", 0, 0, CUG::CreateInstance, make_dsp<ug_monostable>, kTypeStructureView,
      "Gives one pulse of set length for each trigger."},
-    // 90; to come: ug_midi_automator
-    {"MIDI Automator", "MIDI", 0, 0, CMidiAutomator::CreateInstance, nullptr, kTypeStructureView | kTypeSecondDsp,
+    // 90
+    {"MIDI Automator", "MIDI", 0, 0, CMidiAutomator::CreateInstance, ug_midi_automator::create_instance,
+     kTypeStructureView | kTypeSecondDsp,
      "Links panel controls to MIDI controllers and host automation."},
-    // 91; to come: ug_midi_automator_out
-    {"MIDI Automator Output", "Debug", 0, 0, CUG::CreateInstance, nullptr, kTypeObsolete, ""},
+    // 91
+    {"MIDI Automator Output", "Debug", 0, 0, CUG::CreateInstance, ug_midi_automator_out::create_instance,
+     kTypeObsolete, ""},
     // 92
     {"MIDI Filter", "MIDI", 0, 0, CUG::CreateInstance, ug_midi_filter::create_instance, kTypeStructureView,
      "Passes only the MIDI messages you choose."},

@@ -38,12 +38,16 @@
 #include "modules/control/ug_math_floor.h"
 #include "modules/control/ug_math_mult.h"
 #include "modules/control/ug_math_sub.h"
+#include "modules/control/ug_midi_automator.h"
+#include "modules/control/ug_midi_automator_out.h"
 #include "modules/control/ug_midi_controllers.h"
 #include "modules/control/ug_midi_filter.h"
 #include "modules/control/ug_midi_in.h"
 #include "modules/control/ug_midi_keyboard.h"
 #include "modules/control/ug_midi_monitor.h"
 #include "modules/control/ug_midi_out.h"
+#include "modules/control/ug_midi_player.h"
+#include "modules/control/ug_midi_recorder.h"
 #include "modules/control/ug_monitor.h"
 #include "modules/control/ug_midi_to_cv.h"
 #include "modules/control/ug_monostable.h"
@@ -472,6 +476,27 @@ const std::vector<kit_entry>& kit() {
        {{ug_switch2::PN_CHOICE, "Choice"},
         {ug_switch2::PN_OUTPUT, "Output"},
         {ug_switch2::PN_SPARE_INPUT, "Spare Input"}}},
+      {{"MIDI Automator"},
+       typeid(ug_midi_automator),
+       {{ug_midi_automator::PN_CHANNEL, "Channel"},
+        {ug_midi_automator::PN_MIDI_IN, "MIDI In"},
+        {ug_midi_automator::PN_MIDI_OUT, "MIDI Out"},
+        {ug_midi_automator::PN_HIDDEN_OUTPUT, "Hidden Output"}}},
+      {{"MIDI Automator Output"},
+       typeid(ug_midi_automator_out),
+       {{ug_midi_automator_out::PN_MIDI_OUT, "MIDI Out"}, {ug_midi_automator_out::PN_HIDDEN_INPUT, "Hidden Input"}}},
+      {{"MIDI Player"},
+       typeid(ug_midi_player),
+       {{ug_midi_player::PN_FILE_NAME, "File Name"},
+        {ug_midi_player::PN_TEMPO, "Tempo"},
+        {ug_midi_player::PN_MIDI_OUT, "MIDI Out"},
+        {ug_midi_player::PN_IGNORE_TEMPO, "Ignore MIDI tempo Changes"},
+        {ug_midi_player::PN_LOOP, "Loop Mode"}}},
+      {{"MIDI Recorder"},
+       typeid(ug_midi_recorder),
+       {{ug_midi_recorder::PN_FILE_NAME, "File Name"},
+        {ug_midi_recorder::PN_MIDI_IN, "MIDI In"},
+        {ug_midi_recorder::PN_CHANNEL, "Channel"}}},
   };
   return entries;
 }

@@ -1,0 +1,158 @@
+#include "modules/control/ug_midi_player.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "platform/classlib/file.h"
+
+namespace {
+
+// A step between two scheduled ticks never reaches past half the sample clock's range, which
+// wrap-safe time comparisons would take for the past.
+constexpr double kLongestStep = 1u << 30;
+
+}  // namespace
+
+void ug_midi_player::list_interface(std::vector<InterfaceObject>& rows) {
+  rows.push_back(plug_row("File Name").in().text(&file_name_).value("popcorn").list("mid").flags(IO_FILENAME)
+      .help("A MIDI filename(*.mid)"));
+  rows.push_back(plug_row("Tempo").in().audio(&tempo_).value("12").list("16,5,16,5").flags(IO_NEVER_POLYPHONIC)
+      .help("10V = 100 bpm"));
+  rows.push_back(plug_row("MIDI Out").out().midi(&out_));
+  rows.push_back(plug_row("Ignore MIDI tempo Changes").parameter().boolean(&ignore_tempo_).value("0")
+      .help("Tempo is usually set by the MIDI file, this setting overrides it."));
+  rows.push_back(plug_row("Loop Mode").parameter().boolean(&loop_).value("0")
+      .help("Entire sequence loops from end, back to beginning"));
+}
+
+void ug_midi_player::open() {
+  feed_unwired_audio_inputs();
+  ug_base::open();
+  if (load_file() != 0) return;
+  // Modules opened after this one must not be woken before their own open: the first tick runs
+  // as the first event instead of here.
+  run_at(GetClock(), &ug_midi_player::start_playing);
+}
+
+int32_t ug_midi_player::load_file() {
+  std::unique_ptr<CFile> file = GetMaster()->OpenModuleFile(file_name_, "mid");
+  if (!file) {
+    report_error("Cannot Find/Load this file.  Check your Audio Preferences MIDI path setting: " + file_name_);
+    return 1;
+  }
+  const uint64_t length = file->GetLength();
+  if (length > smf_file::kMaxFileBytes) {
+    report_error("This MIDI file is too large to play: " + file_name_);
+    return 1;
+  }
+  std::vector<uint8_t> bytes(static_cast<size_t>(length));
+  if (file->Read(bytes.data(), bytes.size()) != bytes.size()) {
+    report_error("Cannot Find/Load this file.  Check your Audio Preferences MIDI path setting: " + file_name_);
+    return 1;
+  }
+  file.reset();
+  std::string error;
+  const bool played = file_.load(std::move(bytes), error);
+  for (int32_t i = 0; i < file_.unknown_chunks(); ++i) report_error("We've hit (and skipped over) an UNKNOWN CHUNK\n");
+  if (!played) {
+    report_error(error);
+    if (error == "This is NOT a Standard MIDI File") GetMaster()->RequestRestart();
+    return 1;
+  }
+  // At least one tick between clocks: a division below 24 would otherwise never move on.
+  clock_interval_ = std::max(1, file_.division() / 24);
+  rewind();
+  return 0;
+}
+
+void ug_midi_player::rewind() {
+  file_.rewind();
+  current_tick_ = 0;
+  next_due_tick_ = 0;
+  next_clock_tick_ = 0;
+  fraction_ = 0.0;
+}
+
+float ug_midi_player::tempo_input() const {
+  const UPlug* p = get_plug(PN_TEMPO);
+  return p->GetSampleBlock() ? p->GetSample() * 100.0f : 120.0f;
+}
+
+void ug_midi_player::set_tempo(float bpm) {
+  // NaN goes to the slowest tempo.
+  bpm = std::isnan(bpm) ? kMinTempo : std::clamp(bpm, kMinTempo, kMaxTempo);
+  const int32_t division = std::max(1, file_.division());
+  samples_per_tick_ = get_sample_rate() / (division * static_cast<double>(bpm) / 60.0);
+}
+
+// Render.
+void ug_midi_player::on_plug_state_change(uint32_t time, connector* c, int32_t state) {
+  if (GetClock() <= 10) return;
+  const int32_t plug = c->to->GetIndex();
+  if (plug == PN_TEMPO) set_tempo(tempo_input());
+  else if (plug == PN_FILE_NAME) report_error("Filename change will take effect next time you push 'Play'");
+}
+
+// Render.
+void ug_midi_player::start_playing() {
+  song_start_ = GetClock();
+  set_tempo(tempo_input());
+  tick();
+  push(0xFA);
+  if (pushed_) get_plug(PN_MIDI_OUT)->WakeConnectedModules();
+  pushed_ = false;
+}
+
+// Render.
+void ug_midi_player::push(uint32_t message) {
+  out_.Push({GetClock(), 0, message});
+  pushed_ = true;
+}
+
+// Render.
+void ug_midi_player::tick() {
+  bool again_at_once = false;
+  if (next_clock_tick_ == current_tick_) {
+    push(0xF8);
+    next_clock_tick_ += static_cast<uint32_t>(clock_interval_);
+  }
+  if (next_due_tick_ == current_tick_) {
+    next_due_tick_ = smf_file::kNoTick;
+    for (int32_t i = 0; i < file_.track_count(); ++i) {
+      smf_track& t = file_.track(i);
+      smf_event e;
+      while (!t.finished() && t.next_tick <= current_tick_) {
+        if (!smf_file::read_event(t, e)) break;
+        if (e.kind == smf_event::channel_message) push(e.message);
+        else if (e.kind == smf_event::tempo && !ignore_tempo_ && e.tempo_us > 0)
+          set_tempo(static_cast<float>(60000000u / e.tempo_us));
+      }
+      if (!t.finished()) next_due_tick_ = std::min(next_due_tick_, t.next_tick);
+    }
+    if (next_due_tick_ == smf_file::kNoTick) {
+      // A song that ends at tick 0 would loop within one sample for ever.
+      if (loop_ && file_.length_ticks() > 0) {
+        rewind();
+        // One far shorter than a sample starts again a sample later, so that time moves on.
+        again_at_once = GetClock() == song_start_;
+        song_start_ = GetClock();
+      } else {
+        push(0xFC);
+        run_at(GetClock() + static_cast<uint32_t>(get_sample_rate() * 0.5f), &ug_midi_player::request_restart);
+      }
+    }
+  }
+  const uint32_t next = std::min(next_clock_tick_, next_due_tick_);
+  next_due_tick_ = next;
+  const double samples = std::min(static_cast<double>(next - current_tick_) * samples_per_tick_ + fraction_, kLongestStep);
+  const double whole = again_at_once ? std::max(1.0, std::floor(samples)) : std::floor(samples);
+  fraction_ = std::max(0.0, samples - whole);
+  run_at(GetClock() + static_cast<uint32_t>(whole), &ug_midi_player::tick);
+  current_tick_ = next;
+  if (pushed_) get_plug(PN_MIDI_OUT)->WakeConnectedModules();
+  pushed_ = false;
+}
+
+// Render.
+void ug_midi_player::request_restart() { GetMaster()->RequestRestart(); }

@@ -1,0 +1,156 @@
+#include "modules/control/ug_midi_recorder.h"
+
+#include <chrono>
+
+#include "engine/event_pool.h"
+
+void midi_file_writer::start(CFile* file) {
+  file_ = file;
+  head_.store(0);
+  tail_.store(0);
+  stop_.store(false);
+  failed_.store(false);
+  track_bytes_.store(0);
+  dropped_ = 0;
+  thread_ = std::thread(&midi_file_writer::drain_loop, this);
+}
+
+// Render.
+bool midi_file_writer::push(const record& r) {
+  const uint32_t head = head_.load(std::memory_order_relaxed);
+  if (head - tail_.load(std::memory_order_acquire) >= kSlots) {
+    ++dropped_;
+    return false;
+  }
+  ring_[head % kSlots] = r;
+  head_.store(head + 1, std::memory_order_release);
+  return true;
+}
+
+void midi_file_writer::finish() {
+  if (!thread_.joinable()) return;
+  stop_.store(true);
+  thread_.join();
+}
+
+int32_t midi_file_writer::encode(const record& r, uint8_t* out) {
+  uint8_t groups[5];
+  int32_t n = 0;
+  uint32_t v = r.delta_ms;
+  do {
+    groups[n++] = static_cast<uint8_t>(v & 0x7F);
+    v >>= 7;
+  } while (v);
+  int32_t length = 0;
+  while (n-- > 0) out[length++] = static_cast<uint8_t>(groups[n] | (n ? 0x80 : 0));
+  const uint32_t status = r.message & 0xF0;
+  out[length++] = static_cast<uint8_t>(r.message);
+  out[length++] = static_cast<uint8_t>(r.message >> 8 & 0x7F);
+  if (status != 0xC0 && status != 0xD0) out[length++] = static_cast<uint8_t>(r.message >> 16 & 0x7F);
+  return length;
+}
+
+bool midi_file_writer::write_waiting() {
+  const uint32_t head = head_.load(std::memory_order_acquire);
+  uint32_t tail = tail_.load(std::memory_order_relaxed);
+  if (tail == head) return false;
+  for (; tail != head; ++tail) {
+    uint8_t bytes[8];
+    const int32_t n = encode(ring_[tail % kSlots], bytes);
+    if (file_->Write(bytes, static_cast<size_t>(n))) track_bytes_.fetch_add(static_cast<uint32_t>(n));
+    else failed_.store(true);
+    tail_.store(tail + 1, std::memory_order_release);
+  }
+  return true;
+}
+
+void midi_file_writer::drain_loop() {
+  for (;;) {
+    const bool stopping = stop_.load();
+    if (!write_waiting()) {
+      if (stopping) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+}
+
+void ug_midi_recorder::list_interface(std::vector<InterfaceObject>& rows) {
+  rows.push_back(plug_row("File Name").in().text(&file_name_).value("ravelco").list("mid").flags(IO_FILENAME)
+      .help("A MIDI (*.mid) file."));
+  rows.push_back(plug_row("MIDI In").in().midi(&in_));
+  rows.push_back(plug_row("Channel").in().choice(&channel_).value("-1").list(kMidiChannelList)
+      .flags(IO_POLYPHONIC_INPUT | IO_IGNORE_PROGRAM_CHANGE).help("MIDI Channel"));
+}
+
+void ug_midi_recorder::open() {
+  ug_base::open();
+  last_time_ms_ = 0;
+  start_file();
+}
+
+void ug_midi_recorder::close() {
+  finish_file();
+  ug_base::close();
+}
+
+void ug_midi_recorder::start_file() {
+  if (!GetMaster()->LoadModuleFile(file_, file_name_, "mid", CDiskFile::OpenMode::write)) {
+    report_error("File open error : " + file_name_);
+    GetMaster()->RequestRestart();
+    return;
+  }
+  const std::array<uint8_t, kHeaderBytes> placeholder{};
+  if (!file_.Write(placeholder.data(), placeholder.size())) fail_writing();
+  writer_.start(&file_);
+}
+
+void ug_midi_recorder::finish_file() {
+  if (!file_.IsOpen()) return;
+  writer_.finish();
+  static constexpr uint8_t kEndOfTrack[] = {0x00, 0xFF, 0x2F, 0x00};
+  bool written = file_.Write(kEndOfTrack, sizeof kEndOfTrack);
+  const std::array<uint8_t, kHeaderBytes> header = make_header(writer_.track_bytes() + sizeof kEndOfTrack);
+  written = written && file_.Seek(0, CFile::SeekFrom::begin) && file_.Write(header.data(), header.size());
+  written = file_.Close() && written && !writer_.take_failure();
+  if (!written) fail_writing();
+  if (writer_.dropped() > 0)
+    report_error("Some MIDI events were not recorded: the file could not be written fast enough");
+}
+
+void ug_midi_recorder::fail_writing() {
+  report_error("Error writing file");
+  GetMaster()->RequestRestart();
+}
+
+std::array<uint8_t, ug_midi_recorder::kHeaderBytes> ug_midi_recorder::make_header(uint32_t track_bytes) {
+  return {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1,
+          // 25 frames a second of 40 ticks: one tick a millisecond.
+          0xE7, 0x28, 'M', 'T', 'r', 'k', static_cast<uint8_t>(track_bytes >> 24),
+          static_cast<uint8_t>(track_bytes >> 16), static_cast<uint8_t>(track_bytes >> 8),
+          static_cast<uint8_t>(track_bytes)};
+}
+
+// Render.
+void ug_midi_recorder::process_block(int32_t count) {
+  queue_midi_events(in_, channel_);
+  if (writer_.take_failure()) fail_writing();
+  ug_base::process_block(count);
+}
+
+// Render.
+void ug_midi_recorder::HandleEvent(ug_event* e) {
+  if (e->type == UET_MIDI) write_event(e->time, static_cast<uint32_t>(e->param));
+  else ug_base::HandleEvent(e);
+}
+
+// Render.
+void ug_midi_recorder::write_event(uint32_t time, uint32_t message) {
+  if (!file_.IsOpen()) return;
+  uint32_t status = message & 0xFF;
+  if (status >= 0xF0) return;
+  if ((status & 0xF0) == 0x90 && (message >> 16 & 0x7F) == 0) message = (0x80 | (status & 0x0F)) | (message & 0xFF00);
+  const double rate = get_sample_rate();
+  const uint32_t t = rate > 0 ? static_cast<uint32_t>(static_cast<double>(time) * 1000.0 / rate) : 0;
+  writer_.push({t - last_time_ms_, message});
+  last_time_ms_ = t;
+}
