@@ -46,6 +46,7 @@
 #include "modules/control/ug_text_entry.h"
 #include "modules/control/ug_vst_in.h"
 #include "modules/control/ug_vst_out.h"
+#include "modules/control/ug_wave_shaper.h"
 #include "modules/sound/adsr.h"
 #include "modules/sound/filter_ladder.h"
 #include "modules/sound/filter_one_pole.h"
@@ -202,8 +203,8 @@ constexpr module_type_row kModuleTable[] = {
     // 46; to come: ug_step_sequencer
     {"Drum Sequencer", "MIDI", 0, 0, CDrumSeq::CreateInstance, nullptr, kTypePanelView | kTypeStructureView,
      "A pattern sequencer for drums."},
-    // 47; to come: ug_wave_shaper
-    {"WaveShaper", "Modifiers", 0, 0, Ctl_WaveShape::CreateInstance, nullptr, kTypePanelView | kTypeStructureView,
+    // 47
+    {"WaveShaper", "Modifiers", 0, 0, Ctl_WaveShape::CreateInstance, ug_wave_shaper::create_instance, kTypePanelView | kTypeStructureView,
      "Reshapes a signal through a curve drawn on the panel."},
     // 48
     {"Moog Filter", "Filters", 0, 0, CUG::CreateInstance, make_dsp<ug_filter_biquad>, kTypeStructureView,
@@ -275,8 +276,8 @@ constexpr module_type_row kModuleTable[] = {
     // 75; to come: ug_tester
     {"Tester", "Debug", 0, 0, CUG::CreateInstance, nullptr, kTypePanelView | kTypeStructureView,
      "Runs the self-test."},
-    // 76; to come: ug_wave_shaper
-    {"WaveShaper2", "Modifiers", 0, 0, Ctl_WaveShape2::CreateInstance, nullptr, kTypePanelView | kTypeStructureView,
+    // 76
+    {"WaveShaper2", "Modifiers", 0, 0, Ctl_WaveShape2::CreateInstance, ug_wave_shaper::create_instance, kTypePanelView | kTypeStructureView,
      "Reshapes a signal through a curve drawn on the panel."},
     // 77; to come: ug_midi_monitor
     {"MIDI Monitor", "MIDI", 0, 0, Ctl_tty::CreateInstance, nullptr, kTypePanelView | kTypeStructureView,

@@ -24,6 +24,7 @@
 #include "modules/control/ug_text_entry.h"
 #include "modules/control/ug_vst_in.h"
 #include "modules/control/ug_vst_out.h"
+#include "modules/control/ug_wave_shaper.h"
 #include "modules/sound/adsr.h"
 #include "modules/sound/filter_ladder.h"
 #include "modules/sound/filter_one_pole.h"
@@ -156,6 +157,11 @@ const std::vector<kit_entry>& kit() {
       {{"Float Adder"}, typeid(ug_adder), {}},
       {{"VST Input"}, typeid(ug_vst_in), {}},
       {{"VST Output"}, typeid(ug_vst_out), {}},
+      {{"WaveShaper", "WaveShaper2"},
+       typeid(ug_wave_shaper),
+       {{ug_wave_shaper::PN_SIGNAL_IN, "Signal In"},
+        {ug_wave_shaper::PN_SIGNAL_OUT, "Signal Out"},
+        {ug_wave_shaper::PN_IGNORE_PROGRAM, "Ignore Program Change"}}},
   };
   return entries;
 }
