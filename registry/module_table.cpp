@@ -42,6 +42,7 @@
 #include "modules/control/ug_midi_to_cv.h"
 #include "modules/control/ug_notesource.h"
 #include "modules/control/ug_patch_sel.h"
+#include "modules/control/ug_scope.h"
 #include "modules/control/ug_slider.h"
 #include "modules/control/ug_text_entry.h"
 #include "modules/control/ug_vst_in.h"
@@ -246,8 +247,8 @@ constexpr module_type_row kModuleTable[] = {
     // 62
     {"Fixed Values", "Controls", 0, 0, CUG::CreateInstance, make_dsp<ug_fixed_values>, kTypeStructureView,
      "Provides a fixed voltage source, handy if you need a control voltage that won't appear on the control panel."},
-    // 63; to come: ug_scope
-    {"Scope", "Controls", 0, 0, Ctl_Scope::CreateInstance, nullptr, kTypePanelView | kTypeStructureView,
+    // 63
+    {"Scope", "Controls", 0, 0, Ctl_Scope::CreateInstance, ug_scope::create_instance, kTypePanelView | kTypeStructureView,
      "An oscilloscope on the panel."},
     // 64; to come: ug_midi_keyboard
     {"KeyBoard", "Controls", 0, 0, Ctl_Keyboard2::CreateInstance, nullptr, kTypePanelView | kTypeStructureView,

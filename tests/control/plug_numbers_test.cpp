@@ -20,6 +20,7 @@
 #include "modules/control/ug_midi_to_cv.h"
 #include "modules/control/ug_notesource.h"
 #include "modules/control/ug_patch_sel.h"
+#include "modules/control/ug_scope.h"
 #include "modules/control/ug_slider.h"
 #include "modules/control/ug_text_entry.h"
 #include "modules/control/ug_vst_in.h"
@@ -162,6 +163,7 @@ const std::vector<kit_entry>& kit() {
        {{ug_wave_shaper::PN_SIGNAL_IN, "Signal In"},
         {ug_wave_shaper::PN_SIGNAL_OUT, "Signal Out"},
         {ug_wave_shaper::PN_IGNORE_PROGRAM, "Ignore Program Change"}}},
+      {{"Scope"}, typeid(ug_scope), {{ug_scope::PN_SIGNAL_A, "Signal A"}, {ug_scope::PN_SIGNAL_B, "Signal B"}}},
   };
   return entries;
 }
