@@ -44,6 +44,7 @@
 #include "modules/control/ug_patch_sel.h"
 #include "modules/control/ug_scope.h"
 #include "modules/control/ug_slider.h"
+#include "modules/control/ug_system_command.h"
 #include "modules/control/ug_text_entry.h"
 #include "modules/control/ug_vst_in.h"
 #include "modules/control/ug_vst_out.h"
@@ -370,8 +371,8 @@ constexpr module_type_row kModuleTable[] = {
     // 109; to come: ug_filter_eq_parametric
     {"Parametric EQ", "Debug", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView,
      "A parametric equaliser band."},
-    // 110; to come: ug_system_command
-    {"OS Command", "Special", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView,
+    // 110
+    {"OS Command", "Special", 0, 0, CUG::CreateInstance, ug_system_command::create_instance, kTypeStructureView,
      "Runs an operating system command on a trigger."},
     // 111; to come: ug_math_floor
     {"Floor", "Math", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView, "Rounds a value down."},

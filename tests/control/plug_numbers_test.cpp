@@ -22,6 +22,7 @@
 #include "modules/control/ug_patch_sel.h"
 #include "modules/control/ug_scope.h"
 #include "modules/control/ug_slider.h"
+#include "modules/control/ug_system_command.h"
 #include "modules/control/ug_text_entry.h"
 #include "modules/control/ug_vst_in.h"
 #include "modules/control/ug_vst_out.h"
@@ -164,6 +165,9 @@ const std::vector<kit_entry>& kit() {
         {ug_wave_shaper::PN_SIGNAL_OUT, "Signal Out"},
         {ug_wave_shaper::PN_IGNORE_PROGRAM, "Ignore Program Change"}}},
       {{"Scope"}, typeid(ug_scope), {{ug_scope::PN_SIGNAL_A, "Signal A"}, {ug_scope::PN_SIGNAL_B, "Signal B"}}},
+      {{"OS Command"},
+       typeid(ug_system_command),
+       {{ug_system_command::PN_TRIGGER, "Trigger in"}, {ug_system_command::PN_COMMAND, "Command"}}},
   };
   return entries;
 }
