@@ -1,6 +1,8 @@
-// What the engine needs of the document module that made a twin: a refresh on the GUI thread, and
-// the twin it made (voice 0's copy). CUG implements it.
+// What the engine needs of the document module that made a twin: a refresh on the GUI thread, the
+// twin it made (voice 0's copy) and, at engine start, its title. CUG implements it.
 #pragma once
+
+#include <string>
 
 #include "engine/gui_update_list.h"
 
@@ -9,6 +11,8 @@ class ug_base;
 class DocumentModule : public Refreshable {
  public:
   virtual ug_base* GetDspUnit() const = 0;
+  // Engine start or GUI, never render: the name the user gave the module.
+  virtual std::string GetTitle() { return {}; }
 
  protected:
   ~DocumentModule() override = default;

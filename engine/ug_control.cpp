@@ -4,9 +4,8 @@
 
 #include "engine/ug_container.h"
 
-namespace {
-
-constexpr const char* kControllerList =
+// The controller names, as every control's "MIDI Controller ID" lists them.
+const char* const kControllerList =
     "0 - Bank Select,1 - Mod Wheel,2 - Breath,3,4 - Foot pedal,5 - Portamento Time,6 - Data Entry Slider,7 - "
     "Volume,8 - Balance,9,10 - Pan,11 - Expression,12 - Effect 1 Control,13 - Effect 2 Control,14,15,16 - General "
     "Purpose Slider,17 - General Purpose Slider,18 - General Purpose Slider,19 - General Purpose "
@@ -23,6 +22,8 @@ constexpr const char* kControllerList =
     "RPN=101,102=102,103,104,105,106,107,108,109,110,111,112,113,114,115,116,117,118,119,120 - All sound "
     "off,121 - All controllers off,122 - local keybord on/off,123 - All notes off,124 - Omni Off,125 - Omni "
     "on,126 - Monophonic,127 - Polyphonic";
+
+namespace {
 
 bool is_parameter_number_controller(int32_t controller) { return controller == 99 || controller == 101; }
 

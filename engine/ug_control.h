@@ -20,6 +20,9 @@
 
 class ug_container;
 
+// The list of "MIDI Controller ID": every controller number with its name.
+extern const char* const kControllerList;
+
 // A 14-bit MIDI number (a controller pair's value, a parameter number) with one 7-bit half
 // replaced; from "none" (-1) the high half clears the rest.
 inline int16_t with_low_bits(int16_t word, int32_t bits) {

@@ -41,6 +41,9 @@
 #include "modules/control/ug_fixed_values.h"
 #include "modules/control/ug_midi_to_cv.h"
 #include "modules/control/ug_notesource.h"
+#include "modules/control/ug_obs_upushbutton.h"
+#include "modules/control/ug_obs_uswitch2_v1.h"
+#include "modules/control/ug_obs_uswitch_v1.h"
 #include "modules/control/ug_patch_sel.h"
 #include "modules/control/ug_scope.h"
 #include "modules/control/ug_slider.h"
@@ -140,10 +143,10 @@ constexpr module_type_row kModuleTable[] = {
     // 21
     {"Filter2 obsolete", "Debug", 0, 0, CUG::CreateInstance, make_dsp<ug_filter_biquad>, kTypeStructureView, ""},
     {"Thrasher", "Debug", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView, ""},  // 22; to come: UThrasher
-    // 23; to come: ug_obs_USwitch_v1
-    {"Switch", "Flow Control", 0, 0, CUG::CreateInstance, nullptr, kTypeObsolete | kTypeStructureView, ""},
-    // 24; to come: ug_obs_USwitch2_v1
-    {"Switch2", "Flow Control", 0, 0, CUG::CreateInstance, nullptr, kTypeObsolete | kTypeStructureView, ""},
+    // 23
+    {"Switch", "Flow Control", 0, 0, CUG::CreateInstance, ug_obs_USwitch_v1::create_instance, kTypeObsolete | kTypeStructureView, ""},
+    // 24
+    {"Switch2", "Flow Control", 0, 0, CUG::CreateInstance, ug_obs_USwitch2_v1::create_instance, kTypeObsolete | kTypeStructureView, ""},
     // 25
     {"Filter obs", "Debug", 0, 0, CUG::CreateInstance, make_dsp<ug_filter_biquad>, kTypeObsolete | kTypeStructureView,
      ""},
@@ -168,8 +171,8 @@ constexpr module_type_row kModuleTable[] = {
     {"VoiceMonitor", "Debug", 0, 0, CUG::CreateInstance, make_dsp<ug_voice_monitor>,
      kTypeObsolete | kTypeStructureView,
      ""},
-    // 33; to come: ug_obs_UPushButton
-    {"Button", "Controls", 0, 0, Ctl_PushButton::CreateInstance, nullptr,
+    // 33
+    {"Button", "Controls", 0, 0, Ctl_PushButton::CreateInstance, ug_obs_UPushButton::create_instance,
      kTypeObsolete | kTypePanelView | kTypeStructureView,
      "A push button on the panel."},
     // 34; to come: ug_switch

@@ -19,6 +19,9 @@
 #include "modules/control/ug_fixed_values.h"
 #include "modules/control/ug_midi_to_cv.h"
 #include "modules/control/ug_notesource.h"
+#include "modules/control/ug_obs_upushbutton.h"
+#include "modules/control/ug_obs_uswitch2_v1.h"
+#include "modules/control/ug_obs_uswitch_v1.h"
 #include "modules/control/ug_patch_sel.h"
 #include "modules/control/ug_scope.h"
 #include "modules/control/ug_slider.h"
@@ -165,6 +168,9 @@ const std::vector<kit_entry>& kit() {
         {ug_wave_shaper::PN_SIGNAL_OUT, "Signal Out"},
         {ug_wave_shaper::PN_IGNORE_PROGRAM, "Ignore Program Change"}}},
       {{"Scope"}, typeid(ug_scope), {{ug_scope::PN_SIGNAL_A, "Signal A"}, {ug_scope::PN_SIGNAL_B, "Signal B"}}},
+      {{"Switch"}, typeid(ug_obs_USwitch_v1), {}},
+      {{"Switch2"}, typeid(ug_obs_USwitch2_v1), {}},
+      {{"Button"}, typeid(ug_obs_UPushButton), {}},
       {{"OS Command"},
        typeid(ug_system_command),
        {{ug_system_command::PN_TRIGGER, "Trigger in"}, {ug_system_command::PN_COMMAND, "Command"}}},
