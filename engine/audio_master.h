@@ -42,7 +42,7 @@ class RvAudioMaster : public EventProcessor, public AudioMasterInterface {
   // GUI.
   void Post(ug_base* module, int32_t code, int32_t value) override;
   // Render.
-  void RequestRestart();
+  void RequestRestart() override;
   // Render: host time corrected to the current block; null when the host gives none.
   const VstTimeInfo* GetTimeInfo(int32_t flags);
   // Render: queued for the GUI thread; dropped when the queue is busy or full.

@@ -37,6 +37,8 @@
 #include "gui/tab_box.h"
 #include "hosting/plugin_doc.h"
 #include "hosting/vst_plugin_doc.h"
+#include "modules/control/ufreq_resp.h"
+#include "modules/control/uthrasher.h"
 #include "modules/control/ug_combobox.h"
 #include "modules/control/ug_fixed_values.h"
 #include "modules/control/ug_midi_to_cv.h"
@@ -48,6 +50,7 @@
 #include "modules/control/ug_scope.h"
 #include "modules/control/ug_slider.h"
 #include "modules/control/ug_system_command.h"
+#include "modules/control/ug_tester.h"
 #include "modules/control/ug_text_entry.h"
 #include "modules/control/ug_vst_in.h"
 #include "modules/control/ug_vst_out.h"
@@ -142,7 +145,7 @@ constexpr module_type_row kModuleTable[] = {
      "Shows the messages of the modules it is wired to."},
     // 21
     {"Filter2 obsolete", "Debug", 0, 0, CUG::CreateInstance, make_dsp<ug_filter_biquad>, kTypeStructureView, ""},
-    {"Thrasher", "Debug", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView, ""},  // 22; to come: UThrasher
+    {"Thrasher", "Debug", 0, 0, CUG::CreateInstance, UThrasher::create_instance, kTypeStructureView, ""},  // 22
     // 23
     {"Switch", "Flow Control", 0, 0, CUG::CreateInstance, ug_obs_USwitch_v1::create_instance, kTypeObsolete | kTypeStructureView, ""},
     // 24
@@ -239,8 +242,8 @@ constexpr module_type_row kModuleTable[] = {
     // 58
     {"1 Pole LP", "Filters", 0, 0, CUG::CreateInstance, make_dsp<ug_filter_1pole>, kTypeStructureView,
      "A gentle one-pole low-pass filter."},
-    // 59; to come: UFreqResp
-    {"Freq Response Test", "Debug", 0, 0, Ctl_FreqResp::CreateInstance, nullptr, kTypeStructureView,
+    // 59
+    {"Freq Response Test", "Debug", 0, 0, Ctl_FreqResp::CreateInstance, UFreqResp::create_instance, kTypeStructureView,
      "Plots the frequency response of the modules it is wired to."},
     // 60; to come: ug_peak_meter
     {"Peak Meter", "Controls", 0, 0, Ctl_PeakMeter::CreateInstance, nullptr, kTypePanelView | kTypeStructureView,
@@ -278,8 +281,8 @@ constexpr module_type_row kModuleTable[] = {
     // 73; to come: ug_inverter
     {"UConverter_BS_Midi", "Debug", 0, 0, CUG::CreateInstance, nullptr, kTypeObsolete, ""},
     {"MIDI Adder2", "Debug", 0, 0, CUG::CreateInstance, make_dsp<ug_adder_midi>, kTypeObsolete, ""},  // 74
-    // 75; to come: ug_tester
-    {"Tester", "Debug", 0, 0, CUG::CreateInstance, nullptr, kTypePanelView | kTypeStructureView,
+    // 75
+    {"Tester", "Debug", 0, 0, CUG::CreateInstance, ug_tester::create_instance, kTypePanelView | kTypeStructureView,
      "Runs the self-test."},
     // 76
     {"WaveShaper2", "Modifiers", 0, 0, Ctl_WaveShape2::CreateInstance, ug_wave_shaper::create_instance, kTypePanelView | kTypeStructureView,

@@ -15,6 +15,8 @@
 #include "engine/ug_control.h"
 #include "engine/ug_io_mod.h"
 #include "engine/ug_voice_monitor.h"
+#include "modules/control/ufreq_resp.h"
+#include "modules/control/uthrasher.h"
 #include "modules/control/ug_combobox.h"
 #include "modules/control/ug_fixed_values.h"
 #include "modules/control/ug_midi_to_cv.h"
@@ -26,6 +28,7 @@
 #include "modules/control/ug_scope.h"
 #include "modules/control/ug_slider.h"
 #include "modules/control/ug_system_command.h"
+#include "modules/control/ug_tester.h"
 #include "modules/control/ug_text_entry.h"
 #include "modules/control/ug_vst_in.h"
 #include "modules/control/ug_vst_out.h"
@@ -171,6 +174,16 @@ const std::vector<kit_entry>& kit() {
       {{"Switch"}, typeid(ug_obs_USwitch_v1), {}},
       {{"Switch2"}, typeid(ug_obs_USwitch2_v1), {}},
       {{"Button"}, typeid(ug_obs_UPushButton), {}},
+      {{"Thrasher"}, typeid(UThrasher), {}},
+      {{"Freq Response Test"}, typeid(UFreqResp), {}},
+      {{"Tester"},
+       typeid(ug_tester),
+       {{ug_tester::PN_IN1, "in1"},
+        {ug_tester::PN_CHOICE, "Choice"},
+        {ug_tester::PN_TEXT_OUT, "Text Out"},
+        {ug_tester::PN_OUT1, "out1"},
+        {ug_tester::PN_IS_SOURCE, "is_source"},
+        {ug_tester::PN_TEST_ID, "Test ID"}}},
       {{"OS Command"},
        typeid(ug_system_command),
        {{ug_system_command::PN_TRIGGER, "Trigger in"}, {ug_system_command::PN_COMMAND, "Command"}}},
