@@ -65,16 +65,23 @@ bool command_runner::take_failure(std::array<char, kFailureCapacity>& out, std::
 void command_runner::run() {
   while (!stop_.load(std::memory_order_acquire)) {
     wake_.try_acquire_for(kReapInterval);
-    for (uint32_t taken = taken_.load(std::memory_order_relaxed); taken != asked_.load(std::memory_order_acquire);
-         ++taken) {
-      const request_slot& slot = requests_[taken % kQueueLength];
-      const std::string command(slot.text.data(), slot.length);
-      taken_.store(taken + 1, std::memory_order_release);
-      start(command);
-    }
+    start_requested();
     reap();
   }
+  // A command asked for just before the engine stopped still runs.
+  start_requested();
+  reap();
   for (const running_child& child : children_) os::abandon_child(child.pid);
+}
+
+void command_runner::start_requested() {
+  for (uint32_t taken = taken_.load(std::memory_order_relaxed); taken != asked_.load(std::memory_order_acquire);
+       ++taken) {
+    const request_slot& slot = requests_[taken % kQueueLength];
+    const std::string command(slot.text.data(), slot.length);
+    taken_.store(taken + 1, std::memory_order_release);
+    start(command);
+  }
 }
 
 void command_runner::start(const std::string& command) {

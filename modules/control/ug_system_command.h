@@ -52,6 +52,7 @@ class command_runner {
   };
 
   void run();
+  void start_requested();
   void start(const std::string& command);
   void reap();
   void fail(const std::string& command, const std::string& reason);
