@@ -40,6 +40,10 @@ void reap_abandoned() {
 }  // namespace
 
 spawn_result spawn_shell_command(const std::string& command, const std::string& folder) {
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+  // A fuzzer's patches hold arbitrary command texts: none of them is run.
+  return {-1, ENOSYS};
+#endif
   posix_spawn_file_actions_t actions;
   if (int e = posix_spawn_file_actions_init(&actions)) return {-1, e};
   spawn_result result;

@@ -12,7 +12,8 @@ struct spawn_result {
   int error = 0;   // errno of a failed start, 0 when started
 };
 
-// Runs "/bin/sh -c command" with folder (when not empty) as the child's working folder.
+// Runs "/bin/sh -c command" with folder (when not empty) as the child's working folder. A fuzzing
+// build starts nothing (ENOSYS).
 spawn_result spawn_shell_command(const std::string& command, const std::string& folder);
 
 // Never blocks: nothing while the child runs; its exit status once it has ended (reaped now),
