@@ -57,7 +57,7 @@ class CControl : public CUG, public generic_parameter, public program_values {
   virtual void PushValueToDsp();
   // The twin keeps its own copy of the values it plays: one program's, or every program's with
   // the current program and how many programs are used.
-  void HandValueToTwin(int program);
+  virtual void HandValueToTwin(int program);
   void HandValuesToTwin();
 
   // generic_parameter

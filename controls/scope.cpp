@@ -21,7 +21,13 @@ bool Ctl_Scope::HasActiveWire(const char* plug_name) const {
 
 ug_base* Ctl_Scope::CreateDspUnit() {
   ug_base* made = CControl::CreateDspUnit();
+  auto* scope = dynamic_cast<ug_scope*>(made);
+  from_twin_ = scope ? scope->sweeps() : nullptr;
   a_connected_ = HasActiveWire("Signal A");
   b_connected_ = HasActiveWire("Signal B");
   return made;
+}
+
+void Ctl_Scope::Refresh() {
+  if (from_twin_ && from_twin_->take(sweeps_.data(), sweeps_.data() + kSweepLength)) RequestRepaint();
 }

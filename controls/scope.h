@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "controls/self_drawing.h"
+#include "modules/control/ug_scope.h"
 
 class Ctl_Scope : public Ctl_SelfDrawing {
   RV_DECLARE_SERIAL(Ctl_Scope)
@@ -20,8 +21,10 @@ class Ctl_Scope : public Ctl_SelfDrawing {
 
   void Serialize(CArchive& ar) override { Ctl_SelfDrawing::Serialize(ar); }
   // Notes which of "Signal A" and "Signal B" carry an active wire; a wire made later shows from
-  // the next engine start.
+  // the next engine start. The twin's sweeps come to this display.
   ug_base* CreateDspUnit() override;
+  // GUI: the twin finished a sweep; it is copied in and drawn.
+  void Refresh() override;
 
   bool IsAConnected() const { return a_connected_; }
   bool IsBConnected() const { return b_connected_; }
@@ -34,4 +37,5 @@ class Ctl_Scope : public Ctl_SelfDrawing {
   bool a_connected_ = false;
   bool b_connected_ = false;
   std::array<float, 2 * kSweepLength> sweeps_{};
+  std::shared_ptr<scope_sweeps> from_twin_;
 };

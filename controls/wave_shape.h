@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "controls/self_drawing.h"
+#include "modules/control/ug_wave_shaper.h"
 
 class Ctl_WaveShape : public Ctl_SelfDrawing {
   RV_DECLARE_SERIAL(Ctl_WaveShape)
@@ -37,12 +39,18 @@ class Ctl_WaveShape : public Ctl_SelfDrawing {
   // An empty text of the current program takes the default curve; any other sets the points,
   // reaches the widgets and the twin, and repaints.
   void OnValueChanged(bool push) override;
-  // The twin and its voice copies refill their curve tables.
+  // The twin and its voice copies take the current program's curve again.
   void PushValueToDsp() override { PostToDspClones(1, 0); }
+  // The twin gets the program's text and the curve made from it.
+  void HandValueToTwin(int program) override;
+  // The transfer curve of a program: its text read over the points as they stand, the points
+  // joined by straight lines.
+  virtual void FillCurveTable(wave_shaper_curves::curve& table, int program);
 
-  // Reads the current program's text into the points: pairs beyond the eleventh are ignored, and
-  // points the text does not give keep where they were.
-  void ParsePoints();
+  // Reads the current program's text into the points.
+  void ParsePoints() { ParsePoints(GetValueText(-1), points_); }
+  // Pairs beyond the eleventh are ignored, and points the text does not give keep where they were.
+  static void ParsePoints(std::string_view text, std::array<point, kPointCount>& points);
   const std::array<point, kPointCount>& GetPoints() const { return points_; }
   static point ToPixels(double x_volts, double y_volts);
 
@@ -51,6 +59,5 @@ class Ctl_WaveShape : public Ctl_SelfDrawing {
   void SerializeSelfDrawing(CArchive& ar) { Ctl_SelfDrawing::Serialize(ar); }
 
  private:
-  std::string table_text_;  // the text the twin's curve table was last filled from
   std::array<point, kPointCount> points_{};
 };

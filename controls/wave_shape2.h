@@ -3,8 +3,11 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "controls/wave_shape.h"
+#include "core/evaluator.h"
 
 class Ctl_WaveShape2 : public Ctl_WaveShape {
   RV_DECLARE_SERIAL(Ctl_WaveShape2)
@@ -22,4 +25,20 @@ class Ctl_WaveShape2 : public Ctl_WaveShape {
   // An empty formula of the current program takes the default one; any other repaints and
   // reaches the widgets and the twin.
   void OnValueChanged(bool push) override;
+  // The formula for inputs from -5 V to +5 V. A point where it cannot be evaluated, or gives no
+  // finite number, is 0 V.
+  void FillCurveTable(wave_shaper_curves::curve& table, int program) override;
+
+  // The formula (cut to kMaxFormulaLength characters) at x volts; NaN when the evaluator reports
+  // an error.
+  double Evaluate(std::string_view formula, double x);
+
+  static constexpr std::size_t kMaxFormulaLength = 199;
+
+ private:
+  Evaluator evaluator_;
+  // The formula the last table was made from, and that table: most programs share one formula.
+  std::string table_text_;
+  wave_shaper_curves::curve table_{};
+  bool table_made_ = false;
 };

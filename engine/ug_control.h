@@ -78,6 +78,12 @@ class control_program_values {
     if (program >= 0 && program < kSlots) current_.store(program, std::memory_order_release);
   }
   int32_t current() const { return current_.load(std::memory_order_acquire); }
+  // The program a request reads: -1 is the current one, or the first slot for a control that
+  // ignores programs.
+  int32_t resolve(int32_t program) const {
+    if (program >= 0) return program;
+    return used_.load(std::memory_order_acquire) > 1 ? current_.load(std::memory_order_acquire) : 0;
+  }
 
  private:
   // A sequence lock per text: the writer makes the sequence odd, writes, makes it even again; a
@@ -87,11 +93,6 @@ class control_program_values {
     std::atomic<uint32_t> length{0};
     std::array<std::atomic<char>, kTextCapacity> bytes{};
   };
-
-  int32_t resolve(int32_t program) const {
-    if (program >= 0) return program;
-    return used_.load(std::memory_order_acquire) > 1 ? current_.load(std::memory_order_acquire) : 0;
-  }
 
   std::array<std::atomic<double>, kSlots> slots_{};
   std::unique_ptr<text_slot[]> texts_;

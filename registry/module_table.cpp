@@ -37,6 +37,8 @@
 #include "gui/tab_box.h"
 #include "hosting/plugin_doc.h"
 #include "hosting/vst_plugin_doc.h"
+#include "modules/control/ufreq_resp.h"
+#include "modules/control/uthrasher.h"
 #include "modules/control/ug_combobox.h"
 #include "modules/control/ug_comparator.h"
 #include "modules/control/ug_cv_midi.h"
@@ -75,12 +77,19 @@
 #include "modules/control/ug_monostable.h"
 #include "modules/control/ug_multiplier.h"
 #include "modules/control/ug_notesource.h"
+#include "modules/control/ug_obs_upushbutton.h"
+#include "modules/control/ug_obs_uswitch2_v1.h"
+#include "modules/control/ug_obs_uswitch_v1.h"
 #include "modules/control/ug_patch_sel.h"
+#include "modules/control/ug_scope.h"
 #include "modules/control/ug_slider.h"
+#include "modules/control/ug_system_command.h"
+#include "modules/control/ug_tester.h"
 #include "modules/control/ug_text_entry.h"
 #include "modules/control/ug_voltage_to_enum.h"
 #include "modules/control/ug_vst_in.h"
 #include "modules/control/ug_vst_out.h"
+#include "modules/control/ug_wave_shaper.h"
 #include "modules/sound/adsr.h"
 #include "modules/sound/clipper.h"
 #include "modules/sound/cross_fade.h"
@@ -192,11 +201,11 @@ constexpr module_type_row kModuleTable[] = {
      "Shows the messages of the modules it is wired to."},
     // 21
     {"Filter2 obsolete", "Debug", 0, 0, CUG::CreateInstance, make_dsp<ug_filter_biquad>, kTypeStructureView, ""},
-    {"Thrasher", "Debug", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView, ""},  // 22; to come: UThrasher
-    // 23; to come: ug_obs_USwitch_v1
-    {"Switch", "Flow Control", 0, 0, CUG::CreateInstance, nullptr, kTypeObsolete | kTypeStructureView, ""},
-    // 24; to come: ug_obs_USwitch2_v1
-    {"Switch2", "Flow Control", 0, 0, CUG::CreateInstance, nullptr, kTypeObsolete | kTypeStructureView, ""},
+    {"Thrasher", "Debug", 0, 0, CUG::CreateInstance, UThrasher::create_instance, kTypeStructureView, ""},  // 22
+    // 23
+    {"Switch", "Flow Control", 0, 0, CUG::CreateInstance, ug_obs_USwitch_v1::create_instance, kTypeObsolete | kTypeStructureView, ""},
+    // 24
+    {"Switch2", "Flow Control", 0, 0, CUG::CreateInstance, ug_obs_USwitch2_v1::create_instance, kTypeObsolete | kTypeStructureView, ""},
     // 25
     {"Filter obs", "Debug", 0, 0, CUG::CreateInstance, make_dsp<ug_filter_biquad>, kTypeObsolete | kTypeStructureView,
      ""},
@@ -222,8 +231,8 @@ constexpr module_type_row kModuleTable[] = {
     {"VoiceMonitor", "Debug", 0, 0, CUG::CreateInstance, make_dsp<ug_voice_monitor>,
      kTypeObsolete | kTypeStructureView,
      ""},
-    // 33; to come: ug_obs_UPushButton
-    {"Button", "Controls", 0, 0, Ctl_PushButton::CreateInstance, nullptr,
+    // 33
+    {"Button", "Controls", 0, 0, Ctl_PushButton::CreateInstance, ug_obs_UPushButton::create_instance,
      kTypeObsolete | kTypePanelView | kTypeStructureView,
      "A push button on the panel."},
     // 34
@@ -259,8 +268,8 @@ constexpr module_type_row kModuleTable[] = {
     // 46; to come: ug_step_sequencer
     {"Drum Sequencer", "MIDI", 0, 0, CDrumSeq::CreateInstance, nullptr, kTypePanelView | kTypeStructureView,
      "A pattern sequencer for drums."},
-    // 47; to come: ug_wave_shaper
-    {"WaveShaper", "Modifiers", 0, 0, Ctl_WaveShape::CreateInstance, nullptr, kTypePanelView | kTypeStructureView,
+    // 47
+    {"WaveShaper", "Modifiers", 0, 0, Ctl_WaveShape::CreateInstance, ug_wave_shaper::create_instance, kTypePanelView | kTypeStructureView,
      "Reshapes a signal through a curve drawn on the panel."},
     // 48
     {"Moog Filter", "Filters", 0, 0, CUG::CreateInstance, make_dsp<ug_filter_biquad>, kTypeStructureView,
@@ -295,8 +304,8 @@ constexpr module_type_row kModuleTable[] = {
     // 58
     {"1 Pole LP", "Filters", 0, 0, CUG::CreateInstance, make_dsp<ug_filter_1pole>, kTypeStructureView,
      "A gentle one-pole low-pass filter."},
-    // 59; to come: UFreqResp
-    {"Freq Response Test", "Debug", 0, 0, Ctl_FreqResp::CreateInstance, nullptr, kTypeStructureView,
+    // 59
+    {"Freq Response Test", "Debug", 0, 0, Ctl_FreqResp::CreateInstance, UFreqResp::create_instance, kTypeStructureView,
      "Plots the frequency response of the modules it is wired to."},
     // 60; to come: ug_peak_meter
     {"Peak Meter", "Controls", 0, 0, Ctl_PeakMeter::CreateInstance, nullptr, kTypePanelView | kTypeStructureView,
@@ -307,8 +316,8 @@ constexpr module_type_row kModuleTable[] = {
     // 62
     {"Fixed Values", "Controls", 0, 0, CUG::CreateInstance, make_dsp<ug_fixed_values>, kTypeStructureView,
      "Provides a fixed voltage source, handy if you need a control voltage that won't appear on the control panel."},
-    // 63; to come: ug_scope
-    {"Scope", "Controls", 0, 0, Ctl_Scope::CreateInstance, nullptr, kTypePanelView | kTypeStructureView,
+    // 63
+    {"Scope", "Controls", 0, 0, Ctl_Scope::CreateInstance, ug_scope::create_instance, kTypePanelView | kTypeStructureView,
      "An oscilloscope on the panel."},
     // 64
     {"KeyBoard", "Controls", 0, 0, Ctl_Keyboard2::CreateInstance, ug_midi_keyboard::create_instance, kTypePanelView | kTypeStructureView,
@@ -336,11 +345,11 @@ constexpr module_type_row kModuleTable[] = {
     // 73
     {"UConverter_BS_Midi", "Debug", 0, 0, CUG::CreateInstance, make_dsp<ug_inverter>, kTypeObsolete, ""},
     {"MIDI Adder2", "Debug", 0, 0, CUG::CreateInstance, make_dsp<ug_adder_midi>, kTypeObsolete, ""},  // 74
-    // 75; to come: ug_tester
-    {"Tester", "Debug", 0, 0, CUG::CreateInstance, nullptr, kTypePanelView | kTypeStructureView,
+    // 75
+    {"Tester", "Debug", 0, 0, CUG::CreateInstance, ug_tester::create_instance, kTypePanelView | kTypeStructureView,
      "Runs the self-test."},
-    // 76; to come: ug_wave_shaper
-    {"WaveShaper2", "Modifiers", 0, 0, Ctl_WaveShape2::CreateInstance, nullptr, kTypePanelView | kTypeStructureView,
+    // 76
+    {"WaveShaper2", "Modifiers", 0, 0, Ctl_WaveShape2::CreateInstance, ug_wave_shaper::create_instance, kTypePanelView | kTypeStructureView,
      "Reshapes a signal through a curve drawn on the panel."},
     // 77
     {"MIDI Monitor", "MIDI", 0, 0, Ctl_tty::CreateInstance, ug_midi_monitor::create_instance, kTypePanelView | kTypeStructureView,
@@ -439,8 +448,8 @@ constexpr module_type_row kModuleTable[] = {
     // 109
     {"Parametric EQ", "Debug", 0, 0, CUG::CreateInstance, make_dsp<ug_filter_eq_parametric>, kTypeStructureView,
      "A parametric equaliser band."},
-    // 110; to come: ug_system_command
-    {"OS Command", "Special", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView,
+    // 110
+    {"OS Command", "Special", 0, 0, CUG::CreateInstance, ug_system_command::create_instance, kTypeStructureView,
      "Runs an operating system command on a trigger."},
     // 111
     {"Floor", "Math", 0, 0, CUG::CreateInstance, make_dsp<ug_math_floor>, kTypeStructureView,

@@ -15,6 +15,8 @@
 #include "engine/ug_control.h"
 #include "engine/ug_io_mod.h"
 #include "engine/ug_voice_monitor.h"
+#include "modules/control/ufreq_resp.h"
+#include "modules/control/uthrasher.h"
 #include "modules/control/ug_combobox.h"
 #include "modules/control/ug_comparator.h"
 #include "modules/control/ug_cv_midi.h"
@@ -53,12 +55,19 @@
 #include "modules/control/ug_monostable.h"
 #include "modules/control/ug_multiplier.h"
 #include "modules/control/ug_notesource.h"
+#include "modules/control/ug_obs_upushbutton.h"
+#include "modules/control/ug_obs_uswitch2_v1.h"
+#include "modules/control/ug_obs_uswitch_v1.h"
 #include "modules/control/ug_patch_sel.h"
+#include "modules/control/ug_scope.h"
 #include "modules/control/ug_slider.h"
+#include "modules/control/ug_system_command.h"
+#include "modules/control/ug_tester.h"
 #include "modules/control/ug_text_entry.h"
 #include "modules/control/ug_voltage_to_enum.h"
 #include "modules/control/ug_vst_in.h"
 #include "modules/control/ug_vst_out.h"
+#include "modules/control/ug_wave_shaper.h"
 #include "modules/sound/adsr.h"
 #include "modules/sound/clipper.h"
 #include "modules/sound/cross_fade.h"
@@ -497,6 +506,28 @@ const std::vector<kit_entry>& kit() {
        {{ug_midi_recorder::PN_FILE_NAME, "File Name"},
         {ug_midi_recorder::PN_MIDI_IN, "MIDI In"},
         {ug_midi_recorder::PN_CHANNEL, "Channel"}}},
+      {{"WaveShaper", "WaveShaper2"},
+       typeid(ug_wave_shaper),
+       {{ug_wave_shaper::PN_SIGNAL_IN, "Signal In"},
+        {ug_wave_shaper::PN_SIGNAL_OUT, "Signal Out"},
+        {ug_wave_shaper::PN_IGNORE_PROGRAM, "Ignore Program Change"}}},
+      {{"Scope"}, typeid(ug_scope), {{ug_scope::PN_SIGNAL_A, "Signal A"}, {ug_scope::PN_SIGNAL_B, "Signal B"}}},
+      {{"Switch"}, typeid(ug_obs_USwitch_v1), {}},
+      {{"Switch2"}, typeid(ug_obs_USwitch2_v1), {}},
+      {{"Button"}, typeid(ug_obs_UPushButton), {}},
+      {{"Thrasher"}, typeid(UThrasher), {}},
+      {{"Freq Response Test"}, typeid(UFreqResp), {}},
+      {{"Tester"},
+       typeid(ug_tester),
+       {{ug_tester::PN_IN1, "in1"},
+        {ug_tester::PN_CHOICE, "Choice"},
+        {ug_tester::PN_TEXT_OUT, "Text Out"},
+        {ug_tester::PN_OUT1, "out1"},
+        {ug_tester::PN_IS_SOURCE, "is_source"},
+        {ug_tester::PN_TEST_ID, "Test ID"}}},
+      {{"OS Command"},
+       typeid(ug_system_command),
+       {{ug_system_command::PN_TRIGGER, "Trigger in"}, {ug_system_command::PN_COMMAND, "Command"}}},
   };
   return entries;
 }

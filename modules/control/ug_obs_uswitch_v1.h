@@ -1,0 +1,16 @@
+// "Switch" of old patches: its plugs, disabled (see ug_obsolete). Its container owns it.
+#pragma once
+
+#include <vector>
+
+#include "modules/control/ug_obsolete.h"
+
+class ug_obs_USwitch_v1 : public ug_obsolete {
+ public:
+  static ug_base* create_instance() { return new ug_obs_USwitch_v1; }
+  ug_base* new_instance() override { return create_instance(); }
+  void list_interface(std::vector<InterfaceObject>& rows) override;
+
+ private:
+  int16_t choice_ = 0;
+};

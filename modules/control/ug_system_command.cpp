@@ -1,0 +1,195 @@
+#include "modules/control/ug_system_command.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+#include "platform/os/child_process.h"
+#include "platform/os/module_path.h"
+
+namespace {
+
+// Logic levels with hysteresis: on above 1/3 (3.33 V), off below 1/6 (1.67 V); between them,
+// on either, or not a number the level stays. True when the level changed.
+bool logic_level_with_hysteresis(float value, bool& level) {
+  if (level && value < 1.0f / 6.0f) {
+    level = false;
+    return true;
+  }
+  if (!level && value > 1.0f / 3.0f) {
+    level = true;
+    return true;
+  }
+  return false;
+}
+
+// How often the command thread looks for children that have ended while no command comes.
+constexpr auto kReapInterval = std::chrono::milliseconds(50);
+// The part of a command a failure text quotes.
+constexpr std::size_t kQuotedCommand = 120;
+
+}  // namespace
+
+command_runner::command_runner(std::string folder) : folder_(std::move(folder)), thread_([this] { run(); }) {}
+
+command_runner::~command_runner() {
+  stop_.store(true, std::memory_order_release);
+  wake_.release();
+  thread_.join();
+}
+
+// Render.
+bool command_runner::request(std::string_view command) {
+  const uint32_t asked = asked_.load(std::memory_order_relaxed);
+  if (command.size() > kCommandCapacity || asked - taken_.load(std::memory_order_acquire) >= kQueueLength)
+    return false;
+  request_slot& slot = requests_[asked % kQueueLength];
+  std::copy(command.begin(), command.end(), slot.text.begin());
+  slot.length = command.size();
+  asked_.store(asked + 1, std::memory_order_release);
+  wake_.release();
+  return true;
+}
+
+// Render.
+bool command_runner::take_failure(std::array<char, kFailureCapacity>& out, std::size_t& length) {
+  const uint32_t reported = reported_.load(std::memory_order_relaxed);
+  if (reported == failed_.load(std::memory_order_acquire)) return false;
+  const failure_slot& slot = failures_[reported % kQueueLength];
+  out = slot.text;
+  length = slot.length;
+  reported_.store(reported + 1, std::memory_order_release);
+  return true;
+}
+
+void command_runner::run() {
+  while (!stop_.load(std::memory_order_acquire)) {
+    wake_.try_acquire_for(kReapInterval);
+    start_requested();
+    reap();
+  }
+  // A command asked for just before the engine stopped still runs.
+  start_requested();
+  reap();
+  for (const running_child& child : children_) os::abandon_child(child.pid);
+}
+
+void command_runner::start_requested() {
+  for (uint32_t taken = taken_.load(std::memory_order_relaxed); taken != asked_.load(std::memory_order_acquire);
+       ++taken) {
+    const request_slot& slot = requests_[taken % kQueueLength];
+    const std::string command(slot.text.data(), slot.length);
+    taken_.store(taken + 1, std::memory_order_release);
+    start(command);
+  }
+}
+
+void command_runner::start(const std::string& command) {
+  const os::spawn_result started = os::spawn_shell_command(command, folder_);
+  if (started.error != 0) {
+    fail(command, os::error_text(started.error));
+    ended_.fetch_add(1, std::memory_order_release);
+    return;
+  }
+  children_.push_back({started.pid, command});
+}
+
+void command_runner::reap() {
+  std::erase_if(children_, [this](const running_child& child) {
+    const std::optional<int> status = os::poll_child(child.pid);
+    if (!status) return false;
+    // The command processor's answers for a command it could not find or could not execute.
+    if (*status == 127) fail(child.command, "not found");
+    if (*status == 126) fail(child.command, "not executable");
+    ended_.fetch_add(1, std::memory_order_release);
+    return true;
+  });
+}
+
+void command_runner::fail(const std::string& command, const std::string& reason) {
+  const uint32_t failed = failed_.load(std::memory_order_relaxed);
+  // A full queue of unread failures drops the newest.
+  if (failed - reported_.load(std::memory_order_acquire) >= kQueueLength) return;
+  failure_slot& slot = failures_[failed % kQueueLength];
+  const std::string text = "The command \"" + command.substr(0, kQuotedCommand) + "\" could not be started: " + reason;
+  slot.length = std::min(text.size(), kFailureCapacity);
+  std::copy_n(text.begin(), slot.length, slot.text.begin());
+  failed_.store(failed + 1, std::memory_order_release);
+}
+
+ug_system_command::ug_system_command() { set_process_routine(&ug_system_command::process_span); }
+
+ug_system_command::~ug_system_command() = default;
+
+void ug_system_command::list_interface(std::vector<InterfaceObject>& rows) {
+  rows.push_back(plug_row("Trigger in").in().audio(&trigger_).value("0").flags(IO_POLYPHONIC_INPUT)
+      .help("Whenever this input exceeds 3.33 Volts, the DOS command is executed."));
+  rows.push_back(plug_row("Command").in().text(&command_).help("The DOS command to execute."));
+}
+
+void ug_system_command::open() {
+  if (!runner_) runner_ = std::make_shared<command_runner>(os::folder_of(os::own_library_path()));
+  set_process_routine(&ug_system_command::process_span);
+  feed_unwired_audio_inputs();
+  ug_base::open();
+}
+
+void ug_system_command::close() {
+  ug_base::close();
+  runner_.reset();
+}
+
+std::unique_ptr<ug_base> ug_system_command::clone() {
+  if (!runner_) runner_ = std::make_shared<command_runner>(os::folder_of(os::own_library_path()));
+  std::unique_ptr<ug_base> copy = ug_base::clone();
+  static_cast<ug_system_command*>(copy.get())->runner_ = runner_;
+  return copy;
+}
+
+// Render.
+void ug_system_command::on_plug_state_change(uint32_t time, connector* c, int32_t state) {
+  wake();
+  // Only the trigger's own state decides whether it is scanned: a new command text while the
+  // trigger streams must not let the module sleep.
+  if (c->to == get_plug(PN_TRIGGER)) trigger_state_ = state;
+  if (trigger_state_ == ST_RUN) {
+    set_process_routine(&ug_system_command::process_span);
+    reset_sleep_countdown();
+    return;
+  }
+  check_trigger(get_plug(PN_TRIGGER)->GetSample());
+}
+
+// Render.
+void ug_system_command::check_trigger(float sample) {
+  if (!logic_level_with_hysteresis(sample, trigger_level_)) return;
+  if (trigger_level_ && runner_ && !runner_->request(command_))
+    report_error(command_.size() > command_runner::kCommandCapacity
+                     ? "The command is too long to run"
+                     : "The command was not run: too many commands are starting");
+  set_process_routine(&ug_system_command::process_span);
+  reset_sleep_countdown();
+}
+
+// Render.
+void ug_system_command::report_failures() {
+  if (!runner_) return;
+  std::array<char, command_runner::kFailureCapacity> text;
+  std::size_t length = 0;
+  while (runner_->take_failure(text, length)) report_error(std::string_view(text.data(), length));
+}
+
+// Render.
+void ug_system_command::process_span(int32_t offset, int32_t count) {
+  const float* const trigger = trigger_;
+  for (int32_t i = offset; i < offset + count; ++i) {
+    const float v = trigger[i];
+    if ((trigger_level_ && v < 1.0f / 6.0f) || (!trigger_level_ && v > 1.0f / 3.0f)) check_trigger(v);
+  }
+  report_failures();
+  if (trigger_state_ >= ST_RUN) return;
+  samples_before_sleep -= count;
+  // A command still running may yet report that it could not be started.
+  if (samples_before_sleep <= 0 && !(runner_ && runner_->busy()))
+    set_process_routine(&ug_system_command::process_sleep);
+}

@@ -1,0 +1,110 @@
+// "OS Command": each time "Trigger in" rises through the logic threshold, the "Command" text runs
+// through the system's command processor with the program folder as the child's working folder.
+// Render only hands the command to a thread of the module's own, made at engine start, which
+// starts it, reaps it and reports a command that could not be started. Its container owns it.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <semaphore>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "engine/ug_base.h"
+
+// The thread that runs one module's commands (and its voice copies'). Render queues commands and
+// collects the failure texts; the thread starts each command, waits for none, and reaps them.
+class command_runner {
+ public:
+  static constexpr int32_t kQueueLength = 8;
+  static constexpr std::size_t kCommandCapacity = 1024;
+  static constexpr std::size_t kFailureCapacity = 256;
+
+  // Engine start: folder is where the commands run.
+  explicit command_runner(std::string folder);
+  // Engine stop: the thread ends at once; commands still running are reaped later by the process.
+  ~command_runner();
+
+  // Render: false, running nothing, when the text is longer than kCommandCapacity or the queue
+  // is full.
+  bool request(std::string_view command);
+  // Render: the next failure text into out; false when there is none.
+  bool take_failure(std::array<char, kFailureCapacity>& out, std::size_t& length);
+  // Render: commands asked for that have not ended yet.
+  bool busy() const { return asked_.load(std::memory_order_acquire) != ended_.load(std::memory_order_acquire); }
+
+ private:
+  struct request_slot {
+    std::array<char, kCommandCapacity> text{};
+    std::size_t length = 0;
+  };
+  struct failure_slot {
+    std::array<char, kFailureCapacity> text{};
+    std::size_t length = 0;
+  };
+  struct running_child {
+    int pid;
+    std::string command;
+  };
+
+  void run();
+  void start_requested();
+  void start(const std::string& command);
+  void reap();
+  void fail(const std::string& command, const std::string& reason);
+
+  const std::string folder_;
+  // Render writes requests_[asked_ % kQueueLength], the thread takes them up to asked_.
+  std::array<request_slot, kQueueLength> requests_;
+  std::atomic<uint32_t> asked_{0};
+  std::atomic<uint32_t> taken_{0};
+  std::atomic<uint32_t> ended_{0};
+  // The thread writes failures_[failed_ % kQueueLength], render reads them up to failed_.
+  std::array<failure_slot, kQueueLength> failures_;
+  std::atomic<uint32_t> failed_{0};
+  std::atomic<uint32_t> reported_{0};
+  std::vector<running_child> children_;  // the thread's own
+  std::counting_semaphore<> wake_{0};
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+class ug_system_command : public ug_base {
+ public:
+  enum : int32_t {  // plug numbers
+    PN_TRIGGER = 0,
+    PN_COMMAND = 1,
+  };
+
+  ug_system_command();
+  ~ug_system_command() override;
+  static ug_base* create_instance() { return new ug_system_command; }
+  ug_base* new_instance() override { return create_instance(); }
+  void list_interface(std::vector<InterfaceObject>& rows) override;
+  // Engine start: the command thread (shared with the voice copies).
+  void open() override;
+  // Engine stop.
+  void close() override;
+  std::unique_ptr<ug_base> clone() override;
+  // Render: a streaming trigger is scanned; a static one (or a new command text) is read once.
+  void on_plug_state_change(uint32_t time, connector* c, int32_t state) override;
+
+  // Render.
+  void process_span(int32_t offset, int32_t count);
+
+ private:
+  // Render: a trigger sample; a rise through the threshold runs the command.
+  void check_trigger(float sample);
+  // Render.
+  void report_failures();
+
+  std::shared_ptr<command_runner> runner_;
+  float* trigger_ = nullptr;
+  bool trigger_level_ = false;
+  int32_t trigger_state_ = ST_STOP;
+  std::string command_;
+};

@@ -1,0 +1,68 @@
+// Wave shapers, a scope, an OS command and an obsolete module in one patch, played by the built
+// plug-in: the shapers reshape a fixed voltage, the command runs in the plug-in's folder, and the
+// obsolete module is reported.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "controls/wave_shape2.h"
+#include "core/plug.h"
+#include "tests/e2e/host_runner.h"
+#include "tests/support/patch_writer.h"
+
+namespace {
+
+// Feeds a new spare plug of a "Fixed Values" module at volts into the input.
+void feed(CUG* values, const std::string& volts, CUG* to, const std::string& input) {
+  CPlug2* spare = values->GetPlugs().back().get();
+  if (!spare->Connect(fixture::plug_or_throw(to, input))) throw std::runtime_error("wiring a fixed value was refused");
+  spare->SetValueText(volts);
+}
+
+}  // namespace
+
+TEST(ShaperModulesPatch, ShapesRunsTheCommandAndReportsTheObsoleteModule) {
+  host_runner::temp_folder folder;
+  const std::string ran = folder.file("ran.txt");
+  {
+    fixture::PatchWriter patch;
+    CUG* values = patch.add("Fixed Values");
+    auto* formula = dynamic_cast<Ctl_WaveShape2*>(patch.add("WaveShaper2"));
+    ASSERT_NE(formula, nullptr);
+    formula->FillAllPrograms("x/2");
+    CUG* points = patch.add("WaveShaper");
+    feed(values, "4", formula, "Signal In");
+    feed(values, "4", points, "Signal In");
+    patch.expose(formula, "Signal Out");
+    patch.expose(points, "Signal Out");
+    CUG* scope = patch.add("Scope");
+    feed(values, "4", scope, "Signal A");
+    CUG* command = patch.add("OS Command");
+    fixture::plug_or_throw(command, "Command")->SetValueText("pwd -P > '" + ran + "'");
+    feed(values, "5", command, "Trigger in");
+    patch.add("Switch");
+    fixture::write_file(folder.file("patch.rv"), patch.bytes());
+  }
+  const std::string plugin = folder.file("Shapers.so");
+  const auto embed = host_runner::run(RV_EMBEDDER_PATH, {RV_PLUGIN_PATH, folder.file("patch.rv"), plugin}, folder);
+  ASSERT_EQ(embed.status, 0) << embed.err;
+
+  const std::string wav = folder.file("out.wav");
+  const auto played = host_runner::run_host({"--plugin", plugin, "--length", "4410", "--wav", wav}, folder);
+  ASSERT_EQ(played.status, 0) << played.out << played.err;
+  EXPECT_THAT(played.err, ::testing::HasSubstr(" :  This patch contains an obsolete module, it will be disabled"));
+  host_runner::float_wav out;
+  std::string why;
+  ASSERT_TRUE(host_runner::read_float_wav(wav, out, why)) << why;
+  ASSERT_EQ(out.channels.size(), 2u);
+  EXPECT_NEAR(out.channels[0].back(), 0.2f, 0.003f);  // 4 V halved
+  EXPECT_NEAR(out.channels[1].back(), 0.4f, 0.003f);  // the straight line
+
+  // The command ran once, in the folder of the plug-in's file.
+  for (int i = 0; i < 300 && host_runner::read_file(ran).empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(host_runner::read_file(ran), std::filesystem::canonical(folder.path()).string() + "\n");
+}
