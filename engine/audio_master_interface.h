@@ -37,8 +37,6 @@ class AudioMasterInterface {
   virtual void Post(ug_base* module, int32_t code, int32_t value) = 0;
   // Must not block or allocate: modules call it from the audio thread.
   virtual void ReportMessage(std::string_view text) = 0;
-  // Render: the engine stops after this span and starts again.
-  virtual void RequestRestart() {}
   // Render: queues the object for a Refresh on the GUI thread unless it is already pending.
   // Must not block or allocate.
   virtual void RequestGuiUpdate(Refreshable* item) = 0;
