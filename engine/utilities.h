@@ -64,6 +64,17 @@ void midi_14bit_set_high(int16_t& value, int part);
 void midi_14bit_set_high(uint16_t& value, int part);
 float midi_14bit_to_float(int16_t value);  // 127 << 7 reads as 1.0
 
+// Render: where a gate's run from sample i ends: the first sample before end whose level (above 0
+// is high; a NaN gate counts as low) differs from high, else end.
+inline int32_t gate_run_end(const float* gate, int32_t i, int32_t end, bool high) {
+  if (high) {
+    while (i < end && gate[i] > 0.0f) ++i;
+  } else {
+    while (i < end && !(gate[i] > 0.0f)) ++i;
+  }
+  return i;
+}
+
 // The controller list of the "Type" and "MIDI Controller ID" plugs: the source of the controller
 // names. Items count on from the previous value; 98 and 100 are not offered.
 inline constexpr const char* kMidiControllerList =

@@ -5,6 +5,7 @@
 
 #include "engine/sample_block.h"
 #include "engine/ug_container.h"
+#include "engine/utilities.h"
 #include "modules/control/ug_notesource.h"
 
 namespace {
@@ -123,13 +124,7 @@ void ug_envelope_base::process_gate_streaming(int32_t offset, int32_t count) {
   const float* const gate = gate_buffer;
   int32_t i = offset;
   while (i < end) {
-    // A NaN gate counts as low.
-    int32_t j = i;
-    if (gate_high) {
-      while (j < end && gate[j] > 0.0f) ++j;
-    } else {
-      while (j < end && !(gate[j] > 0.0f)) ++j;
-    }
+    const int32_t j = gate_run_end(gate, i, end, gate_high);
     render_segments(i, j - i);
     if (j == end) break;
     on_gate_change(gate[j]);

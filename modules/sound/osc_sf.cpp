@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/uplug.h"
+#include "engine/utilities.h"
 
 ug_osc_sf::ug_osc_sf() { set_process_routine(&ug_osc_sf::render_silence); }
 
@@ -178,13 +179,7 @@ void ug_osc_sf::process_gate_streaming(int32_t offset, int32_t count) {
   const float* const gate = gate_;
   int32_t i = offset;
   while (i < end) {
-    // A NaN gate counts as low.
-    int32_t j = i;
-    if (gate_high) {
-      while (j < end && gate[j] > 0.0f) ++j;
-    } else {
-      while (j < end && !(gate[j] > 0.0f)) ++j;
-    }
+    const int32_t j = gate_run_end(gate, i, end, gate_high);
     (this->*sample_routine)(i, j - i);
     if (j == end) break;
     const uint32_t clock = GetClock();
