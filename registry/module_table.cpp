@@ -107,6 +107,8 @@
 #include "modules/sound/oscillator_pd.h"
 #include "modules/sound/pan.h"
 #include "modules/sound/peak_det.h"
+#include "modules/sound/quantiser.h"
+#include "modules/sound/rectifier.h"
 #include "modules/sound/sample_hold.h"
 #include "modules/sound/sample_player.h"
 #include "modules/sound/sample_player2.h"
@@ -280,8 +282,8 @@ constexpr module_type_row kModuleTable[] = {
     // 50
     {"8 Stage Env", "", 32823, 32820, CUG::CreateInstance, make_dsp<ug_8_stage>, kTypeStructureView,
      "An envelope generator with eight stages."},
-    // 51; to come: ug_rectifier
-    {"Rectifier", "Modifiers", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView,
+    // 51
+    {"Rectifier", "Modifiers", 0, 0, CUG::CreateInstance, make_dsp<ug_rectifier>, kTypeStructureView,
      "Makes a signal positive: full or half wave rectification."},
     // 52
     {"AND Gate", "Logic", 0, 0, CUG::CreateInstance, make_dsp<ug_logic_AND>, kTypeStructureView,
@@ -427,8 +429,8 @@ constexpr module_type_row kModuleTable[] = {
     // 102
     {"Sub Panel", "Controls", 0, 0, CPortal::CreateInstance, nullptr, kTypePanelView,
      "Shows the panel of a container inside another panel."},
-    // 103; to come: ug_quantiser
-    {"Quantiser", "Modifiers", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView,
+    // 103
+    {"Quantiser", "Modifiers", 0, 0, CUG::CreateInstance, make_dsp<ug_quantiser>, kTypeStructureView,
      "Rounds a voltage to set steps."},
     // 104
     {"Denormal Cleaner", "Special", 0, 0, CUG::CreateInstance, make_dsp<ug_denormal_stop>, kTypeStructureView,

@@ -1,78 +1,6 @@
 #include "modules/control/ug_midi_recorder.h"
 
-#include <chrono>
-
 #include "engine/event_pool.h"
-
-void midi_file_writer::start(CFile* file) {
-  file_ = file;
-  head_.store(0);
-  tail_.store(0);
-  stop_.store(false);
-  failed_.store(false);
-  track_bytes_.store(0);
-  dropped_ = 0;
-  thread_ = std::thread(&midi_file_writer::drain_loop, this);
-}
-
-// Render.
-bool midi_file_writer::push(const record& r) {
-  const uint32_t head = head_.load(std::memory_order_relaxed);
-  if (head - tail_.load(std::memory_order_acquire) >= kSlots) {
-    ++dropped_;
-    return false;
-  }
-  ring_[head % kSlots] = r;
-  head_.store(head + 1, std::memory_order_release);
-  return true;
-}
-
-void midi_file_writer::finish() {
-  if (!thread_.joinable()) return;
-  stop_.store(true);
-  thread_.join();
-}
-
-int32_t midi_file_writer::encode(const record& r, uint8_t* out) {
-  uint8_t groups[5];
-  int32_t n = 0;
-  uint32_t v = r.delta_ms;
-  do {
-    groups[n++] = static_cast<uint8_t>(v & 0x7F);
-    v >>= 7;
-  } while (v);
-  int32_t length = 0;
-  while (n-- > 0) out[length++] = static_cast<uint8_t>(groups[n] | (n ? 0x80 : 0));
-  const uint32_t status = r.message & 0xF0;
-  out[length++] = static_cast<uint8_t>(r.message);
-  out[length++] = static_cast<uint8_t>(r.message >> 8 & 0x7F);
-  if (status != 0xC0 && status != 0xD0) out[length++] = static_cast<uint8_t>(r.message >> 16 & 0x7F);
-  return length;
-}
-
-bool midi_file_writer::write_waiting() {
-  const uint32_t head = head_.load(std::memory_order_acquire);
-  uint32_t tail = tail_.load(std::memory_order_relaxed);
-  if (tail == head) return false;
-  for (; tail != head; ++tail) {
-    uint8_t bytes[8];
-    const int32_t n = encode(ring_[tail % kSlots], bytes);
-    if (file_->Write(bytes, static_cast<size_t>(n))) track_bytes_.fetch_add(static_cast<uint32_t>(n));
-    else failed_.store(true);
-    tail_.store(tail + 1, std::memory_order_release);
-  }
-  return true;
-}
-
-void midi_file_writer::drain_loop() {
-  for (;;) {
-    const bool stopping = stop_.load();
-    if (!write_waiting()) {
-      if (stopping) return;
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-  }
-}
 
 void ug_midi_recorder::list_interface(std::vector<InterfaceObject>& rows) {
   rows.push_back(plug_row("File Name").in().text(&file_name_).value("ravelco").list("mid").flags(IO_FILENAME)
@@ -109,7 +37,8 @@ void ug_midi_recorder::finish_file() {
   writer_.finish();
   static constexpr uint8_t kEndOfTrack[] = {0x00, 0xFF, 0x2F, 0x00};
   bool written = file_.Write(kEndOfTrack, sizeof kEndOfTrack);
-  const std::array<uint8_t, kHeaderBytes> header = make_header(writer_.track_bytes() + sizeof kEndOfTrack);
+  const std::array<uint8_t, kHeaderBytes> header =
+      make_header(static_cast<uint32_t>(writer_.bytes_written()) + sizeof kEndOfTrack);
   written = written && file_.Seek(0, CFile::SeekFrom::begin) && file_.Write(header.data(), header.size());
   written = file_.Close() && written && !writer_.take_failure();
   if (!written) fail_writing();
@@ -120,6 +49,24 @@ void ug_midi_recorder::finish_file() {
 void ug_midi_recorder::fail_writing() {
   report_error("Error writing file");
   GetMaster()->RequestRestart();
+}
+
+// Render.
+int32_t ug_midi_recorder::encode(uint32_t delta_ms, uint32_t message, uint8_t* out) {
+  uint8_t groups[5];
+  int32_t n = 0;
+  uint32_t v = delta_ms;
+  do {
+    groups[n++] = static_cast<uint8_t>(v & 0x7F);
+    v >>= 7;
+  } while (v);
+  int32_t length = 0;
+  while (n-- > 0) out[length++] = static_cast<uint8_t>(groups[n] | (n ? 0x80 : 0));
+  const uint32_t status = message & 0xF0;
+  out[length++] = static_cast<uint8_t>(message);
+  out[length++] = static_cast<uint8_t>(message >> 8 & 0x7F);
+  if (status != 0xC0 && status != 0xD0) out[length++] = static_cast<uint8_t>(message >> 16 & 0x7F);
+  return length;
 }
 
 std::array<uint8_t, ug_midi_recorder::kHeaderBytes> ug_midi_recorder::make_header(uint32_t track_bytes) {
@@ -151,6 +98,7 @@ void ug_midi_recorder::write_event(uint32_t time, uint32_t message) {
   if ((status & 0xF0) == 0x90 && (message >> 16 & 0x7F) == 0) message = (0x80 | (status & 0x0F)) | (message & 0xFF00);
   const double rate = get_sample_rate();
   const uint32_t t = rate > 0 ? static_cast<uint32_t>(static_cast<double>(time) * 1000.0 / rate) : 0;
-  writer_.push({t - last_time_ms_, message});
+  uint8_t bytes[kEventBytes];
+  writer_.push(bytes, encode(t - last_time_ms_, message, bytes));
   last_time_ms_ = t;
 }

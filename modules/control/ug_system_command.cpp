@@ -4,24 +4,11 @@
 #include <chrono>
 #include <cstring>
 
+#include "modules/control/logic_level.h"
 #include "platform/os/child_process.h"
 #include "platform/os/module_path.h"
 
 namespace {
-
-// Logic levels with hysteresis: on above 1/3 (3.33 V), off below 1/6 (1.67 V); between them,
-// on either, or not a number the level stays. True when the level changed.
-bool logic_level_with_hysteresis(float value, bool& level) {
-  if (level && value < 1.0f / 6.0f) {
-    level = false;
-    return true;
-  }
-  if (!level && value > 1.0f / 3.0f) {
-    level = true;
-    return true;
-  }
-  return false;
-}
 
 // How often the command thread looks for children that have ended while no command comes.
 constexpr auto kReapInterval = std::chrono::milliseconds(50);
@@ -184,7 +171,7 @@ void ug_system_command::process_span(int32_t offset, int32_t count) {
   const float* const trigger = trigger_;
   for (int32_t i = offset; i < offset + count; ++i) {
     const float v = trigger[i];
-    if ((trigger_level_ && v < 1.0f / 6.0f) || (!trigger_level_ && v > 1.0f / 3.0f)) check_trigger(v);
+    if (logic_level_changes(v, trigger_level_)) check_trigger(v);
   }
   report_failures();
   if (trigger_state_ >= ST_RUN) return;

@@ -14,70 +14,10 @@ static_assert(std::endian::native == std::endian::little, "the file's samples ar
 
 namespace {
 
-constexpr uint32_t kIdleWaitMs = 2;
-
 void put16(uint8_t* at, uint16_t v) { std::memcpy(at, &v, 2); }
 void put32(uint8_t* at, uint32_t v) { std::memcpy(at, &v, 4); }
 
 }  // namespace
-
-// ---- wave_disk_writer
-
-void wave_disk_writer::start(CFile* file) {
-  finish();
-  file_ = file;
-  if (!slots_) slots_ = std::make_unique<slot[]>(kSlots);
-  head_.store(0);
-  tail_.store(0);
-  stop_.store(false);
-  failed_.store(false);
-  bytes_written_.store(0);
-  dropped_ = 0;
-  thread_ = std::thread([this] { drain_loop(); });
-}
-
-// Render.
-bool wave_disk_writer::push(const uint8_t* bytes, int32_t n) {
-  const uint32_t head = head_.load(std::memory_order_relaxed);
-  if (!slots_ || head - tail_.load(std::memory_order_acquire) >= kSlots) {
-    ++dropped_;
-    return false;
-  }
-  slot& s = slots_[head % kSlots];
-  s.size = std::clamp(n, 0, kSlotBytes);
-  std::memcpy(s.bytes.data(), bytes, static_cast<size_t>(s.size));
-  head_.store(head + 1, std::memory_order_release);
-  return true;
-}
-
-bool wave_disk_writer::write_waiting() {
-  uint32_t tail = tail_.load(std::memory_order_relaxed);
-  const uint32_t head = head_.load(std::memory_order_acquire);
-  if (tail == head) return false;
-  for (; tail != head; ++tail) {
-    const slot& s = slots_[tail % kSlots];
-    if (file_->Write(s.bytes.data(), static_cast<size_t>(s.size)))
-      bytes_written_.fetch_add(static_cast<uint64_t>(s.size));
-    else
-      failed_.store(true);
-    tail_.store(tail + 1, std::memory_order_release);
-  }
-  return true;
-}
-
-void wave_disk_writer::drain_loop() {
-  while (!stop_.load(std::memory_order_acquire))
-    if (!write_waiting()) os::sleep_ms(kIdleWaitMs);
-  write_waiting();
-}
-
-void wave_disk_writer::finish() {
-  if (!thread_.joinable()) return;
-  stop_.store(true, std::memory_order_release);
-  thread_.join();
-}
-
-// ---- ug_wave_out
 
 ug_wave_out::ug_wave_out() { SetFlags(UGF_NO_POLYPHONY, true); }
 

@@ -4,62 +4,14 @@
 #pragma once
 
 #include <array>
-#include <atomic>
 #include <cstdint>
-#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "engine/disk_writer.h"
 #include "engine/io_manager.h"
 #include "engine/ug_base.h"
 #include "platform/classlib/file.h"
-
-// Carries the recorded bytes from the audio thread to the disk: a worker thread, made at engine
-// start, drains a ring of fixed 2048-byte slots into the file. The audio side never waits: when
-// every slot is taken the bytes are dropped and counted. The module owns it.
-class wave_disk_writer {
- public:
-  static constexpr int32_t kSlotBytes = 2048;
-  static constexpr uint32_t kSlots = 256;
-
-  wave_disk_writer() = default;
-  ~wave_disk_writer() { finish(); }
-  wave_disk_writer(const wave_disk_writer&) = delete;
-  wave_disk_writer& operator=(const wave_disk_writer&) = delete;
-
-  // Engine start: the thread writes into file from now on; the file must outlive finish.
-  void start(CFile* file);
-  // Render: copies n (at most kSlotBytes) bytes into the next slot; false, counted, when every
-  // slot is taken.
-  bool push(const uint8_t* bytes, int32_t n);
-  // Engine stop: returns once every pushed slot is written and the thread has ended.
-  void finish();
-  // Render: a write failed since the last call.
-  bool take_failure() { return failed_.exchange(false); }
-  // The bytes that reached the file; final once finish returns.
-  uint64_t bytes_written() const { return bytes_written_.load(); }
-  uint32_t dropped() const { return dropped_; }
-
- private:
-  struct slot {
-    int32_t size;
-    std::array<uint8_t, kSlotBytes> bytes;
-  };
-  void drain_loop();
-  // Writes every slot pushed so far; false when none was waiting.
-  bool write_waiting();
-
-  CFile* file_ = nullptr;
-  std::unique_ptr<slot[]> slots_;
-  std::atomic<uint32_t> head_{0};  // slots pushed (audio side)
-  std::atomic<uint32_t> tail_{0};  // slots written (disk side)
-  std::atomic<bool> stop_{false};
-  std::atomic<bool> failed_{false};
-  std::atomic<uint64_t> bytes_written_{0};
-  uint32_t dropped_ = 0;  // audio side
-  std::thread thread_;
-};
 
 class ug_wave_out : public ug_base, public LiveAudioOutput {
  public:
@@ -75,7 +27,9 @@ class ug_wave_out : public ug_base, public LiveAudioOutput {
   };
   enum : int16_t { MODE_FILE = 0, MODE_SPEAKER = 1, MODE_NO_AUDIO = 2 };
   enum : int16_t { FORMAT_PCM16 = 0, FORMAT_FLOAT32 = 1 };
-  static constexpr int32_t kStagingBytes = wave_disk_writer::kSlotBytes;
+  // The staging buffer handed to the disk writer when full, and how many such blocks may wait.
+  static constexpr int32_t kStagingBytes = 2048;
+  static constexpr uint32_t kWriterSlots = 256;
   static constexpr int32_t kHeaderBytes = 44;
 
   ug_wave_out();
@@ -139,7 +93,7 @@ class ug_wave_out : public ug_base, public LiveAudioOutput {
   int32_t flush_interval() const { return 16384 / (channels * bits_per_sample_); }
 
   CDiskFile file_;
-  wave_disk_writer writer_;
+  disk_writer writer_{kStagingBytes, kWriterSlots};
   std::array<uint8_t, kStagingBytes> staging_{};
   int32_t write_position_ = 0;
   int16_t header_format_ = FORMAT_PCM16;

@@ -85,6 +85,8 @@
 #include "modules/sound/oscillator_pd.h"
 #include "modules/sound/pan.h"
 #include "modules/sound/peak_det.h"
+#include "modules/sound/quantiser.h"
+#include "modules/sound/rectifier.h"
 #include "modules/sound/sample_hold.h"
 #include "modules/sound/sample_player.h"
 #include "modules/sound/sample_player2.h"
@@ -438,6 +440,12 @@ const std::vector<kit_entry>& kit() {
         {ug_clipper::PN_HI_LIMIT, "Hi Limit"},
         {ug_clipper::PN_LO_LIMIT, "Lo Limit"},
         {ug_clipper::PN_SIGNAL_OUT, "Signal Out"}}},
+      {{"Rectifier"}, typeid(ug_rectifier), kOneInput},
+      {{"Quantiser"},
+       typeid(ug_quantiser),
+       {{ug_quantiser::PN_SIGNAL_IN, "Signal In"},
+        {ug_quantiser::PN_STEP_SIZE, "Step Size"},
+        {ug_quantiser::PN_SIGNAL_OUT, "Signal Out"}}},
       {{"Sample and Hold"},
        typeid(ug_sample_hold),
        {{ug_sample_hold::PN_AUDIO, "Audio"}, {ug_sample_hold::PN_HOLD, "Hold"}, {ug_sample_hold::PN_OUTPUT, "Output"}}},

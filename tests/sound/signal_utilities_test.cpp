@@ -5,6 +5,8 @@
 
 #include "modules/sound/clipper.h"
 #include "modules/sound/peak_det.h"
+#include "modules/sound/quantiser.h"
+#include "modules/sound/rectifier.h"
 #include "modules/sound/sample_hold.h"
 #include "tests/sound/filter_rig.h"
 
@@ -13,6 +15,8 @@ namespace {
 using C = ug_clipper;
 using H = ug_sample_hold;
 using F = ug_peak_det;
+using R = ug_rectifier;
+using Q = ug_quantiser;
 
 TEST(SignalUtilities, ListTheirPlugsInOrder) {
   C clipper;
@@ -34,6 +38,14 @@ TEST(SignalUtilities, ListTheirPlugsInOrder) {
                               {"Decay", DR_IN, DT_FSAMPLE, "7", "", IO_POLYPHONIC_INPUT,
                                "Rate at which current_level falls to track input level"},
                               {"Signal Out", DR_OUT, DT_FSAMPLE, "0", "", 0, "current_level Signal"}});
+  R rectifier;
+  expect_plug_rows(rectifier, {{"Signal in", DR_IN, DT_FSAMPLE, "0", "", IO_POLYPHONIC_INPUT, ""},
+                               {"Signal Out", DR_OUT, DT_FSAMPLE, "", "", 0, ""}});
+  Q quantiser;
+  expect_plug_rows(quantiser, {{"Signal In", DR_IN, DT_FSAMPLE, "0", "", IO_POLYPHONIC_INPUT, ""},
+                               {"Step Size", DR_IN, DT_FSAMPLE, "1", "", IO_POLYPHONIC_INPUT,
+                                "Quantisation step size in Volts"},
+                               {"Signal Out", DR_OUT, DT_FSAMPLE, "", "", 0, ""}});
 }
 
 struct clip_case {
@@ -63,6 +75,85 @@ INSTANTIATE_TEST_SUITE_P(Cases, Clipper,
                          testing::Values(clip_case{7, 5, -2, 5}, clip_case{-3, 5, -2, -2}, clip_case{1, 5, -2, 1},
                                          clip_case{5, 5, -2, 5}, clip_case{3, 1, 2, 1},  // low limit above high
                                          clip_case{0.5f, 1, 2, 2}));
+
+class Rectifier : public testing::TestWithParam<float> {};
+
+// The absolute value, streaming and static; a static input gives one block and then sleep.
+TEST_P(Rectifier, GivesTheAbsoluteValue) {
+  const float in = GetParam();
+  for (bool streams : {false, true}) {
+    SCOPED_TRACE(streams ? "streaming" : "static");
+    FilterRig<R> rig({R::PN_SIGNAL_OUT});
+    if (streams) rig.stream(R::PN_SIGNAL_IN, [in](uint32_t) { return in; });
+    else rig.set(R::PN_SIGNAL_IN, in);
+    rig.render(300);
+    EXPECT_EQ(rig.output(R::PN_SIGNAL_OUT).back(), std::fabs(in));
+    EXPECT_FALSE(std::signbit(rig.output(R::PN_SIGNAL_OUT).back()));
+    EXPECT_EQ(rig.running(), streams);
+    EXPECT_EQ(rig.sink(R::PN_SIGNAL_OUT).last_state == ST_RUN, streams);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Rectifier, testing::Values(0.7f, -0.7f, -0.0f, -12.5f));
+
+TEST(Rectifier, FollowsAStreamingInputSampleBySample) {
+  FilterRig<R> rig({R::PN_SIGNAL_OUT});
+  rig.stream(R::PN_SIGNAL_IN, [](uint32_t t) { return 0.01f * static_cast<float>(t % 50) - 0.25f; });
+  rig.render(250);
+  const std::vector<float>& out = rig.output(R::PN_SIGNAL_OUT);
+  for (uint32_t t = 0; t < out.size(); ++t) ASSERT_EQ(out[t], std::fabs(0.01f * static_cast<float>(t % 50) - 0.25f)) << t;
+}
+
+enum Streams { NONE, SIGNAL, STEP, BOTH };
+
+struct quantise_case {
+  float in, step, out;  // volts
+};
+
+class Quantiser : public testing::TestWithParam<quantise_case> {};
+
+// Every routine gives the same value: both inputs static (held a block, then asleep), either one
+// streaming, or both.
+TEST_P(Quantiser, MovesTheSignalToTheNearestMultipleOfTheStep) {
+  const quantise_case& c = GetParam();
+  for (Streams s : {NONE, SIGNAL, STEP, BOTH}) {
+    SCOPED_TRACE(s);
+    FilterRig<Q> rig({Q::PN_SIGNAL_OUT});
+    const float in = c.in * 0.1f, step = c.step * 0.1f;
+    rig.set(Q::PN_SIGNAL_IN, in);
+    rig.set(Q::PN_STEP_SIZE, step);
+    if (s == SIGNAL || s == BOTH) rig.stream(Q::PN_SIGNAL_IN, [in](uint32_t) { return in; });
+    if (s == STEP || s == BOTH) rig.stream(Q::PN_STEP_SIZE, [step](uint32_t) { return step; });
+    rig.render(3 * kEngineBlockSize + 1);
+    EXPECT_NEAR(rig.output(Q::PN_SIGNAL_OUT)[150], c.out * 0.1f, 1e-6f);
+    EXPECT_EQ(rig.sink(Q::PN_SIGNAL_OUT).last_state, s == NONE ? ST_ONE_OFF : ST_RUN);
+    EXPECT_EQ(rig.running(), s != NONE);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Quantiser,
+    testing::Values(quantise_case{0.49f, 1, 0}, quantise_case{0.5f, 1, 1}, quantise_case{-0.5f, 1, 0},
+                    quantise_case{-0.51f, 1, -1}, quantise_case{3.7f, 2.5f, 2.5f}, quantise_case{3.8f, 2.5f, 5},
+                    quantise_case{-6.2f, 2, -6},
+                    // A step of 0 or below quantises to multiples of 1e-9 (in signal units).
+                    quantise_case{1.2345f, 0, 1.2345f}, quantise_case{-1.2345f, -1, -1.2345f}));
+
+// A streaming signal is quantised sample by sample with the step static and streaming.
+TEST(Quantiser, FollowsAStreamingSignalSampleBySample) {
+  for (bool step_streams : {false, true}) {
+    SCOPED_TRACE(step_streams ? "step streaming" : "step static");
+    FilterRig<Q> rig({Q::PN_SIGNAL_OUT});
+    rig.stream(Q::PN_SIGNAL_IN, [](uint32_t t) { return 0.004f * static_cast<float>(t) - 0.3013f; });
+    if (step_streams) rig.stream(Q::PN_STEP_SIZE, [](uint32_t t) { return t < 100 ? 0.1f : 0.2f; });
+    rig.render(200);
+    const std::vector<float>& out = rig.output(Q::PN_SIGNAL_OUT);
+    for (uint32_t t = 0; t < out.size(); ++t) {
+      const float step = step_streams && t >= 100 ? 0.2f : 0.1f;
+      ASSERT_NEAR(out[t], step * std::round((0.004f * static_cast<float>(t) - 0.3013f) / step), 1e-6f) << t;
+    }
+  }
+}
 
 // A Hold high from the start takes nothing until it has been low once; each rising edge then
 // takes the input at its own sample.

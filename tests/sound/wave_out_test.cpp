@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -9,7 +8,6 @@
 #include <iterator>
 #include <limits>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "modules/sound/wave_out.h"
@@ -227,61 +225,3 @@ TEST(WaveOut, SpeakerFadesInAndFadesOutBeforeItAsksToStop) {
   EXPECT_FALSE(fs::exists(rig.path()));
 }
 
-namespace {
-
-// A file whose writes wait until the test lets them go, or fail.
-class HeldFile : public CFile {
- public:
-  size_t Read(void*, size_t) override { return 0; }
-  bool Write(const void* buffer, size_t n) override {
-    while (hold.load()) std::this_thread::yield();
-    if (fail) return false;
-    const auto* b = static_cast<const uint8_t*>(buffer);
-    bytes.insert(bytes.end(), b, b + n);
-    return true;
-  }
-  bool Seek(int64_t, SeekFrom) override { return false; }
-  uint64_t GetPosition() const override { return bytes.size(); }
-  uint64_t GetLength() const override { return bytes.size(); }
-
-  std::atomic<bool> hold{true};
-  bool fail = false;
-  std::vector<uint8_t> bytes;
-};
-
-}  // namespace
-
-// The audio side never waits for the disk: a full ring drops the bytes and counts them.
-TEST(WaveDiskWriter, DropsAndCountsWhatAFullRingCannotTake) {
-  HeldFile file;
-  wave_disk_writer writer;
-  writer.start(&file);
-  std::array<uint8_t, 8> chunk{};
-  uint32_t pushed = 0;
-  for (uint32_t i = 0; i < wave_disk_writer::kSlots + 5; ++i) {
-    chunk.fill(static_cast<uint8_t>(i));
-    pushed += writer.push(chunk.data(), static_cast<int32_t>(chunk.size())) ? 1 : 0;
-  }
-  EXPECT_EQ(pushed, wave_disk_writer::kSlots);
-  EXPECT_EQ(writer.dropped(), 5u);
-  file.hold.store(false);
-  writer.finish();
-  ASSERT_EQ(file.bytes.size(), wave_disk_writer::kSlots * chunk.size());
-  EXPECT_EQ(writer.bytes_written(), file.bytes.size());
-  for (uint32_t i = 0; i < wave_disk_writer::kSlots; ++i) ASSERT_EQ(file.bytes[i * 8], static_cast<uint8_t>(i));
-  EXPECT_FALSE(writer.take_failure());
-}
-
-TEST(WaveDiskWriter, AFailedWriteIsReportedToTheAudioSide) {
-  HeldFile file;
-  file.fail = true;
-  file.hold.store(false);
-  wave_disk_writer writer;
-  writer.start(&file);
-  const uint8_t byte = 1;
-  EXPECT_TRUE(writer.push(&byte, 1));
-  writer.finish();
-  EXPECT_TRUE(writer.take_failure());
-  EXPECT_FALSE(writer.take_failure());
-  EXPECT_EQ(writer.bytes_written(), 0u);
-}
