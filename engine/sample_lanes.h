@@ -128,7 +128,7 @@ RV_WIDE_LANES inline void store_wide(float* to, wide_f32 v) { std::memcpy(to, &v
 RV_WIDE_LANES inline void load_neighbours(const float* table, wide_u32 index, wide_f32& at, wide_f32& next) {
   // Each pair in one 64-bit load; lanes 0, 1, 4, 5 and 2, 3, 6, 7 side by side.
   auto pairs = [table](uint32_t i, uint32_t j) {
-    return _mm_loadh_pi(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(table + i))),
+    return _mm_loadh_pi(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(table + i))),
                         reinterpret_cast<const __m64*>(table + j));
   };
   const __m256 first = _mm256_insertf128_ps(_mm256_castps128_ps256(pairs(index[0], index[1])), pairs(index[4], index[5]), 1);
