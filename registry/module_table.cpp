@@ -385,7 +385,7 @@ constexpr module_type_row kModuleTable[] = {
     // 87
     {"Phase Dist Osc", "", 32822, 32820, CUG::CreateInstance, make_dsp<ug_oscillator_pd>, kTypeStructureView,
      "A phase distortion oscillator. See phase_dist.htm."},
-    // 88; to come: ug_oscillator2
+    // 88
     {"New Osc", "Debug", 0, 0, CUG::CreateInstance, make_dsp<ug_oscillator2>, kTypeStructureView,
      "Kept for old patches."},
     // 89
