@@ -118,6 +118,14 @@ const ULookup_Integer* ug_oscillator2::shared_pitch_table(ug_base& module, float
   return table;
 }
 
+const oscillator_wavetables* ug_oscillator2::shared_wavetables(ug_base& module) {
+  // The sets depend on no sample rate: size -1.
+  oscillator_wavetables* sets =
+      module.create_shared_table<oscillator_wavetables>(oscillator_wavetables::kTableName, -1);
+  if (!sets->IsFilled()) sets->build();
+  return sets;
+}
+
 void ug_oscillator2::fill_pitch_table() { pitch_table_ = shared_pitch_table(*this, sample_rate_); }
 
 void ug_oscillator2::list_interface(std::vector<InterfaceObject>& rows) {
@@ -156,10 +164,7 @@ void ug_oscillator2::list_plug_rows(std::vector<InterfaceObject>& rows, const pl
 void ug_oscillator2::open() {
   sample_rate_ = get_sample_rate();
   fill_pitch_table();
-  // The sets depend on no sample rate: size -1.
-  oscillator_wavetables* sets = create_shared_table<oscillator_wavetables>(oscillator_wavetables::kTableName, -1);
-  if (!sets->IsFilled()) sets->build();
-  sets_ = sets;
+  sets_ = shared_wavetables(*this);
   // The document side gives every input a value, but a module made by the engine alone may have none.
   feed_unwired_audio_inputs();
   ug_base::open();

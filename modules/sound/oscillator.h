@@ -56,12 +56,14 @@ class ug_oscillator2 : public ug_base {
   // The same for any module that converts pitches as the oscillator does: with the shared pitch
   // table (taken at open), 1 volt per octave (freq_scale 0) or 1 volt per kHz.
   static const ULookup_Integer* shared_pitch_table(ug_base& module, float sample_rate);
+  static uint32_t pitch_increment(const ULookup_Integer& table, float pitch, int16_t freq_scale,
+                                  float sample_rate);
   // A pitch table of its own name whose entry i is the increment of 10 x (0.8 + i/5120) - 5 V,
   // that sum rounded to single precision first when single_precision_sum.
   static const ULookup_Integer* shared_pitch_table(ug_base& module, float sample_rate, const char* name,
                                                    bool single_precision_sum);
-  static uint32_t pitch_increment(const ULookup_Integer& table, float pitch, int16_t freq_scale,
-                                  float sample_rate);
+  // At open: the engine's wavetable sets, built by the first module that takes them.
+  static const oscillator_wavetables* shared_wavetables(ug_base& module);
 
   // Render, as are all the routines below.
   void process_white_noise(int32_t offset, int32_t count);

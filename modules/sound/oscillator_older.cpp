@@ -25,9 +25,7 @@ void ug_oscillator::list_interface(std::vector<InterfaceObject>& rows) {
 void ug_oscillator::open() {
   sample_rate_ = get_sample_rate();
   pitch_table_ = O2::shared_pitch_table(*this, sample_rate_, kPitchTableName, true);
-  oscillator_wavetables* sets = create_shared_table<oscillator_wavetables>(oscillator_wavetables::kTableName, -1);
-  if (!sets->IsFilled()) sets->build();
-  sets_ = sets;
+  sets_ = O2::shared_wavetables(*this);
   feed_unwired_audio_inputs();
   ug_base::open();
   select_wavetable_set();
