@@ -104,6 +104,7 @@
 #include "modules/sound/filter_sv.h"
 #include "modules/sound/osc_sf.h"
 #include "modules/sound/oscillator.h"
+#include "modules/sound/oscillator_older.h"
 #include "modules/sound/oscillator_pd.h"
 #include "modules/sound/pan.h"
 #include "modules/sound/peak_det.h"
@@ -168,8 +169,8 @@ constexpr module_type_row kModuleTable[] = {
     // 9
     {"Midi to CV", "MIDI", 0, 0, CUG::CreateInstance, make_dsp<ug_midi_to_cv>, kTypeVoiceSource | kTypeStructureView,
      "Turns MIDI notes into pitch, gate and velocity voltages. Makes its container polyphonic."},
-    // 10; to come: ug_oscillator
-    {"SAMPLE Adder", "Debug", 0, 0, CUG::CreateInstance, nullptr, kTypeObsolete, ""},
+    // 10
+    {"SAMPLE Adder", "Debug", 0, 0, CUG::CreateInstance, make_dsp<ug_oscillator>, kTypeObsolete, ""},
     // 11
     {"Level Adj", "Modifiers", 0, 0, CUG::CreateInstance, make_dsp<ug_multiplier>, kTypeStructureView,
      "Adjusts the level of a signal."},

@@ -14,11 +14,13 @@ namespace {
 // writes it back, so engines on other threads interleave (or repeat) values but never tear it.
 std::atomic<uint32_t> noise_seed{0};
 
-void fill_pitch_entries(ULookup_Integer& table, float rate) {
+void fill_pitch_entries(ULookup_Integer& table, float rate, bool single_precision_sum) {
   table.SetSize(kWavetableEntries);
   for (int32_t i = 0; i < kWavetableEntries; ++i) {
     // The increment of 8 V + i/512 V, that is 3520 Hz x 2^(i/512).
-    const double volts = (i * static_cast<double>(0.0001953125f) + static_cast<double>(0.8f)) * 10.0 - 5.0;
+    double sum = i * static_cast<double>(0.0001953125f) + static_cast<double>(0.8f);
+    if (single_precision_sum) sum = static_cast<float>(sum);
+    const double volts = sum * 10.0 - 5.0;
     const double value = std::exp2(volts) * 440.0 * 4294967296.0 / rate + 0.5;
     // No rate (or one too low for the table's fixed point) saturates instead of overflowing.
     table.SetValue(i, value < 2147483647.0 ? static_cast<int32_t>(value) : 2147483647);
@@ -38,13 +40,8 @@ RV_LANE_CODE void read_wave_lanes(const float* table, const U& phase, F& value) 
   value = (1.0f - fraction) * at + fraction * next;
 }
 
-inline uint32_t pulse_offset_of(float width) {
-  // Never 0 or 100%: the pulse never vanishes.
-  float w = width;
-  if (!(w > -0.99f)) w = -0.99f;
-  else if (!(w < 0.99f)) w = 0.99f;
-  return static_cast<uint32_t>(static_cast<int64_t>((1.0f - w) * 2147483648.0f));
-}
+// The pulse width is held inside +-99%.
+constexpr float kPulseLimit = 0.99f;
 
 template <class Lanes, class F = typename Lanes::f32, class I = typename Lanes::i32, class U = typename Lanes::u32>
 RV_LANE_CODE void pulse_offset_lanes(const F& width, U& offset) {
@@ -104,12 +101,6 @@ RV_WIDE_LANES uint32_t render_table_wide(const float* table, const float* width,
 }
 #endif
 
-// The phase moves by the change of Phase Mod times the depth, in half cycles, modulo one cycle.
-inline uint32_t phase_mod_shift(float last, float pm, float depth) {
-  const float shift = (last - pm) * depth * 2147483648.0f;
-  return std::fabs(shift) < 9.0e18f ? static_cast<uint32_t>(static_cast<int64_t>(shift)) : 0u;
-}
-
 inline float noise_value(uint32_t seed) {
   return std::bit_cast<float>(0x3F800000u | (seed & 0x7FFFFFu)) - 1.5f;
 }
@@ -117,46 +108,63 @@ inline float noise_value(uint32_t seed) {
 }  // namespace
 
 const ULookup_Integer* ug_oscillator2::shared_pitch_table(ug_base& module, float sample_rate) {
-  ULookup_Integer* table = module.create_shared_lookup_int(kPitchTableName, table_size_for_rate(sample_rate));
-  if (!table->IsFilled()) fill_pitch_entries(*table, sample_rate);
+  return shared_pitch_table(module, sample_rate, kPitchTableName, false);
+}
+
+const ULookup_Integer* ug_oscillator2::shared_pitch_table(ug_base& module, float sample_rate, const char* name,
+                                                          bool single_precision_sum) {
+  ULookup_Integer* table = module.create_shared_lookup_int(name, table_size_for_rate(sample_rate));
+  if (!table->IsFilled()) fill_pitch_entries(*table, sample_rate, single_precision_sum);
   return table;
+}
+
+const oscillator_wavetables* ug_oscillator2::shared_wavetables(ug_base& module) {
+  // The sets depend on no sample rate: size -1.
+  oscillator_wavetables* sets =
+      module.create_shared_table<oscillator_wavetables>(oscillator_wavetables::kTableName, -1);
+  if (!sets->IsFilled()) sets->build();
+  return sets;
 }
 
 void ug_oscillator2::fill_pitch_table() { pitch_table_ = shared_pitch_table(*this, sample_rate_); }
 
 void ug_oscillator2::list_interface(std::vector<InterfaceObject>& rows) {
-  rows.push_back(plug_row("Pitch").in().audio(&pitch_).value("5").list("100, 0, 10, 0")
+  list_plug_rows(rows,
+                 {&pitch_, &pulse_width_, &waveform, &out_, &sync_, &phase_mod_, &freq_scale, &pm_depth_, &smooth_peaks},
+                 "Width of rectangular pulse. -10 to 10 Volts = 0 to 100%");
+}
+
+void ug_oscillator2::list_plug_rows(std::vector<InterfaceObject>& rows, const plug_members& m,
+                                    const char* pulse_width_help) {
+  rows.push_back(plug_row("Pitch").in().audio(m.pitch).value("5").list("100, 0, 10, 0")
       .flags(IO_POLYPHONIC_INPUT).help("1 Volt per Octave, 5V = Middle A"));
-  rows.push_back(plug_row("Pulse Width").in().audio(&pulse_width_).value("5").flags(IO_POLYPHONIC_INPUT)
-      .help("Width of rectangular pulse. -10 to 10 Volts = 0 to 100%"));
-  rows.push_back(plug_row("Waveform").in().choice(&waveform).value("1")
+  rows.push_back(plug_row("Pulse Width").in().audio(m.pulse_width).value("5").flags(IO_POLYPHONIC_INPUT)
+      .help(pulse_width_help));
+  rows.push_back(plug_row("Waveform").in().choice(m.waveform).value("1")
       .list("Sine, Saw, Ramp, Triangle, Pulse,White Noise,Pink Noise").flags(IO_POLYPHONIC_INPUT)
       .help("Selects different wave shapes"));
-  rows.push_back(plug_row("Audio Out").out().audio(&out_).value("0"));
-  rows.push_back(plug_row("Sync").in().audio(&sync_).value("0").list("100, 0, 5, -5")
+  rows.push_back(plug_row("Audio Out").out().audio(m.out).value("0"));
+  rows.push_back(plug_row("Sync").in().audio(m.sync).value("0").list("100, 0, 5, -5")
       .flags(IO_POLYPHONIC_INPUT)
       .help("Syncs this Oscillator to an external signal, usually another oscillator to "
             "produce a gnarly sound."));
-  rows.push_back(plug_row("Phase Mod").in().audio(&phase_mod_).value("0").list("100, 0, 10, 0")
+  rows.push_back(plug_row("Phase Mod").in().audio(m.phase_mod).value("0").list("100, 0, 10, 0")
       .flags(IO_POLYPHONIC_INPUT)
       .help("Varies the phase (-5 to +5 Volts), used for yamaha style frequency "
             "modulation.  Don't work on Pulse waveform."));
-  rows.push_back(plug_row("Freq Scale").parameter().choice(&freq_scale).value("0")
+  rows.push_back(plug_row("Freq Scale").parameter().choice(m.freq_scale).value("0")
       .list("1 Volt/Octave, 1 Volt/kHz ")
       .help("Switches between 1 Volt per Octave or 1 Volt per kHz response."));
-  rows.push_back(plug_row("PM Depth").in().audio(&pm_depth_).value("5").list("100, 0, 20, 0")
+  rows.push_back(plug_row("PM Depth").in().audio(m.pm_depth).value("5").list("100, 0, 20, 0")
       .flags(IO_POLYPHONIC_INPUT).help("Varies the phase modulation depth (0 to 20 Volts)"));
-  rows.push_back(plug_row("Smooth Peaks (Gibbs Effect)").parameter().boolean(&smooth_peaks).value("1")
+  rows.push_back(plug_row("Smooth Peaks (Gibbs Effect)").parameter().boolean(m.smooth_peaks).value("1")
       .help("Improves the Wave Appearance by rolling off upper harmonics, reduces wave 'brightness' though."));
 }
 
 void ug_oscillator2::open() {
   sample_rate_ = get_sample_rate();
   fill_pitch_table();
-  // The sets depend on no sample rate: size -1.
-  oscillator_wavetables* sets = create_shared_table<oscillator_wavetables>(oscillator_wavetables::kTableName, -1);
-  if (!sets->IsFilled()) sets->build();
-  sets_ = sets;
+  sets_ = shared_wavetables(*this);
   // The document side gives every input a value, but a module made by the engine alone may have none.
   feed_unwired_audio_inputs();
   ug_base::open();
@@ -215,14 +223,7 @@ void ug_oscillator2::select_table(uint32_t inc) {
   if (table_fade_left > 0) return;
   if (keep_min <= inc && inc <= keep_max) return;
   if (!wavetable_set_ || !current_table_) return;
-  const wavetable_set& set = *wavetable_set_;
-  const Uwavetable* target = &sets_->silent;
-  if (max_increment(*set.back()) >= inc) {
-    // The richest table whose bound the increment does not pass.
-    size_t i = set.size() - 1;
-    while (i > 0 && inc < richer_max_increment(*set[i])) --i;
-    target = set[i].get();
-  }
+  const Uwavetable* target = table_for_increment(*wavetable_set_, sets_->silent, inc);
   target_table_ = target;
   table_fade_left = kTableFadeLength;
   table_fade_weight_ = 1.0f;
@@ -233,20 +234,25 @@ void ug_oscillator2::select_table(uint32_t inc) {
   choose_process_routine();
 }
 
+const wavetable_set* ug_oscillator2::set_for_waveform(const oscillator_wavetables& sets, int16_t waveform,
+                                                      bool smooth_peaks) {
+  switch (waveform) {
+    case WF_SINE: return &sets.sine;
+    case WF_TRIANGLE: return &sets.triangle;
+    case WF_SAW:
+    case WF_RAMP:
+    case WF_PULSE: return smooth_peaks ? &sets.saw_smooth : &sets.saw;
+    default: return nullptr;
+  }
+}
+
 // Render.
 void ug_oscillator2::select_wavetable_set() {
   // An empty band, so that the next selection searches whatever the increment (a band of
   // [0xFFFFFFFF, 0xFFFFFFFF] would keep the richest table at the top increment).
   keep_min = 0xFFFFFFFFu;
   keep_max = 0;
-  switch (waveform) {
-    case WF_SINE: wavetable_set_ = &sets_->sine; break;
-    case WF_TRIANGLE: wavetable_set_ = &sets_->triangle; break;
-    case WF_SAW:
-    case WF_RAMP:
-    case WF_PULSE: wavetable_set_ = smooth_peaks ? &sets_->saw_smooth : &sets_->saw; break;
-    default: wavetable_set_ = nullptr; break;
-  }
+  wavetable_set_ = set_for_waveform(*sets_, waveform, smooth_peaks);
   if (!wavetable_set_) {
     current_table_ = target_table_ = sets_->sine.front().get();
     table_data_ = current_table_->GetEntries();
@@ -289,7 +295,7 @@ void ug_oscillator2::choose_process_routine() {
       if (get_plug(PN_PULSE_WIDTH)->state == ST_RUN) {
         chosen = table_routine_for<wave_read::pulse_per_sample>(pitch_streams, phase_mod);
       } else {
-        pulse_offset = pulse_offset_of(get_plug(PN_PULSE_WIDTH)->GetSample());
+        pulse_offset = pulse_offset_of(get_plug(PN_PULSE_WIDTH)->GetSample(), kPulseLimit);
         chosen = table_routine_for<wave_read::pulse_fixed>(pitch_streams, phase_mod);
       }
       break;
@@ -353,7 +359,7 @@ void ug_oscillator2::process_table(int32_t offset, int32_t count) {
     if constexpr (Read == wave_read::plain) out[i] = read_wave(table, ph);
     else if constexpr (Read == wave_read::negated) out[i] = -read_wave(table, ph);
     else if constexpr (Read == wave_read::pulse_fixed) out[i] = pulse_value(table, ph, fixed_offset);
-    else out[i] = pulse_value(table, ph, pulse_offset_of(width[i]));
+    else out[i] = pulse_value(table, ph, pulse_offset_of(width[i], kPulseLimit));
     if constexpr (PhaseMod) {
       ph += inc + phase_mod_shift(last_pm, pm[i], depth[i]);
       last_pm = pm[i];
@@ -366,11 +372,11 @@ void ug_oscillator2::process_table(int32_t offset, int32_t count) {
 }
 
 // Render.
-void ug_oscillator2::mix_fade(int32_t offset, int32_t n, const float* aside, float& weight, float step) {
+void ug_oscillator2::mix_fade(float* out, int32_t n, const float* aside, float& weight, float step) {
   float x = weight;
   for (int32_t i = 0; i < n; ++i) {
     x -= step;
-    out_[offset + i] = (1.0f - x) * out_[offset + i] + x * aside[i];
+    out[i] = (1.0f - x) * out[i] + x * aside[i];
   }
   weight = x;
 }
@@ -391,7 +397,7 @@ void ug_oscillator2::process_table_fade(int32_t offset, int32_t count) {
     table_data_ = target_table_->GetEntries();
     (this->*table_routine_)(offset, n);
     // The weight runs on across calls: a fade cut by the end of a call resumes bit for bit.
-    mix_fade(offset, n, old, table_fade_weight_, 0.04761905f);
+    mix_fade(out_ + offset, n, old, table_fade_weight_, 0.04761905f);
     table_fade_left -= n;
     offset += n;
     count -= n;
@@ -409,7 +415,7 @@ void ug_oscillator2::process_table_fade(int32_t offset, int32_t count) {
   choose_process_routine();
 }
 
-uint32_t ug_oscillator2::sync_reset_phase() const {
+uint32_t ug_oscillator2::sync_reset_phase(int16_t waveform) {
   switch (waveform) {
     case WF_SINE: return 0;
     case WF_TRIANGLE: return 0xC0000001u;
@@ -419,28 +425,18 @@ uint32_t ug_oscillator2::sync_reset_phase() const {
 
 // Render.
 void ug_oscillator2::process_sync(int32_t offset, int32_t count) {
-  const int32_t end = offset + count;
-  int32_t i = offset;
-  for (;;) {
-    // A NaN counts as above 0 V.
-    int32_t j = i;
-    while (j < end && (sync_[j] <= 0.0f) == sync_flag) ++j;
-    if (j > i) {
-      if (sync_fade_left > 0) process_sync_fade(i, j - i);
-      else (this->*inner_routine_)(i, j - i);
-    }
-    if (j >= end) break;
-    const bool rising = sync_flag;
-    sync_flag = !sync_flag;
-    if (rising) {
-      const uint32_t reset = sync_reset_phase();
-      sync_jump = phase - reset;
-      phase = reset;
-      sync_fade_left = kSyncFadeLength;
-      sync_fade_weight_ = 1.0f;
-    }
-    i = j;
-  }
+  run_sync(sync_, sync_flag, offset, count,
+           [this](int32_t i, int32_t n) {
+             if (sync_fade_left > 0) process_sync_fade(i, n);
+             else (this->*inner_routine_)(i, n);
+           },
+           [this] {
+             const uint32_t reset = sync_reset_phase(waveform);
+             sync_jump = phase - reset;
+             phase = reset;
+             sync_fade_left = kSyncFadeLength;
+             sync_fade_weight_ = 1.0f;
+           });
   if (sync_fade_left == 0 && get_plug(PN_SYNC)->state == ST_STOP) choose_process_routine();
 }
 
@@ -457,34 +453,45 @@ void ug_oscillator2::process_sync_fade(int32_t offset, int32_t count) {
   phase = saved_phase;
   last_phase_mod = saved_pm;
   (this->*inner_routine_)(offset, n);
-  mix_fade(offset, n, unsynced, sync_fade_weight_, 0.2f);
+  mix_fade(out_ + offset, n, unsynced, sync_fade_weight_, 0.2f);
   sync_fade_left -= n;
   if (count > n) (this->*inner_routine_)(offset + n, count - n);
 }
 
 // Render.
-void ug_oscillator2::process_white_noise(int32_t offset, int32_t count) {
-  uint32_t seed = noise_seed.load(std::memory_order_relaxed);
-  for (int32_t i = offset; i < offset + count; ++i) {
+void ug_oscillator2::render_white_noise(std::atomic<uint32_t>& shared_seed, float* out, int32_t count) {
+  uint32_t seed = shared_seed.load(std::memory_order_relaxed);
+  for (int32_t i = 0; i < count; ++i) {
     seed = seed * 1664525u + 1013904223u;
-    out_[i] = noise_value(seed);
+    out[i] = noise_value(seed);
   }
-  noise_seed.store(seed, std::memory_order_relaxed);
+  shared_seed.store(seed, std::memory_order_relaxed);
+}
+
+// Render.
+void ug_oscillator2::render_pink_noise(std::atomic<uint32_t>& shared_seed, float (&state)[6], float* out,
+                                       int32_t count) {
+  static constexpr float kPoles[6] = {0.997f, 0.985f, 0.95f, 0.85f, 0.62f, 0.25f};
+  static constexpr float kFactors[6] = {0.029591f, 0.032534f, 0.048056f, 0.090579f, 0.10899f, 0.255784f};
+  float b[6];
+  std::copy_n(state, 6, b);
+  uint32_t seed = shared_seed.load(std::memory_order_relaxed);
+  for (int32_t i = 0; i < count; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    const float w = noise_value(seed);
+    for (int k = 0; k < 6; ++k) b[k] = kPoles[k] * b[k] + kFactors[k] * w;
+    out[i] = b[0] + b[1] + b[2] + b[3] + b[4] + b[5];
+  }
+  shared_seed.store(seed, std::memory_order_relaxed);
+  std::copy_n(b, 6, state);
+}
+
+// Render.
+void ug_oscillator2::process_white_noise(int32_t offset, int32_t count) {
+  render_white_noise(noise_seed, out_ + offset, count);
 }
 
 // Render.
 void ug_oscillator2::process_pink_noise(int32_t offset, int32_t count) {
-  static constexpr float kPoles[6] = {0.997f, 0.985f, 0.95f, 0.85f, 0.62f, 0.25f};
-  static constexpr float kFactors[6] = {0.029591f, 0.032534f, 0.048056f, 0.090579f, 0.10899f, 0.255784f};
-  float b[6];
-  std::copy_n(pink_state_, 6, b);
-  uint32_t seed = noise_seed.load(std::memory_order_relaxed);
-  for (int32_t i = offset; i < offset + count; ++i) {
-    seed = seed * 1664525u + 1013904223u;
-    const float w = noise_value(seed);
-    for (int k = 0; k < 6; ++k) b[k] = kPoles[k] * b[k] + kFactors[k] * w;
-    out_[i] = b[0] + b[1] + b[2] + b[3] + b[4] + b[5];
-  }
-  noise_seed.store(seed, std::memory_order_relaxed);
-  std::copy_n(b, 6, pink_state_);
+  render_pink_noise(noise_seed, pink_state_, out_ + offset, count);
 }

@@ -4,6 +4,8 @@
 // modulation and pulse width. Its container owns it; its output streams from open on.
 #pragma once
 
+#include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -56,6 +58,12 @@ class ug_oscillator2 : public ug_base {
   static const ULookup_Integer* shared_pitch_table(ug_base& module, float sample_rate);
   static uint32_t pitch_increment(const ULookup_Integer& table, float pitch, int16_t freq_scale,
                                   float sample_rate);
+  // A pitch table of its own name whose entry i is the increment of 10 x (0.8 + i/5120) - 5 V,
+  // that sum rounded to single precision first when single_precision_sum.
+  static const ULookup_Integer* shared_pitch_table(ug_base& module, float sample_rate, const char* name,
+                                                   bool single_precision_sum);
+  // At open: the engine's wavetable sets, built by the first module that takes them.
+  static const oscillator_wavetables* shared_wavetables(ug_base& module);
 
   // Render, as are all the routines below.
   void process_white_noise(int32_t offset, int32_t count);
@@ -65,6 +73,63 @@ class ug_oscillator2 : public ug_base {
   void process_table_fade(int32_t offset, int32_t count);
 
   const Uwavetable* current_table() const { return current_table_; }
+
+  // Render: the helpers that the older oscillator shares.
+  // The phase moves by the change of Phase Mod times the depth, in half cycles, modulo one cycle.
+  static uint32_t phase_mod_shift(float last, float pm, float depth) {
+    const float shift = (last - pm) * depth * 2147483648.0f;
+    return std::fabs(shift) < 9.0e18f ? static_cast<uint32_t>(static_cast<int64_t>(shift)) : 0u;
+  }
+  // The phase distance of the pulse's two saw reads for a Pulse Width held inside +-limit, so
+  // that the pulse never vanishes (a NaN takes -limit).
+  static uint32_t pulse_offset_of(float width, float limit) {
+    float w = width;
+    if (!(w > -limit)) w = -limit;
+    else if (!(w < limit)) w = limit;
+    return static_cast<uint32_t>(static_cast<int64_t>((1.0f - w) * 2147483648.0f));
+  }
+  // The set a table waveform plays; none for the noises.
+  static const wavetable_set* set_for_waveform(const oscillator_wavetables& sets, int16_t waveform,
+                                               bool smooth_peaks);
+  // Hard sync over a stretch: renders each run between changes of Sync's sign (a NaN counts as
+  // above 0 V) with render(offset, count), and calls reset() at each rising edge. flag is true
+  // while Sync was at or below 0 V at the last sample seen.
+  template <class Render, class Reset>
+  static void run_sync(const float* sync, bool& flag, int32_t offset, int32_t count, Render render, Reset reset) {
+    const int32_t end = offset + count;
+    int32_t i = offset;
+    for (;;) {
+      int32_t j = i;
+      while (j < end && (sync[j] <= 0.0f) == flag) ++j;
+      if (j > i) render(i, j - i);
+      if (j >= end) return;
+      flag = !flag;
+      if (!flag) reset();
+      i = j;
+    }
+  }
+  // Where a rising Sync edge puts the phase: the point where the wave crosses zero upward.
+  static uint32_t sync_reset_phase(int16_t waveform);
+  // Mixes the n samples at out with the n samples aside: the weight of those aside starts at
+  // weight - step and falls by step each sample; weight is left at the last sample's.
+  static void mix_fade(float* out, int32_t n, const float* aside, float& weight, float step);
+  // The members the plug rows bind.
+  struct plug_members {
+    float** pitch;
+    float** pulse_width;
+    int16_t* waveform;
+    float** out;
+    float** sync;
+    float** phase_mod;
+    int16_t* freq_scale;
+    float** pm_depth;
+    bool* smooth_peaks;
+  };
+  // GUI or engine start: the nine plug rows, in plug-number order.
+  static void list_plug_rows(std::vector<InterfaceObject>& rows, const plug_members& m, const char* pulse_width_help);
+  // Noise drawn from a seed that every oscillator of a class shares.
+  static void render_white_noise(std::atomic<uint32_t>& seed, float* out, int32_t count);
+  static void render_pink_noise(std::atomic<uint32_t>& seed, float (&state)[6], float* out, int32_t count);
 
   uint32_t phase = 0;
   uint32_t increment = 0;
@@ -89,11 +154,6 @@ class ug_oscillator2 : public ug_base {
   bool is_noise() const { return waveform == WF_WHITE_NOISE || waveform == WF_PINK_NOISE; }
   // The saw read at phase minus the saw read offset earlier.
   static float pulse_value(const float* table, uint32_t phase, uint32_t offset);
-  // Where a rising Sync edge puts the phase: the point where the wave crosses zero upward.
-  uint32_t sync_reset_phase() const;
-  // Mixes the n samples at offset with the n samples aside: the weight of those aside starts at
-  // weight - step and falls by step each sample; weight is left at the last sample's.
-  void mix_fade(int32_t offset, int32_t n, const float* aside, float& weight, float step);
 
   uint32_t keep_max = 0;
   uint32_t keep_min = 0;

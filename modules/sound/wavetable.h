@@ -78,6 +78,15 @@ void build_wavetable_set(wavetable_set& set, wave_kind kind, bool smooth);
 // The table of 514 zeros played above the simplest table's range, chosen from the sine bound up.
 void make_silent_table(Uwavetable& silent, const wavetable_set& sine_set);
 
+// Render: the richest table of the set whose bound the increment does not pass; the silent table
+// above the simplest table's bound.
+inline const Uwavetable* table_for_increment(const wavetable_set& set, const Uwavetable& silent, uint32_t inc) {
+  if (max_increment(*set.back()) < inc) return &silent;
+  size_t i = set.size() - 1;
+  while (i > 0 && inc < richer_max_increment(*set[i])) --i;
+  return set[i].get();
+}
+
 // The sets of the table oscillators, one entry of the engine's table registry: built whole by the
 // first oscillator that opens and finds them not filled, and never changed after.
 struct oscillator_wavetables : LookupTable {

@@ -82,6 +82,7 @@
 #include "modules/sound/filter_sv.h"
 #include "modules/sound/osc_sf.h"
 #include "modules/sound/oscillator.h"
+#include "modules/sound/oscillator_older.h"
 #include "modules/sound/oscillator_pd.h"
 #include "modules/sound/pan.h"
 #include "modules/sound/peak_det.h"
@@ -163,6 +164,17 @@ const std::vector<kit_entry>& kit() {
         {ug_oscillator2::PN_FREQ_SCALE, "Freq Scale"},
         {ug_oscillator2::PN_PM_DEPTH, "PM Depth"},
         {ug_oscillator2::PN_SMOOTH_PEAKS, "Smooth Peaks (Gibbs Effect)"}}},
+      {{"SAMPLE Adder"},
+       typeid(ug_oscillator),
+       {{ug_oscillator::PN_PITCH, "Pitch"},
+        {ug_oscillator::PN_PULSE_WIDTH, "Pulse Width"},
+        {ug_oscillator::PN_WAVEFORM, "Waveform"},
+        {ug_oscillator::PN_AUDIO_OUT, "Audio Out"},
+        {ug_oscillator::PN_SYNC, "Sync"},
+        {ug_oscillator::PN_PHASE_MOD, "Phase Mod"},
+        {ug_oscillator::PN_FREQ_SCALE, "Freq Scale"},
+        {ug_oscillator::PN_PM_DEPTH, "PM Depth"},
+        {ug_oscillator::PN_SMOOTH_PEAKS, "Smooth Peaks (Gibbs Effect)"}}},
       {{"ADSR"},
        typeid(ug_adsr),
        {{ug_adsr::PN_GATE, "Gate"},

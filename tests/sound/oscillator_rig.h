@@ -1,8 +1,10 @@
-// An Oscillator driven through the engine as a patch drives it: one source module wired to each of
+// An Oscillator (or its older form, which has the same plugs) driven through the engine as a patch drives it: one source module wired to each of
 // its inputs (as the document side wires a value to every input), a test master that cuts the
 // blocks, and the output gathered piece by piece.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -39,13 +41,14 @@ class SignalSource : public ug_base {
 
 inline void set_engine_sample_rate(float rate) { engine_sample_rate() = rate; }
 
-class OscillatorRig {
+template <class Osc>
+class basic_oscillator_rig {
  public:
   using O = ug_oscillator2;
 
-  explicit OscillatorRig(float rate = 44100.0f) {
+  explicit basic_oscillator_rig(float rate = 44100.0f) {
     set_engine_sample_rate(rate);
-    osc_ = make_module<ug_oscillator2>(master, 10);
+    osc_ = make_module<Osc>(master, 10);
     for (int32_t p = 0; p < osc_->plug_count(); ++p)
       if (p != O::PN_AUDIO_OUT) sources_[p] = make_module<SignalSource>(master, 100);
     // The plug defaults of the module type: a 5 V saw.
@@ -103,16 +106,16 @@ class OscillatorRig {
     return out;
   }
 
-  ug_oscillator2& osc() { return *osc_; }
+  Osc& osc() { return *osc_; }
   SignalSource& source(int32_t plug) { return *sources_[plug]; }
 
   // A second oscillator in the same engine playing a waveform chosen by a wired source; a higher
   // sort order renders before the rig's own. Call before open.
-  ug_oscillator2* add_companion(int16_t waveform, int32_t sort_order) {
+  Osc* add_companion(int16_t waveform, int32_t sort_order) {
     companions_.push_back(make_module<SignalSource>(master, 100));
     companions_.back()->choice = waveform;
-    companion_oscs_.push_back(make_module<ug_oscillator2>(master, sort_order));
-    ug_oscillator2* c = companion_oscs_.back().get();
+    companion_oscs_.push_back(make_module<Osc>(master, sort_order));
+    Osc* c = companion_oscs_.back().get();
     c->connect(companions_.back()->get_plug(1), c->get_plug(O::PN_WAVEFORM));
     return c;
   }
@@ -126,15 +129,40 @@ class OscillatorRig {
   }
 
   std::unique_ptr<SignalSource> sources_[9];
-  std::unique_ptr<ug_oscillator2> osc_;
+  std::unique_ptr<Osc> osc_;
   std::vector<std::unique_ptr<SignalSource>> companions_;
-  std::vector<std::unique_ptr<ug_oscillator2>> companion_oscs_;
+  std::vector<std::unique_ptr<Osc>> companion_oscs_;
   bool streaming_[9] = {};
   bool opened_ = false;
 };
+
+using OscillatorRig = basic_oscillator_rig<ug_oscillator2>;
 
 // The wave read from a table at a phase, computed apart from the module.
 inline double table_read(const Uwavetable& t, uint32_t phase) {
   const double fraction = (phase & 0x7FFFFF) / 8388608.0;
   return (1 - fraction) * t.GetValue(phase >> 23) + fraction * t.GetValue((phase >> 23) + 1);
+}
+
+// The bound of the table whose top harmonic is top.
+inline uint32_t bound(int top) { return static_cast<uint32_t>(2147483648.0 / top * std::exp2(-1.0 / 6)); }
+
+inline const Uwavetable* table_with_top(const wavetable_set& set, int top) {
+  for (const auto& t : set)
+    if (max_increment(*t) == bound(top)) return t.get();
+  return nullptr;
+}
+
+// The value of a table waveform at a phase, from the table alone.
+inline double wave_value(int16_t waveform, const Uwavetable& t, uint32_t phase, uint32_t pulse_offset) {
+  switch (waveform) {
+    case ug_oscillator2::WF_RAMP: return -table_read(t, phase);
+    case ug_oscillator2::WF_PULSE: return table_read(t, phase) - table_read(t, phase - pulse_offset);
+    default: return table_read(t, phase);
+  }
+}
+
+// The pulse's offset for a width held inside +-limit.
+inline uint32_t pulse_offset_within(double width, double limit) {
+  return static_cast<uint32_t>((1 - std::clamp(width, -limit, limit)) * 2147483648.0);
 }

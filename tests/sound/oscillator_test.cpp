@@ -24,26 +24,7 @@ constexpr uint32_t kInc440 = 42852285;  // 3520 Hz of the pitch table at 44.1 kH
 // from it again: the table that suits the pitch has faded in after two crossfades.
 constexpr size_t kSettled = 2 * ug_oscillator2::kTableFadeLength;
 
-uint32_t bound(int top) { return static_cast<uint32_t>(2147483648.0 / top * std::exp2(-1.0 / 6)); }
-
-const Uwavetable* table_with_top(const wavetable_set& set, int top) {
-  for (const auto& t : set)
-    if (max_increment(*t) == bound(top)) return t.get();
-  return nullptr;
-}
-
-// The value of a table waveform at a phase, from the table alone.
-double wave_value(int16_t waveform, const Uwavetable& t, uint32_t phase, uint32_t pulse_offset) {
-  switch (waveform) {
-    case O::WF_RAMP: return -table_read(t, phase);
-    case O::WF_PULSE: return table_read(t, phase) - table_read(t, phase - pulse_offset);
-    default: return table_read(t, phase);
-  }
-}
-
-uint32_t pulse_offset_for(double width) {
-  return static_cast<uint32_t>((1 - std::clamp(width, -0.99, 0.99)) * 2147483648.0);
-}
+uint32_t pulse_offset_for(double width) { return pulse_offset_within(width, 0.99); }
 
 TEST(Oscillator, ListsItsPlugsInOrder) {
   // Every input is a polyphony input.
