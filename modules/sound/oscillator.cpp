@@ -424,11 +424,14 @@ uint32_t ug_oscillator2::sync_reset_phase(int16_t waveform) {
 }
 
 // Render.
+void ug_oscillator2::call_inner_routine(int32_t offset, int32_t count) { (this->*inner_routine_)(offset, count); }
+
+// Render.
 void ug_oscillator2::process_sync(int32_t offset, int32_t count) {
   run_sync(sync_, sync_flag, offset, count,
            [this](int32_t i, int32_t n) {
              if (sync_fade_left > 0) process_sync_fade(i, n);
-             else (this->*inner_routine_)(i, n);
+             else call_inner_routine(i, n);
            },
            [this] {
              const uint32_t reset = sync_reset_phase(waveform);

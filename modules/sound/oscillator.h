@@ -172,6 +172,9 @@ class ug_oscillator2 : public ug_base {
   float table_fade_weight_ = 0.0f;
   float sync_fade_weight_ = 0.0f;
   process_routine inner_routine_ = &ug_base::process_nothing;
+  // Render: the routine sync runs between its resets. Out of line: GCC at -O1 takes the call
+  // through the member pointer inside the sync lambda for a read of an uninitialised value.
+  [[gnu::noinline]] void call_inner_routine(int32_t offset, int32_t count);
   process_routine table_routine_ = &ug_base::process_nothing;
   bool sync_flag = false;
   float last_phase_mod = -999.0f;
