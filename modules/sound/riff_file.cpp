@@ -12,11 +12,6 @@ namespace {
 constexpr uint32_t kRiff = riff_fourcc("RIFF");
 constexpr uint32_t kList = riff_fourcc("LIST");
 
-uint32_t le32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
-
 std::string fourcc_text(uint32_t code) {
   std::string text;
   for (int i = 0; i < 4; ++i) {
@@ -41,11 +36,11 @@ int32_t CRiffFile::OpenFile(CFile& file, uint32_t& form_type) {
   uint8_t header[12];
   if (!file.Seek(0, CFile::SeekFrom::begin) || file.Read(header, sizeof header) != sizeof header)
     return fail("the file is too short to be a RIFF file");
-  if (le32(header) != kRiff) return fail("the file is not a RIFF file");
-  const uint64_t size = le32(header + 4);
+  if (riff_le32(header) != kRiff) return fail("the file is not a RIFF file");
+  const uint64_t size = riff_le32(header + 4);
   if (size < 4) return fail("the RIFF chunk is too short to hold its form type");
   riff_.id = kRiff;
-  riff_.type = le32(header + 8);
+  riff_.type = riff_le32(header + 8);
   riff_.data_start = 12;
   // A RIFF chunk that claims more than the file holds is read as far as the file goes; the walk
   // still refuses any chunk inside it that runs past the end.
@@ -107,8 +102,8 @@ int32_t CRiffFile::ReadMatches() {
       break;
     }
     chunk_record chunk;
-    chunk.id = le32(header);
-    const uint64_t size = le32(header + 4);
+    chunk.id = riff_le32(header);
+    const uint64_t size = riff_le32(header + 4);
     chunk.data_start = next + 8;
     chunk.data_end = chunk.data_start + size;
     if (chunk.data_end > parent.data_end) {
@@ -124,7 +119,7 @@ int32_t CRiffFile::ReadMatches() {
         result = fail("the LIST chunks nest too deep");
         break;
       }
-      chunk.type = le32(header + 8);
+      chunk.type = riff_le32(header + 8);
       chunk.data_start += 4;
       stack[static_cast<size_t>(++depth)] = chunk;
       next = chunk.data_start;

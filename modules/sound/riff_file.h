@@ -21,6 +21,13 @@ constexpr uint32_t riff_fourcc(const char* code) {
          static_cast<uint32_t>(static_cast<uint8_t>(code[3])) << 24;
 }
 
+// The little-endian 16- and 32-bit values at p, as RIFF data stores them.
+inline uint16_t riff_le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+inline uint32_t riff_le32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+         static_cast<uint32_t>(p[3]) << 24;
+}
+
 // One wanted chunk. Outputs left null are not written; an output no chunk matched keeps its value.
 struct riff_match {
   std::string label;       // a name for messages only, e.g. "Preset Headers"

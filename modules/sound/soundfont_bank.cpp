@@ -9,11 +9,6 @@
 
 namespace {
 
-uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t le32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
 std::string fixed_name(const uint8_t* p) {
   size_t n = 0;
   while (n < 20 && p[n] != 0) ++n;
@@ -35,14 +30,14 @@ std::vector<sf_generator> decode_generators(const wanted_chunk& c) {
   std::vector<sf_generator> out(static_cast<size_t>(c.count));
   for (size_t i = 0; i < out.size(); ++i) {
     const uint8_t* p = c.data.data() + 4 * i;
-    out[i] = {le16(p), static_cast<int16_t>(le16(p + 2))};
+    out[i] = {riff_le16(p), static_cast<int16_t>(riff_le16(p + 2))};
   }
   return out;
 }
 
 std::vector<uint16_t> decode_bag_indexes(const wanted_chunk& c, size_t record_size, size_t field_offset) {
   std::vector<uint16_t> out(static_cast<size_t>(c.count));
-  for (size_t i = 0; i < out.size(); ++i) out[i] = le16(c.data.data() + record_size * i + field_offset);
+  for (size_t i = 0; i < out.size(); ++i) out[i] = riff_le16(c.data.data() + record_size * i + field_offset);
   return out;
 }
 
@@ -129,7 +124,7 @@ int32_t SoundFontBank::Load(CFile& file) {
     presets_.resize(static_cast<size_t>(phdr.count));
     for (size_t i = 0; i < presets_.size(); ++i) {
       const uint8_t* p = phdr.data.data() + 38 * i;
-      presets_[i] = {fixed_name(p), le16(p + 20), le16(p + 22), le16(p + 24)};
+      presets_[i] = {fixed_name(p), riff_le16(p + 20), riff_le16(p + 22), riff_le16(p + 24)};
     }
     std::vector<uint16_t> preset_bag_starts(presets_.size());
     for (size_t i = 0; i < presets_.size(); ++i) preset_bag_starts[i] = presets_[i].bag_index;
@@ -143,15 +138,15 @@ int32_t SoundFontBank::Load(CFile& file) {
       const uint8_t* p = shdr.data.data() + 46 * i;
       sf_sample_header& h = sample_headers_[i];
       h.name = fixed_name(p);
-      h.start = le32(p + 20);
-      h.end = le32(p + 24);
-      h.start_loop = le32(p + 28);
-      h.end_loop = le32(p + 32);
-      h.sample_rate = le32(p + 36);
+      h.start = riff_le32(p + 20);
+      h.end = riff_le32(p + 24);
+      h.start_loop = riff_le32(p + 28);
+      h.end_loop = riff_le32(p + 32);
+      h.sample_rate = riff_le32(p + 36);
       h.original_pitch = p[40];
       h.pitch_correction = static_cast<int8_t>(p[41]);
-      h.sample_link = le16(p + 42);
-      h.sample_type = le16(p + 44);
+      h.sample_link = riff_le16(p + 42);
+      h.sample_type = riff_le16(p + 44);
     }
     samples_.resize(static_cast<size_t>(smpl.count));
     if (!samples_.empty()) std::memcpy(samples_.data(), smpl.data.data(), samples_.size() * 2);
