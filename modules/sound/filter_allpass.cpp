@@ -2,10 +2,21 @@
 
 #include <cmath>
 
+#include "modules/sound/filter_common.h"
+
 namespace {
 
-constexpr int32_t kTableEntries = 514;
 constexpr double kTwoPi = 6.283185307179586;
+
+// Entry i of 514 belongs to the normalised frequency i / 512.
+void fill_table_a(ULookup& table, float) {
+  for (int32_t i = 0; i < table.GetSize(); ++i) table.SetValue(i, static_cast<float>(std::exp(-kTwoPi * i / 512.0)));
+}
+
+void fill_table_b(ULookup& table, float) {
+  for (int32_t i = 0; i < table.GetSize(); ++i)
+    table.SetValue(i, static_cast<float>(2.0 * std::cos(kTwoPi * i / 512.0)));
+}
 
 }  // namespace
 
@@ -22,22 +33,10 @@ void ug_filter_allpass::list_interface(std::vector<InterfaceObject>& rows) {
 }
 
 void ug_filter_allpass::open() {
-  // Both depend on the normalised frequency only: size -1.
-  ULookup* a = create_shared_lookup(kTableAName, -1);
-  ULookup* b = create_shared_lookup(kTableBName, -1);
-  if (!a->IsFilled()) {
-    a->SetSize(kTableEntries);
-    b->SetSize(kTableEntries);
-    for (int32_t i = 0; i < kTableEntries; ++i) {
-      a->SetValue(i, static_cast<float>(std::exp(-kTwoPi * i / 512.0)));
-      b->SetValue(i, static_cast<float>(2.0 * std::cos(kTwoPi * i / 512.0)));
-    }
-    a->SetFilled(true);
-    b->SetFilled(true);
-  }
-  table_a_ = a;
-  table_b_ = b;
   sample_rate_ = get_sample_rate();
+  // Both depend on the normalised frequency only: size -1.
+  table_a_ = &shared_filter_table(*this, kTableAName, -1, sample_rate_, fill_table_a);
+  table_b_ = &shared_filter_table(*this, kTableBName, -1, sample_rate_, fill_table_b);
   feed_unwired_audio_inputs();
   ug_base::open();
   w1 = w2 = 0.0f;
