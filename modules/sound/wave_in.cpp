@@ -6,6 +6,7 @@
 
 #include "engine/io_manager.h"
 #include "engine/lookup_table.h"
+#include "engine/utilities.h"
 #include "modules/sound/riff_file.h"
 #include "platform/classlib/file.h"
 
@@ -14,12 +15,6 @@ namespace {
 constexpr const char* kNotWave = "This is not a valid WAVE file format";
 constexpr const char* kConvertTo16 =
     "This WAVE file format is not supported.  Convert it to 16 bit uncompressed mono or stereo.";
-
-uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t le32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
 
 }  // namespace
 
@@ -92,10 +87,10 @@ bool ug_wave_in::open_wave_file() {
   riff.ReadMatches();
   if (format_.size() < 16 || data_offset_ <= 0) return refuse(kNotWave);
 
-  format_tag_ = static_cast<int16_t>(le16(&format_[0]));
-  const uint16_t channels = le16(&format_[2]);
-  file_rate_ = le32(&format_[4]);
-  bits_ = le16(&format_[14]);
+  format_tag_ = static_cast<int16_t>(riff_le16(&format_[0]));
+  const uint16_t channels = riff_le16(&format_[2]);
+  file_rate_ = riff_le32(&format_[4]);
+  bits_ = riff_le16(&format_[14]);
   if (channels > 2) return refuse("Multichannel WAVE file format is not supported");
   if (format_tag_ == 1 && bits_ != 8 && bits_ != 16) return refuse(kConvertTo16);
   if (format_tag_ != 1 && format_tag_ != 3) return refuse("This WAVE file format is not supported.  Convert it to PCM or Float.");
@@ -110,8 +105,8 @@ bool ug_wave_in::open_wave_file() {
   loop_start_ = 0;
   loop_end_ = data_size_ + 20;
   if (loop_record_.size() >= 60) {
-    const int64_t start = frame_bytes * le32(&loop_record_[36 + 8]);
-    const int64_t end = frame_bytes * le32(&loop_record_[36 + 12]);
+    const int64_t start = frame_bytes * riff_le32(&loop_record_[36 + 8]);
+    const int64_t end = frame_bytes * riff_le32(&loop_record_[36 + 12]);
     if (start < end && start < data_size_) {
       loop_start_ = start;
       loop_end_ = end;
@@ -172,7 +167,7 @@ bool ug_wave_in::refill_buffer(float gate) {
     if (bits_ == 8) {
       for (int32_t i = 0; i < n; ++i) to[i] = (static_cast<float>(from[i]) - 128.0f) / 256.0f;
     } else if (bits_ == 16) {
-      for (int32_t i = 0; i < n; ++i) to[i] = static_cast<float>(static_cast<int16_t>(le16(from + 2 * i))) / 32768.0f;
+      for (int32_t i = 0; i < n; ++i) to[i] = static_cast<float>(static_cast<int16_t>(riff_le16(from + 2 * i))) / 32768.0f;
     } else {
       std::memcpy(to, from, 4 * static_cast<size_t>(n));
     }
@@ -217,17 +212,15 @@ void ug_wave_in::process_gate(int32_t offset, int32_t count) {
     (this->*playback_)(offset, count);
     return;
   }
-  const float* const gate = gate_;
-  int32_t from = offset;
-  for (int32_t i = offset; i < offset + count; ++i) {
-    const bool high = gate[i] > 0.0f;
-    if (high == gate_flag) continue;
-    if (i > from) (this->*playback_)(from, i - from);
-    gate_flag = high;
-    if (high) start_playback(GetBlockStartTime() + static_cast<uint32_t>(i));
-    from = i;
+  const int32_t end = offset + count;
+  for (int32_t i = offset;;) {
+    const int32_t j = gate_run_end(gate_, i, end, gate_flag);
+    if (j > i) (this->*playback_)(i, j - i);
+    if (j == end) break;
+    gate_flag = !gate_flag;
+    if (gate_flag) start_playback(GetBlockStartTime() + static_cast<uint32_t>(j));
+    i = j;
   }
-  if (from < offset + count) (this->*playback_)(from, offset + count - from);
   if (gate_watch_ == 1) gate_watch_ = 0;
 }
 
