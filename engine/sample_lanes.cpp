@@ -13,13 +13,13 @@ bool processor_runs_wide_lanes() {
 
 }  // namespace
 
-namespace sample_lanes_detail {
-std::atomic<bool> wide_lanes_on{processor_runs_wide_lanes()};
-}
-
 bool wide_lanes_supported() {
   static const bool supported = processor_runs_wide_lanes();
   return supported;
+}
+
+namespace sample_lanes_detail {
+std::atomic<bool> wide_lanes_on{wide_lanes_supported()};
 }
 
 bool set_wide_lanes(bool on) {
