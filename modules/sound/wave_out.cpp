@@ -21,8 +21,6 @@ void put32(uint8_t* at, uint32_t v) { std::memcpy(at, &v, 4); }
 
 ug_wave_out::ug_wave_out() { SetFlags(UGF_NO_POLYPHONY, true); }
 
-ug_wave_out::~ug_wave_out() { writer_.finish(); }
-
 void ug_wave_out::list_interface(std::vector<InterfaceObject>& rows) {
   constexpr const char* kFileHelp =
       "Enter the .WAV filename.  Check the menu 'Audio - Preferences' for the default directory.";

@@ -33,7 +33,6 @@ class ug_wave_out : public ug_base, public LiveAudioOutput {
   static constexpr int32_t kHeaderBytes = 44;
 
   ug_wave_out();
-  ~ug_wave_out() override;
 
   static ug_base* create_instance() { return new ug_wave_out; }
   ug_base* new_instance() override { return create_instance(); }
