@@ -96,7 +96,7 @@ void ug_osc_sf::on_plug_state_change(uint32_t time, connector* c, int32_t state)
 }
 
 void ug_osc_sf::set_rom_warning(bool on) {
-  if (first().rom_warning.exchange(on ? 1 : 0, std::memory_order_relaxed) != (on ? 1 : 0)) first().request_gui_update();
+  if (first().store_rom_warning(on)) first().request_gui_update();
 }
 
 // Render.

@@ -4,7 +4,6 @@
 // Its container owns it.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -43,8 +42,6 @@ class ug_osc_sf : public ug_base, public ug_soundfont_user {
   void note_on(float pitch, float velocity);
   void stop_note(uint32_t time);
   int64_t pitch_to_increment(float pitch) const;
-  // The first instance's flag: the last note found only a ROM sample. The GUI reads it.
-  int32_t get_rom_warning() const { return rom_warning.load(std::memory_order_relaxed); }
 
   // Render, as are the routines below.
   void process_gate_streaming(int32_t offset, int32_t count);
@@ -59,7 +56,6 @@ class ug_osc_sf : public ug_base, public ug_soundfont_user {
   bool playing = false;
   float pitch_base = 0.5f;
   process_routine sample_routine = nullptr;
-  std::atomic<int32_t> rom_warning{0};
 
  private:
   void on_gate_change(float value, float pitch, float velocity);

@@ -86,7 +86,7 @@ void ug_sample_player2::on_plug_state_change(uint32_t time, connector* c, int32_
 }
 
 void ug_sample_player2::set_rom_warning(bool on) {
-  if (first().rom_warning.exchange(on ? 1 : 0, std::memory_order_relaxed) != (on ? 1 : 0)) first().request_gui_update();
+  if (first().store_rom_warning(on)) first().request_gui_update();
 }
 
 // Render.

@@ -3,7 +3,6 @@
 // volume envelope taken from the zone. The container's voice that holds an instance owns it.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -46,8 +45,6 @@ class ug_sample_player2 : public ug_notesource, public ug_soundfont_user {
   void on_midi(uint32_t time, uint32_t message) override;
   void on_pitch_bend(float value) override;
 
-  int32_t get_rom_warning() const { return rom_warning.load(std::memory_order_relaxed); }
-
   // Render, as are the routines below.
   void render_silence(int32_t offset, int32_t count);
   void render_silence_and_stop(int32_t offset, int32_t count);
@@ -65,7 +62,6 @@ class ug_sample_player2 : public ug_notesource, public ug_soundfont_user {
   float env_release = 0.3f;
   float env_sustain = 0.8f;
   int32_t env_stage = STAGE_IDLE;
-  std::atomic<int32_t> rom_warning{0};
 
  private:
   template <bool kStereo>

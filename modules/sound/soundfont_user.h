@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 
 #include "engine/lookup_table.h"
@@ -95,6 +96,9 @@ class ug_soundfont_user {
   // Render: a mode-3 loop keeps looping only while held.
   void set_loop_held(bool held);
 
+  // The primary instance's flag: the last note found only a ROM sample. The GUI reads it.
+  int32_t get_rom_warning() const { return rom_warning_.load(std::memory_order_relaxed); }
+
   // The bank's hand-over from the document; voice copies share the primary's.
   soundfont_handover& handover() { return *handover_; }
   const soundfont_handover& handover() const { return *handover_; }
@@ -127,6 +131,12 @@ class ug_soundfont_user {
   void attach_bank();
   // A voice copy plays from its primary's hand-over.
   void share_handover_of(ug_soundfont_user& primary) { handover_ = &primary.own_handover_; }
+  // Render, on the primary: sets the ROM flag; true when that changed it (the module then asks the
+  // GUI to refresh).
+  bool store_rom_warning(bool on) {
+    const int32_t value = on ? 1 : 0;
+    return rom_warning_.exchange(value, std::memory_order_relaxed) != value;
+  }
 
  private:
   bool pass_limit();
@@ -139,6 +149,7 @@ class ug_soundfont_user {
 
   soundfont_handover own_handover_;
   soundfont_handover* handover_ = &own_handover_;
+  std::atomic<int32_t> rom_warning_{0};
   // Per row: the 8 taps, then the 8 differences to the next row's taps.
   alignas(16) std::array<float, 32 * 16> kernel_{};
   uint32_t loop_length_ = 0;
