@@ -62,7 +62,7 @@ std::unique_ptr<CFile> RvAudioMaster::OpenModuleFile(const std::string& name, co
   return app_ ? app_->OpenModuleFile(name, file_type) : nullptr;
 }
 
-UIoManager* RvAudioMaster::Io() const { return app_ ? app_->GetIoManager() : nullptr; }
+UIoManager* RvAudioMaster::GetIoManager() const { return app_ ? app_->GetIoManager() : nullptr; }
 
 int RvAudioMaster::Open(ug_base* root) {
   master_clock_.sample_clock = master_clock_.block_start = piece_end_ = span_start_ = 0;
@@ -82,7 +82,7 @@ int RvAudioMaster::Open(ug_base* root) {
     root->SetMaster(this);
     root->open();
   }
-  if (UIoManager* io = Io()) {
+  if (UIoManager* io = GetIoManager()) {
     io->SetMaster(this);
     io->Start();
   }
@@ -91,7 +91,7 @@ int RvAudioMaster::Open(ug_base* root) {
 
 int RvAudioMaster::Run(ug_base* root) {
   Open(root);
-  if (UIoManager* io = Io()) io->Stop();
+  if (UIoManager* io = GetIoManager()) io->Stop();
   if (root) root->close();
   running_.store(false);
   finished_.store(true);
@@ -155,7 +155,7 @@ void RvAudioMaster::Drain() {
   }
 
   if (ring_not_empty_.exchange(false)) {
-    UIoManager* io = Io();
+    UIoManager* io = GetIoManager();
     const bool live = io && io->RunsLive();
     const uint32_t rate = static_cast<uint32_t>(GetSampleRate());
     int32_t read = read_index_.load(std::memory_order_relaxed);
@@ -205,7 +205,7 @@ void RvAudioMaster::Post(ug_base* module, int32_t code, int32_t value) {
 
 // Render.
 void RvAudioMaster::RequestRestart() {
-  if (UIoManager* io = Io()) {
+  if (UIoManager* io = GetIoManager()) {
     LiveAudioOutput* out = io->GetLiveAudioOutput();
     if (out && out->GetOutputGain() != 0.0f) {
       // The output asks again once its fade has reached silence.

@@ -65,7 +65,8 @@ class RvAudioMaster : public EventProcessor, public AudioMasterInterface {
   HostPortRegistry* GetHostPorts() override { return host_ports_; }
   // The application's tables; an engine run without one keeps its own.
   LookupTableRegistry& GetLookupTables() override;
-  UIoManager* GetIoManager() const override { return Io(); }
+  // The application's; none for an engine run without one.
+  UIoManager* GetIoManager() const override;
   // Engine start, through the application's module registry.
   bool LoadModuleFile(CDiskFile& file, const std::string& name, const std::string& file_type,
                       CDiskFile::OpenMode mode) override;
@@ -107,7 +108,6 @@ class RvAudioMaster : public EventProcessor, public AudioMasterInterface {
   void Drain();
   // Render.
   void PushOrDefer(Refreshable* item);
-  UIoManager* Io() const;
 
   EngineOwner* app_;
   float own_sample_rate_ = 0.0f;
