@@ -126,8 +126,6 @@ const oscillator_wavetables* ug_oscillator2::shared_wavetables(ug_base& module) 
   return sets;
 }
 
-void ug_oscillator2::fill_pitch_table() { pitch_table_ = shared_pitch_table(*this, sample_rate_); }
-
 void ug_oscillator2::list_interface(std::vector<InterfaceObject>& rows) {
   list_plug_rows(rows,
                  {&pitch_, &pulse_width_, &waveform, &out_, &sync_, &phase_mod_, &freq_scale, &pm_depth_, &smooth_peaks},
@@ -163,7 +161,7 @@ void ug_oscillator2::list_plug_rows(std::vector<InterfaceObject>& rows, const pl
 
 void ug_oscillator2::open() {
   sample_rate_ = get_sample_rate();
-  fill_pitch_table();
+  pitch_table_ = shared_pitch_table(*this, sample_rate_);
   sets_ = shared_wavetables(*this);
   // The document side gives every input a value, but a module made by the engine alone may have none.
   feed_unwired_audio_inputs();

@@ -42,9 +42,6 @@ class ug_oscillator2 : public ug_base {
   void open() override;
 
   static constexpr const char* kPitchTableName = "osc pitch lookup";
-  // At open: takes the shared pitch table of the engine's sample rate, 514 increments of
-  // 8 V + i/512 V, filling it when the rate is new to the registry.
-  void fill_pitch_table();
   const ULookup_Integer* pitch_table() const { return pitch_table_; }
   // The sets the oscillator plays, from open on.
   const oscillator_wavetables& wavetables() const { return *sets_; }
@@ -54,7 +51,8 @@ class ug_oscillator2 : public ug_base {
     return pitch_increment(*pitch_table_, pitch, freq_scale, sample_rate_);
   }
   // The same for any module that converts pitches as the oscillator does: with the shared pitch
-  // table (taken at open), 1 volt per octave (freq_scale 0) or 1 volt per kHz.
+  // table (taken at open: 514 increments of 8 V + i/512 V at the engine's sample rate, filled when
+  // the rate is new to the registry), 1 volt per octave (freq_scale 0) or 1 volt per kHz.
   static const ULookup_Integer* shared_pitch_table(ug_base& module, float sample_rate);
   static uint32_t pitch_increment(const ULookup_Integer& table, float pitch, int16_t freq_scale,
                                   float sample_rate);
