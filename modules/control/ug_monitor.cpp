@@ -1,6 +1,5 @@
 #include "modules/control/ug_monitor.h"
 
-#include <bit>
 #include <cstdio>
 #include <string>
 
@@ -108,7 +107,7 @@ void ug_monitor::pass_through(int32_t offset, int32_t count) {
   float* out = signal_out_ + offset;
   for (int32_t i = 0; i < count; ++i) {
     const float v = in[i];
-    if (v != 0.0f && (std::bit_cast<uint32_t>(v) & 0x7F800000u) == 0) ++denormal_count_;
+    if (is_denormal(v)) ++denormal_count_;
     out[i] = v;
   }
 }
