@@ -33,14 +33,7 @@ void text_console_writer::print_line(ug_base& writer, std::string_view text) {
 }
 
 // Render.
-void ug_midi_printer::process_block(int32_t count) {
-  queue_midi_events(midi_in_, channel_);
-  ug_base::process_block(count);
-}
-
-// Render.
-void ug_midi_printer::HandleEvent(ug_event* e) {
-  if (e->type != UET_MIDI) return ug_base::HandleEvent(e);
+void ug_midi_printer::on_midi_message(uint32_t time, uint32_t message) {
   char line[96];
-  if (format_message(static_cast<uint32_t>(e->param), line, sizeof line)) print_line(*this, line);
+  if (format_message(message, line, sizeof line)) print_line(*this, line);
 }

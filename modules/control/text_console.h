@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "engine/midi_queue.h"
 #include "engine/ug_base.h"
 #include "modules/control/spsc_ring.h"
+#include "modules/control/ug_midi_device.h"
 
 struct text_line {
   static constexpr size_t kBytes = 256;  // longer lines are cut
@@ -59,18 +59,12 @@ class text_console_writer {
 
 // Base of the console modules that print the MIDI they hear ("MIDI Monitor", "Monitor"): the
 // records of their channel, and every system message, become one line each.
-class ug_midi_printer : public ug_base, public text_console_writer {
+class ug_midi_printer : public ug_midi_device, public text_console_writer {
  public:
-  explicit ug_midi_printer(int16_t initial_channel) : channel_(initial_channel) {}
-  // Render.
-  void process_block(int32_t count) override;
-  // Render: a MIDI event prints its line.
-  void HandleEvent(ug_event* e) override;
+  explicit ug_midi_printer(int16_t initial_channel) { channel = initial_channel; }
+  // Render: a MIDI message prints its line.
+  void on_midi_message(uint32_t time, uint32_t message) override;
   // The line a message prints (without its line feed); false when it prints nothing.
   // Render: text holds at least 64 bytes.
   virtual bool format_message(uint32_t message, char* text, size_t size) const = 0;
-
- protected:
-  midi_input midi_in_;
-  int16_t channel_;
 };

@@ -10,7 +10,5 @@ void ug_logic_Bin_Count::evaluate() {
   const uint32_t old = count_;
   if (rises(PN_RESET, reset_level_)) count_ = 0;
   if (rises(PN_CLOCK, clock_level_) && !reset_level_) ++count_;
-  const uint32_t changed = old ^ count_;
-  for (int32_t k = 0; k < kBits; ++k)
-    if (changed & (1u << k)) set_output(k, (count_ >> k) & 1u);
+  set_changed_bits(old, count_, kBits);
 }

@@ -48,6 +48,13 @@ void ug_logic_complex::set_output(int32_t k, bool high) {
 }
 
 // Render.
+void ug_logic_complex::set_changed_bits(uint32_t old, uint32_t now, int32_t bits) {
+  const uint32_t changed = old ^ now;
+  for (int32_t k = 0; k < bits; ++k)
+    if (changed & (1u << k)) set_output(k, (now >> k) & 1u);
+}
+
+// Render.
 bool ug_logic_complex::changes(int32_t plug, bool& level) const {
   return logic_level_with_hysteresis(get_plug(plug)->GetSample(), level);
 }

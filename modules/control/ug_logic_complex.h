@@ -40,6 +40,8 @@ class ug_logic_complex : public ug_base {
   static void list_bit_outputs(std::vector<InterfaceObject>& rows, int32_t count);
   // Render: a new value for output k (in audio output order) at the module's clock.
   void set_output(int32_t k, bool high);
+  // Render: outputs 0 ... bits - 1 show the bits of now; those that differ from old change.
+  void set_changed_bits(uint32_t old, uint32_t now, int32_t bits);
   int32_t output_count() const { return output_count_; }
   // Render: moves the level on from the input plug's sample at the module's clock; true at a
   // rising edge.

@@ -11,7 +11,5 @@ void ug_logic_shift::evaluate() {
   if (rises(PN_RESET, reset_level_)) register_ = 0;
   changes(PN_INPUT, data_level_);
   if (rises(PN_CLOCK, clock_level_)) register_ = register_ << 1 | (data_level_ ? 1u : 0u);
-  const uint32_t changed = old ^ register_;
-  for (int32_t k = 0; k < kBits; ++k)
-    if (changed & (1u << k)) set_output(k, (register_ >> k) & 1u);
+  set_changed_bits(old, register_, kBits);
 }

@@ -9,7 +9,8 @@ void ug_math_mult::process_both(int32_t start, int32_t count) {
   const float* const a = input1_;
   const float* const b = input2_;
   float* const out = output_;
-  for (int32_t i = start; i < start + count; ++i) out[i] = a[i] * b[i] * 10.0f;
+  const float scale = scale_;
+  for (int32_t i = start; i < start + count; ++i) out[i] = a[i] * b[i] * scale;
 }
 
 // Render.
@@ -18,7 +19,8 @@ void ug_math_mult::process_second_static(int32_t start, int32_t count) {
   const float* const a = input1_;
   float* const out = output_;
   const float k = input2_[start];
-  for (int32_t i = start; i < start + count; ++i) out[i] = k * a[i] * 10.0f;
+  const float scale = scale_;
+  for (int32_t i = start; i < start + count; ++i) out[i] = k * a[i] * scale;
 }
 
 // Render.
@@ -27,5 +29,6 @@ void ug_math_mult::process_first_static(int32_t start, int32_t count) {
   const float* const b = input2_;
   float* const out = output_;
   const float k = input1_[start];
-  for (int32_t i = start; i < start + count; ++i) out[i] = k * b[i] * 10.0f;
+  const float scale = scale_;
+  for (int32_t i = start; i < start + count; ++i) out[i] = k * b[i] * scale;
 }

@@ -7,7 +7,7 @@
 
 class ug_math_mult : public ug_math_base {
  public:
-  ug_math_mult() { zero_shortcut_ = true; }
+  ug_math_mult() : ug_math_mult(10.0f) {}
   static ug_base* create_instance() { return new ug_math_mult; }
   ug_base* new_instance() override { return create_instance(); }
   void list_interface(std::vector<InterfaceObject>& rows) override;
@@ -15,4 +15,11 @@ class ug_math_mult : public ug_math_base {
   void process_both(int32_t start, int32_t count) override;
   void process_second_static(int32_t start, int32_t count) override;
   void process_first_static(int32_t start, int32_t count) override;
+
+ protected:
+  // The product is scaled by scale: 10 gives volts from the two inputs' units.
+  explicit ug_math_mult(float scale) : scale_(scale) { zero_shortcut_ = true; }
+
+ private:
+  const float scale_;
 };

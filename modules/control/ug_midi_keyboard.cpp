@@ -19,10 +19,8 @@ void ug_midi_keyboard::OnUiNotify(int32_t code, int32_t value) {
 
 // Render.
 void ug_midi_keyboard::process_span(int32_t start, int32_t count) {
-  for (int32_t i = 0; i < pending_count_; ++i) {
-    out_.Push({GetClock(), 0, pending_[i]});
-    get_plug(PN_MIDI_OUT)->WakeConnectedModules();
-  }
+  for (int32_t i = 0; i < pending_count_; ++i) out_.Push({GetClock(), 0, pending_[i]});
+  if (pending_count_ > 0) get_plug(PN_MIDI_OUT)->WakeConnectedModules();
   pending_count_ = 0;
   set_process_routine(&ug_midi_keyboard::process_sleep);
   sleep_if_idle();

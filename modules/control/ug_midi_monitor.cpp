@@ -11,8 +11,8 @@ ug_base* ug_midi_monitor::create_instance() {
 }
 
 void ug_midi_monitor::list_interface(std::vector<InterfaceObject>& rows) {
-  rows.push_back(plug_row("MIDI In").in().midi(&midi_in_).help("MIDI Input Plug"));
-  rows.push_back(plug_row("Channel").in().choice(&channel_).value("-1").list(kMidiChannelList)
+  rows.push_back(plug_row("MIDI In").in().midi(&midi_in).help("MIDI Input Plug"));
+  rows.push_back(plug_row("Channel").in().choice(&channel).value("-1").list(kMidiChannelList)
       .flags(IO_POLYPHONIC_INPUT | IO_IGNORE_PROGRAM_CHANGE).help("MIDI Channel"));
 }
 
@@ -23,14 +23,14 @@ void ug_midi_monitor::open() {
 }
 
 bool ug_midi_monitor::format_message(uint32_t message, char* text, size_t size) const {
-  const uint32_t channel = message & 0x0F;
+  const uint32_t message_channel = message & 0x0F;
   uint32_t status = message & 0xF0;
   const uint32_t d1 = message >> 8 & 0xFF;
   const uint32_t d2 = message >> 16 & 0xFF;
   const bool system = status == 0xF0;
-  if (!system && channel_ != -1 && static_cast<int32_t>(channel) != channel_) return false;
+  if (!system && channel != -1 && static_cast<int32_t>(message_channel) != channel) return false;
   if (status == 0x90 && d2 == 0) status = 0x80;
-  int used = system ? 0 : std::snprintf(text, size, "C%2u ", channel + 1);
+  int used = system ? 0 : std::snprintf(text, size, "C%2u ", message_channel + 1);
   if (used < 0) used = 0;
   char* body = text + used;
   const size_t room = size - static_cast<size_t>(used);

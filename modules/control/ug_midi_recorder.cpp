@@ -1,12 +1,10 @@
 #include "modules/control/ug_midi_recorder.h"
 
-#include "engine/event_pool.h"
-
 void ug_midi_recorder::list_interface(std::vector<InterfaceObject>& rows) {
   rows.push_back(plug_row("File Name").in().text(&file_name_).value("ravelco").list("mid").flags(IO_FILENAME)
       .help("A MIDI (*.mid) file."));
-  rows.push_back(plug_row("MIDI In").in().midi(&in_));
-  rows.push_back(plug_row("Channel").in().choice(&channel_).value("-1").list(kMidiChannelList)
+  rows.push_back(plug_row("MIDI In").in().midi(&midi_in));
+  rows.push_back(plug_row("Channel").in().choice(&channel).value("-1").list(kMidiChannelList)
       .flags(IO_POLYPHONIC_INPUT | IO_IGNORE_PROGRAM_CHANGE).help("MIDI Channel"));
 }
 
@@ -79,19 +77,12 @@ std::array<uint8_t, ug_midi_recorder::kHeaderBytes> ug_midi_recorder::make_heade
 
 // Render.
 void ug_midi_recorder::process_block(int32_t count) {
-  queue_midi_events(in_, channel_);
   if (writer_.take_failure()) fail_writing();
-  ug_base::process_block(count);
+  ug_midi_device::process_block(count);
 }
 
 // Render.
-void ug_midi_recorder::HandleEvent(ug_event* e) {
-  if (e->type == UET_MIDI) write_event(e->time, static_cast<uint32_t>(e->param));
-  else ug_base::HandleEvent(e);
-}
-
-// Render.
-void ug_midi_recorder::write_event(uint32_t time, uint32_t message) {
+void ug_midi_recorder::on_midi_message(uint32_t time, uint32_t message) {
   if (!file_.IsOpen()) return;
   uint32_t status = message & 0xFF;
   if (status >= 0xF0) return;

@@ -9,11 +9,10 @@
 #include <vector>
 
 #include "engine/disk_writer.h"
-#include "engine/midi_queue.h"
-#include "engine/ug_base.h"
+#include "modules/control/ug_midi_device.h"
 #include "platform/classlib/file.h"
 
-class ug_midi_recorder : public ug_base {
+class ug_midi_recorder : public ug_midi_device {
  public:
   enum : int32_t {  // plug numbers
     PN_FILE_NAME = 0,
@@ -25,7 +24,10 @@ class ug_midi_recorder : public ug_base {
   static constexpr int32_t kEventBytes = 8;
   static constexpr uint32_t kWriterSlots = 4096;
 
-  ug_midi_recorder() { set_process_routine(&ug_midi_recorder::process_sleep); }
+  ug_midi_recorder() {
+    channel = -1;
+    set_process_routine(&ug_midi_recorder::process_sleep);
+  }
   static ug_base* create_instance() { return new ug_midi_recorder; }
   ug_base* new_instance() override { return create_instance(); }
   void list_interface(std::vector<InterfaceObject>& rows) override;
@@ -33,13 +35,10 @@ class ug_midi_recorder : public ug_base {
   void open() override;
   // Engine stop: completes the file.
   void close() override;
-  // Render: waiting records of the channel become events, then the piece is processed.
+  // Render: a write that failed is reported, then the channel's records are taken as events.
   void process_block(int32_t count) override;
-  // Render.
-  void HandleEvent(ug_event* e) override;
-
   // Render: one message at its sample time, handed to the writer.
-  void write_event(uint32_t time, uint32_t message);
+  void on_midi_message(uint32_t time, uint32_t message) override;
 
   // The bytes of one event: its delta as a variable-length quantity, the status byte, data1 and,
   // but for program change and channel pressure, data2. Returns the count (at most kEventBytes).
@@ -55,9 +54,7 @@ class ug_midi_recorder : public ug_base {
   void fail_writing();
 
   std::string file_name_;
-  midi_input in_;
   CDiskFile file_;
   disk_writer writer_{kEventBytes, kWriterSlots};
   uint32_t last_time_ms_ = 0;
-  int16_t channel_ = -1;
 };

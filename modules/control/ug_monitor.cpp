@@ -1,6 +1,5 @@
 #include "modules/control/ug_monitor.h"
 
-#include <bit>
 #include <cstdio>
 #include <string>
 
@@ -12,8 +11,8 @@ ug_base* ug_monitor::create_instance() {
 }
 
 void ug_monitor::list_interface(std::vector<InterfaceObject>& rows) {
-  rows.push_back(plug_row("MIDI In").in().midi(&midi_in_).help("MIDI Input Plug"));
-  rows.push_back(plug_row("Channel").in().choice(&channel_).value("0").list(kMidiChannelList)
+  rows.push_back(plug_row("MIDI In").in().midi(&midi_in).help("MIDI Input Plug"));
+  rows.push_back(plug_row("Channel").in().choice(&channel).value("0").list(kMidiChannelList)
       .flags(IO_POLYPHONIC_INPUT | IO_IGNORE_PROGRAM_CHANGE).help("MIDI Channel"));
   rows.push_back(plug_row("Signal in").in().audio(&signal_in_).value("0").flags(IO_NEVER_POLYPHONIC)
       .help("Signal to Monitor, passed direct through to Output"));
@@ -45,7 +44,7 @@ void ug_monitor::open() {
 }
 
 bool ug_monitor::format_message(uint32_t message, char* text, size_t size) const {
-  if (channel_ != -1 && static_cast<int32_t>(message & 0x0F) != channel_) return false;
+  if (channel != -1 && static_cast<int32_t>(message & 0x0F) != channel) return false;
   uint32_t status = message & 0xF0;
   const uint32_t d1 = message >> 8 & 0xFF;
   const uint32_t d2 = message >> 16 & 0xFF;
@@ -108,7 +107,7 @@ void ug_monitor::pass_through(int32_t offset, int32_t count) {
   float* out = signal_out_ + offset;
   for (int32_t i = 0; i < count; ++i) {
     const float v = in[i];
-    if (v != 0.0f && (std::bit_cast<uint32_t>(v) & 0x7F800000u) == 0) ++denormal_count_;
+    if (is_denormal(v)) ++denormal_count_;
     out[i] = v;
   }
 }

@@ -3,16 +3,13 @@
 
 #include <vector>
 
-#include "modules/control/ug_math_base.h"
+#include "modules/control/ug_math_mult.h"
 
-class ug_multiplier : public ug_math_base {
+class ug_multiplier : public ug_math_mult {
  public:
-  ug_multiplier() { zero_shortcut_ = true; }
+  // The product of the raw samples: 0.5 x 0.2 = 0.1, 1 V.
+  ug_multiplier() : ug_math_mult(1.0f) {}
   static ug_base* create_instance() { return new ug_multiplier; }
   ug_base* new_instance() override { return create_instance(); }
   void list_interface(std::vector<InterfaceObject>& rows) override;
-  // Render, as are the routines below.
-  void process_both(int32_t start, int32_t count) override;
-  void process_second_static(int32_t start, int32_t count) override;
-  void process_first_static(int32_t start, int32_t count) override;
 };

@@ -27,25 +27,24 @@ command_runner::~command_runner() {
 
 // Render.
 bool command_runner::request(std::string_view command) {
-  const uint32_t asked = asked_.load(std::memory_order_relaxed);
-  if (command.size() > kCommandCapacity || asked - taken_.load(std::memory_order_acquire) >= kQueueLength)
-    return false;
-  request_slot& slot = requests_[asked % kQueueLength];
-  std::copy(command.begin(), command.end(), slot.text.begin());
-  slot.length = command.size();
-  asked_.store(asked + 1, std::memory_order_release);
+  if (command.size() > kCommandCapacity) return false;
+  const bool queued = requests_.Push([command](request_slot& slot) {
+    std::copy(command.begin(), command.end(), slot.text.begin());
+    slot.length = command.size();
+  });
+  if (!queued) return false;
+  ++asked_;
   wake_.release();
   return true;
 }
 
 // Render.
 bool command_runner::take_failure(std::array<char, kFailureCapacity>& out, std::size_t& length) {
-  const uint32_t reported = reported_.load(std::memory_order_relaxed);
-  if (reported == failed_.load(std::memory_order_acquire)) return false;
-  const failure_slot& slot = failures_[reported % kQueueLength];
-  out = slot.text;
-  length = slot.length;
-  reported_.store(reported + 1, std::memory_order_release);
+  const failure_slot* slot = failures_.Front();
+  if (!slot) return false;
+  out = slot->text;
+  length = slot->length;
+  failures_.PopFront();
   return true;
 }
 
@@ -62,11 +61,9 @@ void command_runner::run() {
 }
 
 void command_runner::start_requested() {
-  for (uint32_t taken = taken_.load(std::memory_order_relaxed); taken != asked_.load(std::memory_order_acquire);
-       ++taken) {
-    const request_slot& slot = requests_[taken % kQueueLength];
-    const std::string command(slot.text.data(), slot.length);
-    taken_.store(taken + 1, std::memory_order_release);
+  while (const request_slot* slot = requests_.Front()) {
+    const std::string command(slot->text.data(), slot->length);
+    requests_.PopFront();
     start(command);
   }
 }
@@ -94,14 +91,12 @@ void command_runner::reap() {
 }
 
 void command_runner::fail(const std::string& command, const std::string& reason) {
-  const uint32_t failed = failed_.load(std::memory_order_relaxed);
-  // A full queue of unread failures drops the newest.
-  if (failed - reported_.load(std::memory_order_acquire) >= kQueueLength) return;
-  failure_slot& slot = failures_[failed % kQueueLength];
   const std::string text = "The command \"" + command.substr(0, kQuotedCommand) + "\" could not be started: " + reason;
-  slot.length = std::min(text.size(), kFailureCapacity);
-  std::copy_n(text.begin(), slot.length, slot.text.begin());
-  failed_.store(failed + 1, std::memory_order_release);
+  // A full queue of unread failures drops the newest.
+  failures_.Push([&text](failure_slot& slot) {
+    slot.length = std::min(text.size(), kFailureCapacity);
+    std::copy_n(text.begin(), slot.length, slot.text.begin());
+  });
 }
 
 ug_system_command::ug_system_command() { set_process_routine(&ug_system_command::process_span); }

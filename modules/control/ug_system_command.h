@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/ug_base.h"
+#include "modules/control/spsc_ring.h"
 
 // The thread that runs one module's commands (and its voice copies'). Render queues commands and
 // collects the failure texts; the thread starts each command, waits for none, and reaps them.
@@ -35,7 +36,7 @@ class command_runner {
   // Render: the next failure text into out; false when there is none.
   bool take_failure(std::array<char, kFailureCapacity>& out, std::size_t& length);
   // Render: commands asked for that have not ended yet.
-  bool busy() const { return asked_.load(std::memory_order_acquire) != ended_.load(std::memory_order_acquire); }
+  bool busy() const { return asked_ != ended_.load(std::memory_order_acquire); }
 
  private:
   struct request_slot {
@@ -58,15 +59,11 @@ class command_runner {
   void fail(const std::string& command, const std::string& reason);
 
   const std::string folder_;
-  // Render writes requests_[asked_ % kQueueLength], the thread takes them up to asked_.
-  std::array<request_slot, kQueueLength> requests_;
-  std::atomic<uint32_t> asked_{0};
-  std::atomic<uint32_t> taken_{0};
-  std::atomic<uint32_t> ended_{0};
-  // The thread writes failures_[failed_ % kQueueLength], render reads them up to failed_.
-  std::array<failure_slot, kQueueLength> failures_;
-  std::atomic<uint32_t> failed_{0};
-  std::atomic<uint32_t> reported_{0};
+  // Render hands requests to the thread; the thread hands failure texts back.
+  spsc_ring<request_slot, kQueueLength> requests_;
+  spsc_ring<failure_slot, kQueueLength> failures_;
+  uint32_t asked_ = 0;  // render's own: requests queued
+  std::atomic<uint32_t> ended_{0};  // requests started and reaped, or that failed to start
   std::vector<running_child> children_;  // the thread's own
   std::counting_semaphore<> wake_{0};
   std::atomic<bool> stop_{false};
