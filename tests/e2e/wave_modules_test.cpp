@@ -24,16 +24,12 @@ class WaveModules : public ::testing::Test {
     plugin = folder.file(name + ".so");
     if (!std::filesystem::exists(plugin)) install_plugin(folder, name + ".so");
     patch.write_data_file_for(plugin);
-    const std::string in = folder.file("in.wav"), out = folder.file("out.wav");
+    const std::string in = folder.file("in.wav");
     host_runner::write_float_wav(in, input);
-    const auto result = host_runner::run_host(
-        {"--plugin", plugin, "--input-wav", in, "--length", std::to_string(length), "--wav", out, "--block", "300"},
-        folder);
-    EXPECT_EQ(result.status, 0) << result.out << result.err;
-    host_runner::float_wav wav;
-    std::string why;
-    EXPECT_TRUE(host_runner::read_float_wav(out, wav, why)) << why;
-    return wav;
+    host_runner::played played;
+    host_runner::play_to_wav(plugin, {"--input-wav", in, "--length", std::to_string(length), "--block", "300"}, folder,
+                             played);
+    return played.wav;
   }
 
   host_runner::temp_folder folder;
