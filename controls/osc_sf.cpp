@@ -32,11 +32,5 @@ void Cosc_sf::Refresh() {
 void Cosc_sf::SelectBankAndPatch(int32_t bank, int32_t program) {
   channels_[0].bank = static_cast<uint8_t>(bank);
   channels_[0].program = static_cast<uint8_t>(program);
-  if (soundfont_handover* h = bank_holder_.Handover()) {
-    h->request_channel(0, bank, program);
-    bank_holder_.Notify(sf_bank_holder::kNotifyChannels);
-  } else if (SoundFontBank* b = bank_holder_.GetBank()) {
-    b->SetChannelBank(0, bank);
-    b->SetChannelProgram(0, program);
-  }
+  bank_holder_.ChooseChannel(0, bank, program);
 }

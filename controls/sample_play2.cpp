@@ -88,13 +88,7 @@ void Ctl_SamplePlay2::SetChannel(int32_t channel, int32_t bank, int32_t program)
   channels_[ch].bank = static_cast<uint8_t>(bank);
   channels_[ch].program = static_cast<uint8_t>(program);
   chosen_channels_ |= static_cast<uint16_t>(1u << ch);
-  if (soundfont_handover* h = bank_holder_.Handover()) {
-    h->request_channel(static_cast<int32_t>(ch), bank, program);
-    bank_holder_.Notify(sf_bank_holder::kNotifyChannels);
-  } else if (SoundFontBank* b = bank_holder_.GetBank()) {
-    b->SetChannelBank(static_cast<int32_t>(ch), bank);
-    b->SetChannelProgram(static_cast<int32_t>(ch), program);
-  }
+  bank_holder_.ChooseChannel(static_cast<int32_t>(ch), bank, program);
 }
 
 void Ctl_SamplePlay2::SetChannelEnabled(int32_t channel, bool on) {

@@ -69,6 +69,16 @@ void sf_bank_holder::HandToTwin() {
 
 void sf_bank_holder::Notify(int32_t code) { owner_.PostToDspClones(code, 0); }
 
+void sf_bank_holder::ChooseChannel(int32_t channel, int32_t bank, int32_t program) {
+  if (soundfont_handover* h = Handover()) {
+    h->request_channel(channel, bank, program);
+    Notify(kNotifyChannels);
+  } else if (bank_) {
+    bank_->SetChannelBank(channel, bank);
+    bank_->SetChannelProgram(channel, program);
+  }
+}
+
 void sf_bank_holder::CollectRetired() {
   if (soundfont_handover* h = Handover()) h->collect_retired();
 }

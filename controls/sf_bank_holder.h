@@ -35,13 +35,16 @@ class sf_bank_holder {
   soundfont_handover* Handover() const;
   // Engine start, after the twin is made: offers the bank.
   void HandToTwin();
-  // GUI: panel code to every instance of the twin.
-  void Notify(int32_t code);
+  // GUI: a channel's bank and program; a running twin is asked to follow, else the loaded bank
+  // takes them at once.
+  void ChooseChannel(int32_t channel, int32_t bank, int32_t program);
   // GUI: deletes the banks the twin gave up.
   void CollectRetired();
 
  private:
   void Replace(SoundFontBank* bank, bool hand_over);
+  // GUI: panel code to every instance of the twin.
+  void Notify(int32_t code);
 
   CUG& owner_;
   SoundFontBank* bank_ = nullptr;

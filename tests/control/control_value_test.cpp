@@ -60,16 +60,12 @@ struct ControlRig {
   // Renders n samples (pieces never cross a block boundary) and returns the audio output of them.
   std::vector<float> render(int32_t n) {
     std::vector<float> samples;
-    while (n > 0) {
-      const int32_t at = static_cast<int32_t>(master.sample_clock % kEngineBlockSize);
-      const int32_t piece = std::min(n, kEngineBlockSize - at);
-      master.Process(piece);
+    master.ProcessPieces(n, [&](int32_t at, int32_t piece) {
       if (twin->get_num_audio_outputs() > 0) {
         const float* block = twin->get_output_block(0)->GetBlock();
         samples.insert(samples.end(), block + at, block + at + piece);
       }
-      n -= piece;
-    }
+    });
     return samples;
   }
   SentLog sent() {

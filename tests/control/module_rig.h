@@ -98,18 +98,15 @@ class ModuleRig {
   // Renders up to the sample time t (pieces never cross a block boundary), gathering the outputs.
   void render_to(uint32_t t) {
     if (!opened_) open();
-    while (master.sample_clock < t) {
-      const int32_t at = static_cast<int32_t>(master.sample_clock % kEngineBlockSize);
-      const int32_t piece =
-          std::min<int32_t>(static_cast<int32_t>(t - master.sample_clock), kEngineBlockSize - at);
-      master.Process(piece);
+    if (master.sample_clock >= t) return;
+    master.ProcessPieces(static_cast<int32_t>(t - master.sample_clock), [&](int32_t at, int32_t piece) {
       for (size_t k = 0; k < outputs_.size(); ++k) {
         const UPlug* plug = module_->get_plug(outputs_[k]);
         if (plug->datatype != DT_FSAMPLE) continue;
         const float* block = plug->GetSampleBlock()->GetBlock();
         samples_[k].insert(samples_[k].end(), block + at, block + at + piece);
       }
-    }
+    });
   }
   void render(int32_t n) { render_to(master.sample_clock + static_cast<uint32_t>(n)); }
 

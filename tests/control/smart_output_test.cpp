@@ -48,14 +48,10 @@ struct SmartRig {
   // Renders n samples (pieces never cross a block boundary) and returns the output for them.
   std::vector<float> render(int32_t n) {
     std::vector<float> out;
-    while (n > 0) {
-      const int32_t at = static_cast<int32_t>(master.sample_clock % kEngineBlockSize);
-      const int32_t piece = std::min(n, kEngineBlockSize - at);
-      master.Process(piece);
+    master.ProcessPieces(n, [&](int32_t at, int32_t piece) {
       const float* block = host->get_output_block(0)->GetBlock();
       out.insert(out.end(), block + at, block + at + piece);
-      n -= piece;
-    }
+    });
     return out;
   }
   // {time, state} of every state change sent to the listener so far.

@@ -13,23 +13,19 @@
 
 TEST(ControlRecords2, APatchHoldingEveryClassLoadsAndPlays) {
   host_runner::temp_folder folder;
-  const std::string plugin = host_runner::install_plugin(folder, "Records2.so");
+  std::string plugin;
   {
     fixture::PatchWriter patch;
     CUG* oscillator = patch.add("Oscillator");
     fixture::plug_or_throw(oscillator, "Waveform")->SetValueText("0");
     fixture::plug_or_throw(oscillator, "Audio Out")->Connect(patch.main().GetIOModule()->LastBoundaryPlug());
     fixture::add_control_records2(patch);
-    patch.write_data_file_for(plugin);
+    plugin = host_runner::install_patch(folder, "Records2.so", patch);
   }
-  const std::string wav = folder.file("out.wav");
-  const auto result =
-      host_runner::run_host({"--plugin", plugin, "--length", "4096", "--block", "256", "--wav", wav}, folder);
-  ASSERT_EQ(result.status, 0) << result.out << result.err;
-  EXPECT_THAT(result.err, ::testing::HasSubstr("Can't load RV Plugin. >RvMissingPlugin"));
-  host_runner::float_wav out;
-  std::string why;
-  ASSERT_TRUE(host_runner::read_float_wav(wav, out, why)) << why;
+  host_runner::played played;
+  ASSERT_NO_FATAL_FAILURE(host_runner::play_to_wav(plugin, {"--length", "4096", "--block", "256"}, folder, played));
+  EXPECT_THAT(played.run.err, ::testing::HasSubstr("Can't load RV Plugin. >RvMissingPlugin"));
+  const host_runner::float_wav& out = played.wav;
   ASSERT_FALSE(out.channels.empty());
   float peak = 0.0f;
   for (float sample : out.channels[0]) {

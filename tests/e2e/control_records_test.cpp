@@ -28,19 +28,12 @@ TEST(ControlRecordsPatch, LoadsAndPlaysTheOscillatorBesideTheControls) {
     patch.expose(oscillator, "Audio Out");
     patch.expose(oscillator, "Audio Out");
     fixture::add_control_records(patch);
-    fixture::write_file(folder.file("patch.rv"), patch.bytes());
+    ASSERT_NO_FATAL_FAILURE(host_runner::embed_patch(folder, patch.bytes(), "Controls.so"));
   }
-  const std::string plugin = folder.file("Controls.so");
-  const auto embed = host_runner::run(RV_EMBEDDER_PATH, {RV_PLUGIN_PATH, folder.file("patch.rv"), plugin}, folder);
-  ASSERT_EQ(embed.status, 0) << embed.err;
-
-  const std::string wav = folder.file("out.wav");
-  const auto played = host_runner::run_host({"--plugin", plugin, "--length", "8820", "--wav", wav}, folder);
-  ASSERT_EQ(played.status, 0) << played.out << played.err;
-  EXPECT_THAT(played.err, ::testing::Not(::testing::HasSubstr("could not be read")));
-  host_runner::float_wav out;
-  std::string why;
-  ASSERT_TRUE(host_runner::read_float_wav(wav, out, why)) << why;
+  host_runner::played played;
+  ASSERT_NO_FATAL_FAILURE(host_runner::play_to_wav(folder.file("Controls.so"), {"--length", "8820"}, folder, played));
+  EXPECT_THAT(played.run.err, ::testing::Not(::testing::HasSubstr("could not be read")));
+  const host_runner::float_wav& out = played.wav;
   ASSERT_EQ(out.channels.size(), 2u);
   EXPECT_GT(peak(out.channels[0]), 0.05f);
   EXPECT_EQ(out.channels[0], out.channels[1]);

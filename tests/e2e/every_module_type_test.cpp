@@ -41,17 +41,12 @@ TEST(EveryModuleType, APatchHoldingOneModuleOfEachTypePlaysThroughThePlugin) {
   EXPECT_LE(frames.size(), 3u) << frames.front();
 
   host_runner::temp_folder folder;
-  fixture::write_file(folder.file("patch.rv"), patch.bytes());
-  const std::string plugin = folder.file("Every.so");
-  const auto embed = host_runner::run(RV_EMBEDDER_PATH, {RV_PLUGIN_PATH, folder.file("patch.rv"), plugin}, folder);
-  ASSERT_EQ(embed.status, 0) << embed.err;
-  const std::string out = folder.file("out.wav");
-  const auto result = host_runner::run_host(
-      {"--plugin", plugin, "--length", "9600", "--block", "100", "--midi", "0:903C64", "--wav", out}, folder);
-  ASSERT_EQ(result.status, 0) << result.out << result.err;
-  host_runner::float_wav wav;
-  std::string why;
-  ASSERT_TRUE(host_runner::read_float_wav(out, wav, why)) << why;
+  ASSERT_NO_FATAL_FAILURE(host_runner::embed_patch(folder, patch.bytes(), "Every.so"));
+  host_runner::played played;
+  ASSERT_NO_FATAL_FAILURE(host_runner::play_to_wav(
+      folder.file("Every.so"), {"--length", "9600", "--block", "100", "--midi", "0:903C64"}, folder, played));
+  const host_runner::run_result& result = played.run;
+  const host_runner::float_wav& wav = played.wav;
   ASSERT_FALSE(wav.channels.empty());
   float peak = 0;
   for (float s : wav.channels[0]) {

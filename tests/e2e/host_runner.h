@@ -1,6 +1,7 @@
 // Helpers for end-to-end tests that drive the built test host: run it in a temporary folder,
-// read back what it printed and the WAV file it wrote. The WAV reader here is independent of
-// the host's own, so that a fault in one is not hidden by the same fault in the other.
+// read back what it printed and the WAV file it wrote, and put a fixture patch into a copy of
+// the plug-in. The WAV reader here is independent of the host's own, so that a fault in one is
+// not hidden by the same fault in the other.
 #pragma once
 
 #include <fcntl.h>
@@ -17,6 +18,10 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/patch_writer.h"
 
 extern char** environ;
 
@@ -102,6 +107,26 @@ inline std::string install_plugin(const temp_folder& folder, const std::string& 
 }
 #endif
 
+#ifdef RV_PLUGIN_PATH
+// The plug-in installed as folder/name with the patch as its data file beside it.
+inline std::string install_patch(const temp_folder& folder, const std::string& name,
+                                 const fixture::PatchWriter& patch) {
+  const std::string plugin = install_plugin(folder, name);
+  patch.write_data_file_for(plugin);
+  return plugin;
+}
+#endif
+
+#if defined(RV_PLUGIN_PATH) && defined(RV_EMBEDDER_PATH)
+// The plug-in with the patch file's bytes embedded in it by the embedder, as folder/name. A failed
+// embedding is a fatal failure: call under ASSERT_NO_FATAL_FAILURE.
+inline void embed_patch(const temp_folder& folder, const std::vector<uint8_t>& patch, const std::string& name) {
+  fixture::write_file(folder.file("patch.rv"), patch);
+  const run_result embed = run(RV_EMBEDDER_PATH, {RV_PLUGIN_PATH, folder.file("patch.rv"), folder.file(name)}, folder);
+  ASSERT_EQ(embed.status, 0) << embed.err;
+}
+#endif
+
 #ifdef RV_VSTHOST_PATH
 inline run_result run_host(const std::vector<std::string>& args, const temp_folder& folder) {
   return run(RV_VSTHOST_PATH, args, folder);
@@ -171,6 +196,26 @@ inline bool read_float_wav(const std::string& path, float_wav& wav, std::string&
   why = "no data chunk";
   return false;
 }
+
+// What a run of the host gave, and the WAV file it wrote, read back.
+struct played {
+  run_result run;
+  float_wav wav;
+};
+
+#ifdef RV_VSTHOST_PATH
+// Runs the host on the plug-in with args, writing folder/wav_name, and reads the file back. A run
+// that fails or a file that cannot be read is a fatal failure: call under ASSERT_NO_FATAL_FAILURE.
+inline void play_to_wav(const std::string& plugin, std::vector<std::string> args, const temp_folder& folder,
+                        played& out, const std::string& wav_name = "out.wav") {
+  const std::string wav = folder.file(wav_name);
+  args.insert(args.begin(), {"--plugin", plugin, "--wav", wav});
+  out.run = run_host(args, folder);
+  ASSERT_EQ(out.run.status, 0) << out.run.out << out.run.err;
+  std::string why;
+  ASSERT_TRUE(read_float_wav(wav, out.wav, why)) << why;
+}
+#endif
 
 // Writes channels (equal lengths) as a 32-bit float WAV file.
 inline void write_float_wav(const std::string& path, const std::vector<std::vector<float>>& channels,

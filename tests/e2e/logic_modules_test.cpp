@@ -12,7 +12,6 @@
 
 namespace {
 
-using host_runner::install_plugin;
 using host_runner::temp_folder;
 
 constexpr int kFrames = 20000;
@@ -22,18 +21,13 @@ constexpr int kFrames = 20000;
 std::vector<std::vector<float>> play(const fixture::PatchWriter& patch, const temp_folder& folder,
                                      const std::string& input, const std::string& blocks, int frames,
                                      const std::string& input_wav = "") {
-  const std::string plugin = install_plugin(folder, "Logic" + blocks + ".so");
-  patch.write_data_file_for(plugin);
-  const std::string wav = folder.file("out" + blocks + ".wav");
-  const auto run = host_runner::run_host(
-      {"--plugin", plugin, input_wav.empty() ? "--input" : "--input-wav", input_wav.empty() ? input : input_wav,
-       "--blocks", blocks, "--length", std::to_string(frames), "--wav", wav},
-      folder);
-  EXPECT_EQ(run.status, 0) << run.out << run.err;
-  host_runner::float_wav out;
-  std::string why;
-  EXPECT_TRUE(host_runner::read_float_wav(wav, out, why)) << why;
-  return out.channels;
+  const std::string plugin = host_runner::install_patch(folder, "Logic" + blocks + ".so", patch);
+  host_runner::played played;
+  host_runner::play_to_wav(plugin,
+                           {input_wav.empty() ? "--input" : "--input-wav", input_wav.empty() ? input : input_wav,
+                            "--blocks", blocks, "--length", std::to_string(frames)},
+                           folder, played, "out" + blocks + ".wav");
+  return played.wav.channels;
 }
 
 TEST(LogicModulesInThePlugin, NotGateAndCounterFollowTheSinesThresholdCrossingsSampleExactly) {

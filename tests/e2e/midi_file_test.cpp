@@ -18,7 +18,6 @@
 
 namespace {
 
-using host_runner::install_plugin;
 
 struct MidiLine {
   int64_t sample;
@@ -45,8 +44,7 @@ class MidiFileModules : public ::testing::Test {
  protected:
   // Runs the plug-in with the patch; the MIDI it sent.
   std::vector<MidiLine> run(const std::vector<std::string>& extra) {
-    const std::string plugin = install_plugin(folder, "Midi.so");
-    patch.write_data_file_for(plugin);
+    const std::string plugin = host_runner::install_patch(folder, "Midi.so", patch);
     std::vector<std::string> args = {"--plugin", plugin, "--midi-out", folder.file("midi.txt")};
     args.insert(args.end(), extra.begin(), extra.end());
     result = host_runner::run_host(args, folder);
@@ -79,8 +77,7 @@ TEST_F(MidiFileModules, APlayerPlaysItsEmbeddedFileAtTheSamplesOfItsTicks) {
       local.expose(player, "MIDI Out");
       local.embed(song);
       std::filesystem::remove(song);
-      const std::string plugin = install_plugin(folder, "Player.so");
-      local.write_data_file_for(plugin);
+      const std::string plugin = host_runner::install_patch(folder, "Player.so", local);
       result = host_runner::run_host({"--plugin", plugin, "--midi-out", folder.file("midi.txt"), "--length", "10000",
                                       "--blocks", blocks},
                                      folder);

@@ -15,7 +15,6 @@
 namespace {
 
 using fixture::plug_or_throw;
-using host_runner::install_plugin;
 
 struct midi_event {
   long sample;
@@ -34,8 +33,7 @@ class MidiModules : public ::testing::Test {
   }
   // Runs the host over the patch with the MIDI given, block 128; answers the MIDI sent back.
   std::vector<midi_event> play(const std::string& name, const std::vector<std::string>& midi, int length = 20000) {
-    const std::string plugin = install_plugin(folder, name + ".so");
-    patch.write_data_file_for(plugin);
+    const std::string plugin = host_runner::install_patch(folder, name + ".so", patch);
     const std::string out = folder.file(name + "-midi.txt");
     std::vector<std::string> args = {"--plugin", plugin, "--length", std::to_string(length), "--block", "128", "--midi-out", out};
     for (const std::string& m : midi) args.insert(args.end(), {"--midi", m});

@@ -26,11 +26,9 @@ class PanelRecordsPlugin : public ::testing::Test {
  protected:
   // Embeds the patch's bytes in a copy of the plug-in and plays it.
   host_runner::run_result play(const std::vector<uint8_t>& bytes, host_runner::float_wav* wav = nullptr) {
-    fixture::write_file(folder.file("patch.rv"), bytes);
     const std::string plugin = folder.file("Panels.so");
     std::filesystem::remove(plugin);
-    const auto embed = host_runner::run(RV_EMBEDDER_PATH, {RV_PLUGIN_PATH, folder.file("patch.rv"), plugin}, folder);
-    EXPECT_EQ(embed.status, 0) << embed.err;
+    host_runner::embed_patch(folder, bytes, "Panels.so");
     const std::string out = folder.file("out.wav");
     auto result = host_runner::run_host({"--plugin", plugin, "--length", "4800", "--wav", out}, folder);
     if (wav && result.status == 0) {

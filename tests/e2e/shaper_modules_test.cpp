@@ -44,19 +44,12 @@ TEST(ShaperModulesPatch, ShapesRunsTheCommandAndReportsTheObsoleteModule) {
     fixture::plug_or_throw(command, "Command")->SetValueText("pwd -P > '" + ran + "'");
     feed(values, "5", command, "Trigger in");
     patch.add("Switch");
-    fixture::write_file(folder.file("patch.rv"), patch.bytes());
+    ASSERT_NO_FATAL_FAILURE(host_runner::embed_patch(folder, patch.bytes(), "Shapers.so"));
   }
-  const std::string plugin = folder.file("Shapers.so");
-  const auto embed = host_runner::run(RV_EMBEDDER_PATH, {RV_PLUGIN_PATH, folder.file("patch.rv"), plugin}, folder);
-  ASSERT_EQ(embed.status, 0) << embed.err;
-
-  const std::string wav = folder.file("out.wav");
-  const auto played = host_runner::run_host({"--plugin", plugin, "--length", "4410", "--wav", wav}, folder);
-  ASSERT_EQ(played.status, 0) << played.out << played.err;
-  EXPECT_THAT(played.err, ::testing::HasSubstr(" :  This patch contains an obsolete module, it will be disabled"));
-  host_runner::float_wav out;
-  std::string why;
-  ASSERT_TRUE(host_runner::read_float_wav(wav, out, why)) << why;
+  host_runner::played played;
+  ASSERT_NO_FATAL_FAILURE(host_runner::play_to_wav(folder.file("Shapers.so"), {"--length", "4410"}, folder, played));
+  EXPECT_THAT(played.run.err, ::testing::HasSubstr(" :  This patch contains an obsolete module, it will be disabled"));
+  const host_runner::float_wav& out = played.wav;
   ASSERT_EQ(out.channels.size(), 2u);
   EXPECT_NEAR(out.channels[0].back(), 0.2f, 0.003f);  // 4 V halved
   EXPECT_NEAR(out.channels[1].back(), 0.4f, 0.003f);  // the straight line

@@ -24,18 +24,11 @@ void set_value(CUG* module, const std::string& plug, const std::string& text) {
 std::vector<std::vector<float>> play(const fixture::PatchWriter& patch, std::vector<std::string> input,
                                      int frames) {
   host_runner::temp_folder folder;
-  const std::string plugin = host_runner::install_plugin(folder, "Sound.so");
-  patch.write_data_file_for(plugin);
-  const std::string wav = folder.file("out.wav");
-  std::vector<std::string> args = {"--plugin", plugin, "--wav", wav, "--length", std::to_string(frames),
-                                   "--block",  "300"};
+  std::vector<std::string> args = {"--length", std::to_string(frames), "--block", "300"};
   args.insert(args.end(), input.begin(), input.end());
-  const host_runner::run_result run = host_runner::run_host(args, folder);
-  EXPECT_EQ(run.status, 0) << run.err;
-  host_runner::float_wav out;
-  std::string why;
-  EXPECT_TRUE(host_runner::read_float_wav(wav, out, why)) << why;
-  return out.channels;
+  host_runner::played played;
+  host_runner::play_to_wav(host_runner::install_patch(folder, "Sound.so", patch), args, folder, played);
+  return played.wav.channels;
 }
 
 // The complex gain of a channel against amplitude x sin(2 pi hz t / rate), over its last n samples.

@@ -57,20 +57,15 @@ class SoundfontPatch : public ::testing::Test {
       ASSERT_TRUE(out->Connect(spare));
     }
     patch.embed(bank_path);
-    plugin = host_runner::install_plugin(folder, "Soundfont.so");
-    patch.write_data_file_for(plugin);
+    plugin = host_runner::install_patch(folder, "Soundfont.so", patch);
     std::remove(bank_path.c_str());
   }
 
   host_runner::float_wav play() {
-    const std::string wav = folder.file("out.wav");
-    const auto result = host_runner::run_host(
-        {"--plugin", plugin, "--length", "20000", "--wav", wav, "--midi", "100:904564", "--midi", "10000:804500"}, folder);
-    EXPECT_EQ(result.status, 0) << result.out << result.err;
-    host_runner::float_wav out;
-    std::string why;
-    EXPECT_TRUE(host_runner::read_float_wav(wav, out, why)) << why;
-    return out;
+    host_runner::played played;
+    host_runner::play_to_wav(plugin, {"--length", "20000", "--midi", "100:904564", "--midi", "10000:804500"}, folder,
+                             played);
+    return played.wav;
   }
 
   host_runner::temp_folder folder;

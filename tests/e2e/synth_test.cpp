@@ -10,30 +10,23 @@
 
 namespace {
 
-using host_runner::install_plugin;
-
 class Synth : public ::testing::Test {
  protected:
   void SetUp() override {
     fixture::PatchWriter patch;
     fixture::build_demo_synth(patch);
-    plugin = install_plugin(folder, "Synth.so");
-    patch.write_data_file_for(plugin);
+    plugin = host_runner::install_patch(folder, "Synth.so", patch);
   }
 
   host_runner::float_wav play(const std::string& blocks) {
-    const std::string wav = folder.file("synth.wav");
-    std::vector<std::string> args = {"--plugin", plugin, "--length", "30000", "--blocks", blocks, "--wav", wav};
+    std::vector<std::string> args = {"--length", "30000", "--blocks", blocks};
     // A chord, a fourth note that takes a further voice, then all released.
     for (const char* midi : {"0:903C64", "10:904064", "97:904364", "5000:904850", "12000:803C00", "12001:804000",
                              "12002:804300", "12003:804800"})
       args.insert(args.end(), {"--midi", midi});
-    const auto result = host_runner::run_host(args, folder);
-    EXPECT_EQ(result.status, 0) << result.out << result.err;
-    host_runner::float_wav out;
-    std::string why;
-    EXPECT_TRUE(host_runner::read_float_wav(wav, out, why)) << why;
-    return out;
+    host_runner::played played;
+    host_runner::play_to_wav(plugin, args, folder, played, "synth.wav");
+    return played.wav;
   }
 
   host_runner::temp_folder folder;

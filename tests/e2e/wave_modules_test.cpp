@@ -11,6 +11,7 @@
 #include "core/plug.h"
 #include "tests/e2e/host_runner.h"
 #include "tests/support/patch_writer.h"
+#include "tests/support/riff_writer.h"
 
 namespace {
 
@@ -24,16 +25,12 @@ class WaveModules : public ::testing::Test {
     plugin = folder.file(name + ".so");
     if (!std::filesystem::exists(plugin)) install_plugin(folder, name + ".so");
     patch.write_data_file_for(plugin);
-    const std::string in = folder.file("in.wav"), out = folder.file("out.wav");
+    const std::string in = folder.file("in.wav");
     host_runner::write_float_wav(in, input);
-    const auto result = host_runner::run_host(
-        {"--plugin", plugin, "--input-wav", in, "--length", std::to_string(length), "--wav", out, "--block", "300"},
-        folder);
-    EXPECT_EQ(result.status, 0) << result.out << result.err;
-    host_runner::float_wav wav;
-    std::string why;
-    EXPECT_TRUE(host_runner::read_float_wav(out, wav, why)) << why;
-    return wav;
+    host_runner::played played;
+    host_runner::play_to_wav(plugin, {"--input-wav", in, "--length", std::to_string(length), "--block", "300"}, folder,
+                             played);
+    return played.wav;
   }
 
   host_runner::temp_folder folder;
@@ -121,29 +118,12 @@ TEST_F(WaveModules, TheWritersFileHoldsWhatItRecorded) {
 // A 16-bit ramp of 2000 frames looping from frame 500 up to 1500, carried inside the patch only,
 // played an octave up while the Gate stays high: twice as fast, and never past the loop.
 TEST_F(WaveModules, ThePlayerLoopsAnEmbeddedFileAnOctaveUp) {
-  std::string file = "RIFF";
-  auto u16 = [&](uint32_t v) { file += static_cast<char>(v & 0xFF); file += static_cast<char>(v >> 8 & 0xFF); };
-  auto u32 = [&](uint32_t v) { u16(v & 0xFFFF); u16(v >> 16); };
-  u32(4 + 24 + 8 + 4000 + 8 + 60);
-  file += "WAVEfmt ";
-  u32(16);
-  for (uint32_t v : {1u, 1u}) u16(v);
-  u32(44100);
-  u32(88200);
-  u16(2);
-  u16(16);
-  file += "data";
-  u32(4000);
-  for (uint32_t i = 0; i < 2000; ++i) u16(i * 8);
-  file += "smpl";
-  u32(60);
-  file += std::string(36, '\0');
-  for (uint32_t v : {0u, 0u, 500u, 1500u, 0u, 0u}) u32(v);
+  using namespace riff_writer;
+  const bytes file = wave_file(fmt_chunk(1, 1, 44100, 16),
+                               pcm16(2000, 1, [](size_t i, int) { return static_cast<int16_t>(i * 8); }),
+                               smpl_chunk(500, 1500));
   const std::string path = folder.file("loop.wav");
-  {
-    std::ofstream out(path, std::ios::binary);
-    out << file;
-  }
+  fixture::write_file(path, file);
 
   fixture::PatchWriter patch;
   CUG* player = patch.add("Audio In");

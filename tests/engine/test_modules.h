@@ -2,6 +2,7 @@
 // list, and three modules (a source, a pass-through and a recorder of what arrives when).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -58,6 +59,19 @@ class TestMaster : public AudioMasterInterface {
     if (at) at->run_prev = m;
     if (before) before->run_next = m; else head = m;
     m->SetClock(current && !passed_current ? piece_end : sample_clock);
+  }
+
+  // Renders count samples a piece at a time, none crossing a block boundary, and after each piece
+  // calls each(at, piece) with the piece's offset in the block, so the test can read the blocks.
+  template <class Each>
+  void ProcessPieces(int32_t count, Each&& each) {
+    while (count > 0) {
+      const int32_t at = static_cast<int32_t>(sample_clock % kEngineBlockSize);
+      const int32_t piece = std::min(count, kEngineBlockSize - at);
+      Process(piece);
+      each(at, piece);
+      count -= piece;
+    }
   }
 
   // Renders count samples, never letting a piece cross a block boundary.

@@ -48,15 +48,10 @@ class DelayRig {
   std::vector<float> render(int32_t count) {
     if (!opened_) open();
     std::vector<float> out;
-    while (count > 0) {
-      const int32_t piece = std::min(count, kEngineBlockSize);
-      const int32_t at = static_cast<int32_t>(master.sample_clock % kEngineBlockSize);
-      const int32_t n = std::min(piece, kEngineBlockSize - at);
-      master.Process(n);
+    master.ProcessPieces(count, [&](int32_t at, int32_t piece) {
       const float* block = delay->get_output_data(0);
-      out.insert(out.end(), block + at, block + at + n);
-      count -= n;
-    }
+      out.insert(out.end(), block + at, block + at + piece);
+    });
     return out;
   }
   // A new static value at the current sample.

@@ -57,16 +57,12 @@ class MsRig {
   // Renders n samples; answers everything the envelope (or its copy) gave out since open.
   const std::vector<float>& render(int32_t n, size_t which = 0) {
     if (!opened_) open();
-    while (n > 0) {
-      const int32_t at = static_cast<int32_t>(master.sample_clock % kEngineBlockSize);
-      const int32_t piece = std::min(n, kEngineBlockSize - at);
-      master.Process(piece);
+    master.ProcessPieces(n, [&](int32_t at, int32_t piece) {
       for (size_t e = 0; e < envs_.size(); ++e) {
         const float* block = envs_[e]->get_plug(M::PN_SIGNAL_OUT)->GetSamplePointer();
         out_[e].insert(out_[e].end(), block + at, block + at + piece);
       }
-      n -= piece;
-    }
+    });
     return out_[which];
   }
   M& env() { return *envs_[0]; }

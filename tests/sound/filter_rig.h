@@ -93,10 +93,7 @@ class FilterRig {
   // Renders n samples, appending what the watched outputs held to their records.
   void render(int32_t n) {
     if (!opened_) open();
-    while (n > 0) {
-      const int32_t at = static_cast<int32_t>(master.sample_clock % kEngineBlockSize);
-      const int32_t piece = std::min(n, kEngineBlockSize - at);
-      master.Process(piece);
+    master.ProcessPieces(n, [&](int32_t at, int32_t piece) {
       for (size_t f = 0; f < filters_.size(); ++f) {
         for (int32_t plug : watched_) {
           const float* block = filters_[f]->get_plug(plug)->GetSamplePointer();
@@ -104,8 +101,7 @@ class FilterRig {
           record.insert(record.end(), block + at, block + at + piece);
         }
       }
-      n -= piece;
-    }
+    });
   }
 
   // Streams wave into plug, holds it static at its value from the first switch on, streams it

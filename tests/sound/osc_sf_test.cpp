@@ -36,16 +36,12 @@ class OscSfRig {
     sources_[plug]->get_plug(0)->SetState(master.sample_clock, ST_ONE_OFF);
   }
   void render(int32_t n) {
-    while (n > 0) {
-      const int32_t at = static_cast<int32_t>(master.sample_clock % kEngineBlockSize);
-      const int32_t piece = std::min(n, kEngineBlockSize - at);
-      master.Process(piece);
+    master.ProcessPieces(n, [&](int32_t at, int32_t piece) {
       for (int32_t ch = 0; ch < 2; ++ch) {
         const float* block = osc_->get_output_block(ch)->GetBlock();
         out[ch].insert(out[ch].end(), block + at, block + at + piece);
       }
-      n -= piece;
-    }
+    });
   }
   ug_osc_sf& osc() { return *osc_; }
 

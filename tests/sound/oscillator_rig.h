@@ -95,14 +95,10 @@ class basic_oscillator_rig {
   std::vector<float> render(int32_t n) {
     if (!opened_) open();
     std::vector<float> out;
-    while (n > 0) {
-      const int32_t at = static_cast<int32_t>(master.sample_clock % kEngineBlockSize);
-      const int32_t piece = std::min(n, kEngineBlockSize - at);
-      master.Process(piece);
+    master.ProcessPieces(n, [&](int32_t at, int32_t piece) {
       const float* block = osc_->get_output_block(0)->GetBlock();
       out.insert(out.end(), block + at, block + at + piece);
-      n -= piece;
-    }
+    });
     return out;
   }
 

@@ -62,17 +62,13 @@ class SwitchRig {
       switch_->open();
       opened_ = true;
     }
-    while (n > 0) {
-      const int32_t at = static_cast<int32_t>(master.sample_clock % kEngineBlockSize);
-      const int32_t piece = std::min(n, kEngineBlockSize - at);
-      master.Process(piece);
+    master.ProcessPieces(n, [&](int32_t at, int32_t piece) {
       records_.resize(outputs_.size());
       for (size_t o = 0; o < outputs_.size(); ++o) {
         const float* block = switch_->get_plug(outputs_[o])->GetSamplePointer();
         records_[o].insert(records_[o].end(), block + at, block + at + piece);
       }
-      n -= piece;
-    }
+    });
   }
   // What output o (counted among the outputs) held since open.
   const std::vector<float>& output(size_t o) { return records_.at(o); }

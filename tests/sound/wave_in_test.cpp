@@ -18,6 +18,10 @@ namespace {
 
 using P = ug_wave_in;
 using riff_writer::bytes;
+using riff_writer::fmt_chunk;
+using riff_writer::pcm16;
+using riff_writer::smpl_chunk;
+using riff_writer::wave_file;
 
 // A test master that serves module files from memory, as the registry serves embedded copies.
 class FileMaster : public TestMaster {
@@ -30,42 +34,6 @@ class FileMaster : public TestMaster {
   }
   std::map<std::string, bytes> files;
 };
-
-bytes fmt_chunk(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits) {
-  bytes f;
-  riff_writer::put_u16(f, tag);
-  riff_writer::put_u16(f, channels);
-  riff_writer::put_u32(f, rate);
-  riff_writer::put_u32(f, rate * channels * bits / 8);
-  riff_writer::put_u16(f, static_cast<uint16_t>(channels * bits / 8));
-  riff_writer::put_u16(f, bits);
-  return riff_writer::chunk("fmt ", f);
-}
-
-// A "smpl" chunk whose first loop runs from frame start up to frame end; size cuts its data.
-bytes smpl_chunk(uint32_t start, uint32_t end, size_t size = 60) {
-  bytes s(36, 0);
-  riff_writer::put_u32(s, 0);
-  riff_writer::put_u32(s, 0);
-  riff_writer::put_u32(s, start);
-  riff_writer::put_u32(s, end);
-  riff_writer::put_u32(s, 0);
-  riff_writer::put_u32(s, 0);
-  s.resize(size);
-  return riff_writer::chunk("smpl", s);
-}
-
-// 16-bit frames from a function of the frame number (per channel).
-bytes pcm16(size_t frames, int channels, const std::function<int16_t(size_t, int)>& sample) {
-  bytes d;
-  for (size_t i = 0; i < frames; ++i)
-    for (int c = 0; c < channels; ++c) riff_writer::put_u16(d, static_cast<uint16_t>(sample(i, c)));
-  return d;
-}
-
-bytes wave_file(const bytes& fmt, const bytes& data, const bytes& extra = {}) {
-  return riff_writer::riff("WAVE", {fmt, riff_writer::chunk("data", data), extra});
-}
 
 // A ramp of n frames: frame i holds i (as a 16-bit code).
 bytes ramp_file(size_t frames, const bytes& extra = {}) {

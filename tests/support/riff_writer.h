@@ -1,9 +1,11 @@
 // Builds RIFF files in memory for tests and fuzz seeds: chunks and LISTs, sizes little-endian,
-// data padded to an even length.
+// data padded to an even length; and the chunks of WAVE files.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,5 +47,45 @@ inline bytes list(const char* type, const std::vector<bytes>& children) { return
 inline bytes riff(const char* form, const std::vector<bytes>& children) { return container("RIFF", form, children); }
 
 inline bytes text_data(const std::string& text) { return bytes(text.begin(), text.end()); }
+
+// --- WAVE files ---
+
+// A "fmt " chunk of a format tag (1 PCM, 3 float), with the byte rate and frame size it implies.
+inline bytes fmt_chunk(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits) {
+  bytes f;
+  put_u16(f, tag);
+  put_u16(f, channels);
+  put_u32(f, rate);
+  put_u32(f, rate * channels * bits / 8);
+  put_u16(f, static_cast<uint16_t>(channels * bits / 8));
+  put_u16(f, bits);
+  return chunk("fmt ", f);
+}
+
+// A "smpl" chunk whose first loop runs from frame start up to frame end; size cuts its data.
+inline bytes smpl_chunk(uint32_t start, uint32_t end, size_t size = 60) {
+  bytes s(36, 0);
+  put_u32(s, 0);
+  put_u32(s, 0);
+  put_u32(s, start);
+  put_u32(s, end);
+  put_u32(s, 0);
+  put_u32(s, 0);
+  s.resize(size);
+  return chunk("smpl", s);
+}
+
+// 16-bit frames from a function of the frame number (per channel).
+inline bytes pcm16(size_t frames, int channels, const std::function<int16_t(size_t, int)>& sample) {
+  bytes d;
+  for (size_t i = 0; i < frames; ++i)
+    for (int c = 0; c < channels; ++c) put_u16(d, static_cast<uint16_t>(sample(i, c)));
+  return d;
+}
+
+// A WAVE file of the format, the data and any further chunks after them.
+inline bytes wave_file(const bytes& fmt, const bytes& data, const bytes& extra = {}) {
+  return riff("WAVE", {fmt, chunk("data", data), extra});
+}
 
 }  // namespace riff_writer
