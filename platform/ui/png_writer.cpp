@@ -1,0 +1,78 @@
+#include "platform/ui/png_writer.h"
+
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace ui {
+
+namespace {
+
+struct file_closer {
+  void operator()(FILE* f) const { std::fclose(f); }
+};
+
+void on_png_error(png_structp png, png_const_charp message) {
+  auto* error = static_cast<std::string*>(png_get_error_ptr(png));
+  *error = message ? message : "PNG error";
+  png_longjmp(png, 1);
+}
+
+void on_png_warning(png_structp, png_const_charp) {}
+
+}  // namespace
+
+bool write_png(const std::string& path, const canvas& image, std::string& error) {
+  if (image.width() <= 0 || image.height() <= 0) {
+    error = "empty image";
+    return false;
+  }
+  std::unique_ptr<FILE, file_closer> file(std::fopen(path.c_str(), "wb"));
+  if (!file) {
+    error = "cannot write " + path;
+    return false;
+  }
+  // Rows are converted before libpng runs, so nothing that owns memory lives across its longjmp.
+  const size_t width = static_cast<size_t>(image.width());
+  std::vector<png_byte> bytes(width * 4 * static_cast<size_t>(image.height()));
+  std::vector<png_bytep> rows(static_cast<size_t>(image.height()));
+  for (size_t y = 0; y < rows.size(); ++y) {
+    rows[y] = bytes.data() + y * width * 4;
+    for (size_t x = 0; x < width; ++x) {
+      const colour c = image.pixels()[y * width + x];
+      png_bytep out = rows[y] + x * 4;
+      out[0] = static_cast<png_byte>(c >> 16);
+      out[1] = static_cast<png_byte>(c >> 8);
+      out[2] = static_cast<png_byte>(c);
+      out[3] = static_cast<png_byte>(c >> 24);
+    }
+  }
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, on_png_error, on_png_warning);
+  if (!png) {
+    error = "out of memory";
+    return false;
+  }
+  png_infop info = png_create_info_struct(png);
+  if (!info || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, info ? &info : nullptr);
+    if (error.empty()) error = "PNG error";
+    return false;
+  }
+  png_init_io(png, file.get());
+  png_set_IHDR(png, info, static_cast<png_uint_32>(image.width()), static_cast<png_uint_32>(image.height()), 8,
+               PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  png_write_image(png, rows.data());
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  if (std::fflush(file.get()) != 0) {
+    error = "cannot write " + path;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace ui

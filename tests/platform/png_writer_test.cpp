@@ -1,0 +1,41 @@
+#include "platform/ui/png_writer.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+
+namespace {
+
+TEST(PngWriter, WritesThePixelsAndAlphaItReadsBack) {
+  ui::canvas image(3, 2, ui::rgb(10, 20, 30));
+  image.set_pixel(2, 1, 0x80ff0000u);
+  image.fill_rect({0, 0, 1, 1}, ui::rgb(0, 255, 0));
+  const std::string path = (std::filesystem::temp_directory_path() / "rv_png_writer_test.png").string();
+  std::string error;
+  ASSERT_TRUE(ui::write_png(path, image, error)) << error;
+
+  png_image read{};
+  read.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_file(&read, path.c_str()));
+  read.format = PNG_FORMAT_BGRA;  // one little-endian 0xAARRGGBB word per pixel
+  ASSERT_EQ(read.width, 3u);
+  ASSERT_EQ(read.height, 2u);
+  std::vector<uint32_t> pixels(6);
+  ASSERT_TRUE(png_image_finish_read(&read, nullptr, pixels.data(), 0, nullptr));
+  EXPECT_EQ(pixels[0], ui::rgb(0, 255, 0));
+  EXPECT_EQ(pixels[1], ui::rgb(10, 20, 30));
+  EXPECT_EQ(pixels[5], 0x80ff0000u);
+  std::remove(path.c_str());
+}
+
+TEST(PngWriter, AnUnwritablePathOrAnEmptyImageIsRefused) {
+  std::string error;
+  EXPECT_FALSE(ui::write_png("/nonexistent-folder/x.png", ui::canvas(2, 2), error));
+  EXPECT_NE(error.find("cannot write"), std::string::npos);
+  EXPECT_FALSE(ui::write_png("/tmp/rv_empty.png", ui::canvas(0, 5), error));
+}
+
+}  // namespace
