@@ -15,13 +15,40 @@ struct file_closer {
   void operator()(FILE* f) const { std::fclose(f); }
 };
 
+// libpng reports errors by longjmp, so the code it runs under holds plain C data only.
+struct png_failure {
+  char message[160];
+};
+
 void on_png_error(png_structp png, png_const_charp message) {
-  auto* error = static_cast<std::string*>(png_get_error_ptr(png));
-  *error = message ? message : "PNG error";
+  auto* failure = static_cast<png_failure*>(png_get_error_ptr(png));
+  std::snprintf(failure->message, sizeof failure->message, "%s", message ? message : "PNG error");
   png_longjmp(png, 1);
 }
 
 void on_png_warning(png_structp, png_const_charp) {}
+
+// Writes the rows; false with the reason in failure.
+bool write_rows(FILE* file, png_uint_32 width, png_uint_32 height, png_bytepp rows, png_failure* failure) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, failure, on_png_error, on_png_warning);
+  if (!png) {
+    std::snprintf(failure->message, sizeof failure->message, "out of memory");
+    return false;
+  }
+  png_infop info = png_create_info_struct(png);
+  if (!info || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, info ? &info : nullptr);
+    return false;
+  }
+  png_init_io(png, file);
+  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  png_write_image(png, rows);
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
 
 }  // namespace
 
@@ -35,7 +62,6 @@ bool write_png(const std::string& path, const canvas& image, std::string& error)
     error = "cannot write " + path;
     return false;
   }
-  // Rows are converted before libpng runs, so nothing that owns memory lives across its longjmp.
   const size_t width = static_cast<size_t>(image.width());
   std::vector<png_byte> bytes(width * 4 * static_cast<size_t>(image.height()));
   std::vector<png_bytep> rows(static_cast<size_t>(image.height()));
@@ -50,24 +76,12 @@ bool write_png(const std::string& path, const canvas& image, std::string& error)
       out[3] = static_cast<png_byte>(c >> 24);
     }
   }
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, on_png_error, on_png_warning);
-  if (!png) {
-    error = "out of memory";
+  png_failure failure{};
+  if (!write_rows(file.get(), static_cast<png_uint_32>(image.width()), static_cast<png_uint_32>(image.height()),
+                  rows.data(), &failure)) {
+    error = failure.message;
     return false;
   }
-  png_infop info = png_create_info_struct(png);
-  if (!info || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, info ? &info : nullptr);
-    if (error.empty()) error = "PNG error";
-    return false;
-  }
-  png_init_io(png, file.get());
-  png_set_IHDR(png, info, static_cast<png_uint_32>(image.width()), static_cast<png_uint_32>(image.height()), 8,
-               PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  png_write_image(png, rows.data());
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
   if (std::fflush(file.get()) != 0) {
     error = "cannot write " + path;
     return false;
