@@ -5,7 +5,7 @@
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 bash "$ROOT/scripts/deps.sh" "${BUILD_PACKAGES[@]}"
-build_tree "$ROOT/build/release" -DCMAKE_BUILD_TYPE=Release -DRV_TESTS=OFF
+build_tree "$ROOT/build/release" -DRV_UNITY=ON -DCMAKE_BUILD_TYPE=Release -DRV_TESTS=OFF
 mkdir -p "$ROOT/out"
 "$ROOT/build/release/rvdemo" "$ROOT/out/demo.rv1"
 "$ROOT/build/release/rvembed" "$ROOT/build/release/ravelcord.so" "$ROOT/out/demo.rv1" "$ROOT/out/Ravelcord-Demo.so"

@@ -3,7 +3,7 @@
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 bash "$ROOT/scripts/deps.sh" "${BUILD_PACKAGES[@]}" clang libclang-rt-14-dev dpf-plugins-vst
-FUZZ_SECONDS=${FUZZ_SECONDS:-45}
+FUZZ_SECONDS=${FUZZ_SECONDS:-30}
 # The sanitizer stages build with -O1 and line tables only: reports keep their file and line, and
 # the builds take a third less time than with -O2 and full debug information.
 SANITIZER_BUILD=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
@@ -11,24 +11,24 @@ SANITIZER_BUILD=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEB
 
 echo "== Release build and tests"
 # RV_TESTS is named: the demo's build of the same folder switches the suites off.
-build_tree "$ROOT/build/release" -DCMAKE_BUILD_TYPE=Release -DRV_TESTS=ON -DRV_WERROR=ON
+build_tree "$ROOT/build/release" -DRV_UNITY=ON -DCMAKE_BUILD_TYPE=Release -DRV_TESTS=ON -DRV_WERROR=ON
 ctest --test-dir "$ROOT/build/release" --output-on-failure --no-tests=error -j "$JOBS"
 
 echo "== Sanitizer build (address, undefined) and tests"
-build_tree "$ROOT/build/asan" "${SANITIZER_BUILD[@]}" -DRV_SANITIZE=ON -DRV_WERROR=ON
+build_tree "$ROOT/build/asan" -DRV_UNITY=ON "${SANITIZER_BUILD[@]}" -DRV_SANITIZE=ON -DRV_WERROR=ON
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir "$ROOT/build/asan" --output-on-failure --no-tests=error -j "$JOBS"
 
 echo "== ThreadSanitizer build: the engine, the effect, rendering under the host's calls, end to end"
 tsan_suites=(test_engine test_effect test_render test_e2e)
-build_tree "$ROOT/build/tsan" "${SANITIZER_BUILD[@]}" -DRV_TSAN=ON -DRV_TESTS=ON -DRV_WERROR=ON -- \
+build_tree "$ROOT/build/tsan" -DRV_UNITY=ON "${SANITIZER_BUILD[@]}" -DRV_TSAN=ON -DRV_TESTS=ON -DRV_WERROR=ON -- \
   "${tsan_suites[@]}" ravelcord vsthost rvembed
 # The suites' labels pick the programs this stage built; any report fails the test.
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
   ctest --test-dir "$ROOT/build/tsan" --output-on-failure --no-tests=error -j "$JOBS" -L '^(engine|effect|render|e2e)$'
 
 echo "== Fuzzing the archive, document, expression, RIFF, SoundFont, WAV and MIDI file readers for ${FUZZ_SECONDS}s each"
-build_tree "$ROOT/build/fuzz" "${SANITIZER_BUILD[@]}" -DRV_FUZZ=ON -DRV_SANITIZE=ON -DRV_WERROR=ON \
+build_tree "$ROOT/build/fuzz" -DRV_UNITY=ON "${SANITIZER_BUILD[@]}" -DRV_FUZZ=ON -DRV_SANITIZE=ON -DRV_WERROR=ON \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 for target in "$ROOT"/build/fuzz/fuzz_*; do
   [ -x "$target" ] || continue

@@ -8,13 +8,6 @@
 #include "engine/utilities.h"
 #include "modules/control/ug_notesource.h"
 
-namespace {
-
-// One fifteenth: a voice cut fades the level to 0 in 15 steps.
-constexpr float kForcedReleaseStep = 0.06666667f;
-
-}  // namespace
-
 ug_envelope_base::ug_envelope_base() { set_process_routine(&ug_envelope_base::process_gate_static); }
 
 void ug_envelope_base::open() {

@@ -19,6 +19,8 @@ class ug_envelope_base : public ug_base {
 
   // Segments a module may define at most.
   static constexpr int32_t kMaxSegments = 8;
+  // One fifteenth: a voice cut fades the level to 0 in 15 steps.
+  static constexpr float kForcedReleaseStep = 0.06666667f;
 
   ug_envelope_base();
 

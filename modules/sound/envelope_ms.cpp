@@ -2,13 +2,6 @@
 
 #include <algorithm>
 
-namespace {
-
-// One fifteenth: a voice cut fades the level to 0 in 15 steps.
-constexpr float kForcedReleaseStep = 0.06666667f;
-
-}  // namespace
-
 void env_segment_lists::publish(std::vector<env_segment> records) {
   if (records.size() > kMaxRecords) records.resize(kMaxRecords);
   if (records.empty() || records.back().kind != env_segment::END) {

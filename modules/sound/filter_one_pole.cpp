@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "modules/sound/filter_common.h"
 
 namespace {
-
-constexpr float kPi = 3.1415927f;
 
 // Entry i is the pole of the pitch i / 512 (10 i / 512 volts), the cutoff held at 0.495 of the
 // rate; entries 512 and 513 keep the interpolation at 10 V inside the table.
@@ -15,7 +14,7 @@ void fill_coefficients(ULookup& table, float sample_rate) {
   const double sr = sample_rate;
   for (int32_t i = 0; i < table.GetSize(); ++i) {
     const double hz = std::min(440.0 * std::exp2(i * 0.01953125 - 5.0), 0.495 * sr);
-    table.SetValue(i, static_cast<float>(std::exp(-2.0 * static_cast<double>(kPi) * hz / sr)));
+    table.SetValue(i, static_cast<float>(std::exp(-2.0 * static_cast<double>(std::numbers::pi_v<float>) * hz / sr)));
   }
 }
 
@@ -49,7 +48,7 @@ void ug_filter_1pole::set_cutoff(float pitch) {
     a = coefficient_table_->GetValueInterpolated(pitch < 1.0f ? 512.0f * pitch : 512.0f);
     return;
   }
-  a = std::exp(-2.0f * kPi * cutoff_hz(pitch, freq_scale != 0, sample_rate_) / sample_rate_);
+  a = std::exp(-2.0f * std::numbers::pi_v<float> * cutoff_hz(pitch, freq_scale != 0, sample_rate_) / sample_rate_);
 }
 
 // Render.

@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <numbers>
 
 #include "engine/sample_lanes.h"
 #include "modules/sound/filter_common.h"
 
 namespace {
-
-constexpr float kPi = 3.1415927f;
 
 // Entry i is the coefficient of the pitch i / 512 (10 i / 512 volts), held below half the rate;
 // entries 512 and 513 keep the interpolation at 10 V inside the table.
@@ -17,7 +16,7 @@ void fill_cutoff(ULookup& table, float sample_rate) {
   const double sr = sample_rate;
   for (int32_t i = 0; i < table.GetSize(); ++i) {
     const double hz = std::min(440.0 * std::exp2(i * 0.01953125 - 5.0), sr / 2);
-    table.SetValue(i, static_cast<float>(2 * static_cast<double>(kPi) * hz / sr));
+    table.SetValue(i, static_cast<float>(2 * static_cast<double>(std::numbers::pi_v<float>) * hz / sr));
   }
 }
 
@@ -65,7 +64,7 @@ template <class F, class U>
 RV_LANE_CODE void exponential_coefficient(const F& pitch, float rate, F& omega) {
   F e;
   exp2_lanes<F, U>(10.0f * pitch - 5.0f, e);
-  omega = 2.0f * kPi * 440.0f * e / rate;
+  omega = 2.0f * std::numbers::pi_v<float> * 440.0f * e / rate;
 }
 
 inline float exponential_coefficient(float pitch, float rate) {
@@ -131,7 +130,7 @@ RV_WIDE_LANES int32_t fill_octave_cutoffs_wide(const float* table, float limit, 
 
 inline float khz_coefficient(float pitch, float rate) {
   // A negative frequency would make the recurrence grow without bound: the filter closes instead.
-  return pitch > 0.0f ? 2.0f * kPi * 10000.0f * pitch / rate : 0.0f;
+  return pitch > 0.0f ? 2.0f * std::numbers::pi_v<float> * 10000.0f * pitch / rate : 0.0f;
 }
 
 // One sample of the recurrence

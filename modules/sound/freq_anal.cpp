@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <utility>
 
 namespace {
-
-constexpr double kPi = 3.141592653589793;
 
 // The complex transform of nn values held as (real, imaginary) pairs, in place: the bit-reversal
 // permutation, then radix-2 butterflies with the twiddle factor advanced by recurrence.
@@ -27,7 +26,7 @@ void complex_fft(float* data, int32_t nn) {
   }
   for (int32_t mmax = 2; n > mmax; mmax <<= 1) {
     const int32_t istep = mmax << 1;
-    const double theta = 2.0 * kPi / mmax;
+    const double theta = 2.0 * std::numbers::pi / mmax;
     double wtemp = std::sin(0.5 * theta);
     const double wpr = -2.0 * wtemp * wtemp;
     const double wpi = std::sin(theta);
@@ -71,7 +70,7 @@ bool spectrum_frame::take(float* linear_out, float* log_out) {
 ug_freq_anal::ug_freq_anal() {
   set_process_routine(&ug_freq_anal::collect);
   for (int32_t i = 0; i < kFrameSize; ++i) {
-    const double s = std::sin(kPi * i / kFrameSize);
+    const double s = std::sin(std::numbers::pi * i / kFrameSize);
     window_[i] = static_cast<float>(s * s);
   }
 }
@@ -108,7 +107,7 @@ void ug_freq_anal::wait_for_panel(int32_t offset, int32_t count) {
 
 // Render.
 void ug_freq_anal::real_fft(float* data, int32_t n) {
-  double theta = kPi / static_cast<double>(n >> 1);
+  double theta = std::numbers::pi / static_cast<double>(n >> 1);
   const double c1 = 0.5;
   const double c2 = -0.5;
   complex_fft(data, n >> 1);

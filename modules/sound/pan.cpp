@@ -2,17 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <tuple>
 
 #include "modules/sound/vca.h"
 
 void ug_pan::make_law_tables(ULookup& sqrt_table, ULookup& sine_table) {
-  constexpr float kPi = 3.1415927f;
   sqrt_table.SetSize(ug_vca::kCurveEntries);
   sine_table.SetSize(ug_vca::kCurveEntries);
   for (int32_t i = 0; i < ug_vca::kCurveEntries; ++i) {
     sqrt_table.SetValue(i, static_cast<float>(std::sqrt(i / 512.0)));
-    sine_table.SetValue(i, static_cast<float>(std::sin(i * static_cast<double>(kPi) / 1024.0)));
+    sine_table.SetValue(i, static_cast<float>(std::sin(i * static_cast<double>(std::numbers::pi_v<float>) / 1024.0)));
   }
   sqrt_table.SetFilled(true);
   sine_table.SetFilled(true);
