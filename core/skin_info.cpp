@@ -28,7 +28,8 @@ std::atomic<SkinInfo::FileCategoryReader> file_category_reader{nullptr};
 
 SkinInfo::SkinInfo(SkinList* list, std::string name, int index)
     : name_(std::move(name)), index_(index), list_(list) {
-  if (FileCategoryReader reader = file_category_reader.load()) reader(*this);
+  // A skin outside a list is never installed: it needs no file.
+  if (FileCategoryReader reader = file_category_reader.load(); reader && list) reader(*this);
 }
 
 void SkinInfo::SetFileCategoryReader(FileCategoryReader reader) { file_category_reader.store(reader); }

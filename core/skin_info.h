@@ -21,7 +21,7 @@ class SkinInfo : public CObject {
 
   SkinInfo() = default;
   // A skin of the list; its categories start with those of its folder's "global.txt", read by
-  // the reader the panel layer installs (none before that).
+  // the reader the panel layer installs (none before that, nor for a skin without a list).
   SkinInfo(SkinList* list, std::string name, int index);
 
   // Reads a new skin's "global.txt" categories into it. Installed once at start-up.

@@ -9,8 +9,10 @@
 
 #include "core/anim_bitmap.h"
 #include "gui/skin_bitmap_io.h"
+#include "platform/classlib/archive.h"
 #include "platform/os/message_service.h"
 #include "platform/ui/canvas.h"
+#include "registry/startup.h"
 #include "tests/gui/skin_test_files.h"
 
 namespace {
@@ -140,6 +142,19 @@ TEST(SkinBitmapPicture, ATiledBackgroundRepeatsAtTheFrameSizeFromRoundedDownOrig
   skin::draw_tiled(tile, target, ui::rect{0, 0, 11, 7});
   EXPECT_EQ(target.pixel(4, 3), kMagenta);
   EXPECT_EQ(target.pixel(3, 3), kWhite);
+}
+
+TEST(SkinBitmapPicture, APatchPictureWithoutTransparencyIsDrawnOpaque) {
+  register_serialisable_classes();
+  CAnimBitmap stored("drop_down");
+  stored.SetPicture(2, 1, {0x00C80080u, 0x00C800FFu}, false);  // stray low bytes
+  const auto bytes = classlib::store_object(&stored, true);
+  auto read = classlib::load_object<CAnimBitmap>(bytes, true);
+  ASSERT_TRUE(read);
+  ui::canvas target(2, 1, kBlue);
+  skin::draw(*read, target, 0, 0, 2, 1, 0, 0);
+  EXPECT_EQ(target.pixel(0, 0), ui::rgb(0, 200, 0));
+  EXPECT_EQ(target.pixel(1, 0), ui::rgb(0, 200, 0));
 }
 
 struct Settings {
