@@ -139,29 +139,34 @@ bool canvas::blit_area(int32_t& x, int32_t& y, int32_t& w, int32_t& h, const can
   return true;
 }
 
-void canvas::blit(int32_t x, int32_t y, int32_t w, int32_t h, const canvas& src, int32_t sx, int32_t sy, rop op) {
+template <class Row>
+void canvas::combine(int32_t x, int32_t y, int32_t w, int32_t h, const canvas& src, int32_t sx, int32_t sy, Row row) {
   if (&src == this) {
     const canvas copy = src;  // overlapping blocks of one canvas
-    blit(x, y, w, h, copy, sx, sy, op);
+    combine(x, y, w, h, copy, sx, sy, row);
     return;
   }
   if (!blit_area(x, y, w, h, src, sx, sy)) return;
-  for (int32_t row = 0; row < h; ++row) {
-    colour* d = pixels_.data() + static_cast<size_t>(y + row) * width_ + x;
-    const colour* s = src.pixels_.data() + static_cast<size_t>(sy + row) * src.width_ + sx;
+  for (int32_t r = 0; r < h; ++r)
+    row(pixels_.data() + static_cast<size_t>(y + r) * width_ + x,
+        src.pixels_.data() + static_cast<size_t>(sy + r) * src.width_ + sx, w);
+}
+
+void canvas::blit(int32_t x, int32_t y, int32_t w, int32_t h, const canvas& src, int32_t sx, int32_t sy, rop op) {
+  combine(x, y, w, h, src, sx, sy, [op](colour* d, const colour* s, int32_t n) {
     switch (op) {
-      case rop::copy: std::copy(s, s + w, d); break;
+      case rop::copy: std::copy(s, s + n, d); break;
       case rop::and_src:
-        for (int32_t i = 0; i < w; ++i) d[i] &= s[i] | ~kColourBits;
+        for (int32_t i = 0; i < n; ++i) d[i] &= s[i] | ~kColourBits;
         break;
       case rop::or_src:
-        for (int32_t i = 0; i < w; ++i) d[i] |= s[i] & kColourBits;
+        for (int32_t i = 0; i < n; ++i) d[i] |= s[i] & kColourBits;
         break;
       case rop::xor_src:
-        for (int32_t i = 0; i < w; ++i) d[i] ^= s[i] & kColourBits;
+        for (int32_t i = 0; i < n; ++i) d[i] ^= s[i] & kColourBits;
         break;
     }
-  }
+  });
 }
 
 void canvas::masked_blit(int32_t x, int32_t y, int32_t w, int32_t h, const canvas& picture, const canvas& mask,
@@ -172,31 +177,15 @@ void canvas::masked_blit(int32_t x, int32_t y, int32_t w, int32_t h, const canva
 
 void canvas::transparent_blit(int32_t x, int32_t y, int32_t w, int32_t h, const canvas& src, int32_t sx, int32_t sy,
                               colour key) {
-  if (&src == this) {
-    const canvas copy = src;
-    transparent_blit(x, y, w, h, copy, sx, sy, key);
-    return;
-  }
-  if (!blit_area(x, y, w, h, src, sx, sy)) return;
-  for (int32_t row = 0; row < h; ++row) {
-    colour* d = pixels_.data() + static_cast<size_t>(y + row) * width_ + x;
-    const colour* s = src.pixels_.data() + static_cast<size_t>(sy + row) * src.width_ + sx;
-    for (int32_t i = 0; i < w; ++i)
+  combine(x, y, w, h, src, sx, sy, [key](colour* d, const colour* s, int32_t n) {
+    for (int32_t i = 0; i < n; ++i)
       if (((s[i] ^ key) & kColourBits) != 0) d[i] = s[i];
-  }
+  });
 }
 
 void canvas::alpha_blend(int32_t x, int32_t y, int32_t w, int32_t h, const canvas& src, int32_t sx, int32_t sy) {
-  if (&src == this) {
-    const canvas copy = src;
-    alpha_blend(x, y, w, h, copy, sx, sy);
-    return;
-  }
-  if (!blit_area(x, y, w, h, src, sx, sy)) return;
-  for (int32_t row = 0; row < h; ++row) {
-    colour* d = pixels_.data() + static_cast<size_t>(y + row) * width_ + x;
-    const colour* s = src.pixels_.data() + static_cast<size_t>(sy + row) * src.width_ + sx;
-    for (int32_t i = 0; i < w; ++i) {
+  combine(x, y, w, h, src, sx, sy, [](colour* d, const colour* s, int32_t n) {
+    for (int32_t i = 0; i < n; ++i) {
       const uint32_t t = 255 - (s[i] >> 24);
       if (t == 0) {
         d[i] = with_alpha_of(s[i], d[i]);
@@ -209,7 +198,7 @@ void canvas::alpha_blend(int32_t x, int32_t y, int32_t w, int32_t h, const canva
         d[i] = out;
       }
     }
-  }
+  });
 }
 
 }  // namespace ui

@@ -179,6 +179,9 @@ class canvas {
   rect clipped(const rect& r) const { return intersect(to_buffer(r), clip_); }
   // The target and source blocks of a blit, cut to the clip and the source; false when empty.
   bool blit_area(int32_t& x, int32_t& y, int32_t& w, int32_t& h, const canvas& src, int32_t& sx, int32_t& sy) const;
+  // Calls row(target pixels, source pixels, count) for each row of the cut blit area.
+  template <class Row>
+  void combine(int32_t x, int32_t y, int32_t w, int32_t h, const canvas& src, int32_t sx, int32_t sy, Row row);
   void invert_pixel(int32_t bx, int32_t by);  // buffer coordinates, clipped
   void plot(int32_t bx, int32_t by, colour c);  // buffer coordinates, clipped
 
