@@ -1,6 +1,7 @@
 #include "gui/skin_bitmap_io.h"
 
 #include <algorithm>
+#include <climits>
 #include <vector>
 
 #include "platform/os/message_service.h"
@@ -157,62 +158,52 @@ bool draw(const CSkinBitmap& bitmap, ui::canvas& target, int32_t x, int32_t y, i
     os::show_message("ERROR: trying to draw non initialised bmp");
     return false;
   }
-  // Clip the source to the picture and the destination to the target, keeping them aligned.
-  // 64-bit so that no position a caller passes can overflow.
+  // Cut the source to the picture, moving the target point with it (64-bit, so that no position
+  // a caller passes overflows); the canvas cuts the rest to its clip.
   int64_t sx = source_x, sy = source_y, dx = x, dy = y, w = width, h = height;
-  auto clip_start = [&](int64_t& a, int64_t& b) {
-    const int64_t cut = std::max<int64_t>({0, -a, -b});
-    a += cut;
-    b += cut;
-    return cut;
-  };
-  w -= clip_start(sx, dx);
-  h -= clip_start(sy, dy);
-  w = std::min({w, int64_t{bitmap.GetWidth()} - sx, int64_t{target.width()} - dx});
-  h = std::min({h, int64_t{bitmap.GetHeight()} - sy, int64_t{target.height()} - dy});
-  if (w <= 0 || h <= 0) return true;
+  if (sx < 0) dx -= sx, w += sx, sx = 0;
+  if (sy < 0) dy -= sy, h += sy, sy = 0;
+  w = std::min<int64_t>(w, int64_t{bitmap.GetWidth()} - sx);
+  h = std::min<int64_t>(h, int64_t{bitmap.GetHeight()} - sy);
+  if (w <= 0 || h <= 0 || dx > INT32_MAX || dy > INT32_MAX || dx + w <= INT32_MIN || dy + h <= INT32_MIN) return true;
+  const ui::rect clip = target.clip_box();
+  const int64_t left = std::max<int64_t>(dx, clip.left), top = std::max<int64_t>(dy, clip.top);
+  const int64_t right = std::min<int64_t>(dx + w, clip.right), bottom = std::min<int64_t>(dy + h, clip.bottom);
+  if (right <= left || bottom <= top) return true;
+  // The visible block as a premultiplied canvas: alpha 255 minus the transparency.
+  const int32_t block_width = static_cast<int32_t>(right - left), block_height = static_cast<int32_t>(bottom - top);
+  ui::canvas block(block_width, block_height);
   const int32_t picture_width = bitmap.GetWidth();
-  ui::colour* out = target.pixels();
-  for (int64_t row = 0; row < h; ++row) {
-    const uint32_t* from = words.data() + (sy + row) * picture_width + sx;
-    ui::colour* to = out + (dy + row) * target.width() + dx;
-    for (int64_t col = 0; col < w; ++col) {
+  for (int32_t row = 0; row < block_height; ++row) {
+    const uint32_t* from = words.data() + (sy + top - dy + row) * picture_width + (sx + left - dx);
+    ui::colour* to = block.pixels() + static_cast<size_t>(row) * block_width;
+    for (int32_t col = 0; col < block_width; ++col) {
       const uint32_t word = from[col];
-      const uint32_t t = word & 0xFF;
-      if (t == 255) continue;
-      uint32_t r = red_of(word), g = green_of(word), b = blue_of(word);
-      if (t != 0) {
-        const uint32_t under = to[col];
-        r = std::min(255u, r + ((((under >> 16) & 0xFF) * t) >> 8));
-        g = std::min(255u, g + ((((under >> 8) & 0xFF) * t) >> 8));
-        b = std::min(255u, b + (((under & 0xFF) * t) >> 8));
-      }
-      to[col] = ui::rgb(static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b));
+      to[col] = (255 - (word & 0xFF)) << 24 | red_of(word) << 16 | green_of(word) << 8 | blue_of(word);
     }
   }
+  target.alpha_blend(static_cast<int32_t>(left), static_cast<int32_t>(top), block_width, block_height, block, 0, 0);
   return true;
 }
 
 void draw_tiled(const CAnimBitmap& bitmap, ui::canvas& target, const ui::rect& area) {
-  // Tiles wider than the target are cut to it, so the sums below stay in range.
-  const int32_t tile_width =
-      std::min(bitmap.GetFrameWidth() > 0 ? bitmap.GetFrameWidth() : bitmap.GetWidth(), target.width());
-  const int32_t tile_height =
-      std::min(bitmap.GetFrameHeight() > 0 ? bitmap.GetFrameHeight() : bitmap.GetHeight(), target.height());
-  if (tile_width <= 0 || tile_height <= 0 || area.empty()) return;
-  const ui::rect clipped{std::max(area.left, 0), std::max(area.top, 0), std::min(area.right, target.width()),
-                         std::min(area.bottom, target.height())};
+  const ui::rect clipped = ui::intersect(area, target.clip_box());
   if (clipped.empty()) return;
-  const int32_t left = clipped.left / tile_width * tile_width;
-  const int32_t top = clipped.top / tile_height * tile_height;
+  // Tiles larger than the area are cut to it, so the sums below stay in range.
+  const int32_t tile_width =
+      std::min(bitmap.GetFrameWidth() > 0 ? bitmap.GetFrameWidth() : bitmap.GetWidth(), clipped.width());
+  const int32_t tile_height =
+      std::min(bitmap.GetFrameHeight() > 0 ? bitmap.GetFrameHeight() : bitmap.GetHeight(), clipped.height());
+  if (tile_width <= 0 || tile_height <= 0) return;
+  auto round_down = [](int64_t v, int64_t step) { return (v >= 0 ? v : v - step + 1) / step * step; };
+  const int64_t left = round_down(clipped.left, tile_width), top = round_down(clipped.top, tile_height);
   // Each copy is cut to the area, as painting is cut to the part being repainted.
-  for (int32_t ty = top; ty < clipped.bottom; ty += tile_height) {
-    const int32_t y0 = std::max(ty, clipped.top);
-    const int32_t y1 = std::min(ty + tile_height, clipped.bottom);
-    for (int32_t tx = left; tx < clipped.right; tx += tile_width) {
-      const int32_t x0 = std::max(tx, clipped.left);
-      const int32_t x1 = std::min(tx + tile_width, clipped.right);
-      draw(bitmap, target, x0, y0, x1 - x0, y1 - y0, x0 - tx, y0 - ty);
+  for (int64_t ty = top; ty < clipped.bottom; ty += tile_height) {
+    const int64_t y0 = std::max<int64_t>(ty, clipped.top), y1 = std::min<int64_t>(ty + tile_height, clipped.bottom);
+    for (int64_t tx = left; tx < clipped.right; tx += tile_width) {
+      const int64_t x0 = std::max<int64_t>(tx, clipped.left), x1 = std::min<int64_t>(tx + tile_width, clipped.right);
+      draw(bitmap, target, static_cast<int32_t>(x0), static_cast<int32_t>(y0), static_cast<int32_t>(x1 - x0),
+           static_cast<int32_t>(y1 - y0), static_cast<int32_t>(x0 - tx), static_cast<int32_t>(y0 - ty));
     }
   }
 }

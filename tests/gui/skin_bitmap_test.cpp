@@ -116,6 +116,21 @@ TEST(SkinBitmapPicture, DrawingTakesThePartAskedForAndIsClipped) {
   EXPECT_EQ(target.pixel(1, 2), picture.pixel(3, 3));
   EXPECT_EQ(target.pixel(2, 1), kBlue);  // beyond the asked width
   EXPECT_EQ(target.pixel(0, 0), kBlue);
+  ui::canvas wide(6, 1, kBlue);
+  skin::draw(bitmap, wide, 0, 0, 10, 1, -2, 0);  // two columns before the picture: drawn from x 2
+  EXPECT_EQ(wide.pixel(1, 0), kBlue);
+  EXPECT_EQ(wide.pixel(2, 0), picture.pixel(0, 0));
+  EXPECT_EQ(wide.pixel(5, 0), picture.pixel(3, 0));
+  // The target's origin and clip apply.
+  ui::canvas clipped(4, 4, kBlue);
+  clipped.set_origin({1, 1});
+  clipped.set_clip({0, 0, 2, 1});
+  skin::draw(bitmap, clipped, 0, 0, 4, 4, 0, 0);
+  EXPECT_EQ(clipped.pixel(1, 1), picture.pixel(0, 0));
+  EXPECT_EQ(clipped.pixel(2, 1), picture.pixel(1, 0));
+  EXPECT_EQ(clipped.pixel(3, 1), kBlue);
+  EXPECT_EQ(clipped.pixel(1, 2), kBlue);
+  EXPECT_EQ(clipped.pixel(0, 0), kBlue);
   const std::array<std::array<int32_t, 4>, 3> extremes{
       {{INT32_MIN, 0, 0, 0}, {0, 0, INT32_MAX, 0}, {INT32_MAX, INT32_MAX, -5, -5}}};
   for (auto [x, y, sx, sy] : extremes)
