@@ -32,4 +32,7 @@ void CSkinBitmap::Serialize(CArchive& ar) {
   has_alpha_ = ar.ReadInt32() != 0;
   words_.resize(static_cast<size_t>(count));
   for (uint32_t& word : words_) word = ar.ReadUInt32();
+  // Words without transparency are a plain picture, drawn opaque whatever their low byte holds.
+  if (!has_alpha_)
+    for (uint32_t& word : words_) word &= ~0xFFu;
 }

@@ -27,7 +27,8 @@ class CSkinBitmap : public CObject {
   // Row by row from the top, each (colour premultiplied by opacity) << 8 | transparency, where
   // transparency 0 is opaque and 255 clear; empty while the picture is.
   const std::vector<uint32_t>& GetWords() const { return words_; }
-  // Whether the words carry transparency; words without it are drawn opaque.
+  // Whether the words carry graded transparency (from a mask file or the patch). A picture
+  // without it is opaque, except where a mask made from one of its colours cleared words to 255.
   bool HasAlpha() const { return has_alpha_; }
   void SetPicture(int32_t width, int32_t height, std::vector<uint32_t> words, bool has_alpha);
 

@@ -1,5 +1,7 @@
 #include "core/skin_info.h"
 
+#include <atomic>
+
 #include "platform/classlib/archive.h"
 
 RV_IMPLEMENT_SERIAL(SkinInfo, 1)
@@ -20,7 +22,34 @@ void read_list(CArchive& ar, std::vector<std::unique_ptr<T>>& list) {
     if (auto item = ar.ReadOwned<T>()) list.push_back(std::move(item));
 }
 
+std::atomic<SkinInfo::FileCategoryReader> file_category_reader{nullptr};
+
 }  // namespace
+
+SkinInfo::SkinInfo(SkinList* list, std::string name, int index)
+    : name_(std::move(name)), index_(index), list_(list) {
+  // A skin outside a list is never installed: it needs no file.
+  if (FileCategoryReader reader = file_category_reader.load(); reader && list) reader(*this);
+}
+
+void SkinInfo::SetFileCategoryReader(FileCategoryReader reader) { file_category_reader.store(reader); }
+
+CAnimBitmap* SkinInfo::FindBitmap(const std::string& name) const {
+  for (const auto& bitmap : bitmaps_)
+    if (bitmap->GetName() == name) return bitmap.get();
+  return nullptr;
+}
+
+const SkinFontInfo* SkinInfo::FindFontInfo(const std::string& category) const {
+  for (const auto& font : fonts_)
+    if (font->GetCategory() == category) return font.get();
+  return BuiltInFontInfo();
+}
+
+const SkinFontInfo* SkinInfo::BuiltInFontInfo() {
+  static const SkinFontInfo built_in(std::string(), "System", 12, 0xFFFFFF);
+  return &built_in;
+}
 
 CAnimBitmap* SkinInfo::AddBitmap(std::unique_ptr<CAnimBitmap> bitmap) {
   bitmaps_.push_back(std::move(bitmap));

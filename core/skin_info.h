@@ -20,7 +20,13 @@ class SkinInfo : public CObject {
   using FontList = std::vector<std::unique_ptr<SkinFontInfo>>;
 
   SkinInfo() = default;
-  SkinInfo(SkinList* list, std::string name, int index) : name_(std::move(name)), index_(index), list_(list) {}
+  // A skin of the list; its categories start with those of its folder's "global.txt", read by
+  // the reader the panel layer installs (none before that, nor for a skin without a list).
+  SkinInfo(SkinList* list, std::string name, int index);
+
+  // Reads a new skin's "global.txt" categories into it. Installed once at start-up.
+  using FileCategoryReader = void (*)(SkinInfo& skin);
+  static void SetFileCategoryReader(FileCategoryReader reader);
 
   // The name, the bitmaps (a count, then each CAnimBitmap object), the font categories (a count,
   // then each SkinFontInfo object), the same way in both directions. Read ones are appended.
@@ -31,6 +37,13 @@ class SkinInfo : public CObject {
   SkinList* GetSkinList() const { return list_; }  // null for a skin made by class name
   const BitmapList& GetBitmaps() const { return bitmaps_; }
   const FontList& GetFontInfos() const { return fonts_; }
+  // The first bitmap of exactly that name, or null.
+  CAnimBitmap* FindBitmap(const std::string& name) const;
+  // The first category of exactly that name (case-sensitive); the built-in category when the
+  // skin has none of that name. Never null.
+  const SkinFontInfo* FindFontInfo(const std::string& category) const;
+  // The category that stands for every one a skin lacks: no name, face "System", size 12, white.
+  static const SkinFontInfo* BuiltInFontInfo();
   CAnimBitmap* AddBitmap(std::unique_ptr<CAnimBitmap> bitmap);
   SkinFontInfo* AddFontInfo(std::unique_ptr<SkinFontInfo> font);
 

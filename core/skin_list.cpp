@@ -100,18 +100,34 @@ int SkinList::IndexOf(const std::string& name) {
 
 SkinInfo* SkinList::FindSkin(const std::string& name) {
   std::string message;
-  SkinInfo* fallback = nullptr;
-  {
-    std::lock_guard guard(skin_lock);
-    if (SkinInfo* skin = Named(name)) return skin;
-    if (skins == nullptr || skins->skins_.empty()) return nullptr;
-    fallback = Named("default");
-    if (!fallback) fallback = skins->skins_.front().get();
-    if (equal_ignoring_case(name, skins->last_missing_)) return fallback;
-    skins->last_missing_ = name;
-    message = "Couldn't find skin '" + name + "'. Using " + fallback->GetName();
-  }
+  SkinInfo* skin = FindSkin(name, message);
   // Shown outside the lock: the message service calls the panels' receivers.
-  os::show_message(message, os::message_icon::exclamation);
+  if (!message.empty()) os::show_message(message, os::message_icon::exclamation);
+  return skin;
+}
+
+SkinInfo* SkinList::FindSkin(const std::string& name, std::string& message) {
+  message.clear();
+  std::lock_guard guard(skin_lock);
+  if (SkinInfo* skin = Named(name)) return skin;
+  if (skins == nullptr || skins->skins_.empty()) return nullptr;
+  SkinInfo* fallback = Named("default");
+  if (!fallback) fallback = skins->skins_.front().get();
+  if (equal_ignoring_case(name, skins->last_missing_)) return fallback;
+  skins->last_missing_ = name;
+  message = "Couldn't find skin '" + name + "'. Using " + fallback->GetName();
   return fallback;
+}
+
+SkinInfo* SkinList::FindInstalled(const std::string& name) {
+  std::lock_guard guard(skin_lock);
+  return Named(name);
+}
+
+SkinInfo* SkinList::Install(std::unique_ptr<SkinInfo> skin) {
+  std::lock_guard guard(skin_lock);
+  if (skins == nullptr) return nullptr;
+  if (SkinInfo* installed = Named(skin->GetName())) return installed;
+  skins->skins_.push_back(std::move(skin));
+  return skins->skins_.back().get();
 }

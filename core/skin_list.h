@@ -34,6 +34,13 @@ class SkinList {
   // <fallback>" (not again while the same missing name is asked for in a row). Null, without a
   // message, while no skin is installed.
   static SkinInfo* FindSkin(const std::string& name);
+  // The same, handing the message (empty when there is none) to the caller to show.
+  static SkinInfo* FindSkin(const std::string& name, std::string& message);
+  // The installed skin of that name (case-insensitively), or null; never a message.
+  static SkinInfo* FindInstalled(const std::string& name);
+  // Appends a skin unless one of its name (case-insensitively) is installed; returns the
+  // installed one. Null, and the skin dropped, while no list exists.
+  static SkinInfo* Install(std::unique_ptr<SkinInfo> skin);
 
  private:
   SkinList() = default;

@@ -1,0 +1,232 @@
+// Lines, polygons and text on a canvas: 1-pixel lines walked here, so that they come out as a
+// drawing context draws them (no smoothing, end point left out); wide lines, polygon insides and
+// text through cairo on an image surface over the canvas's own pixels.
+#include <cairo.h>
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/ui/canvas.h"
+
+namespace ui {
+
+namespace {
+
+// Calls plot(x, y) for every pixel of the line from (x, y) up to, not including, (ex, ey).
+template <class Plot>
+void walk_line(int32_t x, int32_t y, int32_t ex, int32_t ey, Plot plot) {
+  const int64_t dx = std::llabs(static_cast<int64_t>(ex) - x), dy = -std::llabs(static_cast<int64_t>(ey) - y);
+  const int32_t stepx = x < ex ? 1 : -1, stepy = y < ey ? 1 : -1;
+  int64_t err = dx + dy;
+  while (x != ex || y != ey) {
+    plot(x, y);
+    const int64_t e2 = 2 * err;
+    if (e2 >= dy) {
+      err += dy;
+      x += stepx;
+    }
+    if (e2 <= dx) {
+      err += dx;
+      y += stepy;
+    }
+  }
+}
+
+struct cairo_deleter {
+  void operator()(cairo_t* cr) const { cairo_destroy(cr); }
+  void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+};
+using cairo_ptr = std::unique_ptr<cairo_t, cairo_deleter>;
+using surface_ptr = std::unique_ptr<cairo_surface_t, cairo_deleter>;
+
+void set_source(cairo_t* cr, colour c) {
+  cairo_set_source_rgb(cr, ((c >> 16) & 255) / 255.0, ((c >> 8) & 255) / 255.0, (c & 255) / 255.0);
+}
+
+bool same_face(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](char x, char y) { return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y)); });
+}
+
+std::string fontconfig_family(const std::string& face) {
+  FcPattern* pattern = FcPatternCreate();
+  if (!pattern) return face;
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(face.c_str()));
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  std::string family = face;
+  FcChar8* name = nullptr;
+  if (match && FcPatternGetString(match, FC_FAMILY, 0, &name) == FcResultMatch && name)
+    family = reinterpret_cast<const char*>(name);
+  if (match) FcPatternDestroy(match);
+  FcPatternDestroy(pattern);
+  return family;
+}
+
+// Selects f into cr; the same settings for measuring and drawing, so that extents fit the ink.
+void select_font(cairo_t* cr, const font& f) {
+  cairo_select_font_face(cr, installed_family(f.face).c_str(),
+                         f.italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
+                         f.weight >= 600 ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(cr, std::max(1, std::abs(f.height)));
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
+  cairo_set_font_options(cr, options);
+  cairo_font_options_destroy(options);
+}
+
+struct text_box {
+  double advance = 0;
+  double ascent = 0;
+  double descent = 0;
+};
+
+text_box measure(cairo_t* cr, const font& f, std::string_view text) {
+  select_font(cr, f);
+  cairo_font_extents_t fe;
+  cairo_font_extents(cr, &fe);
+  const std::string s(text);
+  cairo_text_extents_t te;
+  cairo_text_extents(cr, s.c_str(), &te);
+  return {te.x_advance, fe.ascent, fe.descent};
+}
+
+}  // namespace
+
+std::string installed_family(std::string_view face) {
+  static const std::pair<const char*, const char*> kReplacements[] = {
+      {"Arial", "Liberation Sans"},
+      {"Times New Roman", "Liberation Serif"},
+      {"Courier New", "Liberation Mono"},
+      {"System", "DejaVu Sans"},
+  };
+  for (const auto& [windows, installed] : kReplacements)
+    if (same_face(face, windows)) return installed;
+  // Matching reads fontconfig's configuration; remember each answer.
+  static std::mutex lock;
+  static std::map<std::string, std::string, std::less<>> matched;
+  std::lock_guard<std::mutex> guard(lock);
+  auto it = matched.find(face);
+  if (it == matched.end()) it = matched.emplace(std::string(face), fontconfig_family(std::string(face))).first;
+  return it->second;
+}
+
+size measure_text(const font& f, std::string_view text) {
+  surface_ptr surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1));
+  cairo_ptr cr(cairo_create(surface.get()));
+  const text_box box = measure(cr.get(), f, text);
+  return {static_cast<int32_t>(std::lround(box.advance)), static_cast<int32_t>(std::lround(box.ascent + box.descent))};
+}
+
+void canvas::plot(int32_t bx, int32_t by, colour c) {
+  if (bx < clip_.left || bx >= clip_.right || by < clip_.top || by >= clip_.bottom) return;
+  pixels_[static_cast<size_t>(by) * width_ + bx] = c;
+}
+
+void canvas::invert_line(point from, point to) {
+  walk_line(from.x + origin_.x, from.y + origin_.y, to.x + origin_.x, to.y + origin_.y,
+            [this](int32_t x, int32_t y) { invert_pixel(x, y); });
+}
+
+namespace {
+
+// A cairo context drawing into the canvas's pixels, translated by its origin and cut to its clip.
+cairo_ptr open_cairo(colour* pixels, int32_t width, int32_t height, point origin, const rect& clip,
+                     surface_ptr& surface) {
+  surface.reset(cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels), CAIRO_FORMAT_ARGB32,
+                                                    width, height, width * 4));
+  cairo_ptr cr(cairo_create(surface.get()));
+  cairo_rectangle(cr.get(), clip.left, clip.top, clip.width(), clip.height());
+  cairo_clip(cr.get());
+  cairo_translate(cr.get(), origin.x, origin.y);
+  return cr;
+}
+
+}  // namespace
+
+void canvas::polyline(std::span<const point> points, const pen& p) {
+  if (points.size() < 2 || clip_.empty()) return;
+  if (p.width <= 1) {
+    for (size_t i = 1; i < points.size(); ++i)
+      walk_line(points[i - 1].x + origin_.x, points[i - 1].y + origin_.y, points[i].x + origin_.x,
+                points[i].y + origin_.y, [this, &p](int32_t x, int32_t y) { plot(x, y, p.c); });
+    return;
+  }
+  // Wide pens: round ends and joins centred on the pixel centres of the points.
+  surface_ptr surface;
+  cairo_ptr cr = open_cairo(pixels_.data(), width_, height_, origin_, clip_, surface);
+  cairo_set_antialias(cr.get(), CAIRO_ANTIALIAS_NONE);
+  cairo_set_line_width(cr.get(), p.width);
+  cairo_set_line_cap(cr.get(), CAIRO_LINE_CAP_ROUND);
+  cairo_set_line_join(cr.get(), CAIRO_LINE_JOIN_ROUND);
+  set_source(cr.get(), p.c);
+  cairo_move_to(cr.get(), points[0].x + 0.5, points[0].y + 0.5);
+  for (size_t i = 1; i < points.size(); ++i) cairo_line_to(cr.get(), points[i].x + 0.5, points[i].y + 0.5);
+  cairo_stroke(cr.get());
+  cairo_surface_flush(surface.get());
+}
+
+void canvas::line(point from, point to, const pen& p) {
+  const point both[] = {from, to};
+  polyline(both, p);
+}
+
+void canvas::polygon(std::span<const point> points, const pen& p, colour fill) {
+  if (points.size() < 2 || clip_.empty()) return;
+  {
+    surface_ptr surface;
+    cairo_ptr cr = open_cairo(pixels_.data(), width_, height_, origin_, clip_, surface);
+    cairo_set_antialias(cr.get(), CAIRO_ANTIALIAS_NONE);
+    cairo_set_fill_rule(cr.get(), CAIRO_FILL_RULE_EVEN_ODD);
+    set_source(cr.get(), fill);
+    cairo_move_to(cr.get(), points[0].x, points[0].y);
+    for (size_t i = 1; i < points.size(); ++i) cairo_line_to(cr.get(), points[i].x, points[i].y);
+    cairo_close_path(cr.get());
+    cairo_fill(cr.get());
+    cairo_surface_flush(surface.get());
+  }
+  std::vector<point> closed(points.begin(), points.end());
+  closed.push_back(points[0]);
+  polyline(closed, p);
+}
+
+void canvas::text_out(int32_t x, int32_t y, std::string_view text) {
+  if (text.empty() || clip_.empty()) return;
+  surface_ptr surface;
+  cairo_ptr cr = open_cairo(pixels_.data(), width_, height_, origin_, clip_, surface);
+  const text_box box = measure(cr.get(), font_, text);
+  const int32_t w = static_cast<int32_t>(std::lround(box.advance));
+  const int32_t ascent = static_cast<int32_t>(std::lround(box.ascent));
+  const int32_t h = static_cast<int32_t>(std::lround(box.ascent + box.descent));
+  const uint32_t horizontal = text_align_ & align_centre, vertical = text_align_ & align_baseline;
+  const int32_t left = horizontal == align_centre ? x - w / 2 : horizontal == align_right ? x - w : x;
+  const int32_t baseline = vertical == align_baseline ? y : vertical == align_bottom ? y - (h - ascent) : y + ascent;
+  if (opaque_background_) {
+    cairo_surface_flush(surface.get());
+    fill_rect({left, baseline - ascent, left + w, baseline - ascent + h}, background_colour_);
+    cairo_surface_mark_dirty(surface.get());
+  }
+  set_source(cr.get(), text_colour_);
+  cairo_move_to(cr.get(), left, baseline);
+  const std::string s(text);
+  cairo_show_text(cr.get(), s.c_str());
+  cairo_surface_flush(surface.get());
+  if (font_.underline) {
+    const int32_t thickness = std::max(1, std::abs(font_.height) / 14);
+    const int32_t under = baseline + std::max(1, static_cast<int32_t>(std::lround(box.descent / 2)));
+    fill_rect({left, under, left + w, under + thickness}, text_colour_);
+  }
+}
+
+}  // namespace ui
