@@ -4,6 +4,7 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
+#include <atomic>
 #include <bit>
 #include <mutex>
 #include <vector>
@@ -17,7 +18,8 @@ namespace {
 // replaced.
 std::mutex g_trap_lock;
 int g_trap_depth = 0;
-XErrorHandler g_previous_handler = nullptr;
+// Read by the handler, which may run on another instance's thread without the lock.
+std::atomic<XErrorHandler> g_previous_handler{nullptr};
 thread_local Display* t_trapped_display = nullptr;
 thread_local int t_trapped_error = 0;
 
@@ -26,7 +28,7 @@ int trap_error(Display* display, XErrorEvent* event) {
     if (t_trapped_error == 0) t_trapped_error = event->error_code;
     return 0;
   }
-  XErrorHandler previous = g_previous_handler;
+  XErrorHandler previous = g_previous_handler.load();
   return previous != nullptr ? previous(display, event) : 0;
 }
 
@@ -44,7 +46,7 @@ class error_trap {
     XSync(display_, False);
     t_trapped_display = nullptr;
     std::lock_guard guard(g_trap_lock);
-    if (--g_trap_depth == 0) XSetErrorHandler(g_previous_handler);
+    if (--g_trap_depth == 0) XSetErrorHandler(g_previous_handler.load());
   }
   error_trap(const error_trap&) = delete;
   error_trap& operator=(const error_trap&) = delete;

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <regex>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -89,30 +89,36 @@ void expect_children(const std::string& out, int instance, int cycles) {
 }
 
 long resident_after(const std::string& out, int cycle) {
-  std::smatch m;
-  const std::regex line("resident after close " + std::to_string(cycle) + ": (\\d+) kB");
-  return std::regex_search(out, m, line) ? std::stol(m[1]) : -1;
+  const std::string label = "\nresident after close " + std::to_string(cycle) + ": ";
+  const size_t at = ("\n" + out).find(label);
+  if (at == std::string::npos) return -1;
+  const long kilobytes = std::strtol(out.c_str() + at + label.size() - 1, nullptr, 10);
+  return kilobytes > 0 ? kilobytes : -1;
 }
 
 }  // namespace
 
 TEST_F(Editor, OpensOnePaintedChildOfThePanelSizeAndLeavesNoWindowBehind) {
-  const std::string shot = folder.file("shot.png");
-  const run_result r = host({"--screenshot", shot});
-  ASSERT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_TRUE(has_line(r.out, "instance 0 rect answered 1: top 0 left 0 bottom 200 right 320")) << r.out;
-  expect_children(r.out, 0, 1);
-  EXPECT_TRUE(has_line(r.out, "instance 0 after effect close 0: 0 children")) << r.out;
+  // Hosts' windows come with either TrueColor visual; the editor's window takes its parent's.
+  for (const char* depth : {"24", "32"}) {
+    SCOPED_TRACE(std::string("host depth ") + depth);
+    const std::string shot = folder.file(std::string("shot-") + depth + ".png");
+    const run_result r = host({"--screenshot", shot, "--host-depth", depth});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(has_line(r.out, "instance 0 rect answered 1: top 0 left 0 bottom 200 right 320")) << r.out;
+    expect_children(r.out, 0, 1);
+    EXPECT_TRUE(has_line(r.out, "instance 0 after effect close 0: 0 children")) << r.out;
 
-  rgb_image image;
-  ASSERT_TRUE(read_png(shot, image));
-  ASSERT_GT(image.width, kWidth);
-  ASSERT_GT(image.height, kHeight);
-  // The editor's window covers exactly the panel; the host's window shows beyond it.
-  for (auto [x, y] : {std::pair{0, 0}, {kWidth - 1, 0}, {0, kHeight - 1}, {kWidth - 1, kHeight - 1}, {kWidth / 2, kHeight / 2}})
-    EXPECT_EQ(image.at(x, y), kPanelBackground) << x << "," << y;
-  for (auto [x, y] : {std::pair{kWidth, 0}, {0, kHeight}, {kWidth, kHeight}, {image.width - 1, image.height - 1}})
-    EXPECT_EQ(image.at(x, y), kHostBackground) << x << "," << y;
+    rgb_image image;
+    ASSERT_TRUE(read_png(shot, image));
+    ASSERT_GT(image.width, kWidth);
+    ASSERT_GT(image.height, kHeight);
+    // The editor's window covers exactly the panel; the host's window shows beyond it.
+    for (auto [x, y] : {std::pair{0, 0}, {kWidth - 1, 0}, {0, kHeight - 1}, {kWidth - 1, kHeight - 1}, {kWidth / 2, kHeight / 2}})
+      EXPECT_EQ(image.at(x, y), kPanelBackground) << x << "," << y;
+    for (auto [x, y] : {std::pair{kWidth, 0}, {0, kHeight}, {kWidth, kHeight}, {image.width - 1, image.height - 1}})
+      EXPECT_EQ(image.at(x, y), kHostBackground) << x << "," << y;
+  }
 }
 
 TEST_F(Editor, FiftyCloseOpenCyclesLeaveNoExtraWindowAndLittleMemory) {

@@ -130,11 +130,25 @@ bool run_editor_session(std::FILE* out, const std::vector<host_plugin*>& hosts, 
     return true;
   }
   const int screen = DefaultScreen(display);
+  XVisualInfo visual{};
+  if (!XMatchVisualInfo(display, screen, options.host_depth, TrueColor, &visual)) {
+    std::fprintf(stderr, "vsthost: the display has no %d-bit TrueColor visual\n", options.host_depth);
+    XCloseDisplay(display);
+    return false;
+  }
+  const Colormap colours = XCreateColormap(display, RootWindow(display, screen), visual.visual, AllocNone);
   for (host_window& w : windows) {
     const int width = std::max<int>(w.rect.right - w.rect.left, 1) + kMargin;
     const int height = std::max<int>(w.rect.bottom - w.rect.top, 1) + kMargin;
-    w.window = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, static_cast<unsigned>(width),
-                                   static_cast<unsigned>(height), 0, BlackPixel(display, screen), kHostBackground);
+    XSetWindowAttributes attributes{};
+    attributes.colormap = colours;
+    attributes.border_pixel = 0;
+    // Opaque in a 32-bit visual: the bits outside the colour masks are alpha.
+    const unsigned long colour_bits = visual.red_mask | visual.green_mask | visual.blue_mask;
+    attributes.background_pixel = (options.host_depth == 32 ? 0xffffffffUL & ~colour_bits : 0) | kHostBackground;
+    w.window = XCreateWindow(display, RootWindow(display, screen), 0, 0, static_cast<unsigned>(width),
+                             static_cast<unsigned>(height), 0, visual.depth, InputOutput, visual.visual,
+                             CWColormap | CWBorderPixel | CWBackPixel, &attributes);
     XSelectInput(display, w.window, StructureNotifyMask);
     XMapWindow(display, w.window);
     // A window must be viewable before its pixels can be read.
@@ -176,6 +190,7 @@ bool run_editor_session(std::FILE* out, const std::vector<host_plugin*>& hosts, 
   XSync(display, False);
   for (size_t i = 0; i < windows.size(); ++i) report_children(out, display, windows[i], i, "after effect close", 0);
   for (const host_window& w : windows) XDestroyWindow(display, w.window);
+  XFreeColormap(display, colours);
   XCloseDisplay(display);
   return ok;
 }

@@ -44,6 +44,7 @@ const char* const kUsage =
     "  --instances N           with --editor: N effects, their editors open at the same time\n"
     "  --screenshot FILE       with --editor: the host window as PNG after the first open\n"
     "  --parent-id N           with --editor: hand window id N to effEditOpen\n"
+    "  --host-depth N          with --editor: host windows of a 24- or 32-bit visual (default 24)\n"
     "exit status: 0 done, 1 usage or load failure, 2 no effect, 3 bad effect record\n";
 
 int32_t host_options::max_block() const { return *std::max_element(blocks.begin(), blocks.end()); }
@@ -225,6 +226,9 @@ bool parse_options(int argc, const char* const* argv, host_options& options, std
       if (!parse_number(value, count) || count < 1 || count > 10000) return bad("not a count from 1 to 10000");
     } else if (name == "--screenshot") {
       options.screenshot_path = value;
+    } else if (name == "--host-depth") {
+      if (!parse_number(value, options.host_depth) || (options.host_depth != 24 && options.host_depth != 32))
+        return bad("24 or 32");
     } else if (name == "--parent-id") {
       if (!parse_number(value, options.parent_id)) return bad("not a window id");
       options.parent_given = true;
