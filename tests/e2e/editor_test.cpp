@@ -132,8 +132,12 @@ TEST_F(Editor, FiftyCloseOpenCyclesLeaveNoExtraWindowAndLittleMemory) {
   std::printf("resident memory after 5 cycles %ld kB, after 50 cycles %ld kB\n", after_5, after_50);
   RecordProperty("resident_kb_after_5", std::to_string(after_5));
   RecordProperty("resident_kb_after_50", std::to_string(after_50));
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // The sanitizers hold freed memory back and map shadow for it: the leak checker judges there.
+#else
   // A leak of a window's pixels per cycle would add over 10 MB here.
   EXPECT_LT(after_50 - after_5, 4096);
+#endif
 }
 
 TEST_F(Editor, TwoInstancesHaveTheirEditorsOpenAtOnceInTheirOwnWindows) {
