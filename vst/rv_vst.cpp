@@ -18,6 +18,7 @@
 #include "modules/control/ug_vst_out.h"
 #include "platform/os/denormals.h"
 #include "registry/startup.h"
+#include "vst/rv_vst_editor.h"
 
 param_info::~param_info() {
   if (parameter != nullptr) parameter->RemoveWatcher(this);
@@ -108,6 +109,7 @@ RvVst::RvVst(audioMasterCallback host, bool& failed) : AudioEffectX(host, 16, 0)
   hasVu(false);
   hasClip(false);
   isSynth((document.option_word & 1) != 0);
+  setEditor(new (std::nothrow) rv_vst_editor(this));
   needIdle();
   setUniqueID(document.GetVstUniqueId());
 }
@@ -118,6 +120,7 @@ int32_t RvVst::ProgramsOffered(int32_t header_count) {
 
 RvVst::~RvVst() {
   suspend();
+  delete editor;
   setEditor(nullptr);
   app_.DeleteDocument();
   // Records whose parameter went with the document have already forgotten it.
@@ -411,7 +414,13 @@ bool RvVst::getProductString(char* text) {
 }
 
 int32_t RvVst::fxIdle() {
-  app_.OnIdle();
+  // With the editor open its idle call runs the idle work; this one only keeps its window
+  // answering for hosts that call this one more often.
+  auto* panel = static_cast<rv_vst_editor*>(editor);
+  if (panel != nullptr && panel->is_view_attached())
+    panel->pump_events();
+  else
+    app_.OnIdle();
   return 1;
 }
 

@@ -36,6 +36,15 @@ const char* const kUsage =
     "  --save-chunk FILE       write the bytes of effGetChunk after the run\n"
     "  --program-chunk         the chunk calls use the one-program form\n"
     "  --print-end             print the current program and the parameters after the run\n"
+    "  --editor                instead of rendering, open the plug-in's editor in a host window\n"
+    "                          on $DISPLAY and report the windows inside it\n"
+    "  --idle MS               with --editor: call effEditIdle and effIdle for MS after each\n"
+    "                          open (default 200)\n"
+    "  --cycles N              with --editor: open and close the editor N times (default 1)\n"
+    "  --instances N           with --editor: N effects, their editors open at the same time\n"
+    "  --screenshot FILE       with --editor: the host window as PNG after the first open\n"
+    "  --parent-id N           with --editor: hand window id N to effEditOpen\n"
+    "  --host-depth N          with --editor: host windows of a 24- or 32-bit visual (default 24)\n"
     "exit status: 0 done, 1 usage or load failure, 2 no effect, 3 bad effect record\n";
 
 int32_t host_options::max_block() const { return *std::max_element(blocks.begin(), blocks.end()); }
@@ -154,7 +163,7 @@ bool parse_options(int argc, const char* const* argv, host_options& options, std
     };
 
     if (name == "--print" || name == "--accumulate" || name == "--help" || name == "-h" ||
-        name == "--print-end" || name == "--program-chunk") {
+        name == "--print-end" || name == "--program-chunk" || name == "--editor") {
       if (has_value) return bad("takes no value");
       if (name == "--print")
         options.print = true;
@@ -162,6 +171,8 @@ bool parse_options(int argc, const char* const* argv, host_options& options, std
         options.accumulate = true;
       else if (name == "--print-end")
         options.print_end = true;
+      else if (name == "--editor")
+        options.editor = true;
       else if (name == "--program-chunk")
         options.program_chunk = true;
       else
@@ -207,6 +218,20 @@ bool parse_options(int argc, const char* const* argv, host_options& options, std
       if (!parse_action(value, with_value, action))
         return bad(with_value ? "expected SAMPLE:INDEX:VALUE" : "expected SAMPLE:INDEX");
       options.actions.push_back(action);
+    } else if (name == "--idle") {
+      if (!parse_number(value, options.editor_idle_ms) || options.editor_idle_ms < 0)
+        return bad("not a time in milliseconds");
+    } else if (name == "--cycles" || name == "--instances") {
+      int32_t& count = name == "--cycles" ? options.editor_cycles : options.editor_instances;
+      if (!parse_number(value, count) || count < 1 || count > 10000) return bad("not a count from 1 to 10000");
+    } else if (name == "--screenshot") {
+      options.screenshot_path = value;
+    } else if (name == "--host-depth") {
+      if (!parse_number(value, options.host_depth) || (options.host_depth != 24 && options.host_depth != 32))
+        return bad("24 or 32");
+    } else if (name == "--parent-id") {
+      if (!parse_number(value, options.parent_id)) return bad("not a window id");
+      options.parent_given = true;
     } else if (name == "--load-chunk") {
       options.load_chunk_path = value;
     } else if (name == "--save-chunk") {

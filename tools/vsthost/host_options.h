@@ -57,6 +57,15 @@ struct host_options {
   bool program_chunk = false;        // the one-program form of both
   bool print_end = false;
   bool help = false;
+  // The editor session, which replaces rendering.
+  bool editor = false;
+  int32_t editor_idle_ms = 200;   // effEditIdle calls for this long after each open
+  int32_t editor_cycles = 1;      // open and close this many times
+  int32_t editor_instances = 1;   // effects of the same library, each in its own host window
+  std::string screenshot_path;    // PNG of the (first) host window after the first open
+  int32_t host_depth = 24;        // the host windows' TrueColor depth: 24 or 32
+  bool parent_given = false;
+  uintptr_t parent_id = 0;        // handed to effEditOpen instead of the host window
 
   int32_t max_block() const;
 };

@@ -3,11 +3,13 @@
 #include <cinttypes>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/os/embedded_patch.h"
+#include "tools/vsthost/editor_session.h"
 #include "tools/vsthost/host_options.h"
 #include "tools/vsthost/host_plugin.h"
 #include "tools/vsthost/render.h"
@@ -66,6 +68,28 @@ int finish(const vsthost::host_options& options, const vsthost::host_plugin& hos
   return status;
 }
 
+// The editor session on this effect and on the further instances asked for, each opened as the
+// first was.
+int run_editor(const vsthost::host_options& options, const vsthost::host_settings& settings,
+               vsthost::host_plugin& first) {
+  std::vector<std::unique_ptr<vsthost::host_plugin>> others;
+  std::vector<vsthost::host_plugin*> hosts = {&first};
+  for (int32_t i = 1; i < options.editor_instances; ++i) {
+    auto other = std::make_unique<vsthost::host_plugin>(settings);
+    if (!other->load(options.plugin) || other->effect() == nullptr) {
+      std::fprintf(stderr, "vsthost: instance %d of %s could not be made\n", i, options.plugin.c_str());
+      return kFailed;
+    }
+    other->dispatch(effOpen);
+    other->dispatch(effSetSampleRate, 0, 0, nullptr, static_cast<float>(options.sample_rate));
+    other->dispatch(effSetBlockSize, 0, options.max_block());
+    other->dispatch(effMainsChanged, 0, 1);
+    hosts.push_back(other.get());
+    others.push_back(std::move(other));
+  }
+  return vsthost::run_editor_session(stdout, hosts, options) ? kDone : kFailed;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -117,6 +141,7 @@ int main(int argc, char** argv) {
     return finish(options, host, kFailed, false);
   }
   host.dispatch(effMainsChanged, 0, 1);
+  if (options.editor) return finish(options, host, run_editor(options, settings, host), false);
   host.dispatch(effStartProcess);
   vsthost::wav_audio output;
   const bool rendered = vsthost::render(host, options, output, error);

@@ -1,0 +1,298 @@
+#include "platform/ui/x11_window.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+#include <atomic>
+#include <bit>
+#include <mutex>
+#include <vector>
+
+namespace ui {
+namespace {
+
+// Xlib's default error handler ends the process, and the handler is one for the whole process,
+// the host's connections included. While a call on our connection runs, a handler of ours is
+// installed that keeps our connection's errors and passes every other one to the handler it
+// replaced.
+std::mutex g_trap_lock;
+int g_trap_depth = 0;
+// Read by the handler, which may run on another instance's thread without the lock.
+std::atomic<XErrorHandler> g_previous_handler{nullptr};
+thread_local Display* t_trapped_display = nullptr;
+thread_local int t_trapped_error = 0;
+
+int trap_error(Display* display, XErrorEvent* event) {
+  if (display == t_trapped_display) {
+    if (t_trapped_error == 0) t_trapped_error = event->error_code;
+    return 0;
+  }
+  XErrorHandler previous = g_previous_handler.load();
+  return previous != nullptr ? previous(display, event) : 0;
+}
+
+// Catches the X errors of the calls on display made while it lives; the errors of those calls
+// have all arrived once the scope's sync has run.
+class error_trap {
+ public:
+  explicit error_trap(Display* display) : display_(display) {
+    std::lock_guard guard(g_trap_lock);
+    if (g_trap_depth++ == 0) g_previous_handler = XSetErrorHandler(trap_error);
+    t_trapped_display = display;
+    t_trapped_error = 0;
+  }
+  ~error_trap() {
+    XSync(display_, False);
+    t_trapped_display = nullptr;
+    std::lock_guard guard(g_trap_lock);
+    if (--g_trap_depth == 0) XSetErrorHandler(g_previous_handler.load());
+  }
+  error_trap(const error_trap&) = delete;
+  error_trap& operator=(const error_trap&) = delete;
+
+  // The first error so far, 0 when none; syncs so that every request made is answered.
+  int error() {
+    XSync(display_, False);
+    return t_trapped_error;
+  }
+
+ private:
+  Display* display_;
+};
+
+// Where one 8-bit channel goes in a TrueColor pixel.
+struct channel_place {
+  int shift = 0;
+  int bits = 0;
+
+  explicit channel_place(unsigned long mask) {
+    if (mask == 0) return;
+    shift = std::countr_zero(mask);
+    bits = std::popcount(mask);
+  }
+  unsigned long place(uint32_t value) const {
+    if (bits == 0) return 0;
+    const uint32_t scaled = bits >= 8 ? value << (bits - 8) : value >> (8 - bits);
+    return static_cast<unsigned long>(scaled) << shift;
+  }
+};
+
+uint32_t modifiers_of(unsigned int state) {
+  uint32_t bits = 0;
+  if (state & ShiftMask) bits |= modifier_shift;
+  if (state & ControlMask) bits |= modifier_control;
+  if (state & Mod1Mask) bits |= modifier_alt;
+  if (state & Button1Mask) bits |= modifier_left_button;
+  if (state & Button2Mask) bits |= modifier_middle_button;
+  if (state & Button3Mask) bits |= modifier_right_button;
+  return bits;
+}
+
+}  // namespace
+
+struct x11_window::x_state {
+  Window window = 0;
+  Visual* visual = nullptr;
+  int depth = 0;
+  channel_place red{0}, green{0}, blue{0};
+  unsigned long opaque = 0;  // the alpha bits of a 32-bit visual, all set
+  XImage* image = nullptr;
+  std::vector<uint32_t> image_pixels;
+
+  void free_image() {
+    if (image == nullptr) return;
+    image->data = nullptr;  // the pixels are ours
+    XDestroyImage(image);
+    image = nullptr;
+    image_pixels.clear();
+    image_pixels.shrink_to_fit();
+  }
+};
+
+x11_window::x11_window() : x_(std::make_unique<x_state>()) {}
+
+x11_window::~x11_window() { close(); }
+
+uintptr_t x11_window::id() const { return display_ != nullptr ? static_cast<uintptr_t>(x_->window) : 0; }
+
+bool x11_window::open(uintptr_t parent, int32_t width, int32_t height, window_listener* listener,
+                      std::string& error) {
+  close();
+  if (parent == 0) {
+    error = "The editor has no parent window.";
+    return false;
+  }
+  if (width <= 0 || height <= 0) {
+    error = "The editor window has no size.";
+    return false;
+  }
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) {
+    error = "The editor cannot open the X display (DISPLAY is not set or the server refuses).";
+    return false;
+  }
+  x_state& x = *x_;
+  bool made = false;
+  {
+    error_trap trap(display);
+    XSetWindowAttributes attributes{};
+    attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                            KeyPressMask | KeyReleaseMask | FocusChangeMask | StructureNotifyMask;
+    // The visual and depth come from the parent, so a 32-bit parent gets a 32-bit child.
+    x.window = XCreateWindow(display, static_cast<Window>(parent), 0, 0, static_cast<unsigned>(width),
+                             static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                             CWEventMask, &attributes);
+    XWindowAttributes actual{};
+    if (trap.error() != 0 || XGetWindowAttributes(display, x.window, &actual) == 0 || trap.error() != 0) {
+      error = "The editor cannot create its window in the host's window.";
+    } else if (actual.visual->c_class != TrueColor || (actual.depth != 24 && actual.depth != 32)) {
+      error = "The host's window has a visual the editor cannot draw on (TrueColor of 24 or 32 bits is needed).";
+      XDestroyWindow(display, x.window);
+    } else {
+      x.visual = actual.visual;
+      x.depth = actual.depth;
+      x.red = channel_place(x.visual->red_mask);
+      x.green = channel_place(x.visual->green_mask);
+      x.blue = channel_place(x.visual->blue_mask);
+      const unsigned long colour_bits = x.visual->red_mask | x.visual->green_mask | x.visual->blue_mask;
+      x.opaque = x.depth == 32 ? (0xffffffffUL & ~colour_bits) : 0;
+      XMapWindow(display, x.window);
+      made = trap.error() == 0;
+      if (!made) error = "The editor cannot show its window in the host's window.";
+    }
+  }
+  if (!made) {
+    // Closing the connection also frees whatever of the window was made.
+    XCloseDisplay(display);
+    x.window = 0;
+    return false;
+  }
+  display_ = display;
+  listener_ = listener;
+  surface_.resize(width, height);
+  needs_paint_ = true;
+  return true;
+}
+
+void x11_window::close() {
+  if (display_ == nullptr) return;
+  Display* display = static_cast<Display*>(display_);
+  {
+    error_trap trap(display);
+    x_->free_image();
+    // Gone already when the host destroyed its window first.
+    if (x_->window != 0) XDestroyWindow(display, x_->window);
+  }
+  XCloseDisplay(display);
+  x_->window = 0;
+  display_ = nullptr;
+  listener_ = nullptr;
+  surface_.resize(0, 0);
+  needs_paint_ = false;
+}
+
+void x11_window::pump() {
+  if (display_ == nullptr) return;
+  Display* display = static_cast<Display*>(display_);
+  error_trap trap(display);
+  while (x_->window != 0 && XPending(display) > 0) {
+    XEvent event;
+    XNextEvent(display, &event);
+    dispatch(&event);
+  }
+  if (needs_paint_ && x_->window != 0) paint();
+}
+
+void x11_window::dispatch(const void* raw) {
+  XEvent event = *static_cast<const XEvent*>(raw);
+  if (event.xany.window != x_->window) return;
+  const auto button_of = [](unsigned int button, mouse_button& out) {
+    if (button == Button1) out = mouse_button::left;
+    else if (button == Button2) out = mouse_button::middle;
+    else if (button == Button3) out = mouse_button::right;
+    else return false;
+    return true;
+  };
+  switch (event.type) {
+    case Expose: needs_paint_ = true; break;
+    case DestroyNotify: x_->window = 0; break;
+    case ButtonPress:
+    case ButtonRelease: {
+      if (listener_ == nullptr) break;
+      const XButtonEvent& b = event.xbutton;
+      const uint32_t modifiers = modifiers_of(b.state);
+      mouse_button button{};
+      if (button_of(b.button, button)) {
+        if (event.type == ButtonPress)
+          listener_->mouse_down(button, b.x, b.y, modifiers);
+        else
+          listener_->mouse_up(button, b.x, b.y, modifiers);
+      } else if (event.type == ButtonPress && (b.button == Button4 || b.button == Button5)) {
+        // The wheel comes as presses of buttons 4 (away) and 5 (towards the user).
+        listener_->mouse_wheel(b.button == Button4 ? 1 : -1, b.x, b.y, modifiers);
+      }
+      break;
+    }
+    case MotionNotify:
+      if (listener_ != nullptr) listener_->mouse_move(event.xmotion.x, event.xmotion.y, modifiers_of(event.xmotion.state));
+      break;
+    case KeyPress:
+    case KeyRelease: {
+      if (listener_ == nullptr) break;
+      char text[32] = {};
+      KeySym keysym = NoSymbol;
+      const int length = XLookupString(&event.xkey, text, sizeof text - 1, &keysym, nullptr);
+      const uint32_t modifiers = modifiers_of(event.xkey.state);
+      if (event.type == KeyPress)
+        listener_->key_down(static_cast<uint32_t>(keysym), std::string(text, length > 0 ? static_cast<size_t>(length) : 0), modifiers);
+      else
+        listener_->key_up(static_cast<uint32_t>(keysym), modifiers);
+      break;
+    }
+    case FocusIn:
+    case FocusOut:
+      if (listener_ != nullptr) listener_->focus_changed(event.type == FocusIn);
+      break;
+    default: break;
+  }
+}
+
+void x11_window::paint() {
+  needs_paint_ = false;
+  if (listener_ != nullptr) listener_->paint(surface_);
+  Display* display = static_cast<Display*>(display_);
+  x_state& x = *x_;
+  const int32_t width = surface_.width();
+  const int32_t height = surface_.height();
+  if (x.image == nullptr) {
+    x.image_pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+    x.image = XCreateImage(display, x.visual, static_cast<unsigned>(x.depth), ZPixmap, 0,
+                           reinterpret_cast<char*>(x.image_pixels.data()), static_cast<unsigned>(width),
+                           static_cast<unsigned>(height), 32, width * 4);
+    if (x.image == nullptr) return;
+    if (x.image->bits_per_pixel == 32) {
+      // Our words in our own byte order: Xlib reorders them for the server when it must.
+      x.image->byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
+      XInitImage(x.image);
+    }
+  }
+  const colour* source = surface_.pixels();
+  for (int32_t row = 0; row < height; ++row)
+    for (int32_t column = 0; column < width; ++column) {
+      const colour c = source[static_cast<size_t>(row) * static_cast<size_t>(width) + static_cast<size_t>(column)];
+      const unsigned long value = x.opaque | x.red.place(c >> 16 & 0xff) | x.green.place(c >> 8 & 0xff) |
+                                  x.blue.place(c & 0xff);
+      if (x.image->bits_per_pixel == 32)
+        x.image_pixels[static_cast<size_t>(row) * static_cast<size_t>(width) + static_cast<size_t>(column)] =
+            static_cast<uint32_t>(value);
+      else
+        XPutPixel(x.image, column, row, value);
+    }
+  GC gc = XCreateGC(display, x.window, 0, nullptr);
+  XPutImage(display, x.window, gc, x.image, 0, 0, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  XFreeGC(display, gc);
+  XFlush(display);
+}
+
+}  // namespace ui

@@ -1,0 +1,77 @@
+// The editor's X11 window: one child window inside the window a host gives, with a display
+// connection of its own. Everything here runs on the thread that opens the window (the host's
+// GUI thread); the connection is never shared, so the plug-in needs no XInitThreads.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/ui/canvas.h"
+
+namespace ui {
+
+// Modifier bits of input events.
+enum modifier : uint32_t {
+  modifier_shift = 1u << 0,
+  modifier_control = 1u << 1,
+  modifier_alt = 1u << 2,
+  modifier_left_button = 1u << 8,
+  modifier_middle_button = 1u << 9,
+  modifier_right_button = 1u << 10,
+};
+
+enum class mouse_button { left, middle, right };
+
+// What the window hands on: painting and input. Coordinates are window pixels, top left 0,0.
+class window_listener {
+ public:
+  virtual ~window_listener() = default;
+  // Paints the whole surface, which has the window's size.
+  virtual void paint(canvas& surface) = 0;
+  virtual void mouse_down(mouse_button button, int32_t x, int32_t y, uint32_t modifiers) {}
+  virtual void mouse_up(mouse_button button, int32_t x, int32_t y, uint32_t modifiers) {}
+  virtual void mouse_move(int32_t x, int32_t y, uint32_t modifiers) {}
+  // Steps of the wheel: positive away from the user.
+  virtual void mouse_wheel(int32_t steps, int32_t x, int32_t y, uint32_t modifiers) {}
+  // The key's X keysym, and the text it types (empty for keys that type nothing).
+  virtual void key_down(uint32_t keysym, const std::string& text, uint32_t modifiers) {}
+  virtual void key_up(uint32_t keysym, uint32_t modifiers) {}
+  virtual void focus_changed(bool focused) {}
+};
+
+class x11_window {
+ public:
+  x11_window();
+  ~x11_window();
+  x11_window(const x11_window&) = delete;
+  x11_window& operator=(const x11_window&) = delete;
+
+  // Opens the display named by $DISPLAY and maps a width x height child of parent there. False,
+  // with the reason in error and nothing left open, when there is no display, the parent is not
+  // a window, the visual is not 24- or 32-bit TrueColor, or the size is not positive.
+  bool open(uintptr_t parent, int32_t width, int32_t height, window_listener* listener, std::string& error);
+  // Handles the events that have arrived, without waiting, and repaints when asked to.
+  void pump();
+  // Asks for a repaint at the next pump.
+  void invalidate() { needs_paint_ = true; }
+  // Destroys the window and closes the connection; nothing of either remains.
+  void close();
+  bool is_open() const { return display_ != nullptr; }
+  // The window's X id, 0 while closed.
+  uintptr_t id() const;
+
+ private:
+  struct x_state;
+
+  void dispatch(const void* event);
+  void paint();
+
+  std::unique_ptr<x_state> x_;
+  void* display_ = nullptr;
+  window_listener* listener_ = nullptr;
+  canvas surface_;
+  bool needs_paint_ = false;
+};
+
+}  // namespace ui

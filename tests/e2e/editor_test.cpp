@@ -1,0 +1,169 @@
+// The plug-in's editor in a host window on a private X server, driven by the test host: the size
+// it asks for, the one window it makes there, what it paints, and that close leaves nothing.
+#include <png.h>
+#include <stdlib.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/host_runner.h"
+#include "tests/e2e/x_server.h"
+#include "tests/support/patch_writer.h"
+
+namespace {
+
+using host_runner::run_result;
+using host_runner::temp_folder;
+
+constexpr int kWidth = 320;
+constexpr int kHeight = 200;
+constexpr uint32_t kPanelBackground = 0xFFFFFF;
+constexpr uint32_t kHostBackground = 0x203040;  // what the test host paints around the editor
+
+struct rgb_image {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> bytes;  // RGB, row after row
+  uint32_t at(int x, int y) const {
+    const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3;
+    return static_cast<uint32_t>(bytes[i]) << 16 | static_cast<uint32_t>(bytes[i + 1]) << 8 | bytes[i + 2];
+  }
+};
+
+bool read_png(const std::string& path, rgb_image& image) {
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&png, path.c_str())) return false;
+  png.format = PNG_FORMAT_RGB;
+  image.width = static_cast<int>(png.width);
+  image.height = static_cast<int>(png.height);
+  image.bytes.resize(PNG_IMAGE_SIZE(png));
+  return png_image_finish_read(&png, nullptr, image.bytes.data(), 0, nullptr) != 0;
+}
+
+class Editor : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const x_server::xvfb& server = x_server::server();
+    if (server.display().empty()) {
+      if (x_server::find_xvfb().empty()) GTEST_SKIP() << "Skipped: " << server.why();
+      FAIL() << server.why();
+    }
+    fixture::PatchWriter patch;
+    patch.header.panel_width = kWidth;
+    patch.header.panel_height = kHeight;
+    plugin = host_runner::install_patch(folder, "ravelcord.so", patch);
+  }
+
+  run_result host(std::vector<std::string> args) {
+    args.insert(args.begin(), {"--plugin", plugin, "--editor"});
+    return host_runner::run_host(args, folder);
+  }
+
+  temp_folder folder;
+  std::string plugin;
+};
+
+bool has_line(const std::string& out, const std::string& line) {
+  return ("\n" + out).find("\n" + line + "\n") != std::string::npos;
+}
+
+// Every "after open" line of the report says one child, every "after close" line none.
+void expect_children(const std::string& out, int instance, int cycles) {
+  const std::string name = "instance " + std::to_string(instance);
+  const std::string child = name + " child 0: " + std::to_string(kWidth) + "x" + std::to_string(kHeight) +
+                            " at 0,0 viewable";
+  for (int c = 1; c <= cycles; ++c) {
+    const std::string n = std::to_string(c);
+    EXPECT_TRUE(has_line(out, name + " open " + n + " answered 1")) << "cycle " << c;
+    EXPECT_TRUE(has_line(out, name + " after open " + n + ": 1 children")) << "cycle " << c;
+    EXPECT_TRUE(has_line(out, name + " after close " + n + ": 0 children")) << "cycle " << c;
+  }
+  EXPECT_TRUE(has_line(out, child)) << out;
+  EXPECT_EQ(out.find(name + " child 1:"), std::string::npos) << out;
+}
+
+long resident_after(const std::string& out, int cycle) {
+  const std::string label = "\nresident after close " + std::to_string(cycle) + ": ";
+  const size_t at = ("\n" + out).find(label);
+  if (at == std::string::npos) return -1;
+  const long kilobytes = std::strtol(out.c_str() + at + label.size() - 1, nullptr, 10);
+  return kilobytes > 0 ? kilobytes : -1;
+}
+
+}  // namespace
+
+TEST_F(Editor, OpensOnePaintedChildOfThePanelSizeAndLeavesNoWindowBehind) {
+  // Hosts' windows come with either TrueColor visual; the editor's window takes its parent's.
+  for (const char* depth : {"24", "32"}) {
+    SCOPED_TRACE(std::string("host depth ") + depth);
+    const std::string shot = folder.file(std::string("shot-") + depth + ".png");
+    const run_result r = host({"--screenshot", shot, "--host-depth", depth});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(has_line(r.out, "instance 0 rect answered 1: top 0 left 0 bottom 200 right 320")) << r.out;
+    expect_children(r.out, 0, 1);
+    EXPECT_TRUE(has_line(r.out, "instance 0 after effect close 0: 0 children")) << r.out;
+
+    rgb_image image;
+    ASSERT_TRUE(read_png(shot, image));
+    ASSERT_GT(image.width, kWidth);
+    ASSERT_GT(image.height, kHeight);
+    // The editor's window covers exactly the panel; the host's window shows beyond it.
+    for (auto [x, y] : {std::pair{0, 0}, {kWidth - 1, 0}, {0, kHeight - 1}, {kWidth - 1, kHeight - 1}, {kWidth / 2, kHeight / 2}})
+      EXPECT_EQ(image.at(x, y), kPanelBackground) << x << "," << y;
+    for (auto [x, y] : {std::pair{kWidth, 0}, {0, kHeight}, {kWidth, kHeight}, {image.width - 1, image.height - 1}})
+      EXPECT_EQ(image.at(x, y), kHostBackground) << x << "," << y;
+  }
+}
+
+TEST_F(Editor, FiftyCloseOpenCyclesLeaveNoExtraWindowAndLittleMemory) {
+  const run_result r = host({"--cycles", "50", "--idle", "20"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  expect_children(r.out, 0, 50);
+  const long after_5 = resident_after(r.out, 5);
+  const long after_50 = resident_after(r.out, 50);
+  ASSERT_GT(after_5, 0) << r.out;
+  ASSERT_GT(after_50, 0) << r.out;
+  std::printf("resident memory after 5 cycles %ld kB, after 50 cycles %ld kB\n", after_5, after_50);
+  RecordProperty("resident_kb_after_5", std::to_string(after_5));
+  RecordProperty("resident_kb_after_50", std::to_string(after_50));
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // The sanitizers hold freed memory back and map shadow for it: the leak checker judges there.
+#else
+  // A leak of a window's pixels per cycle would add over 10 MB here.
+  EXPECT_LT(after_50 - after_5, 4096);
+#endif
+}
+
+TEST_F(Editor, TwoInstancesHaveTheirEditorsOpenAtOnceInTheirOwnWindows) {
+  const run_result r = host({"--instances", "2"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  expect_children(r.out, 0, 1);
+  expect_children(r.out, 1, 1);
+  EXPECT_TRUE(has_line(r.out, "instance 1 after effect close 0: 0 children")) << r.out;
+}
+
+// Xlib's default answer to an error is to end the process: the host must survive a bad window.
+TEST_F(Editor, AParentThatIsNoWindowIsDeclinedAndTheHostLives) {
+  const run_result r = host({"--parent-id", "4242"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_TRUE(has_line(r.out, "instance 0 open 1 answered 0")) << r.out;
+  EXPECT_TRUE(has_line(r.out, "instance 0 after open 1: 0 children")) << r.out;
+  EXPECT_NE(r.err.find("The editor cannot create its window"), std::string::npos) << r.err;
+}
+
+TEST_F(Editor, WithoutADisplayOpenIsDeclinedWithAMessage) {
+  const std::string display = std::getenv("DISPLAY");
+  ::unsetenv("DISPLAY");
+  const run_result r = host({});
+  ::setenv("DISPLAY", display.c_str(), 1);
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_TRUE(has_line(r.out, "host has no display")) << r.out;
+  EXPECT_TRUE(has_line(r.out, "instance 0 open 1 answered 0")) << r.out;
+  EXPECT_NE(r.err.find("The editor cannot open the X display"), std::string::npos) << r.err;
+}

@@ -1,0 +1,92 @@
+// The effect's editor as a host first meets it, in-process: the has-editor flag, the size it asks
+// for, and neutral answers to calls it cannot serve. Windows on a display are tested end to end.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "platform/os/message_service.h"
+#include "tests/effect/effect_loader.h"
+#include "tests/support/patch_writer.h"
+#include "vst/rv_vst.h"
+
+namespace {
+
+intptr_t host(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
+  return opcode == audioMasterVersion ? 2400 : 0;
+}
+
+struct sized_patch {
+  int32_t version;
+  int32_t width;
+  int32_t height;
+  int16_t expected_right;
+  int16_t expected_bottom;
+};
+
+class EditorInProcess : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    if (effect) effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
+  }
+  void create(const sized_patch& size) {
+    fixture::PatchWriter patch;
+    patch.header.version = size.version;
+    patch.header.panel_width = size.width;
+    patch.header.panel_height = size.height;
+    // An older header goes with the tree of its own version.
+    effect = effect_loader::create_with_patch(size.version < 93 ? fixture::legacy_patch(patch.header) : patch.bytes(), host);
+    ASSERT_NE(effect, nullptr);
+  }
+  intptr_t dispatch(int32_t opcode, void* ptr = nullptr) { return effect->dispatcher(effect, opcode, 0, 0, ptr, 0.0f); }
+
+  AEffect* effect = nullptr;
+};
+
+class EditorSize : public EditorInProcess, public ::testing::WithParamInterface<sized_patch> {};
+
+}  // namespace
+
+TEST_P(EditorSize, ReportsTheEditorAndThePanelSize) {
+  ASSERT_NO_FATAL_FAILURE(create(GetParam()));
+  EXPECT_NE(effect->flags & effFlagsHasEditor, 0);
+  ERect* rect = nullptr;
+  ASSERT_EQ(dispatch(effEditGetRect, &rect), 1);
+  ASSERT_NE(rect, nullptr);
+  EXPECT_EQ(rect->top, 0);
+  EXPECT_EQ(rect->left, 0);
+  EXPECT_EQ(rect->right, GetParam().expected_right);
+  EXPECT_EQ(rect->bottom, GetParam().expected_bottom);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, EditorSize,
+    ::testing::Values(sized_patch{93, 400, 300, 400, 300},
+                      // A header older than the panel size, and one that holds none: the default size.
+                      sized_patch{56, 400, 300, 449, 218}, sized_patch{93, 0, 0, 449, 218},
+                      sized_patch{93, 640, -5, 449, 218},
+                      // A damaged size is bounded, not wrapped into the rectangle's 16 bits.
+                      sized_patch{93, 100000, 70000, 4096, 4096}));
+
+TEST_F(EditorInProcess, CallsItCannotServeAnswerNeutrally) {
+  ASSERT_NO_FATAL_FAILURE(create({93, 400, 300, 400, 300}));
+  EXPECT_EQ(dispatch(effEditGetRect, nullptr), 0);
+  EXPECT_EQ(dispatch(effEditOpen, nullptr), 0);
+  // Closing and idling an editor that is not open change nothing.
+  EXPECT_EQ(dispatch(effEditClose), 0);
+  EXPECT_EQ(dispatch(effEditIdle), 0);
+  EXPECT_EQ(dispatch(effIdle), 1);
+
+  // Without a display open declines, and the reason is shown at the next idle call.
+  const char* display = std::getenv("DISPLAY");
+  const std::optional<std::string> saved = display ? std::optional<std::string>(display) : std::nullopt;
+  ::unsetenv("DISPLAY");
+  os::clear_recorded_messages();
+  EXPECT_EQ(dispatch(effEditOpen, reinterpret_cast<void*>(uintptr_t{0x400001})), 0);
+  dispatch(effIdle);
+  if (saved) ::setenv("DISPLAY", saved->c_str(), 1);
+  ASSERT_EQ(os::recorded_messages().size(), 1u);
+  EXPECT_NE(os::recorded_messages()[0].find("cannot open the X display"), std::string::npos);
+  EXPECT_EQ(dispatch(effEditClose), 0);
+}

@@ -1,0 +1,198 @@
+#include "tools/vsthost/editor_session.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <bit>
+#include <chrono>
+#include <cinttypes>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "platform/ui/canvas.h"
+#include "platform/ui/png_writer.h"
+
+namespace vsthost {
+namespace {
+
+// The host window is this much wider and taller than the editor asks, so that a screenshot shows
+// where the editor's window ends.
+constexpr int kMargin = 16;
+constexpr unsigned long kHostBackground = 0x203040;
+constexpr auto kIdleStep = std::chrono::milliseconds(20);
+
+struct host_window {
+  host_plugin* host = nullptr;
+  Window window = 0;
+  ERect rect{};
+  bool has_rect = false;
+};
+
+long resident_kilobytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.starts_with("VmRSS:")) return std::stol(line.substr(6));
+  return -1;
+}
+
+void drain(Display* display) {
+  while (XPending(display) > 0) {
+    XEvent event;
+    XNextEvent(display, &event);
+  }
+}
+
+void idle_for(Display* display, const std::vector<host_window>& windows, int32_t milliseconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  do {
+    for (const host_window& w : windows) {
+      w.host->dispatch(effEditIdle);
+      w.host->dispatch(effIdle);
+    }
+    drain(display);
+    std::this_thread::sleep_for(kIdleStep);
+  } while (std::chrono::steady_clock::now() < end);
+}
+
+void report_children(std::FILE* out, Display* display, const host_window& w, size_t instance, const char* when,
+                     int32_t cycle) {
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned int count = 0;
+  if (XQueryTree(display, w.window, &root, &parent, &children, &count) == 0) count = 0;
+  std::fprintf(out, "instance %zu %s %d: %u children\n", instance, when, cycle, count);
+  for (unsigned int i = 0; i < count; ++i) {
+    XWindowAttributes a{};
+    XGetWindowAttributes(display, children[i], &a);
+    std::fprintf(out, "instance %zu child %u: %dx%d at %d,%d %s\n", instance, i, a.width, a.height, a.x, a.y,
+                 a.map_state == IsViewable ? "viewable" : a.map_state == IsUnviewable ? "unviewable" : "unmapped");
+  }
+  if (children != nullptr) XFree(children);
+}
+
+bool screenshot(Display* display, Window window, const std::string& path, std::string& error) {
+  XWindowAttributes a{};
+  XGetWindowAttributes(display, window, &a);
+  XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height),
+                            AllPlanes, ZPixmap);
+  if (image == nullptr) {
+    error = "cannot read the host window";
+    return false;
+  }
+  const auto channel = [](unsigned long pixel, unsigned long mask) {
+    if (mask == 0) return 0u;
+    const unsigned long bits = (pixel & mask) >> std::countr_zero(mask);
+    const int width = std::popcount(mask);
+    return static_cast<unsigned>(width >= 8 ? bits >> (width - 8) : bits * 255 / ((1ul << width) - 1));
+  };
+  ui::canvas shot(a.width, a.height);
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x) {
+      const unsigned long p = XGetPixel(image, x, y);
+      shot.set_pixel(x, y,
+                     ui::rgb(static_cast<uint8_t>(channel(p, image->red_mask)),
+                             static_cast<uint8_t>(channel(p, image->green_mask)),
+                             static_cast<uint8_t>(channel(p, image->blue_mask))));
+    }
+  XDestroyImage(image);
+  return ui::write_png(path, shot, error);
+}
+
+}  // namespace
+
+bool run_editor_session(std::FILE* out, const std::vector<host_plugin*>& hosts, const host_options& options) {
+  std::vector<host_window> windows;
+  for (host_plugin* host : hosts) {
+    host_window w;
+    w.host = host;
+    ERect* rect = nullptr;
+    const intptr_t answer = host->dispatch(effEditGetRect, 0, 0, &rect);
+    w.has_rect = answer != 0 && rect != nullptr;
+    if (w.has_rect) w.rect = *rect;
+    std::fprintf(out, "instance %zu rect answered %" PRIdPTR ": top %d left %d bottom %d right %d\n", windows.size(),
+                 answer, w.rect.top, w.rect.left, w.rect.bottom, w.rect.right);
+    windows.push_back(w);
+  }
+
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) {
+    // The editor is still asked: it must decline cleanly when it finds no display either.
+    std::fprintf(out, "host has no display\n");
+    for (size_t i = 0; i < windows.size(); ++i) {
+      const intptr_t answer = windows[i].host->dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(options.parent_id ? options.parent_id : 1));
+      std::fprintf(out, "instance %zu open 1 answered %" PRIdPTR "\n", i, answer);
+      windows[i].host->dispatch(effEditIdle);
+      windows[i].host->dispatch(effIdle);
+      windows[i].host->dispatch(effEditClose);
+    }
+    return true;
+  }
+  const int screen = DefaultScreen(display);
+  XVisualInfo visual{};
+  if (!XMatchVisualInfo(display, screen, options.host_depth, TrueColor, &visual)) {
+    std::fprintf(stderr, "vsthost: the display has no %d-bit TrueColor visual\n", options.host_depth);
+    XCloseDisplay(display);
+    return false;
+  }
+  const Colormap colours = XCreateColormap(display, RootWindow(display, screen), visual.visual, AllocNone);
+  for (host_window& w : windows) {
+    const int width = std::max<int>(w.rect.right - w.rect.left, 1) + kMargin;
+    const int height = std::max<int>(w.rect.bottom - w.rect.top, 1) + kMargin;
+    XSetWindowAttributes attributes{};
+    attributes.colormap = colours;
+    attributes.border_pixel = 0;
+    // Opaque in a 32-bit visual: the bits outside the colour masks are alpha.
+    const unsigned long colour_bits = visual.red_mask | visual.green_mask | visual.blue_mask;
+    attributes.background_pixel = (options.host_depth == 32 ? 0xffffffffUL & ~colour_bits : 0) | kHostBackground;
+    w.window = XCreateWindow(display, RootWindow(display, screen), 0, 0, static_cast<unsigned>(width),
+                             static_cast<unsigned>(height), 0, visual.depth, InputOutput, visual.visual,
+                             CWColormap | CWBorderPixel | CWBackPixel, &attributes);
+    XSelectInput(display, w.window, StructureNotifyMask);
+    XMapWindow(display, w.window);
+    // A window must be viewable before its pixels can be read.
+    for (XEvent event;;) {
+      XWindowEvent(display, w.window, StructureNotifyMask, &event);
+      if (event.type == MapNotify) break;
+    }
+  }
+
+  bool shot_taken = false;
+  bool ok = true;
+  for (int32_t cycle = 1; cycle <= options.editor_cycles; ++cycle) {
+    for (size_t i = 0; i < windows.size(); ++i) {
+      const uintptr_t parent = options.parent_given ? options.parent_id : static_cast<uintptr_t>(windows[i].window);
+      const intptr_t answer = windows[i].host->dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(parent));
+      std::fprintf(out, "instance %zu open %d answered %" PRIdPTR "\n", i, cycle, answer);
+    }
+    idle_for(display, windows, options.editor_idle_ms);
+    XSync(display, False);
+    for (size_t i = 0; i < windows.size(); ++i) report_children(out, display, windows[i], i, "after open", cycle);
+    if (!shot_taken && !options.screenshot_path.empty()) {
+      std::string error;
+      if (!screenshot(display, windows.front().window, options.screenshot_path, error)) {
+        std::fprintf(stderr, "vsthost: %s\n", error.c_str());
+        ok = false;
+      }
+      shot_taken = true;
+    }
+    for (const host_window& w : windows) w.host->dispatch(effEditClose);
+    XSync(display, False);
+    for (size_t i = 0; i < windows.size(); ++i) report_children(out, display, windows[i], i, "after close", cycle);
+    std::fprintf(out, "resident after close %d: %ld kB\n", cycle, resident_kilobytes());
+  }
+  // The effects go before the host's windows, as a host closes a plug-in.
+  for (const host_window& w : windows) {
+    w.host->dispatch(effMainsChanged, 0, 0);
+    w.host->close();
+  }
+  XSync(display, False);
+  for (size_t i = 0; i < windows.size(); ++i) report_children(out, display, windows[i], i, "after effect close", 0);
+  for (const host_window& w : windows) XDestroyWindow(display, w.window);
+  XFreeColormap(display, colours);
+  XCloseDisplay(display);
+  return ok;
+}
+
+}  // namespace vsthost
