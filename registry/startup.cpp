@@ -6,6 +6,7 @@
 #include "core/skin_bitmap.h"
 #include "core/skin_font_info.h"
 #include "core/skin_info.h"
+#include "gui/client_view.h"
 #include "gui/tab_box.h"
 #include "registry/startup.h"
 
@@ -51,6 +52,7 @@ void register_serialisable_classes() {
   static std::once_flag once;
   std::call_once(once, [] {
     install_builtin_module_table(registry_module_table());
+    set_visual_factory(&panel_visual_factory());
     register_document_object_classes();
     classlib::register_class(CContainer::classInfo);
     classlib::register_class(CUG_with_patches::classInfo);
