@@ -47,6 +47,7 @@ class CContainer : public CUG_with_patches, public ContainerServices, public Eng
   CDocOb* InsertChild(std::unique_ptr<CDocOb> child);
   // Moves a module or decoration to the head; only while editing is enabled.
   void BringToFront(CDocOb* child);
+  using CDocOb::BringToFront;
   bool HasPatchSelect() const;
   // The module's items, then "Panel Edit..." and "Structure...".
   void BuildContextMenu(ui::menu& menu, int x, int y, int view_type) override;

@@ -138,7 +138,7 @@ class CDocOb : public CObject, public Notifier, public HasParameters {
   // The container's edit items, then "Properties...".
   virtual void BuildContextMenu(ui::menu& menu, int x, int y, int view_type);
   // Moves the object to the front of its container's child list (while editing is enabled).
-  virtual void BringToFront();
+  void BringToFront();
   // The properties view through the document, titled with the type's name and the title.
   void OpenPropertiesView();
 

@@ -23,7 +23,7 @@ TEST(GridLayout, MinimumSizeCountsEveryGapAndChildrenSitInTheirCells) {
   CGroup empty;
   EXPECT_EQ(empty.GetMinSize(), (visual_size{0, 0}));
 
-  Leaf only(50, 20);
+  Leaf only(50, 20), tall(10, 30);  // the group manages, not owns, its cells: they outlive it
   CGroup group;
   group.AddCell(&only, 0, 0);
   EXPECT_EQ(group.GetMinSize(), (visual_size{52, 24}));
@@ -32,7 +32,6 @@ TEST(GridLayout, MinimumSizeCountsEveryGapAndChildrenSitInTheirCells) {
   group.SetRectTo({0, 0, 50, 20});
   EXPECT_EQ(only.GetRect(), (ui::rect{0, 0, 50, 20}));
   // A taller neighbour makes the row taller: the child is centred in it.
-  Leaf tall(10, 30);
   group.AddCell(&tall, 0, 1);
   group.SetRectTo({0, 0, 60, 30});
   EXPECT_EQ(only.GetRect(), (ui::rect{0, 5, 50, 25}));
