@@ -11,6 +11,7 @@
 #include "core/wire.h"
 #include "engine/utilities.h"
 #include "platform/classlib/archive.h"
+#include "platform/ui/menu.h"
 
 RV_IMPLEMENT_SERIAL_VERSIONABLE(CContainer, 93)
 
@@ -134,6 +135,35 @@ void CContainer::OnPatchSelectChanged(const CDocOb*) {
 CLine2* CContainer::AddLine(CPlug2* a, CPlug2* b) {
   auto wire = std::make_unique<CLine2>(a, b);
   return static_cast<CLine2*>(AddChild(std::move(wire)));
+}
+
+void CContainer::BuildContextMenu(ui::menu& menu, int x, int y, int view_type) {
+  CUG::BuildContextMenu(menu, x, y, view_type);
+  menu.append(kCommandPanelEdit, "Panel Edit...");
+  menu.append(kCommandStructure, "Structure...");
+}
+
+void CContainer::AppendEditMenu(ui::menu& menu, int view_type) {
+  if (!IsEditEnabled()) return;
+  // The "&Insert" popup comes with the application's insert menu.
+  if (!menu.empty()) menu.append_separator();
+  menu.append(kCommandCut, "Cu&t");
+  menu.append(kCommandCopy, "&Copy");
+  menu.append(kCommandPaste, "&Paste");
+  menu.append(kCommandDelete, "&Delete");
+}
+
+void CContainer::ReopenViews() {
+  if (CRavelcordDocBase* document = GetDocument()) {
+    if (open_views_ & kViewStructure) document->OpenView(this, kViewStructure, GetTitle());
+    if (open_views_ & kViewPanel) document->OpenView(this, kViewPanel, GetTitle());
+  }
+  for (const std::unique_ptr<CDocOb>& child : children_)
+    if (auto* inner = dynamic_cast<CContainer*>(child.get())) inner->ReopenViews();
+}
+
+void CContainer::OpenPanel() {
+  if (CRavelcordDocBase* document = GetDocument()) document->OpenView(this, kViewPanel, GetTitle());
 }
 
 void CContainer::BringToFront(CDocOb* child) {

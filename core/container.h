@@ -47,7 +47,16 @@ class CContainer : public CUG_with_patches, public ContainerServices, public Eng
   CDocOb* InsertChild(std::unique_ptr<CDocOb> child);
   // Moves a module or decoration to the head; only while editing is enabled.
   void BringToFront(CDocOb* child);
+  using CDocOb::BringToFront;
   bool HasPatchSelect() const;
+  // The module's items, then "Panel Edit..." and "Structure...".
+  void BuildContextMenu(ui::menu& menu, int x, int y, int view_type) override;
+  // What every child's context menu starts with, while editing is enabled: the edit commands.
+  void AppendEditMenu(ui::menu& menu, int view_type);
+  // Asks the document to open the views recorded open (structure, then panel), then does the same
+  // for the child containers, depth first.
+  void ReopenViews();
+  void OpenPanel() override;
   const ChildList& GetChildren() const { return children_; }
 
   // Walks the module children in list order: a position is an index into the child list, -1

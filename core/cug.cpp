@@ -8,12 +8,14 @@
 #include "core/graphic_object.h"
 #include "core/iterators.h"
 #include "core/plug.h"
+#include "core/visual_factory.h"
 #include "core/wire.h"
 #include "engine/audio_master.h"
 #include "engine/interface_object.h"
 #include "engine/ug_base.h"
 #include "engine/utilities.h"
 #include "platform/classlib/archive.h"
+#include "platform/ui/menu.h"
 
 RV_IMPLEMENT_SERIAL(CUG, 1)
 
@@ -139,12 +141,29 @@ void CUG::DropPlugsWhileReading(bool (*drop)(const CPlug2&)) {
   }
 }
 
+CVisualOb* CUG::CreateVisual(int view_type) {
+  if ((GetTypeFlags() & view_type & (kViewPanel | kViewStructure)) == 0) return nullptr;
+  return CDocOb::CreateVisual(view_type);
+}
+
+void CUG::BuildContextMenu(ui::menu& menu, int x, int y, int view_type) {
+  if (!menu.empty()) menu.append_separator();
+  menu.append(kCommandConnect, "Connect...");
+  menu.append(kCommandMute, "Mute", muted_);
+  menu.append(kCommandHelp, "Help...");
+  CDocOb::BuildContextMenu(menu, x, y, view_type);
+}
+
+void CUG::BuildVisuals(CVisualOb& frame) {
+  if (visual_factory* factory = get_visual_factory()) factory->build_visuals(*this, frame);
+}
+
 void CUG::OnCommand(int view_type, int command_id) {
   switch (command_id) {
     case kCommandConnect:
       return;
     case kCommandProperties:
-      // The properties window belongs to the panel layer, which is not built yet.
+      OpenPropertiesView();
       return;
     case kCommandMute:
       ToggleMute();

@@ -21,6 +21,12 @@ enum : int {
   kCommandConnect = 34913,
   kCommandProperties = 34916,
   kCommandMute = 34918,
+  kCommandStructure = 34915,
+  kCommandPanelEdit = 34917,
+  kCommandPaste = 34919,
+  kCommandCut = 57635,
+  kCommandCopy = 57634,
+  kCommandDelete = 32794,
   kCommandFirstProgram = 34927,
   kCommandLastProgram = 35126,
 };
@@ -50,7 +56,14 @@ class CUG : public CDocOb, public DocumentModule {
   void SetTitle(const std::string& title) override;
   void UpgradeFromVersion(int32_t file_version) override;
   std::unique_ptr<ParameterIterator> NewParameterIterator() override;
+  // None for a view type the module type does not allow (type flags 0x80 panel, 0x100 structure).
+  CVisualOb* CreateVisual(int view_type) override;
+  // A separator when the menu has items, "Connect...", "Mute", "Help...", then the base's items.
+  void BuildContextMenu(ui::menu& menu, int x, int y, int view_type) override;
 
+  // The module's own visuals in a frame of a view: its title strip and, in the structure view,
+  // its plug labels.
+  virtual void BuildVisuals(CVisualOb& frame);
   virtual std::string GetPlugListSpec(CPlug2* plug, const std::string& list_text) { return list_text; }
   virtual ug_base* CreateDspUnit();
   std::vector<int16_t> GetListOutputValues(std::size_t max_items) const override;

@@ -3,9 +3,12 @@
 #include <atomic>
 
 #include "core/application.h"
+#include "core/container.h"
 #include "core/cug.h"
 #include "core/document.h"
+#include "core/visual_factory.h"
 #include "platform/classlib/archive.h"
+#include "platform/ui/menu.h"
 
 RV_IMPLEMENT_SERIAL(CDocOb, 1)
 
@@ -69,6 +72,43 @@ void CDocOb::ShowHelp() {
 
 void CDocOb::OnCommand(int view_type, int command_id) {
   if (command_id == kCommandHelp) ShowHelp();
+}
+
+namespace {
+visual_factory* installed_visual_factory = nullptr;
+}  // namespace
+
+void set_visual_factory(visual_factory* factory) { installed_visual_factory = factory; }
+visual_factory* get_visual_factory() { return installed_visual_factory; }
+
+CDocOb::~CDocOb() {
+  if (!IsReading()) NotifyAll(kNotifyGoingAway, 0);
+}
+
+CVisualOb* CDocOb::CreateVisual(int view_type) {
+  return installed_visual_factory ? installed_visual_factory->create_visual(*this, view_type) : nullptr;
+}
+
+void CDocOb::BuildClientView(CVisualOb& host) {
+  if (installed_visual_factory) installed_visual_factory->build_client_view(*this, host);
+}
+
+void CDocOb::BuildContextMenu(ui::menu& menu, int x, int y, int view_type) {
+  if (CContainer* container = GetContainer()) container->AppendEditMenu(menu, view_type);
+  menu.append(kCommandProperties, "Properties...");
+}
+
+void CDocOb::BringToFront() {
+  if (CContainer* container = GetContainer()) container->BringToFront(this);
+}
+
+void CDocOb::OpenPropertiesView() {
+  CRavelcordDocBase* document = GetDocument();
+  if (!document) return;
+  std::string title;
+  if (const Module_Info* type = GetModuleType()) title = type->GetName();
+  if (const std::string own = GetTitle(); own != title) title += " '" + own + "'";
+  document->OpenView(this, kViewProperties, title);
 }
 
 void CDocOb::Delete() { DeleteFrom(GetContainerServices()); }

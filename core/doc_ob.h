@@ -18,6 +18,10 @@ class CPlug2;
 class CRavelcordDocBase;
 class CUG;
 class InterfaceObject;
+class CVisualOb;
+namespace ui {
+class menu;
+}
 
 // View types, as bits.
 enum : int { kViewPanel = 0x80, kViewStructure = 0x100, kViewProperties = 0x200 };
@@ -92,7 +96,8 @@ class CDocOb : public CObject, public Notifier, public HasParameters {
 
   CDocOb() = default;
   explicit CDocOb(const Module_Info* type) : type_(type) {}
-  ~CDocOb() override = default;
+  // Tells the watchers kNotifyGoingAway (not while a record is read: links may dangle then).
+  ~CDocOb() override;
 
   void Serialize(CArchive& ar) override;
 
@@ -125,6 +130,17 @@ class CDocOb : public CObject, public Notifier, public HasParameters {
   virtual bool IsSelected();
   // The container as its children see it; none for an object in no container.
   virtual ContainerServices* GetContainerServices() { return nullptr; }
+  // Visuals come from the installed visual factory (none installed: none made).
+  // A new visual for the view type, or null; the caller owns it.
+  virtual CVisualOb* CreateVisual(int view_type);
+  // Fills host with the object's client view.
+  virtual void BuildClientView(CVisualOb& host);
+  // The container's edit items, then "Properties...".
+  virtual void BuildContextMenu(ui::menu& menu, int x, int y, int view_type);
+  // Moves the object to the front of its container's child list (while editing is enabled).
+  void BringToFront();
+  // The properties view through the document, titled with the type's name and the title.
+  void OpenPropertiesView();
 
   void SetModified();
   void RequestIdle();

@@ -10,6 +10,7 @@
 class CArchive;
 class CRavelcordAppBase;
 class CContainer;
+class CDocOb;
 
 class CRavelcordDocBase {
  public:
@@ -24,7 +25,8 @@ class CRavelcordDocBase {
   virtual void ReleaseRoot() {}
   virtual void SetModifiedFlag(bool modified = true) {}
   virtual void UpdateAllViews(int hint) {}
-  virtual void OpenView() {}
+  // Opens a client window of the view type on the object; nothing in the plug-in build.
+  virtual void OpenView(CDocOb* object, int view_type, const std::string& view_title) {}
 
   // Reads a patch archive: the header, then the root container and the tree under it. False (and
   // no root) for a document of a newer version or a malformed archive. With the embedded switch

@@ -6,6 +6,7 @@
 #include "core/skin_bitmap.h"
 #include "core/skin_font_info.h"
 #include "core/skin_info.h"
+#include "gui/client_view.h"
 #include "gui/skin_folder.h"
 #include "gui/tab_box.h"
 #include "registry/startup.h"
@@ -53,6 +54,7 @@ void register_serialisable_classes() {
   std::call_once(once, [] {
     install_builtin_module_table(registry_module_table());
     skin::install_file_category_reader();
+    set_visual_factory(&panel_visual_factory());
     register_document_object_classes();
     classlib::register_class(CContainer::classInfo);
     classlib::register_class(CUG_with_patches::classInfo);

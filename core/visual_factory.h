@@ -1,0 +1,26 @@
+// How a document object makes the visuals that show it. The visual layer sits above the document
+// classes, so the document declares what it needs here and the visual layer installs the maker
+// at start-up, as the module table is installed.
+#pragma once
+
+class CDocOb;
+class CUG;
+class CVisualOb;
+
+class visual_factory {
+ public:
+  virtual ~visual_factory() = default;
+  // A new visual of the object for the view type (0x80 panel, 0x100 structure), or null; the
+  // caller owns it.
+  virtual CVisualOb* create_visual(CDocOb& object, int view_type) = 0;
+  // Fills host with the object's client view.
+  virtual void build_client_view(CDocOb& object, CVisualOb& host) = 0;
+  // The module's own visuals (title strip, plug labels) as children of the frame.
+  virtual void build_visuals(CUG& module, CVisualOb& frame) = 0;
+  // Deletes a visual that create_visual made.
+  virtual void destroy_visual(CVisualOb* visual) = 0;
+};
+
+// Process-wide; null until installed (no visuals are made then).
+void set_visual_factory(visual_factory* factory);
+visual_factory* get_visual_factory();

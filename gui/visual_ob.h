@@ -1,0 +1,350 @@
+// The visual objects: the tree of nodes that shows a patch on the panel and in the structure
+// view. A node keeps a rectangle in its parent's coordinates, behaviour flags and a tab index; it
+// paints through its parent, is hit tested, selects and drags the document object it shows and
+// follows that object's notifications. Two branches: CPaintObject draws into its window
+// ancestor, CWndOb stands on a window of the window tree. GUI thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/notifier.h"
+#include "platform/ui/menu.h"
+#include "platform/ui/window_tree.h"
+
+class CDocOb;
+class CRavelcordDocBase;
+class CVisualOb;
+class CWndOb;
+class SkinInfo;
+
+struct visual_size {
+  int32_t cx = 0;
+  int32_t cy = 0;
+  friend bool operator==(const visual_size&, const visual_size&) = default;
+};
+
+// Key flags of mouse messages.
+enum : uint32_t { kKeyShift = 0x4, kKeyControl = 0x8 };
+
+// Behaviour flags of a visual.
+enum : uint32_t {
+  kVisualCentred = 0x4,            // in a grid cell: centred in its column
+  kVisualShown = 0x8,
+  kVisualStretchWidth = 0x10,      // in a grid cell: as wide as its column; the column takes spare width
+  kVisualResizable = 0x20,         // edit mode offers a size grip at the bottom-right
+  kVisualHitThroughChildren = 0x80,
+  kVisualOwned = 0x100,            // deleted by its parent when the parent hides
+  kVisualMovable = 0x200,
+  kVisualSelectable = 0x400,
+  kVisualStretchHeight = 0x800,    // in a grid cell: as high as its row; the row takes spare height
+  kVisualUnlinkOnDestroy = 0x1000,
+  kVisualTooltip = 0x4000,
+  kVisualNoAutoScroll = 0x8000,
+  kVisualRedrawAtOnce = 0x10000,
+  kVisualHitThroughChildrenUnlessEditing = 0x20000,
+  kVisualInvalidateOnMove = 0x40000,
+  kVisualParentCaption = 0x80000,
+  kVisualPluginRoot = 0x100000,    // the container that fills it adds no scroll frame
+};
+
+constexpr int kKeyTab = '\t';
+constexpr int kKeyEnter = '\r';
+// The insert-module commands, which always go to the view.
+constexpr int kFirstInsertCommand = 32908;
+constexpr int kLastInsertCommand = 33908;
+
+// Walks, adds and removes the children of a node, whatever the node keeps them in. The head is
+// the front. Deleting an iterator never touches the items.
+class it_visual_ob {
+ public:
+  virtual ~it_visual_ob() = default;
+  virtual void First() = 0;
+  virtual void Next() = 0;
+  virtual bool IsDone() const = 0;
+  virtual CVisualOb* current_item() const = 0;
+  // Removes the current item, moves to the next one and answers the removed item.
+  virtual CVisualOb* remove_current() = 0;
+  // Makes the item current; false (and no current item) when it is absent.
+  virtual bool find(CVisualOb* item) = 0;
+  virtual void add_head(CVisualOb* item) = 0;
+  virtual void add_tail(CVisualOb* item) = 0;
+  // Before the current item; at the front when there is none.
+  virtual void insert_before(CVisualOb* item) = 0;
+  virtual void last() = 0;
+  virtual void prev() = 0;
+};
+
+// Over a list that a container keeps.
+class it_visual_ob_list : public it_visual_ob {
+ public:
+  explicit it_visual_ob_list(std::vector<CVisualOb*>& list) : list_(list) {}
+  void First() override { at_ = 0; }
+  void Next() override;
+  bool IsDone() const override { return at_ >= list_.size(); }
+  CVisualOb* current_item() const override { return IsDone() ? nullptr : list_[at_]; }
+  CVisualOb* remove_current() override;
+  bool find(CVisualOb* item) override;
+  void add_head(CVisualOb* item) override;
+  void add_tail(CVisualOb* item) override { list_.push_back(item); }
+  void insert_before(CVisualOb* item) override;
+  void last() override { at_ = list_.empty() ? kNone : list_.size() - 1; }
+  void prev() override;
+
+ protected:
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  std::vector<CVisualOb*>& list_;
+  std::size_t at_ = kNone;
+};
+
+// Over the one slot of a decorator; adding replaces what it holds.
+class it_visual_ob_single : public it_visual_ob {
+ public:
+  explicit it_visual_ob_single(CVisualOb*& slot) : slot_(slot) {}
+  void First() override { current_ = true; }
+  void Next() override { current_ = false; }
+  bool IsDone() const override { return !slot_ || !current_; }
+  CVisualOb* current_item() const override { return IsDone() ? nullptr : slot_; }
+  CVisualOb* remove_current() override;
+  bool find(CVisualOb* item) override;
+  void add_head(CVisualOb* item) override { slot_ = item; }
+  void add_tail(CVisualOb* item) override { slot_ = item; }
+  void insert_before(CVisualOb*) override {}
+  void last() override { First(); }
+  void prev() override { Next(); }
+
+ private:
+  CVisualOb*& slot_;
+  bool current_ = false;
+};
+
+// Leaves have no children.
+class it_visual_ob_list_empty : public it_visual_ob {
+ public:
+  void First() override {}
+  void Next() override {}
+  bool IsDone() const override { return true; }
+  CVisualOb* current_item() const override { return nullptr; }
+  CVisualOb* remove_current() override { return nullptr; }
+  bool find(CVisualOb*) override { return false; }
+  void add_head(CVisualOb*) override {}
+  void add_tail(CVisualOb*) override {}
+  void insert_before(CVisualOb*) override {}
+  void last() override {}
+  void prev() override {}
+};
+
+class CVisualOb : public Notifiable {
+ public:
+  CVisualOb() = default;
+  CVisualOb(const CVisualOb&) = delete;
+  CVisualOb& operator=(const CVisualOb&) = delete;
+  ~CVisualOb() override;
+
+  // Codes of the object this node shows: 34 brings the node to the front, 35 with this node's
+  // view type takes the object's rectangle, 8 forgets the object.
+  void OnNotify(Notifier* source, int code, intptr_t data) override;
+  virtual std::string GetCaption();
+  virtual bool IsEditMode();
+  virtual int GetGridSize() { return 1; }
+  // The window that owns popup menus and message boxes.
+  virtual ui::window* GetHostWnd();
+  virtual SkinInfo* GetSkin();
+  virtual std::unique_ptr<it_visual_ob> NewChildIterator() { return std::make_unique<it_visual_ob_list_empty>(); }
+  virtual void OnKeyDown(uint32_t key, uint32_t repeat, uint32_t flags);
+  virtual void OnKeyUp(uint32_t key, uint32_t repeat, uint32_t flags);
+  virtual void OnChar(uint32_t character, uint32_t repeat, uint32_t flags) {}
+  virtual void KillFocus();
+  virtual ui::point MapToScreen(ui::point p);
+  virtual void CaptureMouse();
+  virtual int GetViewType();
+  virtual void MoveSnapped(int dx, int dy);
+  virtual void AcceptDropped(CVisualOb* parent) {}
+  virtual void DropSelected(int x, int y);
+  virtual void SelectOnClick(uint32_t key_flags);
+  virtual CDocOb* FinishClickSelect();
+  virtual void OnLButtonDown(uint32_t key_flags, int x, int y) { LButtonDownBody(key_flags, x, y); }
+  virtual void OnLButtonUp(uint32_t key_flags, int x, int y) { LButtonUpBody(key_flags, x, y); }
+  virtual void OnMouseMove(uint32_t key_flags, int x, int y) { DragTo(key_flags, x, y); }
+  virtual void PaintBackground(ui::device_context& dc) {}
+  virtual void RedrawChild(CVisualOb* child);
+  virtual void Draw(ui::device_context& dc) = 0;
+  virtual void Restack();
+  virtual void TakeFocus();
+  virtual CDocOb* GetDocOb() { return nullptr; }
+  virtual void SetSelected(bool selected);
+  virtual void FillContextMenu(ui::menu& menu, int x, int y) {}
+  virtual void OnCommand(int id, int x, int y);
+  virtual void OffsetWindows(int dx, int dy);
+  virtual void Hide();
+  virtual void Show();
+  // A layout may enlarge the rectangle it is given; the caller's copy then shows the result.
+  virtual void SetRect(ui::rect& r) { rect_ = r; }
+  virtual ui::rect GetRect() { return rect_; }
+  virtual ui::rect GetLocalRect() = 0;
+  virtual int GetLayer() { return 100; }
+  virtual bool HitTest(int x, int y);
+  virtual void InvalidateArea(const ui::rect& r) {}
+  virtual visual_size GetMinSize() { return {10, 10}; }
+  virtual void AddChild(CVisualOb* child, bool at_front);
+
+  void SetRectTo(ui::rect r) { SetRect(r); }
+  uint32_t GetFlags() const { return flags_; }
+  bool HasFlags(uint32_t bits) const { return (flags_ & bits) != 0; }
+  void SetFlags(uint32_t bits, bool set) { flags_ = set ? flags_ | bits : flags_ & ~bits; }
+  CVisualOb* GetParent() const { return parent_; }
+  void SetParent(CVisualOb* parent) { parent_ = parent; }
+  int32_t GetTabIndex() const { return tab_index_; }
+  void SetTabIndex(int32_t index) { tab_index_ = index; }
+
+  void AddOwnedChild(CVisualOb* child, bool at_front);
+  void AdoptChild(CVisualOb* child);
+  void RemoveChild(CVisualOb* child);
+  void ShowChildren();
+  void HideChildren();
+  void DeleteOwnedChildren();
+  std::vector<CVisualOb*> Children();
+  void MoveBy(int dx, int dy);
+  void ResizeBy(int dx, int dy);
+  void MoveSelectedChildren(int dx, int dy);
+  void OffsetChildren(int dx, int dy);
+  visual_size ChildrenExtent();
+  void KeepChildInside(CVisualOb* child);
+  void KeepSelectedInside();
+  void ResortChild(CVisualOb* child);
+  void BringToFront();
+  // The deepest node under the point (own coordinates); this node when no child is hit.
+  CVisualOb* ChildAt(int x, int y);
+  void DrawChildren(ui::device_context& dc);
+  ui::point MapPointTo(CVisualOb* other, ui::point p);
+  CWndOb* GetWindowAncestor();
+  CRavelcordDocBase* GetDocument();
+  bool HasSelectedDocOb();
+  void FocusNextByTabIndex(bool forward);
+  // TAB and Enter move the focus forward, Shift+TAB backward; answers 0 for those, else the character.
+  uint32_t HandleTabChar(uint32_t character, bool shift);
+  void LButtonDownBody(uint32_t key_flags, int x, int y);
+  void DragTo(uint32_t key_flags, int x, int y);
+  void LButtonUpBody(uint32_t key_flags, int x, int y);
+
+  // The shared state of the visual layer (one each per process).
+  static CVisualOb* GetFocusObject();
+  static CVisualOb* GetKeyReceiver();
+  static void SetKeyReceiver(CVisualOb* receiver);
+  static CVisualOb* GetCaptureObject();
+  static CVisualOb* GetMenuTarget();
+  static void SetMenuTarget(CVisualOb* target);
+  static void ReleaseMouse();
+
+  static constexpr const char* kLockedMessage =
+      "Ravelcord is in 'Locked' Mode.  To make changes, first un-select menu 'Edit->Lock Layout'.";
+
+ protected:
+  static void SetFocusObject(CVisualOb* node);
+  static void SetCaptureObject(CVisualOb* node);
+  // Starts or stops watching the document object (shown nodes watch it).
+  void Watch(bool on);
+  // The document object told that it is being destroyed: forget it.
+  virtual void OnDocObGone() {}
+
+ private:
+  ui::rect rect_{0, 0, 2, 2};
+  uint32_t flags_ = kVisualUnlinkOnDestroy;
+  CVisualOb* parent_ = nullptr;
+  int32_t tab_index_ = -1;
+  CDocOb* watched_ = nullptr;
+};
+
+// A node without a window: it paints into the context its parent hands down.
+class CPaintObject : public CVisualOb {
+ public:
+  ~CPaintObject() override;
+  // Codes 9 and 36 repaint a selectable node.
+  void OnNotify(Notifier* source, int code, intptr_t data) override;
+  void OnKeyDown(uint32_t key, uint32_t repeat, uint32_t flags) override { HandleKeyDown(key, repeat, flags); }
+  void OnKeyUp(uint32_t key, uint32_t repeat, uint32_t flags) override { HandleKeyUp(key, repeat, flags); }
+  void OnChar(uint32_t character, uint32_t repeat, uint32_t flags) override { HandleChar(character, repeat, flags); }
+  void KillFocus() override;
+  void OnLButtonDown(uint32_t key_flags, int x, int y) override { HandleLButtonDown(key_flags, x, y); }
+  void OnLButtonUp(uint32_t key_flags, int x, int y) override { HandleLButtonUp(key_flags, x, y); }
+  void OnMouseMove(uint32_t key_flags, int x, int y) override { HandleMouseMove(key_flags, x, y); }
+  void Draw(ui::device_context& dc) override;
+  void TakeFocus() override;
+  void SetSelected(bool selected) override;
+  void Hide() override;
+  void Show() override;
+  void SetRect(ui::rect& r) override;
+  ui::rect GetLocalRect() override;
+  void InvalidateArea(const ui::rect& r) override;
+
+  virtual void HandleKeyDown(uint32_t key, uint32_t repeat, uint32_t flags) { CVisualOb::OnKeyDown(key, repeat, flags); }
+  virtual void HandleKeyUp(uint32_t key, uint32_t repeat, uint32_t flags) { CVisualOb::OnKeyUp(key, repeat, flags); }
+  virtual void HandleChar(uint32_t character, uint32_t repeat, uint32_t flags);
+  // The selection or focus frame and the size grip, in edit mode only.
+  virtual void Paint(ui::device_context& dc);
+  virtual void HandleLButtonDown(uint32_t key_flags, int x, int y) { LButtonDownBody(key_flags, x, y); }
+  virtual void HandleLButtonUp(uint32_t key_flags, int x, int y) { LButtonUpBody(key_flags, x, y); }
+  virtual void HandleMouseMove(uint32_t key_flags, int x, int y) { DragTo(key_flags, x, y); }
+
+  void Invalidate() { InvalidateArea(GetLocalRect()); }
+
+  static constexpr ui::colour kFrameColour = 0xff000000u;
+  static constexpr ui::colour kGripColour = 0xff808080u;
+};
+
+// A node that stands on a window of the window tree. Its concrete class creates the window when
+// shown (CreateWindowOn); Hide destroys it.
+class CWndOb : public CVisualOb, public ui::window_handler {
+ public:
+  CWndOb();
+  ~CWndOb() override;
+
+  void KillFocus() override;
+  ui::point MapToScreen(ui::point p) override;
+  void CaptureMouse() override;
+  void PaintBackground(ui::device_context& dc) override;
+  void RedrawChild(CVisualOb* child) override;
+  void Draw(ui::device_context& dc) override;
+  void Restack() override;
+  void TakeFocus() override;
+  void OffsetWindows(int dx, int dy) override;
+  void Hide() override;
+  void SetRect(ui::rect& r) override;
+  ui::rect GetLocalRect() override;
+  void InvalidateArea(const ui::rect& r) override;
+  ui::window* GetHostWnd() override;
+  virtual ui::point AutoScroll(ui::point p) { return {}; }
+  virtual ui::point GetScrollOrigin() { return {}; }
+
+  // window_handler: the window's messages go into the tree.
+  void on_paint(ui::device_context& dc) override;
+  void on_mouse(ui::mouse_event event, uint32_t key_flags, ui::point p) override;
+  void on_key(uint32_t key, bool down) override;
+  void on_char(uint32_t character) override;
+  void on_focus(bool gained) override;
+  bool tool_text(ui::point p, std::string& text) override;
+
+  ui::window* GetCWnd() const { return window_; }
+  ui::rect GetRectInWindow();
+  void RouteLButtonDown(uint32_t key_flags, int x, int y);
+  void RouteMouseMove(uint32_t key_flags, int x, int y);
+  void RouteLButtonUp(uint32_t key_flags, int x, int y);
+  // The node under the client point becomes the menu target, is selected and fills the menu.
+  void RouteContextMenu(ui::menu& menu, int client_x, int client_y);
+  // The node under the client point with a tool tip there, or null.
+  CVisualOb* OnToolHitTest(ui::point p);
+  ui::point GetMenuPoint() const { return menu_point_; }
+
+  // Immediate repaints go through one shared tile of this size.
+  static constexpr int32_t kTileSize = 100;
+
+ protected:
+  // Creates the window: a child of the window ancestor's window, or top-level on tree.
+  void CreateWindowOn(ui::window_tree* tree);
+
+ private:
+  ui::window* window_ = nullptr;
+  ui::point menu_point_;
+};

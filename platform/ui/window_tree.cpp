@@ -1,0 +1,199 @@
+#include "platform/ui/window_tree.h"
+
+#include <algorithm>
+
+namespace ui {
+
+bool contains(const rect& r, point p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
+
+rect intersect(const rect& a, const rect& b) {
+  rect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+  return r.empty() ? rect{} : r;
+}
+
+rect unite(const rect& a, const rect& b) {
+  if (a.empty()) return b.empty() ? rect{} : b;
+  if (b.empty()) return a;
+  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
+}
+
+rect offset(const rect& r, int32_t dx, int32_t dy) { return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; }
+
+bool window::shown() const {
+  for (const window* w = this; w; w = w->parent_)
+    if (!w->visible_) return false;
+  return true;
+}
+
+point window::screen_origin() const {
+  point p;
+  for (const window* w = this; w; w = w->parent_) p = {p.x + w->rect_.left, p.y + w->rect_.top};
+  return p;
+}
+
+window_tree::~window_tree() {
+  while (!top_.empty()) destroy(top_.back());
+}
+
+window* window_tree::create(window* parent, const rect& r, window_handler* handler) {
+  windows_.push_back(std::make_unique<window>(*this, parent, r, handler));
+  window* w = windows_.back().get();
+  siblings_of(w).push_back(w);
+  w->invalid_ = w->client_rect();
+  return w;
+}
+
+void window_tree::forget(window* w) {
+  while (!w->children_.empty()) {
+    window* child = w->children_.back();
+    w->children_.pop_back();
+    child->parent_ = nullptr;  // already out of this list
+    forget(child);
+  }
+  if (capture_ == w) capture_ = nullptr;
+  if (focus_ == w) focus_ = nullptr;
+  std::erase_if(timers_, [w](const timer& t) { return t.owner == w; });
+  std::erase_if(windows_, [w](const std::unique_ptr<window>& owned) { return owned.get() == w; });
+}
+
+void window_tree::destroy(window* w) {
+  if (!w) return;
+  if (w->parent_ && w->shown()) invalidate(w->parent_, w->rect_);
+  std::erase(siblings_of(w), w);
+  forget(w);
+}
+
+void window_tree::set_rect(window* w, const rect& r) {
+  if (w->rect_.left == r.left && w->rect_.top == r.top && w->rect_.right == r.right && w->rect_.bottom == r.bottom)
+    return;
+  if (w->parent_) invalidate(w->parent_, w->rect_);
+  w->rect_ = r;
+  if (w->parent_) invalidate(w->parent_, w->rect_);
+}
+
+void window_tree::move_by(window* w, int32_t dx, int32_t dy) { w->rect_ = offset(w->rect_, dx, dy); }
+
+void window_tree::raise(window* w) {
+  std::vector<window*>& list = siblings_of(w);
+  std::erase(list, w);
+  list.push_back(w);
+}
+
+void window_tree::show(window* w, bool visible) {
+  if (w->visible_ == visible) return;
+  w->visible_ = visible;
+  if (w->parent_) invalidate(w->parent_, w->rect_);
+  if (visible) invalidate(w);
+}
+
+void window_tree::invalidate(window* w, const rect& r) {
+  w->invalid_ = unite(w->invalid_, intersect(r, w->client_rect()));
+}
+
+void window_tree::paint_window(window* w, const rect& area, canvas& target, rect clip, bool invalid_only) {
+  if (!w->visible_) return;
+  const point origin = w->screen_origin();
+  clip = intersect(clip, offset(w->client_rect(), origin.x, origin.y));
+  rect own = invalid_only ? unite(w->invalid_, area) : area;
+  own = intersect(own, w->client_rect());
+  w->invalid_ = {};
+  if (!own.empty() && w->handler_) {
+    device_context dc(target, intersect(clip, offset(own, origin.x, origin.y)));
+    dc.set_origin(origin);
+    w->handler_->on_paint(dc);
+  }
+  // A child under the painted area is painted again over it.
+  for (std::size_t i = 0; i < w->children_.size(); ++i) {
+    window* child = w->children_[i];
+    const rect under = offset(intersect(own, child->rect_), -child->rect_.left, -child->rect_.top);
+    paint_window(child, under, target, clip, invalid_only);
+  }
+}
+
+void window_tree::paint(canvas& target) {
+  for (std::size_t i = 0; i < top_.size(); ++i)
+    paint_window(top_[i], {}, target, {0, 0, target.width(), target.height()}, true);
+}
+
+void window_tree::paint_now(window* w, const rect& r, canvas& target) {
+  if (!w->shown()) return;
+  rect clip{0, 0, target.width(), target.height()};
+  for (window* up = w->parent_; up; up = up->parent_) {
+    const point origin = up->screen_origin();
+    clip = intersect(clip, offset(up->client_rect(), origin.x, origin.y));
+  }
+  const rect keep = w->invalid_;
+  paint_window(w, r, target, clip, false);
+  w->invalid_ = keep;
+}
+
+window* window_tree::window_at_in(const std::vector<window*>& list, point p, point origin) const {
+  for (auto it = list.rbegin(); it != list.rend(); ++it) {
+    window* w = *it;
+    if (!w->visible_ || !contains(offset(w->rect_, origin.x, origin.y), p)) continue;
+    const point inner{origin.x + w->rect_.left, origin.y + w->rect_.top};
+    window* deeper = window_at_in(w->children_, p, inner);
+    return deeper ? deeper : w;
+  }
+  return nullptr;
+}
+
+window* window_tree::window_at(point p) const { return window_at_in(top_, p, {}); }
+
+void window_tree::mouse(mouse_event event, uint32_t key_flags, point p) {
+  window* target = capture_ ? capture_ : window_at(p);
+  if (!target || !target->handler_) return;
+  const point origin = target->screen_origin();
+  target->handler_->on_mouse(event, key_flags, {p.x - origin.x, p.y - origin.y});
+}
+
+void window_tree::key(uint32_t key_code, bool down) {
+  if (focus_ && focus_->handler_) focus_->handler_->on_key(key_code, down);
+}
+
+void window_tree::character(uint32_t c) {
+  if (focus_ && focus_->handler_) focus_->handler_->on_char(c);
+}
+
+void window_tree::set_focus(window* w) {
+  if (focus_ == w) return;
+  window* old = focus_;
+  focus_ = w;
+  if (old && old->handler_) old->handler_->on_focus(false);
+  if (w && focus_ == w && w->handler_) w->handler_->on_focus(true);
+}
+
+void window_tree::set_timer(window* w, int32_t id, int32_t period_ms) {
+  kill_timer(w, id);
+  const int32_t period = std::max<int32_t>(period_ms, 1);
+  timers_.push_back({w, id, period, now_ + period});
+}
+
+void window_tree::kill_timer(window* w, int32_t id) {
+  std::erase_if(timers_, [&](const timer& t) { return t.owner == w && t.id == id; });
+}
+
+void window_tree::advance(int64_t ms) {
+  const int64_t end = now_ + std::max<int64_t>(ms, 0);
+  for (;;) {
+    // The earliest due timer; a handler may set or kill timers, so search again each time.
+    auto next = std::min_element(timers_.begin(), timers_.end(),
+                                 [](const timer& a, const timer& b) { return a.due < b.due; });
+    if (next == timers_.end() || next->due > end) break;
+    now_ = next->due;
+    next->due += next->period;
+    window* owner = next->owner;
+    const int32_t id = next->id;
+    if (owner->handler_) owner->handler_->on_timer(id);
+  }
+  now_ = end;
+}
+
+bool window_tree::tool_tip_at(point p, std::string& text) {
+  window* w = window_at(p);
+  if (!w || !w->handler_) return false;
+  const point origin = w->screen_origin();
+  return w->handler_->tool_text({p.x - origin.x, p.y - origin.y}, text);
+}
+
+}  // namespace ui

@@ -1,0 +1,94 @@
+// A document with a root container shown in a client view on a window tree, and boxes (modules
+// of a type allowed in both views) to click, drag and delete.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "core/application.h"
+#include "core/container.h"
+#include "core/document.h"
+#include "core/module_info.h"
+#include "gui/client_view.h"
+#include "platform/ui/window_tree.h"
+#include "registry/startup.h"
+
+namespace ui {
+inline bool operator==(const rect& a, const rect& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+inline void PrintTo(const rect& r, std::ostream* os) {
+  *os << "(" << r.left << "," << r.top << "," << r.right << "," << r.bottom << ")";
+}
+}  // namespace ui
+
+namespace gui_test {
+
+class TestApp : public CRavelcordAppBase {
+ public:
+  CRavelcordDocBase* GetDocument() override { return document; }
+  CRavelcordDocBase* document = nullptr;
+};
+
+class ViewFixture : public testing::Test {
+ protected:
+  static constexpr int kView = kViewStructure;
+
+  void SetUp() override {
+    register_serialisable_classes();
+    app_.document = &document_;
+    root_owner_ = std::make_unique<CContainer>(&container_type_);
+    root_ = root_owner_.get();
+    root_->SetDocument(&document_);
+    root_->SetTitle("Main");
+    tree_.on_message_box = [this](const std::string& text) { messages_.push_back(text); };
+  }
+
+  void TearDown() override {
+    host_.reset();
+    root_owner_.reset();
+  }
+
+  CUG* AddBox(doc_rect r, int32_t type_flags = kViewPanel | kViewStructure) {
+    types_.push_back(std::make_unique<Module_Info>(
+        module_type_row{"Box", "", 0, 0, nullptr, nullptr, type_flags, ""}, 900 + static_cast<int32_t>(types_.size())));
+    auto module = std::make_unique<CUG>(types_.back().get());
+    module->SetRect(kView, r);
+    return static_cast<CUG*>(root_->AddChild(std::move(module)));
+  }
+
+  // The root container's view in a 400 by 300 host, shown.
+  CMyView* OpenView(int view_type = kView, uint32_t host_flags = 0) {
+    host_ = std::make_unique<CViewHost>(tree_, view_type, ui::rect{0, 0, 400, 300}, host_flags);
+    root_->BuildClientView(*host_);
+    host_->Show();
+    auto children = host_->Children();
+    return children.empty() ? nullptr : dynamic_cast<CMyView*>(children.front());
+  }
+
+  void Press(int x, int y, uint32_t keys = 0) { tree_.mouse(ui::mouse_event::left_down, keys, {x, y}); }
+  void Move(int x, int y) { tree_.mouse(ui::mouse_event::move, 0, {x, y}); }
+  void Release(int x, int y) { tree_.mouse(ui::mouse_event::left_up, 0, {x, y}); }
+  void Click(int x, int y, uint32_t keys = 0) {
+    Press(x, y, keys);
+    Release(x, y);
+  }
+
+  TestApp app_;
+  CRavelcordDocBase document_{&app_};
+  Module_Info container_type_{module_type_row{"Container", "", 0, 0, nullptr, nullptr, kViewPanel | kViewStructure, ""}, 899};
+  std::unique_ptr<CContainer> root_owner_;
+  CContainer* root_ = nullptr;
+  ui::window_tree tree_;
+  std::vector<std::string> messages_;
+  std::vector<std::unique_ptr<Module_Info>> types_;
+  std::unique_ptr<CViewHost> host_;
+};
+
+inline doc_rect rect_of(CDocOb* object) { return object->GetRect(kViewStructure); }
+
+}  // namespace gui_test

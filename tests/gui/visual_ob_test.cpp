@@ -1,0 +1,273 @@
+#include "gui/visual_ob.h"
+
+#include <gtest/gtest.h>
+
+#include "core/cug.h"
+#include "gui/client_view.h"
+#include "platform/ui/menu.h"
+#include "tests/gui/view_fixture.h"
+
+using namespace gui_test;
+
+namespace {
+
+class Clicks : public ViewFixture {
+ protected:
+  void SetUp() override {
+    ViewFixture::SetUp();
+    a_ = AddBox({12, 16, 52, 40});
+    b_ = AddBox({92, 16, 132, 40});
+    view_ = OpenView();
+    ASSERT_NE(view_, nullptr);
+  }
+
+  CUG* a_ = nullptr;
+  CUG* b_ = nullptr;
+  CMyView* view_ = nullptr;
+};
+
+TEST_F(Clicks, SelectTheModuleUnderThePointAloneAddWithShiftToggleWithCtrl) {
+  Click(20, 20);
+  EXPECT_TRUE(a_->GetSelectedFlag());
+  EXPECT_FALSE(b_->GetSelectedFlag());
+  Click(100, 20);
+  EXPECT_FALSE(a_->GetSelectedFlag());
+  EXPECT_TRUE(b_->GetSelectedFlag());
+  Click(20, 20, kKeyShift);
+  EXPECT_TRUE(a_->GetSelectedFlag());
+  EXPECT_TRUE(b_->GetSelectedFlag());
+  // Ctrl on a selected module deselects it and starts no drag.
+  Press(20, 20, kKeyControl);
+  EXPECT_FALSE(a_->GetSelectedFlag());
+  EXPECT_EQ(CVisualOb::GetCaptureObject(), nullptr);
+  Move(60, 60);
+  Release(60, 60);
+  EXPECT_EQ(rect_of(a_), (doc_rect{12, 16, 52, 40}));
+  EXPECT_TRUE(b_->GetSelectedFlag());
+  // The background hits the view, which selects nothing.
+  EXPECT_EQ(view_->ChildAt(300, 200), view_);
+}
+
+TEST_F(Clicks, PlainClickInAGroupSelectsItAloneUnlessTheGroupWasDragged) {
+  Click(20, 20);
+  Click(100, 20, kKeyShift);
+  Press(20, 20);
+  Move(36, 20);
+  Release(36, 20);
+  EXPECT_TRUE(a_->GetSelectedFlag());
+  EXPECT_TRUE(b_->GetSelectedFlag());
+  EXPECT_EQ(rect_of(a_), (doc_rect{28, 16, 68, 40}));
+  EXPECT_EQ(rect_of(b_), (doc_rect{108, 16, 148, 40}));
+
+  Click(40, 20);
+  EXPECT_TRUE(a_->GetSelectedFlag());
+  EXPECT_FALSE(b_->GetSelectedFlag());
+}
+
+TEST_F(Clicks, DragSnapsTheCentreAndTopToTheGrid) {
+  // a: centre x 32 and top 16, both on the grid of 8.
+  struct Case {
+    int dx, dy;
+    doc_rect expected;
+  } cases[] = {
+      {3, 3, {12, 16, 52, 40}},   // neither (32 + 3) / 8 nor (16 + 3) / 8 changes
+      {4, 0, {12, 16, 52, 40}},
+      {8, 0, {20, 16, 60, 40}},
+      {12, 7, {20, 16, 60, 40}},  // 44 snaps to 40; 23 snaps to 16
+      {0, 8, {12, 24, 52, 48}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.dx << "," << c.dy);
+    a_->SetRect(kView, {12, 16, 52, 40});
+    Press(20, 20);
+    Move(20 + c.dx, 20 + c.dy);
+    Release(20 + c.dx, 20 + c.dy);
+    EXPECT_EQ(rect_of(a_), c.expected);
+  }
+  // Each move is measured from the press point in the moved box, not from where it started.
+  a_->SetRect(kView, {12, 16, 52, 40});
+  Press(20, 20);
+  Move(28, 20);
+  Move(36, 20);
+  Release(36, 20);
+  EXPECT_EQ(rect_of(a_), (doc_rect{28, 16, 68, 40}));
+}
+
+TEST_F(Clicks, SizeGripResizesASelectedResizableBoxAndNeverBelowZero) {
+  CVisualOb* box = view_->FindVisualOf(a_);
+  box->SetFlags(kVisualResizable, true);
+  Click(20, 20);
+  Press(48, 36);  // within 10 pixels of the right and bottom edges
+  Move(58, 46);
+  Release(58, 46);
+  EXPECT_EQ(rect_of(a_), (doc_rect{12, 16, 62, 50}));
+  Press(58, 45);
+  Move(-200, -200);
+  Release(-200, -200);
+  EXPECT_EQ(rect_of(a_), (doc_rect{12, 16, 12, 16}));
+}
+
+TEST_F(Clicks, DropPullsABoxBackSoThatTwentyPixelsShow) {
+  Click(20, 20);
+  Press(20, 20);
+  Move(20 - 200, 20 - 100);
+  Release(20 - 200, 20 - 100);
+  const doc_rect r = rect_of(a_);
+  EXPECT_EQ(r.right, 20);  // 20 pixels inside the left edge
+  EXPECT_EQ(r.top, 0);     // pulled down to the top
+  Press(10, 4);
+  Move(810, 604);
+  Release(810, 604);
+  EXPECT_EQ(rect_of(a_).left, 400 - 20);
+  EXPECT_EQ(rect_of(a_).top, 300 - 20);
+}
+
+TEST_F(Clicks, PressBringsTheBoxAndItsModuleToTheFront) {
+  // b was added last, so it is at the head of both lists; a press on a moves a there.
+  ASSERT_EQ(root_->GetChildren().front().get(), b_);
+  Click(20, 20);
+  EXPECT_EQ(root_->GetChildren().front().get(), a_);
+  EXPECT_EQ(view_->Children().front(), view_->FindVisualOf(a_));
+}
+
+TEST_F(Clicks, LockedStructureViewShowsTheMessageOncePerClickAndMovesNothing) {
+  document_.edit_enabled = false;
+  Click(20, 20);
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0], CVisualOb::kLockedMessage);
+  Press(20, 20);
+  Move(60, 60);
+  Release(60, 60);
+  EXPECT_EQ(messages_.size(), 2u);
+  EXPECT_EQ(rect_of(a_), (doc_rect{12, 16, 52, 40}));
+}
+
+TEST_F(Clicks, VisualsFollowChildrenThatComeAndGo) {
+  CVisualOb* box = view_->FindVisualOf(a_);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(view_->ChildAt(20, 20), box);
+  a_->Delete();
+  EXPECT_EQ(view_->FindVisualOf(a_), nullptr);
+  EXPECT_EQ(view_->ChildAt(20, 20), view_);
+
+  CUG* c = AddBox({200, 100, 240, 140});
+  CVisualOb* added = view_->FindVisualOf(c);
+  ASSERT_NE(added, nullptr);
+  EXPECT_TRUE(added->HasFlags(kVisualShown));
+  EXPECT_EQ(view_->ChildAt(210, 110), added);
+
+  // A module that moves elsewhere takes its box along.
+  c->SetRect(kView, {0, 200, 40, 240});
+  EXPECT_EQ(view_->ChildAt(10, 210), added);
+  // A type not allowed in the view gets no box.
+  CUG* hidden = AddBox({300, 0, 340, 40}, kViewPanel);
+  EXPECT_EQ(view_->FindVisualOf(hidden), nullptr);
+}
+
+TEST_F(Clicks, DestroyingTheContainerUnderAnOpenViewLeavesNothingDangling) {
+  root_owner_.reset();
+  root_ = nullptr;
+  EXPECT_EQ(view_->GetContainer(), nullptr);
+  EXPECT_TRUE(view_->Children().empty());
+  host_.reset();  // ASan: nothing is left watching freed objects
+}
+
+TEST_F(Clicks, CommandsGoToTheModuleExceptInsertCommandsWhichGoUp) {
+  CVisualOb* box = view_->FindVisualOf(a_);
+  box->OnCommand(kCommandMute, 0, 0);
+  EXPECT_TRUE(a_->IsMuted());
+  box->OnCommand(kFirstInsertCommand, 0, 0);  // the view has no document object: dropped
+  EXPECT_TRUE(a_->IsMuted());
+}
+
+TEST(TabOrder, TabMovesToTheNextIndexAndWrapsShiftTabGoesBack) {
+  ui::window_tree tree;
+  CViewHost host(tree, kViewPanel, {0, 0, 100, 100});
+  std::vector<std::unique_ptr<CDocObBox>> boxes;
+  CUG dummy;
+  for (int tab : {2, 0, 1, -1}) {
+    boxes.push_back(std::make_unique<CDocObBox>(&dummy, kViewPanel));
+    boxes.back()->SetTabIndex(tab);
+    host.AddChild(boxes.back().get(), false);
+  }
+  host.Show();
+  boxes[1]->TakeFocus();
+  boxes[1]->HandleTabChar(kKeyTab, false);
+  EXPECT_EQ(CVisualOb::GetFocusObject(), boxes[2].get());
+  boxes[2]->HandleTabChar(kKeyEnter, false);
+  EXPECT_EQ(CVisualOb::GetFocusObject(), boxes[0].get());
+  boxes[0]->HandleTabChar(kKeyTab, false);
+  EXPECT_EQ(CVisualOb::GetFocusObject(), boxes[1].get());  // wrapped
+  boxes[1]->HandleTabChar(kKeyTab, true);
+  EXPECT_EQ(CVisualOb::GetFocusObject(), boxes[0].get());  // backward wraps to the largest
+  EXPECT_EQ(boxes[0]->HandleTabChar('a', false), uint32_t('a'));
+  boxes.clear();
+  EXPECT_EQ(CVisualOb::GetFocusObject(), nullptr);
+}
+
+TEST_F(ViewFixture, ClientViewRecordsTheOpenViewAndSkipsTypesWithoutIt) {
+  CUG* panel_only = AddBox({0, 0, 10, 10}, kViewPanel);
+  CMyView* view = OpenView(kViewStructure);
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->GetRect().width(), 400);
+  EXPECT_EQ(view->FindVisualOf(panel_only), nullptr);
+  EXPECT_EQ(root_->GetOpenViews() & kViewStructure, kViewStructure);
+  EXPECT_EQ(panel_only->CreateVisual(kViewStructure), nullptr);
+  CVisualOb* made = panel_only->CreateVisual(kViewPanel);
+  ASSERT_NE(made, nullptr);
+  get_visual_factory()->destroy_visual(made);
+}
+
+TEST_F(ViewFixture, ContextMenusListTheModuleItemsThenTheEditItems) {
+  CUG* box = AddBox({0, 0, 10, 10});
+  auto texts = [](const ui::menu& menu) {
+    std::vector<std::string> list;
+    for (const ui::menu_item& item : menu.items()) list.push_back(item.command ? item.text : "-");
+    return list;
+  };
+  ui::menu module_menu;
+  box->BuildContextMenu(module_menu, 0, 0, kViewStructure);
+  EXPECT_EQ(texts(module_menu), (std::vector<std::string>{"Connect...", "Mute", "Help...", "-", "Cu&t", "&Copy",
+                                                          "&Paste", "&Delete", "Properties..."}));
+  box->ToggleMute();
+  document_.edit_enabled = false;
+  ui::menu locked;
+  locked.append(1, "Earlier");
+  box->BuildContextMenu(locked, 0, 0, kViewStructure);
+  EXPECT_EQ(texts(locked), (std::vector<std::string>{"Earlier", "-", "Connect...", "Mute", "Help...", "Properties..."}));
+  EXPECT_TRUE(locked.items()[3].checked);
+  ui::menu container_menu;
+  root_->BuildContextMenu(container_menu, 0, 0, kViewPanel);
+  EXPECT_EQ(texts(container_menu).back(), "Structure...");
+}
+
+class ViewRecorder : public CRavelcordDocBase {
+ public:
+  ViewRecorder() : CRavelcordDocBase(nullptr) {}
+  void OpenView(CDocOb*, int view_type, const std::string& view_title) override {
+    opened.push_back(std::to_string(view_type) + " " + view_title);
+  }
+  std::vector<std::string> opened;
+};
+
+TEST(DocumentViews, PropertiesPanelAndReopenedViewsGoThroughTheDocument) {
+  ViewRecorder document;
+  const Module_Info type{module_type_row{"Container", "", 0, 0, nullptr, nullptr, 0, ""}, 899};
+  auto owner = std::make_unique<CContainer>(&type);
+  CContainer* root = owner.get();
+  root->SetDocument(&document);
+  root->SetTitle("Main");
+  auto inner = std::make_unique<CContainer>(&type);
+  inner->SetTitle("Inner");
+  inner->OnViewBuilt(kViewPanel);
+  root->AddChild(std::move(inner));
+  root->OnViewBuilt(kViewPanel | kViewStructure);
+  const std::string type_name = root->GetModuleType()->GetName();
+  root->OnCommand(kViewPanel, kCommandProperties);
+  root->OpenPanel();
+  root->ReopenViews();
+  EXPECT_EQ(document.opened, (std::vector<std::string>{"512 " + type_name + " 'Main'", "128 Main", "256 Main",
+                                                      "128 Main", "128 Inner"}));
+}
+
+}  // namespace
