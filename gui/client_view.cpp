@@ -65,7 +65,7 @@ void CDocObBox::SetRect(ui::rect& r) {
   if (object_) object_->SetRect(view_type_, {r.left, r.top, r.right, r.bottom});
 }
 
-void CDocObBox::Paint(ui::device_context& dc) {
+void CDocObBox::Paint(ui::canvas& dc) {
   dc.fill_rect(GetLocalRect(), kFaceColour);
   CPaintObject::Paint(dc);
 }

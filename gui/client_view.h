@@ -22,7 +22,7 @@ class CDocObBox : public CPaintObject {
   std::string GetCaption() override;
   // Stores the rectangle and gives it to the object.
   void SetRect(ui::rect& r) override;
-  void Paint(ui::device_context& dc) override;
+  void Paint(ui::canvas& dc) override;
 
   static constexpr ui::colour kFaceColour = 0xffd4d0c8u;
 

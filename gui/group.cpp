@@ -112,7 +112,7 @@ void CGroup::SetRect(ui::rect& r) {
   }
 }
 
-void CGroup::Paint(ui::device_context& dc) {
+void CGroup::Paint(ui::canvas& dc) {
   if (row_lines_ || column_lines_) {
     const ui::rect local = GetLocalRect();
     const int32_t half = row_gap_ / 2;
@@ -208,7 +208,7 @@ void CBorder::SetRect(ui::rect& r) {
   CPaintObject::SetRect(r);
 }
 
-void CBorder::Paint(ui::device_context& dc) {
+void CBorder::Paint(ui::canvas& dc) {
   CPaintObject::Paint(dc);
   if (GetViewType() == kViewPanel) return;
   const ui::rect r = GetLocalRect();

@@ -44,7 +44,7 @@ class CGroup : public CPaintObject {
   // A rectangle below the minimum size grows to it; spare room goes to the stretch column and
   // row (of the last cell flagged for it).
   void SetRect(ui::rect& r) override;
-  void Paint(ui::device_context& dc) override;
+  void Paint(ui::canvas& dc) override;
   // The child first in the tab order takes the focus; without one the group does.
   void TakeFocus() override;
   std::unique_ptr<it_visual_ob> NewChildIterator() override {
@@ -99,7 +99,7 @@ class CBorder : public CPaintObject {
   visual_size GetMinSize() override;
   void SetRect(ui::rect& r) override;
   // The frame, except on the panel.
-  void Paint(ui::device_context& dc) override;
+  void Paint(ui::canvas& dc) override;
   std::unique_ptr<it_visual_ob> NewChildIterator() override { return std::make_unique<it_visual_ob_single>(child_); }
 
   static constexpr ui::colour kShadowColour = 0xff808080u;

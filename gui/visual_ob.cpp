@@ -457,7 +457,7 @@ CVisualOb* CVisualOb::ChildAt(int x, int y) {
   return this;
 }
 
-void CVisualOb::DrawChildren(ui::device_context& dc) {
+void CVisualOb::DrawChildren(ui::canvas& dc) {
   const std::vector<CVisualOb*> children = Children();
   for (auto it = children.rbegin(); it != children.rend(); ++it) {
     const ui::rect r = (*it)->GetRect();
@@ -547,7 +547,7 @@ void CPaintObject::KillFocus() {
   if (IsEditMode() && HasFlags(kVisualSelectable)) Invalidate();
 }
 
-void CPaintObject::Draw(ui::device_context& dc) {
+void CPaintObject::Draw(ui::canvas& dc) {
   Paint(dc);
   DrawChildren(dc);
 }
@@ -603,7 +603,7 @@ void CPaintObject::HandleChar(uint32_t character, uint32_t, uint32_t flags) {
   HandleTabChar(character, flags & kKeyShift);
 }
 
-void CPaintObject::Paint(ui::device_context& dc) {
+void CPaintObject::Paint(ui::canvas& dc) {
   if (!IsEditMode()) return;
   const ui::rect r = GetLocalRect();
   if (GetFocusObject() == this || (HasSelectedDocOb() && HasFlags(kVisualSelectable))) {
@@ -665,7 +665,7 @@ void CWndOb::CaptureMouse() {
   SetCaptureObject(this);
 }
 
-void CWndOb::PaintBackground(ui::device_context& dc) { dc.fill_rect(GetLocalRect(), ui::rgb(255, 255, 255)); }
+void CWndOb::PaintBackground(ui::canvas& dc) { dc.fill_rect(GetLocalRect(), ui::rgb(255, 255, 255)); }
 
 void CWndOb::RedrawChild(CVisualOb* child) {
   ui::canvas* screen = window_ ? window_->tree().screen() : nullptr;
@@ -682,7 +682,9 @@ void CWndOb::RedrawChild(CVisualOb* child) {
     for (int tx = 0; tx < w; tx += kTileSize) {
       const int cx = content.x + tx;
       const int cy = content.y + ty;
-      ui::device_context memory(*shared_tile, {0, 0, kTileSize, kTileSize});
+      ui::canvas& memory = *shared_tile;
+      memory.set_origin({});
+      memory.reset_clip();
       memory.set_origin({-cx, -cy});
       PaintBackground(memory);
       DrawChildren(memory);
@@ -698,7 +700,7 @@ void CWndOb::RedrawChild(CVisualOb* child) {
   }
 }
 
-void CWndOb::Draw(ui::device_context&) {}
+void CWndOb::Draw(ui::canvas&) {}
 
 void CWndOb::Restack() {
   if (window_) window_->tree().raise(window_);
@@ -756,7 +758,7 @@ ui::window* CWndOb::GetHostWnd() {
   return above ? above : window_;
 }
 
-void CWndOb::on_paint(ui::device_context& dc) {
+void CWndOb::on_paint(ui::canvas& dc) {
   PaintBackground(dc);
   const ui::point scroll = GetScrollOrigin();
   dc.offset_origin(-scroll.x, -scroll.y);

@@ -168,9 +168,9 @@ class CVisualOb : public Notifiable {
   virtual void OnLButtonDown(uint32_t key_flags, int x, int y) { LButtonDownBody(key_flags, x, y); }
   virtual void OnLButtonUp(uint32_t key_flags, int x, int y) { LButtonUpBody(key_flags, x, y); }
   virtual void OnMouseMove(uint32_t key_flags, int x, int y) { DragTo(key_flags, x, y); }
-  virtual void PaintBackground(ui::device_context& dc) {}
+  virtual void PaintBackground(ui::canvas& dc) {}
   virtual void RedrawChild(CVisualOb* child);
-  virtual void Draw(ui::device_context& dc) = 0;
+  virtual void Draw(ui::canvas& dc) = 0;
   virtual void Restack();
   virtual void TakeFocus();
   virtual CDocOb* GetDocOb() { return nullptr; }
@@ -217,7 +217,7 @@ class CVisualOb : public Notifiable {
   void BringToFront();
   // The deepest node under the point (own coordinates); this node when no child is hit.
   CVisualOb* ChildAt(int x, int y);
-  void DrawChildren(ui::device_context& dc);
+  void DrawChildren(ui::canvas& dc);
   ui::point MapPointTo(CVisualOb* other, ui::point p);
   CWndOb* GetWindowAncestor();
   CRavelcordDocBase* GetDocument();
@@ -270,7 +270,7 @@ class CPaintObject : public CVisualOb {
   void OnLButtonDown(uint32_t key_flags, int x, int y) override { HandleLButtonDown(key_flags, x, y); }
   void OnLButtonUp(uint32_t key_flags, int x, int y) override { HandleLButtonUp(key_flags, x, y); }
   void OnMouseMove(uint32_t key_flags, int x, int y) override { HandleMouseMove(key_flags, x, y); }
-  void Draw(ui::device_context& dc) override;
+  void Draw(ui::canvas& dc) override;
   void TakeFocus() override;
   void SetSelected(bool selected) override;
   void Hide() override;
@@ -283,7 +283,7 @@ class CPaintObject : public CVisualOb {
   virtual void HandleKeyUp(uint32_t key, uint32_t repeat, uint32_t flags) { CVisualOb::OnKeyUp(key, repeat, flags); }
   virtual void HandleChar(uint32_t character, uint32_t repeat, uint32_t flags);
   // The selection or focus frame and the size grip, in edit mode only.
-  virtual void Paint(ui::device_context& dc);
+  virtual void Paint(ui::canvas& dc);
   virtual void HandleLButtonDown(uint32_t key_flags, int x, int y) { LButtonDownBody(key_flags, x, y); }
   virtual void HandleLButtonUp(uint32_t key_flags, int x, int y) { LButtonUpBody(key_flags, x, y); }
   virtual void HandleMouseMove(uint32_t key_flags, int x, int y) { DragTo(key_flags, x, y); }
@@ -304,9 +304,9 @@ class CWndOb : public CVisualOb, public ui::window_handler {
   void KillFocus() override;
   ui::point MapToScreen(ui::point p) override;
   void CaptureMouse() override;
-  void PaintBackground(ui::device_context& dc) override;
+  void PaintBackground(ui::canvas& dc) override;
   void RedrawChild(CVisualOb* child) override;
-  void Draw(ui::device_context& dc) override;
+  void Draw(ui::canvas& dc) override;
   void Restack() override;
   void TakeFocus() override;
   void OffsetWindows(int dx, int dy) override;
@@ -319,7 +319,7 @@ class CWndOb : public CVisualOb, public ui::window_handler {
   virtual ui::point GetScrollOrigin() { return {}; }
 
   // window_handler: the window's messages go into the tree.
-  void on_paint(ui::device_context& dc) override;
+  void on_paint(ui::canvas& dc) override;
   void on_mouse(ui::mouse_event event, uint32_t key_flags, ui::point p) override;
   void on_key(uint32_t key, bool down) override;
   void on_char(uint32_t character) override;

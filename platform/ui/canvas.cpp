@@ -15,7 +15,8 @@ colour with_alpha_of(colour c, colour alpha_from) { return (c & kColourBits) | (
 }  // namespace
 
 rect intersect(const rect& a, const rect& b) {
-  return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+  const rect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+  return r.empty() ? rect{} : r;
 }
 
 void canvas::resize(int32_t width, int32_t height, colour fill) {

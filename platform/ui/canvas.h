@@ -37,6 +37,7 @@ constexpr colour from_colorref(uint32_t bgr) {
 struct point {
   int32_t x = 0;
   int32_t y = 0;
+  friend bool operator==(const point&, const point&) = default;
 };
 
 struct size {
@@ -114,6 +115,7 @@ class canvas {
   // Drawing state.
   void set_origin(point p) { origin_ = p; }  // where logical 0,0 lies in the buffer
   point origin() const { return origin_; }
+  void offset_origin(int32_t dx, int32_t dy) { origin_ = {origin_.x + dx, origin_.y + dy}; }
   void set_clip(const rect& r);        // r in logical coordinates
   void intersect_clip(const rect& r);  // r in logical coordinates
   void reset_clip();

@@ -6,11 +6,6 @@ namespace ui {
 
 bool contains(const rect& r, point p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
 
-rect intersect(const rect& a, const rect& b) {
-  rect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
-  return r.empty() ? rect{} : r;
-}
-
 rect unite(const rect& a, const rect& b) {
   if (a.empty()) return b.empty() ? rect{} : b;
   if (b.empty()) return a;
@@ -98,9 +93,12 @@ void window_tree::paint_window(window* w, const rect& area, canvas& target, rect
   own = intersect(own, w->client_rect());
   w->invalid_ = {};
   if (!own.empty() && w->handler_) {
-    device_context dc(target, intersect(clip, offset(own, origin.x, origin.y)));
-    dc.set_origin(origin);
-    w->handler_->on_paint(dc);
+    target.set_origin({});
+    target.set_clip(intersect(clip, offset(own, origin.x, origin.y)));
+    target.set_origin(origin);
+    w->handler_->on_paint(target);
+    target.set_origin({});
+    target.reset_clip();
   }
   // A child under the painted area is painted again over it.
   for (std::size_t i = 0; i < w->children_.size(); ++i) {

@@ -14,37 +14,10 @@
 
 namespace ui {
 
-struct point {
-  int32_t x = 0;
-  int32_t y = 0;
-  friend bool operator==(const point&, const point&) = default;
-};
-
 bool contains(const rect& r, point p);
-rect intersect(const rect& a, const rect& b);
 // The smallest rectangle holding both; an empty one adds nothing.
 rect unite(const rect& a, const rect& b);
 rect offset(const rect& r, int32_t dx, int32_t dy);
-
-// Drawing onto a canvas through a movable origin and a clip box: coordinates given to it are
-// logical, the origin is where logical 0,0 falls on the canvas.
-class device_context {
- public:
-  device_context(canvas& target, rect clip) : target_(target), clip_(intersect(clip, {0, 0, target.width(), target.height()})) {}
-
-  canvas& target() { return target_; }
-  point origin() const { return origin_; }
-  void set_origin(point p) { origin_ = p; }
-  void offset_origin(int32_t dx, int32_t dy) { origin_ = {origin_.x + dx, origin_.y + dy}; }
-  // The clip box in logical coordinates.
-  rect clip_box() const { return offset(clip_, -origin_.x, -origin_.y); }
-  void fill_rect(const rect& r, colour c) { target_.fill_rect(intersect(offset(r, origin_.x, origin_.y), clip_), c); }
-
- private:
-  canvas& target_;
-  rect clip_;
-  point origin_;
-};
 
 enum class mouse_event { left_down, left_up, move, right_down };
 
@@ -53,7 +26,7 @@ class window_handler {
  public:
   virtual ~window_handler() = default;
   // dc's origin is the client area's top-left; its clip box is the area to paint.
-  virtual void on_paint(device_context& dc) {}
+  virtual void on_paint(canvas& dc) {}
   virtual void on_mouse(mouse_event event, uint32_t key_flags, point p) {}
   virtual void on_key(uint32_t key, bool down) {}
   virtual void on_char(uint32_t character) {}

@@ -138,7 +138,7 @@ TEST(GridLayout, DrawsLinesBetweenRowsAndColumnsOnlyWhenAsked) {
   group.AddCell(&b, 1, 1);
   group.SetRectTo({0, 0, 24, 28});
   ui::canvas target(30, 30, ui::rgb(255, 255, 255));
-  ui::device_context dc(target, {0, 0, 30, 30});
+  ui::canvas& dc = target;
   group.Draw(dc);
   EXPECT_EQ(target.pixel(11, 5), ui::rgb(255, 255, 255));
   group.SetLines(true, true);

@@ -19,7 +19,7 @@ constexpr ui::colour kWhite = ui::rgb(255, 255, 255);
 class Recorder : public ui::window_handler {
  public:
   explicit Recorder(ui::colour fill = 0) : fill_(fill) {}
-  void on_paint(ui::device_context& dc) override {
+  void on_paint(ui::canvas& dc) override {
     ++paints;
     dc.fill_rect(dc.clip_box(), fill_);
   }
@@ -128,7 +128,7 @@ TEST(WindowTree, FocusMovesWithNoticesAndLeavesWithTheWindow) {
 class Swatch : public CPaintObject {
  public:
   explicit Swatch(ui::colour c) : colour_(c) {}
-  void Paint(ui::device_context& dc) override {
+  void Paint(ui::canvas& dc) override {
     ++draws;
     dc.fill_rect(GetLocalRect(), colour_);
   }
