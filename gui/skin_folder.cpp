@@ -1,7 +1,5 @@
 #include "gui/skin_folder.h"
 
-#include <fontconfig/fontconfig.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +7,7 @@
 #include <mutex>
 
 #include "core/file_types.h"
+#include "core/imbedded_file.h"
 #include "core/skin_info.h"
 #include "core/skin_list.h"
 #include "engine/engine_owner.h"
@@ -17,6 +16,7 @@
 #include "gui/skin_bitmap_io.h"
 #include "platform/os/message_service.h"
 #include "platform/os/module_path.h"
+#include "platform/ui/canvas.h"
 
 namespace skin {
 namespace {
@@ -49,8 +49,11 @@ void show(EngineOwner* messages, const std::string& text) {
   if (messages == nullptr || !messages->QueueMessage(text)) os::show_message(text, os::message_icon::exclamation);
 }
 
+// A skin or file name from a patch names an entry of the skins folder, never a path beyond it.
+bool is_bare_name(const std::string& name) { return embedded_bare_name(name) == name; }
+
 bool folder_exists(const std::string& name) {
-  if (name.empty()) return false;
+  if (name.empty() || !is_bare_name(name)) return false;
   std::error_code error;
   return std::filesystem::is_directory(skins_root() + name, error);
 }
@@ -82,6 +85,7 @@ void set_skins_root(std::string root) {
 
 bool read_skin_file(const std::string& folder, const std::string& file, std::string& bytes, std::string& path) {
   path = file_path(folder, file);
+  if ((!folder.empty() && !is_bare_name(folder)) || !is_bare_name(file)) return false;
   if (read_disk_file(path, bytes)) return true;
   if (folder != kDefaultSkinName) return false;
   for (const embedded_file& entry : default_skin_files()) {
@@ -95,22 +99,9 @@ bool read_skin_file(const std::string& folder, const std::string& file, std::str
 const std::vector<std::string>& installed_faces() {
   static const std::vector<std::string> faces = [] {
     std::vector<std::string> list{"Arial", "Times New Roman", "Courier New", "System"};
-    FcConfig* config = FcInitLoadConfigAndFonts();
-    FcPattern* pattern = FcPatternCreate();
-    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
-    if (FcFontSet* set = config && pattern && objects ? FcFontList(config, pattern, objects) : nullptr) {
-      for (int i = 0; i < set->nfont; ++i) {
-        FcChar8* family = nullptr;
-        if (FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &family) != FcResultMatch || !family) continue;
-        std::string name(reinterpret_cast<const char*>(family));
-        if (std::none_of(list.begin(), list.end(), [&](const std::string& f) { return equal_ignoring_case(f, name); }))
-          list.push_back(std::move(name));
-      }
-      FcFontSetDestroy(set);
-    }
-    if (objects) FcObjectSetDestroy(objects);
-    if (pattern) FcPatternDestroy(pattern);
-    if (config) FcConfigDestroy(config);
+    for (std::string& name : ui::installed_font_families())
+      if (std::none_of(list.begin(), list.end(), [&](const std::string& f) { return equal_ignoring_case(f, name); }))
+        list.push_back(std::move(name));
     return list;
   }();
   return faces;

@@ -70,6 +70,8 @@ struct font {
 // The installed family a face name is drawn with: the common Windows faces map to their
 // metric-compatible replacements; any other name is left to fontconfig's matching.
 std::string installed_family(std::string_view face);
+// The family names of every installed font, as fontconfig lists them (slow: list once).
+std::vector<std::string> installed_font_families();
 
 // Width (the advance) and height (ascent + descent) of a single line of text.
 size measure_text(const font& f, std::string_view text);

@@ -122,6 +122,25 @@ std::string installed_family(std::string_view face) {
   return it->second;
 }
 
+std::vector<std::string> installed_font_families() {
+  std::vector<std::string> families;
+  FcConfig* config = FcInitLoadConfigAndFonts();
+  FcPattern* pattern = FcPatternCreate();
+  FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
+  if (FcFontSet* set = config && pattern && objects ? FcFontList(config, pattern, objects) : nullptr) {
+    for (int i = 0; i < set->nfont; ++i) {
+      FcChar8* family = nullptr;
+      if (FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &family) == FcResultMatch && family)
+        families.emplace_back(reinterpret_cast<const char*>(family));
+    }
+    FcFontSetDestroy(set);
+  }
+  if (objects) FcObjectSetDestroy(objects);
+  if (pattern) FcPatternDestroy(pattern);
+  if (config) FcConfigDestroy(config);
+  return families;
+}
+
 size measure_text(const font& f, std::string_view text) {
   surface_ptr surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1));
   cairo_ptr cr(cairo_create(surface.get()));

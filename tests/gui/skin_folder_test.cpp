@@ -122,6 +122,18 @@ TEST_F(SkinFolders, AMissingSkinGivesTheDefaultAndAQueuedMessage) {
   EXPECT_EQ(os::recorded_messages().size(), 1u);
 }
 
+TEST_F(SkinFolders, NamesFromThePatchNeverReachOutsideTheSkinsFolder) {
+  // A skin beside the skins folder, which a patch could name by a relative path.
+  write_file(root_.parent_path() / (root_.filename().string() + "_outside") / "global.txt", "FONT_CATEGORY plug\n");
+  const std::string outside = "../" + root_.filename().string() + "_outside";
+  SkinInfo* skin = skin::find_skin(outside, nullptr);
+  ASSERT_NE(skin, nullptr);
+  EXPECT_EQ(skin->GetName(), "default");
+  SkinInfo* dark = skin::find_skin("Dark", nullptr);
+  EXPECT_EQ(skin::get_bitmap(*dark, "../Dark/knob_big", nullptr), nullptr);
+  fs::remove_all(root_.parent_path() / (root_.filename().string() + "_outside"));
+}
+
 TEST_F(SkinFolders, ABitmapMissingEverywhereSaysSoOnEveryRequest) {
   SkinInfo* dark = skin::find_skin("Dark", nullptr);
   ASSERT_NE(dark, nullptr);
