@@ -10,6 +10,24 @@
 #include <vector>
 
 namespace ui {
+
+// Where one 8-bit channel goes in a TrueColor pixel (a member of x_state, so not file-local).
+struct x11_channel_place {
+  int shift = 0;
+  int bits = 0;
+
+  explicit x11_channel_place(unsigned long mask) {
+    if (mask == 0) return;
+    shift = std::countr_zero(mask);
+    bits = std::popcount(mask);
+  }
+  unsigned long place(uint32_t value) const {
+    if (bits == 0) return 0;
+    const uint32_t scaled = bits >= 8 ? value << (bits - 8) : value >> (8 - bits);
+    return static_cast<unsigned long>(scaled) << shift;
+  }
+};
+
 namespace {
 
 // Xlib's default error handler ends the process, and the handler is one for the whole process,
@@ -61,23 +79,6 @@ class error_trap {
   Display* display_;
 };
 
-// Where one 8-bit channel goes in a TrueColor pixel.
-struct channel_place {
-  int shift = 0;
-  int bits = 0;
-
-  explicit channel_place(unsigned long mask) {
-    if (mask == 0) return;
-    shift = std::countr_zero(mask);
-    bits = std::popcount(mask);
-  }
-  unsigned long place(uint32_t value) const {
-    if (bits == 0) return 0;
-    const uint32_t scaled = bits >= 8 ? value << (bits - 8) : value >> (8 - bits);
-    return static_cast<unsigned long>(scaled) << shift;
-  }
-};
-
 uint32_t modifiers_of(unsigned int state) {
   uint32_t bits = 0;
   if (state & ShiftMask) bits |= modifier_shift;
@@ -95,7 +96,7 @@ struct x11_window::x_state {
   Window window = 0;
   Visual* visual = nullptr;
   int depth = 0;
-  channel_place red{0}, green{0}, blue{0};
+  x11_channel_place red{0}, green{0}, blue{0};
   unsigned long opaque = 0;  // the alpha bits of a 32-bit visual, all set
   XImage* image = nullptr;
   std::vector<uint32_t> image_pixels;
@@ -152,9 +153,9 @@ bool x11_window::open(uintptr_t parent, int32_t width, int32_t height, window_li
     } else {
       x.visual = actual.visual;
       x.depth = actual.depth;
-      x.red = channel_place(x.visual->red_mask);
-      x.green = channel_place(x.visual->green_mask);
-      x.blue = channel_place(x.visual->blue_mask);
+      x.red = x11_channel_place(x.visual->red_mask);
+      x.green = x11_channel_place(x.visual->green_mask);
+      x.blue = x11_channel_place(x.visual->blue_mask);
       const unsigned long colour_bits = x.visual->red_mask | x.visual->green_mask | x.visual->blue_mask;
       x.opaque = x.depth == 32 ? (0xffffffffUL & ~colour_bits) : 0;
       XMapWindow(display, x.window);
