@@ -11,8 +11,6 @@
 
 namespace {
 
-ui::rect to_ui(const doc_rect& r) { return {r.left, r.top, r.right, r.bottom}; }
-
 class gui_visual_factory : public visual_factory {
  public:
   CVisualOb* create_visual(CDocOb& object, int view_type) override {

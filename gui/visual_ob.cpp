@@ -22,8 +22,6 @@ visual_state state;
 int live_windows = 0;
 std::unique_ptr<ui::canvas> shared_tile;
 
-ui::rect to_ui(const doc_rect& r) { return {r.left, r.top, r.right, r.bottom}; }
-
 bool same(const ui::rect& a, const ui::rect& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/doc_ob.h"
 #include "core/notifier.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/window_tree.h"
@@ -135,6 +136,9 @@ class it_visual_ob_list_empty : public it_visual_ob {
   void last() override {}
   void prev() override {}
 };
+
+// A document rectangle as the panel draws it.
+inline ui::rect to_ui(const doc_rect& r) { return {r.left, r.top, r.right, r.bottom}; }
 
 class CVisualOb : public Notifiable {
  public:
