@@ -8,6 +8,7 @@
 #include "core/document.h"
 #include "core/panel_box2.h"
 #include "core/portal.h"
+#include "gui/panel_box_view.h"
 
 namespace {
 
@@ -21,8 +22,9 @@ class gui_visual_factory : public visual_factory {
       if (view_type == kViewStructure) box->SetFlags(kVisualCentred, true);
       return box;
     }
-    if ((dynamic_cast<CPanelBox2*>(&object) || dynamic_cast<CPortal*>(&object)) && view_type == kViewPanel)
-      return new CDocObBox(&object, view_type);
+    if (view_type != kViewPanel) return nullptr;
+    if (auto* box = dynamic_cast<CPanelBox2*>(&object)) return new CPanelBoxWnd(box);
+    if (auto* portal = dynamic_cast<CPortal*>(&object)) return new CPortalWnd(portal);
     return nullptr;
   }
 
