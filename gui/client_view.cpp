@@ -9,6 +9,8 @@
 #include "core/panel_box2.h"
 #include "core/portal.h"
 #include "gui/panel_box_view.h"
+#include "gui/tab_box.h"
+#include "gui/tab_box_view.h"
 
 namespace {
 
@@ -25,6 +27,10 @@ class gui_visual_factory : public visual_factory {
     if (view_type != kViewPanel) return nullptr;
     if (auto* box = dynamic_cast<CPanelBox2*>(&object)) return new CPanelBoxWnd(box);
     if (auto* portal = dynamic_cast<CPortal*>(&object)) return new CPortalWnd(portal);
+    if (auto* tabs = dynamic_cast<CTabBox*>(&object)) {
+      rebuild_tabs_in_skin_font(*tabs);
+      return new CTabBoxWnd(tabs);
+    }
     return nullptr;
   }
 
