@@ -25,6 +25,12 @@ int32_t tab_width(const SkinFontInfo& category, const std::string& name) {
   return ui::measure_text(skin::get_font_cache(category).font, name).width + kTabPadding;
 }
 
+bool shown_around(CVisualOb* node, const CDocOb* object) {
+  for (CVisualOb* up = node; up; up = up->GetParent())
+    if (up->GetDocOb() == object) return true;
+  return false;
+}
+
 }  // namespace
 
 void rebuild_tabs_in_skin_font(CTabBox& box) {
@@ -189,6 +195,9 @@ void CTabBoxWnd::Show() {
   }
   const int view_type = parent->GetViewType();
   for (const tagedDocObject& t : box_->GetTagged()) {
+    // A file may place a box inside itself, or two boxes in each other: an object already shown
+    // around this box is not shown again inside it.
+    if (shown_around(this, t.object)) continue;
     CVisualOb* visual = t.object->CreateVisual(view_type);
     if (!visual) continue;
     current_tab_ = t.tab;

@@ -143,4 +143,15 @@ TEST_F(TabBoxes, APlacedObjectThatGoesTakesItsVisualWithIt) {
   EXPECT_EQ(wnd_->GetCurrentTab(), 1);
 }
 
+TEST_F(TabBoxes, ABoxPlacedInsideItselfIsNotShownThere) {
+  // Only a damaged file can say so; showing it must not recurse.
+  auto* other = static_cast<CTabBox*>(root_->AddChild(std::make_unique<CTabBox>(nullptr)));
+  box_->AddTagged(box_, 0);
+  box_->AddTagged(other, 0);
+  other->AddTagged(box_, 0);
+  wnd_->Hide();
+  wnd_->Show();
+  EXPECT_EQ(FaceAt(24 + 5, 40 + 5), CDocObBox::kFaceColour);
+}
+
 }  // namespace
