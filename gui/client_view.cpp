@@ -8,6 +8,9 @@
 #include "core/document.h"
 #include "core/panel_box2.h"
 #include "core/portal.h"
+#include "gui/panel_box_view.h"
+#include "gui/tab_box.h"
+#include "gui/tab_box_view.h"
 
 namespace {
 
@@ -19,8 +22,13 @@ class gui_visual_factory : public visual_factory {
       if (view_type == kViewStructure) box->SetFlags(kVisualCentred, true);
       return box;
     }
-    if ((dynamic_cast<CPanelBox2*>(&object) || dynamic_cast<CPortal*>(&object)) && view_type == kViewPanel)
-      return new CDocObBox(&object, view_type);
+    if (view_type != kViewPanel) return nullptr;
+    if (auto* box = dynamic_cast<CPanelBox2*>(&object)) return new CPanelBoxWnd(box);
+    if (auto* portal = dynamic_cast<CPortal*>(&object)) return new CPortalWnd(portal);
+    if (auto* tabs = dynamic_cast<CTabBox*>(&object)) {
+      rebuild_tabs_in_skin_font(*tabs);
+      return new CTabBoxWnd(tabs);
+    }
     return nullptr;
   }
 
