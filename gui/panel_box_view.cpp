@@ -21,7 +21,6 @@ namespace {
 constexpr const char* kLinesBitmap = "lines";
 constexpr const char* kTitleFont = "panel_group";
 
-ui::rect to_ui(const doc_rect& r) { return {r.left, r.top, r.right, r.bottom}; }
 doc_rect to_doc(const ui::rect& r) { return {r.left, r.top, r.right, r.bottom}; }
 
 EngineOwner* messages_of(CVisualOb& node) {

@@ -10,10 +10,6 @@
 
 RV_IMPLEMENT_SERIAL(CTabBox, 1)
 
-namespace {
-constexpr int32_t kTabPadding = 6;
-}  // namespace
-
 CTabBox::CTabBox(const Module_Info* type)
     : CDocOb(type),
       tab_list_parameter_(parameter_cug_xtra2::parameter_cug_xtra2_text(this, "Tab List", &CTabBox::SetTabList,

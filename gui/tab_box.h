@@ -29,6 +29,8 @@ class CTabBox : public CDocOb {
   RV_DECLARE_SERIAL(CTabBox)
 
  public:
+  // A tab is its name's text width and this much more.
+  static constexpr int32_t kTabPadding = 6;
   // The text width of a tab name in the skin's "tabbox" font; the panel supplies it.
   using TextWidth = std::function<int32_t(const std::string&)>;
 

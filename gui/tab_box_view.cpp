@@ -13,16 +13,13 @@
 namespace {
 
 constexpr const char* kTabFont = "tabbox";
-constexpr int32_t kTabPadding = 6;
-
-ui::rect to_ui(const doc_rect& r) { return {r.left, r.top, r.right, r.bottom}; }
 
 const SkinFontInfo& tab_font_of(SkinInfo* skin) {
   return skin ? *skin->FindFontInfo(kTabFont) : *SkinInfo::BuiltInFontInfo();
 }
 
 int32_t tab_width(const SkinFontInfo& category, const std::string& name) {
-  return ui::measure_text(skin::get_font_cache(category).font, name).width + kTabPadding;
+  return ui::measure_text(skin::get_font_cache(category).font, name).width + CTabBox::kTabPadding;
 }
 
 bool shown_around(CVisualOb* node, const CDocOb* object) {
