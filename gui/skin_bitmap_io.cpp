@@ -189,11 +189,10 @@ bool draw(const CSkinBitmap& bitmap, ui::canvas& target, int32_t x, int32_t y, i
 void draw_tiled(const CAnimBitmap& bitmap, ui::canvas& target, const ui::rect& area) {
   const ui::rect clipped = ui::intersect(area, target.clip_box());
   if (clipped.empty()) return;
-  // Tiles larger than the area are cut to it, so the sums below stay in range.
-  const int32_t tile_width =
-      std::min(bitmap.GetFrameWidth() > 0 ? bitmap.GetFrameWidth() : bitmap.GetWidth(), clipped.width());
-  const int32_t tile_height =
-      std::min(bitmap.GetFrameHeight() > 0 ? bitmap.GetFrameHeight() : bitmap.GetHeight(), clipped.height());
+  // The tile keeps its size whatever the area: the grid of copies must not move with the part
+  // being repainted. The sums below are taken in 64 bits.
+  const int32_t tile_width = bitmap.GetFrameWidth() > 0 ? bitmap.GetFrameWidth() : bitmap.GetWidth();
+  const int32_t tile_height = bitmap.GetFrameHeight() > 0 ? bitmap.GetFrameHeight() : bitmap.GetHeight();
   if (tile_width <= 0 || tile_height <= 0) return;
   auto round_down = [](int64_t v, int64_t step) { return (v >= 0 ? v : v - step + 1) / step * step; };
   const int64_t left = round_down(clipped.left, tile_width), top = round_down(clipped.top, tile_height);

@@ -3,29 +3,70 @@
 #include <algorithm>
 #include <string>
 
+#include "core/container.h"
 #include "core/document.h"
+#include "gui/panel_view_window.h"
+#include "platform/os/clock.h"
 #include "vst/rv_vst.h"
 
 namespace {
 
-// The window's own background, what shows where the panel has no background bitmap: the
-// system's caption-text colour.
-constexpr ui::colour kPanelBackground = ui::rgb(255, 255, 255);
+// Timer steps longer than this (a host that stopped calling idle) are cut to it.
+constexpr uint32_t kMaxTimerStepMs = 1000;
 
 int16_t side_of(int32_t stored, int32_t fallback) {
   return static_cast<int16_t>(stored > 0 ? std::min(stored, rv_vst_editor::kMaxSide) : fallback);
 }
 
+// The key flags of the visuals' mouse messages.
+uint32_t key_flags_of(uint32_t modifiers) {
+  constexpr uint32_t kLeftButton = 0x1;
+  uint32_t flags = 0;
+  if (modifiers & ui::modifier_shift) flags |= kKeyShift;
+  if (modifiers & ui::modifier_control) flags |= kKeyControl;
+  if (modifiers & ui::modifier_left_button) flags |= kLeftButton;
+  return flags;
+}
+
+// The first character of UTF-8 text; 0 for none or a malformed start.
+uint32_t first_character(const std::string& text) {
+  if (text.empty()) return 0;
+  const auto b = [&](size_t i) { return static_cast<uint8_t>(text[i]); };
+  const uint8_t lead = b(0);
+  if (lead < 0x80) return lead;
+  const size_t length = lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : lead >= 0xc0 ? 2 : 0;
+  if (length == 0 || text.size() < length) return 0;
+  uint32_t c = lead & (0x7f >> length);
+  for (size_t i = 1; i < length; ++i) {
+    if ((b(i) & 0xc0) != 0x80) return 0;
+    c = c << 6 | (b(i) & 0x3f);
+  }
+  return c;
+}
+
+bool any_invalid(const std::vector<ui::window*>& windows) {
+  for (const ui::window* w : windows)
+    if (w->shown() && (!w->invalid_area().empty() || any_invalid(w->children()))) return true;
+  return false;
+}
+
 }  // namespace
 
 rv_vst_editor::rv_vst_editor(RvVst* effect) : AEffEditor(effect), owner_(effect) {
-  const CRavelcordDocBase* document = effect->GetApp().GetDocument();
+  CRavelcordAppVST& app = effect->GetApp();
+  const CRavelcordDocBase* document = app.GetDocument();
   const bool sized = document != nullptr && document->panel_width > 0 && document->panel_height > 0;
   rect_.right = sized ? side_of(document->panel_width, kDefaultWidth) : kDefaultWidth;
   rect_.bottom = sized ? side_of(document->panel_height, kDefaultHeight) : kDefaultHeight;
+  view_ = std::make_unique<CRavelcordViewVST>(&app);
+  view_->SetDocOb(document ? document->FindMainContainer() : nullptr);
+  view_->SetRectTo({0, 0, rect_.right, rect_.bottom});
 }
 
-rv_vst_editor::~rv_vst_editor() { close(); }
+rv_vst_editor::~rv_vst_editor() {
+  close();
+  view_.reset();
+}
 
 bool rv_vst_editor::getRect(ERect** rect) {
   *rect = &rect_;
@@ -42,19 +83,74 @@ bool rv_vst_editor::open(void* parent_window) {
     return false;
   }
   system_window_ = parent_window;
+  // Every open builds the tree afresh from the document.
+  view_->SetParentWindow(&tree_);
+  if (CDocOb* shown = view_->GetDocOb()) shown->BuildClientView(*view_);
+  view_->Show();
+  // Keys and characters go to the tree's focus window: the view's until a node takes it.
+  tree_.set_focus(view_->GetCWnd());
+  last_tick_ms_ = os::milliseconds();
   return true;
 }
 
 void rv_vst_editor::close() {
+  view_->Hide();
+  tree_.set_screen(nullptr);
   window_.close();
   system_window_ = nullptr;
 }
 
-void rv_vst_editor::idle() {
+bool rv_vst_editor::is_view_attached() const { return window_.is_open() && view_->HasFlags(kVisualShown); }
+
+void rv_vst_editor::pump_events() {
   window_.pump();
+  const uint32_t now = os::milliseconds();
+  tree_.advance(std::min(now - last_tick_ms_, kMaxTimerStepMs));
+  last_tick_ms_ = now;
+  repaint_if_invalid();
+}
+
+void rv_vst_editor::idle() {
+  pump_events();
   owner_->GetApp().OnIdle();
 }
 
+void rv_vst_editor::repaint_if_invalid() {
+  if (window_.is_open() && any_invalid(tree_.top_level())) window_.invalidate();
+}
+
 void rv_vst_editor::paint(ui::canvas& surface) {
-  surface.fill_rect({0, 0, surface.width(), surface.height()}, kPanelBackground);
+  // Immediate repaints (drags) go to the surface too; the window shows them at its next paint.
+  tree_.set_screen(&surface);
+  for (ui::window* w : tree_.top_level()) tree_.invalidate(w);
+  tree_.paint(surface);
+}
+
+void rv_vst_editor::mouse_down(ui::mouse_button button, int32_t x, int32_t y, uint32_t modifiers) {
+  if (button == ui::mouse_button::middle) return;
+  tree_.mouse(button == ui::mouse_button::left ? ui::mouse_event::left_down : ui::mouse_event::right_down,
+              key_flags_of(modifiers), {x, y});
+  repaint_if_invalid();
+}
+
+void rv_vst_editor::mouse_up(ui::mouse_button button, int32_t x, int32_t y, uint32_t modifiers) {
+  if (button != ui::mouse_button::left) return;
+  tree_.mouse(ui::mouse_event::left_up, key_flags_of(modifiers), {x, y});
+  repaint_if_invalid();
+}
+
+void rv_vst_editor::mouse_move(int32_t x, int32_t y, uint32_t modifiers) {
+  tree_.mouse(ui::mouse_event::move, key_flags_of(modifiers), {x, y});
+  repaint_if_invalid();
+}
+
+void rv_vst_editor::key_down(uint32_t keysym, const std::string& text, uint32_t) {
+  tree_.key(keysym, true);
+  if (const uint32_t c = first_character(text)) tree_.character(c);
+  repaint_if_invalid();
+}
+
+void rv_vst_editor::key_up(uint32_t keysym, uint32_t) {
+  tree_.key(keysym, false);
+  repaint_if_invalid();
 }

@@ -1,13 +1,17 @@
 // The effect's editor: the size the host gives the plug-in's window, and the panel's X11 window
-// inside the host's window between the host's open and close. Owned by the effect; every call
+// inside the host's window between the host's open and close. The window shows the panel view
+// window on a window tree of its own; paint and input go through the tree into the visuals. Owned by the effect; every call
 // comes on the host's GUI thread, and nothing here touches the engine.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
+#include "platform/ui/window_tree.h"
 #include "platform/ui/x11_window.h"
 #include "platform/vst2/audio_effect.h"
 
+class CRavelcordViewVST;
 class RvVst;
 
 class rv_vst_editor : public AEffEditor, private ui::window_listener {
@@ -25,17 +29,30 @@ class rv_vst_editor : public AEffEditor, private ui::window_listener {
   // False, with a queued message, when the window cannot be made (no display, a bad parent).
   bool open(void* parent_window) override;
   void close() override;
-  // Pumps the window's events, then runs the application's idle work.
+  // Pumps the window's events and the tree's timers, then runs the application's idle work.
   void idle() override;
-  // Only the window's events: the effect's idle call while the editor is open.
-  void pump_events() { window_.pump(); }
-  bool is_view_attached() const { return window_.is_open(); }
+  // Only the window's events and timers: the effect's idle call while the editor is open.
+  void pump_events();
+  bool is_view_attached() const;
+  // The view window (tests drive it through the tree).
+  CRavelcordViewVST* view() const { return view_.get(); }
+  ui::window_tree& tree() { return tree_; }
 
  private:
-  // Paints the panel; a plain fill of the panel's background until the panel view draws it.
+  // Paints the whole window tree into the surface.
   void paint(ui::canvas& surface) override;
+  void mouse_down(ui::mouse_button button, int32_t x, int32_t y, uint32_t modifiers) override;
+  void mouse_up(ui::mouse_button button, int32_t x, int32_t y, uint32_t modifiers) override;
+  void mouse_move(int32_t x, int32_t y, uint32_t modifiers) override;
+  void key_down(uint32_t keysym, const std::string& text, uint32_t modifiers) override;
+  void key_up(uint32_t keysym, uint32_t modifiers) override;
+  // The window repaints at the next pump when input or a timer left anything invalid.
+  void repaint_if_invalid();
 
   RvVst* owner_;
   ERect rect_{};
+  ui::window_tree tree_;
+  std::unique_ptr<CRavelcordViewVST> view_;
+  uint32_t last_tick_ms_ = 0;
   ui::x11_window window_;
 };

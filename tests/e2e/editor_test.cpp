@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "gui/skin_folder.h"
+#include "platform/ui/bmp_reader.h"
 #include "tests/e2e/host_runner.h"
 #include "tests/e2e/x_server.h"
 #include "tests/support/patch_writer.h"
@@ -22,7 +24,6 @@ using host_runner::temp_folder;
 
 constexpr int kWidth = 320;
 constexpr int kHeight = 200;
-constexpr uint32_t kPanelBackground = 0xFFFFFF;
 constexpr uint32_t kHostBackground = 0x203040;  // what the test host paints around the editor
 
 struct rgb_image {
@@ -44,6 +45,15 @@ bool read_png(const std::string& path, rgb_image& image) {
   image.height = static_cast<int>(png.height);
   image.bytes.resize(PNG_IMAGE_SIZE(png));
   return png_image_finish_read(&png, nullptr, image.bytes.data(), 0, nullptr) != 0;
+}
+
+// The default skin's "background" picture, as the plug-in carries it.
+ui::canvas default_background() {
+  std::string bytes, path, error;
+  ui::canvas picture;
+  EXPECT_TRUE(skin::read_skin_file(skin::kDefaultSkinName, "background.bmp", bytes, path)) << path;
+  EXPECT_TRUE(ui::read_bmp(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), picture, error)) << error;
+  return picture;
 }
 
 class Editor : public ::testing::Test {
@@ -113,9 +123,13 @@ TEST_F(Editor, OpensOnePaintedChildOfThePanelSizeAndLeavesNoWindowBehind) {
     ASSERT_TRUE(read_png(shot, image));
     ASSERT_GT(image.width, kWidth);
     ASSERT_GT(image.height, kHeight);
-    // The editor's window covers exactly the panel; the host's window shows beyond it.
+    // The editor's window covers exactly the panel, tiled with the skin's background from 0,0;
+    // the host's window shows beyond it.
+    const ui::canvas tile = default_background();
+    ASSERT_GT(tile.width(), 0);
+    ASSERT_GT(tile.height(), 0);
     for (auto [x, y] : {std::pair{0, 0}, {kWidth - 1, 0}, {0, kHeight - 1}, {kWidth - 1, kHeight - 1}, {kWidth / 2, kHeight / 2}})
-      EXPECT_EQ(image.at(x, y), kPanelBackground) << x << "," << y;
+      EXPECT_EQ(image.at(x, y), tile.pixel(x % tile.width(), y % tile.height()) & 0xFFFFFFu) << x << "," << y;
     for (auto [x, y] : {std::pair{kWidth, 0}, {0, kHeight}, {kWidth, kHeight}, {image.width - 1, image.height - 1}})
       EXPECT_EQ(image.at(x, y), kHostBackground) << x << "," << y;
   }

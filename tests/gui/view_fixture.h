@@ -14,6 +14,7 @@
 #include "core/document.h"
 #include "core/module_info.h"
 #include "gui/client_view.h"
+#include "gui/my_view.h"
 #include "platform/ui/window_tree.h"
 #include "registry/startup.h"
 

@@ -4,6 +4,7 @@
 
 #include "core/cug.h"
 #include "gui/client_view.h"
+#include "gui/my_view.h"
 #include "platform/ui/menu.h"
 #include "tests/gui/view_fixture.h"
 

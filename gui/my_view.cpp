@@ -1,0 +1,221 @@
+#include "gui/my_view.h"
+
+#include <algorithm>
+
+#include "core/anim_bitmap.h"
+#include "core/application.h"
+#include "core/container.h"
+#include "core/document.h"
+#include "core/skin_info.h"
+#include "core/skin_list.h"
+#include "gui/skin_bitmap_io.h"
+#include "gui/skin_folder.h"
+#include "platform/os/clock.h"
+
+namespace {
+
+constexpr int kNotifyInvalidateView = 4;
+constexpr const char* kBackgroundBitmap = "background";
+
+EngineOwner* messages_of(CContainer* container) {
+  CRavelcordDocBase* document = container ? container->GetDocument() : nullptr;
+  return document ? document->GetApp() : nullptr;
+}
+
+}  // namespace
+
+CMyView::CMyView(int view_type) : last_click_ms_(os::milliseconds()), view_type_(view_type) {
+  SetFlags(kVisualStretchWidth | kVisualOwned | kVisualStretchHeight, true);
+}
+
+CMyView::~CMyView() {
+  WatchContainer(false);
+  CMyView::Hide();
+  // The view made them all.
+  while (!children_.empty()) {
+    CVisualOb* child = children_.back();
+    children_.pop_back();
+    child->SetParent(nullptr);
+    delete child;
+  }
+}
+
+void CMyView::WatchContainer(bool on) {
+  if (!container_ || watching_ == on) return;
+  watching_ = on;
+  if (on)
+    container_->AddWatcher(this);
+  else
+    container_->RemoveWatcher(this);
+}
+
+void CMyView::SetContainer(CContainer* container) {
+  WatchContainer(false);
+  for (CVisualOb* child : Children()) {
+    RemoveChild(child);
+    delete child;
+  }
+  container_ = container;
+  if (!container_) return;
+  for (const std::unique_ptr<CDocOb>& child : container_->GetChildren()) AddVisualOf(child.get(), false);
+  WatchContainer(true);
+}
+
+void CMyView::AddVisualOf(CDocOb* object, bool keep_inside) {
+  CVisualOb* visual = object->CreateVisual(view_type_);
+  if (!visual) return;
+  AdoptChild(visual);
+  if (HasFlags(kVisualShown)) visual->Show();
+  if (keep_inside) KeepChildInside(visual);
+}
+
+CVisualOb* CMyView::FindVisualOf(const CDocOb* object) {
+  for (CVisualOb* child : children_)
+    if (child->GetDocOb() == object) return child;
+  return nullptr;
+}
+
+void CMyView::SelectInRect(const ui::rect& r) {
+  for (CVisualOb* child : Children()) {
+    const ui::rect c = child->GetRect();
+    child->SetSelected(ui::contains(r, {c.left, c.top}) && ui::contains(r, {c.right, c.bottom}));
+  }
+}
+
+void CMyView::OnNotify(Notifier* source, int code, intptr_t data) {
+  if (!container_ || source != static_cast<Notifier*>(container_)) {
+    CPaintObject::OnNotify(source, code, data);
+    return;
+  }
+  switch (code) {
+    case kNotifyGoingAway:
+      watching_ = false;
+      container_ = nullptr;
+      return;
+    case kNotifyInvalidateView:
+      Invalidate();
+      return;
+    case kNotifyChildChanged:
+      if (CVisualOb* visual = FindVisualOf(reinterpret_cast<const CDocOb*>(data));
+          visual && visual->HasFlags(kVisualShown)) {
+        visual->Hide();
+        visual->Show();
+        visual->BringToFront();
+      }
+      return;
+    case kNotifyChildAdded:
+      AddVisualOf(reinterpret_cast<CDocOb*>(data), true);
+      return;
+    case kNotifyRemoving:
+      // Several visuals may show one object (none should, but none may outlive it).
+      while (CVisualOb* visual = FindVisualOf(reinterpret_cast<const CDocOb*>(data))) {
+        RemoveChild(visual);
+        delete visual;
+      }
+      return;
+    case kNotifySkinChanged:
+      LoadBackground();
+      for (CVisualOb* child : Children()) {
+        if (!child->HasFlags(kVisualShown)) continue;
+        child->Hide();
+        child->Show();
+      }
+      Invalidate();
+      return;
+    default:
+      // The scroll position and the frame's size come with the scroll decorator.
+      return;
+  }
+}
+
+bool CMyView::IsEditMode() { return container_ && container_->IsEditEnabled(); }
+
+int CMyView::GetGridSize() {
+  CRavelcordDocBase* document = container_ ? container_->GetDocument() : nullptr;
+  return document && document->GetApp() ? document->GetApp()->GetGridStep() : 1;
+}
+
+SkinInfo* CMyView::GetSkin() {
+  if (view_type_ == kViewPanel && container_) return skin::find_skin(container_->GetSkin(), messages_of(container_));
+  return CPaintObject::GetSkin();
+}
+
+void CMyView::LoadBackground() {
+  background_ = nullptr;
+  if (view_type_ != kViewPanel) return;
+  if (SkinInfo* skin = GetSkin()) background_ = skin::get_bitmap(*skin, kBackgroundBitmap, messages_of(container_));
+}
+
+void CMyView::Show() {
+  LoadBackground();
+  CPaintObject::Show();
+}
+
+void CMyView::OnCommand(int id, int x, int y) {
+  if (container_ && (id == kCommandStructure || id == kCommandPanelEdit)) {
+    container_->OnCommand(view_type_, id);
+  } else if (id == kCommandAbout) {
+    ShowAboutBox();
+  } else if (container_ && id >= kFirstSkinCommand && id <= kLastSkinCommand) {
+    if (SkinInfo* skin = SkinList::GetAt(id - kFirstSkinCommand)) container_->SetSkin(skin->GetName());
+  } else {
+    CPaintObject::OnCommand(id, x, y);
+  }
+}
+
+void CMyView::Paint(ui::canvas& dc) {
+  // The root view is never framed: nothing of the painted object's own frame.
+  if (!HasFlags(kVisualShown) || !background_ || background_->GetWidth() <= 0) return;
+  if (background_->GetMouseResponse() != 0) {
+    const int32_t w = background_->GetFrameWidth() > 0 ? background_->GetFrameWidth() : background_->GetWidth();
+    const int32_t h = background_->GetFrameHeight() > 0 ? background_->GetFrameHeight() : background_->GetHeight();
+    skin::draw(*background_, dc, 0, 0, w, h, 0, 0);
+  } else {
+    skin::draw_tiled(*background_, dc, dc.clip_box());
+  }
+}
+
+ui::rect CMyView::DragBox() const {
+  return {std::min(start_.x, last_.x), std::min(start_.y, last_.y), std::max(start_.x, last_.x) + 1,
+          std::max(start_.y, last_.y) + 1};
+}
+
+void CMyView::Draw(ui::canvas& dc) {
+  CPaintObject::Draw(dc);
+  if (boxing_) dc.focus_rect(DragBox());
+}
+
+void CMyView::HandleLButtonDown(uint32_t key_flags, int x, int y) {
+  SelectOnClick(key_flags);
+  if (!IsEditMode()) {
+    const uint32_t now = os::milliseconds();
+    if (now - last_click_ms_ < kDoubleClickMs) ShowAboutBox();
+    last_click_ms_ = now;
+    return;
+  }
+  TakeFocus();
+  CaptureMouse();
+  if (!(key_flags & (kKeyShift | kKeyControl)) && container_) container_->SelectAllChildren(false, nullptr);
+  start_ = last_ = {x, y};
+  boxing_ = true;
+  InvalidateArea(DragBox());
+}
+
+void CMyView::HandleMouseMove(uint32_t, int x, int y) {
+  if (!boxing_ || GetCaptureObject() != this) return;
+  // The points are kept in view coordinates, so a scrolling frame leaves the box anchored.
+  if (CWndOb* window = GetWindowAncestor()) window->AutoScroll(MapPointTo(window, {x, y}));
+  InvalidateArea(DragBox());
+  last_ = {x, y};
+  InvalidateArea(DragBox());
+}
+
+void CMyView::HandleLButtonUp(uint32_t, int x, int y) {
+  if (!boxing_) return;
+  ReleaseMouse();
+  InvalidateArea(DragBox());
+  boxing_ = false;
+  last_ = {x, y};
+  const ui::rect box{std::min(start_.x, x), std::min(start_.y, y), std::max(start_.x, x), std::max(start_.y, y)};
+  if (box.width() > kMinBoxSide && box.height() > kMinBoxSide) SelectInRect(box);
+}

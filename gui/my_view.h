@@ -1,0 +1,75 @@
+// The painted root of one container's view: the panel, which shows the container's controls on
+// its skin's background, or the structure view of its modules. The container fills it with its
+// children's visuals and keeps it told of children added, removed or changed and of skin
+// changes; the view answers the nodes' questions (edit mode, grid, skin), paints the
+// background, selects with a box dragged on empty space and carries out the view's commands.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "gui/visual_ob.h"
+
+class CAnimBitmap;
+class CContainer;
+
+class CMyView : public CPaintObject {
+ public:
+  explicit CMyView(int view_type);
+  ~CMyView() override;
+
+  // Fills the view with the visuals of the container's children, in child order, and watches it.
+  void SetContainer(CContainer* container);
+  CContainer* GetContainer() const { return container_; }
+  // Every child whose top-left and bottom-right corners both lie inside r (right and bottom
+  // edges excluded) is selected, every other one deselected.
+  void SelectInRect(const ui::rect& r);
+  // The about box; the document carries no about text yet, so there is nothing to show.
+  virtual void ShowAboutBox() {}
+  // The visual showing the object, or null.
+  CVisualOb* FindVisualOf(const CDocOb* object);
+  const CAnimBitmap* GetBackground() const { return background_; }
+
+  void OnNotify(Notifier* source, int code, intptr_t data) override;
+  bool IsEditMode() override;
+  int GetGridSize() override;
+  int GetViewType() override { return view_type_; }
+  SkinInfo* GetSkin() override;
+  std::unique_ptr<it_visual_ob> NewChildIterator() override { return std::make_unique<it_visual_ob_list>(children_); }
+  void OnCommand(int id, int x, int y) override;
+  void Show() override;
+  visual_size GetMinSize() override { return {3000, 3000}; }
+  void Draw(ui::canvas& dc) override;
+  void Paint(ui::canvas& dc) override;
+  void HandleLButtonDown(uint32_t key_flags, int x, int y) override;
+  void HandleMouseMove(uint32_t key_flags, int x, int y) override;
+  void HandleLButtonUp(uint32_t key_flags, int x, int y) override;
+
+  // Commands the view carries out itself.
+  static constexpr int kCommandStructure = 34915;
+  static constexpr int kCommandPanelEdit = 34917;
+  static constexpr int kCommandAbout = 34923;
+  static constexpr int kFirstSkinCommand = 35128;
+  static constexpr int kLastSkinCommand = 35177;
+  // Presses closer together than this outside edit mode open the about box.
+  static constexpr uint32_t kDoubleClickMs = 200;
+  // A selection box must be wider and higher than this.
+  static constexpr int kMinBoxSide = 4;
+
+ private:
+  // At the back; a child added later is pulled inside the view when placed far outside.
+  void AddVisualOf(CDocOb* object, bool keep_inside);
+  void WatchContainer(bool on);
+  void LoadBackground();
+  ui::rect DragBox() const;
+
+  ui::point start_;  // of a box drag, in view coordinates
+  ui::point last_;
+  bool boxing_ = false;
+  std::vector<CVisualOb*> children_;
+  CContainer* container_ = nullptr;
+  bool watching_ = false;
+  CAnimBitmap* background_ = nullptr;
+  uint32_t last_click_ms_;
+  int view_type_;
+};

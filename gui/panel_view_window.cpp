@@ -1,0 +1,87 @@
+#include "gui/panel_view_window.h"
+
+#include "core/doc_ob.h"
+#include "gui/skin_folder.h"
+
+namespace {
+
+struct command_range {
+  int first;
+  int last;
+};
+constexpr command_range kRelayed[] = {{34909, 34912}, {34915, 34923}, {34927, 35127}};
+
+}  // namespace
+
+CRavelcordViewBase::CRavelcordViewBase(EngineOwner* messages) : messages_(messages) {
+  skin::find_skin(skin::kDefaultSkinName, messages_);
+}
+
+CRavelcordViewBase::~CRavelcordViewBase() {
+  if (object_) object_->OnViewClosed(view_type_);
+  CRavelcordViewBase::Hide();
+}
+
+SkinInfo* CRavelcordViewBase::GetSkin() { return skin::find_skin(skin::kDefaultSkinName, messages_); }
+
+void CRavelcordViewBase::Show() {
+  if (!parent_) return;
+  const ui::rect r = GetRect();
+  ui::rect placed{0, 0, r.width(), r.height()};
+  CWndOb::SetRect(placed);
+  CreateWindowOn(parent_);
+  if (content_) content_->SetRectTo(GetLocalRect());
+  CWndOb::Show();
+}
+
+void CRavelcordViewBase::SetRect(ui::rect& r) {
+  if (content_) content_->SetRectTo({0, 0, r.width(), r.height()});
+  CWndOb::SetRect(r);
+}
+
+visual_size CRavelcordViewBase::GetMinSize() { return content_ ? content_->GetMinSize() : CWndOb::GetMinSize(); }
+
+bool CRavelcordViewBase::IsRelayedCommand(int id) {
+  for (const command_range& range : kRelayed)
+    if (id >= range.first && id <= range.last) return true;
+  return false;
+}
+
+bool CRavelcordViewBase::RelayCommand(int id) {
+  if (!IsRelayedCommand(id)) return false;
+  // None of these ids records an undo step, so the command goes to the target directly.
+  CVisualOb* target = GetMenuTarget();
+  if (!target) return true;
+  const ui::point at = GetMenuPoint();
+  const ui::point scroll = GetScrollOrigin();
+  const ui::point p = MapPointTo(target, {at.x + scroll.x, at.y + scroll.y});
+  SetMenuTarget(nullptr);
+  target->OnCommand(id, p.x, p.y);
+  return true;
+}
+
+CRavelcordViewVST::CRavelcordViewVST(EngineOwner* messages) : CRavelcordViewBase(messages) {
+  SetFlags(kVisualPluginRoot, true);
+}
+
+CRavelcordViewVST::~CRavelcordViewVST() { CRavelcordViewBase::Hide(); }
+
+void CRavelcordViewVST::on_mouse(ui::mouse_event event, uint32_t key_flags, ui::point p) {
+  ui::window* own = GetCWnd();
+  const bool captured = own && own->tree().capture() == own;
+  switch (event) {
+    case ui::mouse_event::left_down:
+      RouteLButtonDown(key_flags, p.x, p.y);
+      return;
+    case ui::mouse_event::move:
+      if (captured) RouteMouseMove(key_flags, p.x, p.y);
+      return;
+    case ui::mouse_event::left_up:
+      if (captured) RouteLButtonUp(key_flags, p.x, p.y);
+      return;
+    case ui::mouse_event::right_down:
+      menu_ = ui::menu();
+      if (!GetCaptureObject()) RouteContextMenu(menu_, p.x, p.y);
+      return;
+  }
+}

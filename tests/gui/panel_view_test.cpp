@@ -1,0 +1,186 @@
+// The root view of a panel on its skin's background, and the panel view window that the editor
+// shows it in: painting, selection by click and box, skin commands and the relayed commands.
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "core/skin_list.h"
+#include "gui/panel_view_window.h"
+#include "gui/skin_folder.h"
+#include "tests/gui/skin_test_files.h"
+#include "tests/gui/view_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace gui_test {
+namespace {
+
+constexpr int kTileWidth = 16;
+constexpr int kTileHeight = 8;
+
+// Every pixel of the picture differs from its neighbours, so a tile placed wrongly shows.
+ui::colour pattern(int x, int y) { return ui::rgb(x * 15, y * 30, 77); }
+
+ui::canvas patterned_tile() {
+  ui::canvas picture(kTileWidth, kTileHeight);
+  for (int y = 0; y < kTileHeight; ++y)
+    for (int x = 0; x < kTileWidth; ++x) picture.fill_rect({x, y, x + 1, y + 1}, pattern(x, y));
+  return picture;
+}
+
+class PanelView : public ViewFixture {
+ protected:
+  void SetUp() override {
+    ViewFixture::SetUp();
+    root_dir_ = fs::temp_directory_path() / ("rv_panel_view_" + std::to_string(::getpid()) + "_" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root_dir_);
+    skin_test::write_file(root_dir_ / "Stripes" / "background.bmp", skin_test::bmp_of(patterned_tile()));
+    skin_test::write_file(root_dir_ / "Plain" / "background.bmp",
+                          skin_test::bmp_of(ui::canvas(kTileWidth, kTileHeight, kPlain)));
+    skin::set_skins_root(root_dir_.string());
+    SkinList::AddRef();
+    root_->SetSkin("Stripes");
+  }
+  void TearDown() override {
+    ViewFixture::TearDown();
+    SkinList::Release();
+    skin::set_skins_root(std::string());
+    fs::remove_all(root_dir_);
+  }
+
+  CUG* AddPanelBox(doc_rect r) {
+    CUG* box = AddBox(r);
+    box->SetRect(kViewPanel, r);
+    return box;
+  }
+
+  ui::canvas PaintAll() {
+    ui::canvas screen(400, 300);
+    for (ui::window* w : tree_.top_level()) tree_.invalidate(w);
+    tree_.paint(screen);
+    return screen;
+  }
+
+  static constexpr ui::colour kPlain = ui::rgb(40, 200, 90);
+  fs::path root_dir_;
+};
+
+TEST_F(PanelView, TheSkinBackgroundIsTiledFromTheTopLeftOnEveryRepaint) {
+  CMyView* view = OpenView(kViewPanel);
+  ASSERT_NE(view, nullptr);
+  ASSERT_NE(view->GetBackground(), nullptr);
+  const ui::canvas screen = PaintAll();
+  for (auto [x, y] : {std::pair{3, 5}, {0, 0}, {kTileWidth - 1, kTileHeight - 1}}) {
+    SCOPED_TRACE(testing::Message() << x << "," << y);
+    EXPECT_EQ(screen.pixel(x, y), pattern(x, y));
+    EXPECT_EQ(screen.pixel(x + kTileWidth, y), pattern(x, y));
+    EXPECT_EQ(screen.pixel(x + 5 * kTileWidth, y + 7 * kTileHeight), pattern(x, y));
+  }
+  // A repaint of a part narrower than a tile, away from the grid, keeps the grid.
+  ui::canvas part(400, 300);
+  tree_.invalidate(host_->GetCWnd(), {21, 3, 30, 6});
+  tree_.paint(part);
+  EXPECT_EQ(part.pixel(21, 3), pattern(21 - kTileWidth, 3));
+  EXPECT_EQ(part.pixel(29, 5), pattern(29 - kTileWidth, 5));
+}
+
+TEST_F(PanelView, TheSkinCommandReloadsTheBackgroundAtOnce) {
+  CMyView* view = OpenView(kViewPanel);
+  ASSERT_NE(view, nullptr);
+  ASSERT_NE(skin::find_skin("Plain", nullptr), nullptr);
+  const int plain = SkinList::IndexOf("Plain");
+  ASSERT_GE(plain, 0);
+  view->OnCommand(CMyView::kFirstSkinCommand + plain, 0, 0);
+  EXPECT_EQ(root_->GetSkin(), "Plain");
+  EXPECT_EQ(PaintAll().pixel(20, 20), kPlain);
+}
+
+TEST_F(PanelView, AClickSelectsTheControlUnderItAndOneOnTheBackgroundClearsTheSelection) {
+  CUG* box = AddPanelBox({40, 40, 80, 64});
+  ASSERT_NE(OpenView(kViewPanel), nullptr);
+  Click(50, 50);
+  EXPECT_TRUE(box->GetSelectedFlag());
+  Click(200, 200);
+  EXPECT_FALSE(box->GetSelectedFlag());
+}
+
+TEST_F(PanelView, ABoxDraggedOnEmptySpaceSelectsWhatLiesWhollyInsideIt) {
+  CUG* inside = AddPanelBox({40, 40, 80, 64});
+  CUG* across = AddPanelBox({100, 40, 160, 64});
+  struct drag {
+    const char* name;
+    ui::point from, to;
+    bool inside, across;
+  };
+  const drag drags[] = {
+      {"top-left to bottom-right", {30, 30}, {120, 90}, true, false},
+      {"bottom-right to top-left", {120, 90}, {30, 30}, true, false},
+      {"right edge on the box's corner excluded", {30, 30}, {80, 64}, false, false},
+      {"both", {30, 30}, {170, 90}, true, true},
+      {"4 by 4 is too small", {300, 200}, {304, 204}, false, false},
+  };
+  ASSERT_NE(OpenView(kViewPanel), nullptr);
+  for (const drag& d : drags) {
+    SCOPED_TRACE(d.name);
+    across->SetSelected(true, false);
+    Press(d.from.x, d.from.y);
+    Move((d.from.x + d.to.x) / 2, (d.from.y + d.to.y) / 2);
+    Move(d.to.x, d.to.y);
+    Release(d.to.x, d.to.y);
+    EXPECT_EQ(inside->GetSelectedFlag(), d.inside);
+    EXPECT_EQ(across->GetSelectedFlag(), d.across);
+  }
+}
+
+class PanelViewWindow : public PanelView {
+ protected:
+  // What the editor does on open.
+  void Open(CRavelcordViewVST& window) {
+    window.SetDocOb(root_);
+    window.SetRectTo({0, 0, 200, 100});
+    window.SetParentWindow(&tree_);
+    root_->BuildClientView(window);
+    window.Show();
+  }
+};
+
+TEST_F(PanelViewWindow, EveryOpenBuildsThePanelAfreshAndCloseTakesItAway) {
+  CRavelcordViewVST window(&app_);
+  for (int cycle = 0; cycle < 2; ++cycle) {
+    SCOPED_TRACE(cycle);
+    Open(window);
+    auto* view = dynamic_cast<CMyView*>(window.GetContent());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->GetViewType(), kViewPanel);
+    EXPECT_EQ(view->GetRect().width(), 200);
+    EXPECT_EQ(PaintAll().pixel(kTileWidth + 2, 1), pattern(2, 1));
+    EXPECT_NE(root_->GetOpenViews() & kViewPanel, 0);
+    window.Hide();
+    EXPECT_EQ(window.GetContent(), nullptr);
+    EXPECT_TRUE(tree_.top_level().empty());
+  }
+}
+
+TEST_F(PanelViewWindow, OnlyItsCommandRangesAreRelayedAndMovesWithoutCaptureAreDropped) {
+  for (auto [id, relayed] : {std::pair{34908, false}, {34909, true}, {34912, true}, {34913, false}, {34915, true},
+                             {34923, true}, {34926, false}, {34927, true}, {35127, true}, {35128, false}})
+    EXPECT_EQ(CRavelcordViewBase::IsRelayedCommand(id), relayed) << id;
+
+  CRavelcordViewVST window(&app_);
+  Open(window);
+  const int plain = (skin::find_skin("Plain", nullptr), SkinList::IndexOf("Plain"));
+  tree_.mouse(ui::mouse_event::right_down, 0, {50, 50});
+  EXPECT_EQ(CVisualOb::GetMenuTarget(), window.GetContent());
+  // The skin commands never reach the root view through this window.
+  EXPECT_FALSE(window.RelayCommand(CMyView::kFirstSkinCommand + plain));
+  EXPECT_EQ(root_->GetSkin(), "Stripes");
+  // A release with no press before it finds no capture and selects nothing.
+  CUG* box = AddPanelBox({10, 10, 190, 90});
+  Release(50, 50);
+  EXPECT_FALSE(box->GetSelectedFlag());
+  window.Hide();
+}
+
+}  // namespace
+}  // namespace gui_test
