@@ -136,7 +136,9 @@ int CMyView::GetGridSize() {
 }
 
 SkinInfo* CMyView::GetSkin() {
-  if (view_type_ == kViewPanel && container_) return skin::find_skin(container_->GetSkin(), messages_of(container_));
+  // Without a skin list in use (nothing has read a patch) the host's skin stands.
+  if (view_type_ == kViewPanel && container_)
+    if (SkinInfo* skin = skin::find_skin(container_->GetSkin(), messages_of(container_))) return skin;
   return CPaintObject::GetSkin();
 }
 

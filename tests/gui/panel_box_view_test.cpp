@@ -42,6 +42,10 @@ class PanelDecorations : public ViewFixture {
     skin::draw(*lines, probe, 0, 0, 1, 1, 0, 0);
     line_colour_ = probe.pixel(0, 0);
     skin_.AddBitmap(std::move(lines));
+    // A white panel background, so the checks below see the decorations alone.
+    auto background = std::make_unique<CAnimBitmap>("background");
+    background->SetPicture(8, 8, std::vector<uint32_t>(64, 0xffffff00u), false);
+    skin_.AddBitmap(std::move(background));
     quarter_ = skin::get_font_cache(*skin_.FindFontInfo("panel_group")).height / 4;
   }
 
