@@ -4,6 +4,7 @@
 #include <climits>
 #include <vector>
 
+#include "gui/skin_global_txt.h"
 #include "platform/os/message_service.h"
 #include "platform/ui/bmp_reader.h"
 
@@ -32,21 +33,6 @@ std::vector<std::string_view> settings_words(std::string_view rest) {
     while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t' || rest.front() == '\r')) rest.remove_prefix(1);
   }
   return words;
-}
-
-// Decimal as the C library reads it: leading digits, 0 when there are none.
-int32_t number(std::string_view s) {
-  bool negative = false;
-  if (!s.empty() && (s.front() == '-' || s.front() == '+')) {
-    negative = s.front() == '-';
-    s.remove_prefix(1);
-  }
-  uint32_t value = 0;
-  for (char c : s) {
-    if (c < '0' || c > '9') break;
-    value = value * 10u + static_cast<uint32_t>(c - '0');
-  }
-  return static_cast<int32_t>(negative ? 0u - value : value);
 }
 
 int32_t mouse_response_of(char c, int32_t current) {
@@ -109,7 +95,7 @@ bool apply_settings(CAnimBitmap& bitmap, std::string_view text, int32_t& transpa
     if (words.size() < 2) continue;
     const std::string_view key = words[0];
     const size_t values = words.size() - 1;
-    auto value = [&](size_t i) { return number(words[i]); };
+    auto value = [&](size_t i) { return read_c_number(words[i], 10); };
     if (key == "type") {
       const std::string_view word = words[1];
       if (word == "slider") bitmap.SetType(CAnimBitmap::kSlider);

@@ -16,9 +16,15 @@ std::string_view trim(std::string_view s) {
   return s;
 }
 
-// A decimal or hexadecimal number as the C library reads it: leading digits, 0 when there are
-// none, wrapping like the 32-bit value it is stored in.
-int32_t read_number(std::string_view s, int base) {
+std::string lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+}  // namespace
+
+int32_t read_c_number(std::string_view s, int base) {
   s = trim(s);
   bool negative = false;
   if (!s.empty() && (s.front() == '-' || s.front() == '+')) {
@@ -36,14 +42,6 @@ int32_t read_number(std::string_view s, int base) {
   }
   return static_cast<int32_t>(negative ? 0u - value : value);
 }
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
-}  // namespace
 
 std::vector<std::string> split_global_txt_line(std::string_view rest) {
   std::vector<std::string> words;
@@ -104,10 +102,10 @@ std::vector<std::unique_ptr<SkinFontInfo>> parse_global_txt(std::string_view tex
         if (found) break;
       }
     } else if (key == "font-size") {
-      set(current->GetFace(), read_number(words[1], 10), current->GetColour());
+      set(current->GetFace(), read_c_number(words[1], 10), current->GetColour());
     } else if (key == "font-color") {
       const std::string_view value = words[1];
-      const int32_t colour = value.front() == '#' ? read_number(value.substr(1), 16) : read_number(value, 10);
+      const int32_t colour = value.front() == '#' ? read_c_number(value.substr(1), 16) : read_c_number(value, 10);
       set(current->GetFace(), current->GetSize(), colour);
     }
   }

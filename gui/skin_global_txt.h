@@ -10,6 +10,7 @@
 // (so it may hold spaces and commas); a word starting with ";" ends the line.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -22,6 +23,10 @@ namespace skin {
 // The most a file gives: longer files, lines and lists are cut there.
 constexpr size_t kGlobalTxtMaxBytes = 1 << 20;
 constexpr size_t kGlobalTxtMaxCategories = 256;
+
+// A decimal or hexadecimal number as the C library reads it: leading white space skipped, then
+// leading digits, 0 when there are none, wrapping like the 32-bit value it is stored in.
+int32_t read_c_number(std::string_view s, int base);
 
 // The words of one line, quotes taken off, as the file's grammar splits them.
 std::vector<std::string> split_global_txt_line(std::string_view line);
