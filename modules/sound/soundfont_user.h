@@ -44,7 +44,8 @@ class ug_soundfont_user {
   float interpolate_from(const int16_t* data, uint32_t index, int64_t frac, uint32_t end) const {
     const float* row = kernel_.data() + ((static_cast<int32_t>(frac >> 19) & 31) << 4);
     const float f = static_cast<float>(static_cast<int32_t>(frac & 0x7FFFF)) * (1.0f / 524288.0f);
-    if (index < 3 || index + 4 >= end) return interpolate_near_end(index, row, f, end);
+    // In 64 bits: an index near the top of its range must not wrap past the end check.
+    if (index < 3 || uint64_t{index} + 4 >= end) return interpolate_near_end(index, row, f, end);
     const int16_t* p = data + index - 3;
     const lanes_f32 low = {static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2]),
                            static_cast<float>(p[3])};
