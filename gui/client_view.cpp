@@ -8,6 +8,7 @@
 #include "core/portal.h"
 #include "gui/my_view.h"
 #include "gui/panel_box_view.h"
+#include "gui/scroll_decorator.h"
 #include "gui/tab_box.h"
 #include "gui/tab_box_view.h"
 
@@ -36,14 +37,23 @@ class gui_visual_factory : public visual_factory {
     const int view_type = host.GetViewType();
     if (!container || (view_type != kViewPanel && view_type != kViewStructure)) return;
     container->OnViewBuilt(view_type);
-    // In the editor (kVisualPluginRoot) the view fills the window directly; elsewhere it goes
-    // into a ScrollDecorator (to come).
     auto* view = new CMyView(view_type);
     const ui::rect area = host.GetLocalRect();
-    host.AddOwnedChild(view, false);
-    view->SetRectTo(area);
+    CVisualOb* outer = view;
+    // The plug-in's editor (kVisualPluginRoot) shows the view filling its window; elsewhere the
+    // view scrolls in a frame that starts where the container was last scrolled to.
+    if (!host.HasFlags(kVisualPluginRoot)) {
+      auto* frame = new ScrollDecorator;
+      frame->SetSizeMode(ScrollDecorator::kSizeChildren);
+      frame->AddOwnedChild(view, false);
+      const doc_point origin = container->GetScrollOrigin(view_type);
+      frame->SetScrollPos(origin.x, origin.y);
+      outer = frame;
+    }
+    host.AddOwnedChild(outer, false);
     view->SetContainer(container);
-    if (host.HasFlags(kVisualShown)) view->Show();
+    outer->SetRectTo(area);
+    if (host.HasFlags(kVisualShown)) outer->Show();
   }
 
   void build_visuals(CUG&, CVisualOb&) override {}

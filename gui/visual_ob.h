@@ -28,7 +28,7 @@ struct visual_size {
 };
 
 // Key flags of mouse messages.
-enum : uint32_t { kKeyShift = 0x4, kKeyControl = 0x8 };
+enum : uint32_t { kKeyLeftButton = 0x1, kKeyShift = 0x4, kKeyControl = 0x8 };
 
 // Behaviour flags of a visual.
 enum : uint32_t {

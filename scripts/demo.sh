@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds ravelcord.so in release, embeds the demo synth patch in a copy of it and plays a short
 # chord phrase through the project's test host, as a VST 2 host would, automating the filter's
-# cutoff, with the echoes of the patch's delay: out/demo.wav, with its level and pitch.
+# cutoff, with the echoes of the patch's delay: out/demo.wav, with its level and pitch. The
+# off-screen renderer paints the patch's panel to out/panel.png.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 bash "$ROOT/scripts/deps.sh" "${BUILD_PACKAGES[@]}"
@@ -26,3 +27,5 @@ automation=(--param 44100:1:0.5 --param 88200:1:0.85 --param 132300:1:0.7)
 "$ROOT/build/release/vsthost" --plugin "$ROOT/out/Ravelcord-Demo.so" --print --length $((at + 44100)) \
   "${phrase[@]}" "${automation[@]}" --print-end --wav "$ROOT/out/demo.wav"
 echo "Wrote $ROOT/out/demo.wav"
+echo "== Painting the panel of out/Ravelcord-Demo.so"
+"$ROOT/build/release/rvpanel" --plugin "$ROOT/out/Ravelcord-Demo.so" --png "$ROOT/out/panel.png"

@@ -16,16 +16,16 @@ bool CRavelcordAppVST::InitInstance() {
   gui_thread_ = std::this_thread::get_id();
   const std::string file_name = os::own_library_path();
   if (file_name.empty()) return false;
-  const bool loaded = LoadDocument(file_name);
-  // The plug-in plays the panel but does not edit the patch.
-  if (document_) document_->edit_enabled = false;
-  return loaded;
+  return LoadDocument(file_name);
 }
 
 bool CRavelcordAppVST::LoadDocument(const std::string& module_file_name) {
   DeleteDocument();
   document_ = std::make_unique<CRavelcordDocVST>(this);
-  return document_->LoadEmbeddedPatch(module_file_name);
+  const bool loaded = document_->LoadEmbeddedPatch(module_file_name);
+  // The plug-in plays the panel but does not edit the patch.
+  document_->edit_enabled = false;
+  return loaded;
 }
 
 void CRavelcordAppVST::ConnectHostPorts() {

@@ -27,6 +27,8 @@ class CRavelcordAppVST : public CRavelcordAppBase {
   void StartEngineInPlace(EngineRoot* root);
   void StopEngineInPlace();
 
+  // The patch embedded in that library (or its data file beside it), read for playing: its layout
+  // cannot be edited. False when none could be read.
   bool LoadDocument(const std::string& module_file_name);
   // Adds "VST Output" and "VST Input" to the root container and wires the main container's audio
   // and MIDI plugs to them: host channel k feeds the k-th audio input, the k-th audio output goes

@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "core/container.h"
-#include "core/document.h"
-#include "gui/panel_view_window.h"
+#include "gui/visual_ob.h"
 #include "platform/os/clock.h"
 #include "vst/rv_vst.h"
 
@@ -14,17 +12,12 @@ namespace {
 // Timer steps longer than this (a host that stopped calling idle) are cut to it.
 constexpr uint32_t kMaxTimerStepMs = 1000;
 
-int16_t side_of(int32_t stored, int32_t fallback) {
-  return static_cast<int16_t>(stored > 0 ? std::min(stored, rv_vst_editor::kMaxSide) : fallback);
-}
-
 // The key flags of the visuals' mouse messages.
 uint32_t key_flags_of(uint32_t modifiers) {
-  constexpr uint32_t kLeftButton = 0x1;
   uint32_t flags = 0;
   if (modifiers & ui::modifier_shift) flags |= kKeyShift;
   if (modifiers & ui::modifier_control) flags |= kKeyControl;
-  if (modifiers & ui::modifier_left_button) flags |= kLeftButton;
+  if (modifiers & ui::modifier_left_button) flags |= kKeyLeftButton;
   return flags;
 }
 
@@ -44,29 +37,14 @@ uint32_t first_character(const std::string& text) {
   return c;
 }
 
-bool any_invalid(const std::vector<ui::window*>& windows) {
-  for (const ui::window* w : windows)
-    if (w->shown() && (!w->invalid_area().empty() || any_invalid(w->children()))) return true;
-  return false;
-}
-
 }  // namespace
 
-rv_vst_editor::rv_vst_editor(RvVst* effect) : AEffEditor(effect), owner_(effect) {
-  CRavelcordAppVST& app = effect->GetApp();
-  const CRavelcordDocBase* document = app.GetDocument();
-  const bool sized = document != nullptr && document->panel_width > 0 && document->panel_height > 0;
-  rect_.right = sized ? side_of(document->panel_width, kDefaultWidth) : kDefaultWidth;
-  rect_.bottom = sized ? side_of(document->panel_height, kDefaultHeight) : kDefaultHeight;
-  view_ = std::make_unique<CRavelcordViewVST>(&app);
-  view_->SetDocOb(document ? document->FindMainContainer() : nullptr);
-  view_->SetRectTo({0, 0, rect_.right, rect_.bottom});
+rv_vst_editor::rv_vst_editor(RvVst* effect) : AEffEditor(effect), owner_(effect), panel_(effect->GetApp()) {
+  rect_.right = static_cast<int16_t>(panel_.width());
+  rect_.bottom = static_cast<int16_t>(panel_.height());
 }
 
-rv_vst_editor::~rv_vst_editor() {
-  close();
-  view_.reset();
-}
+rv_vst_editor::~rv_vst_editor() { close(); }
 
 bool rv_vst_editor::getRect(ERect** rect) {
   *rect = &rect_;
@@ -83,29 +61,23 @@ bool rv_vst_editor::open(void* parent_window) {
     return false;
   }
   system_window_ = parent_window;
-  // Every open builds the tree afresh from the document.
-  view_->SetParentWindow(&tree_);
-  if (CDocOb* shown = view_->GetDocOb()) shown->BuildClientView(*view_);
-  view_->Show();
-  // Keys and characters go to the tree's focus window: the view's until a node takes it.
-  tree_.set_focus(view_->GetCWnd());
+  panel_.open();
   last_tick_ms_ = os::milliseconds();
   return true;
 }
 
 void rv_vst_editor::close() {
-  view_->Hide();
-  tree_.set_screen(nullptr);
+  panel_.close();
   window_.close();
   system_window_ = nullptr;
 }
 
-bool rv_vst_editor::is_view_attached() const { return window_.is_open() && view_->HasFlags(kVisualShown); }
+bool rv_vst_editor::is_view_attached() const { return window_.is_open() && panel_.is_open(); }
 
 void rv_vst_editor::pump_events() {
   window_.pump();
   const uint32_t now = os::milliseconds();
-  tree_.advance(std::min(now - last_tick_ms_, kMaxTimerStepMs));
+  panel_.tree().advance(std::min(now - last_tick_ms_, kMaxTimerStepMs));
   last_tick_ms_ = now;
   repaint_if_invalid();
 }
@@ -116,41 +88,39 @@ void rv_vst_editor::idle() {
 }
 
 void rv_vst_editor::repaint_if_invalid() {
-  if (window_.is_open() && any_invalid(tree_.top_level())) window_.invalidate();
+  if (window_.is_open() && panel_.needs_paint()) window_.invalidate();
 }
 
 void rv_vst_editor::paint(ui::canvas& surface) {
   // Immediate repaints (drags) go to the surface too; the window shows them at its next paint.
-  tree_.set_screen(&surface);
-  for (ui::window* w : tree_.top_level()) tree_.invalidate(w);
-  tree_.paint(surface);
+  panel_.paint_all(surface);
 }
 
 void rv_vst_editor::mouse_down(ui::mouse_button button, int32_t x, int32_t y, uint32_t modifiers) {
   if (button == ui::mouse_button::middle) return;
-  tree_.mouse(button == ui::mouse_button::left ? ui::mouse_event::left_down : ui::mouse_event::right_down,
+  panel_.tree().mouse(button == ui::mouse_button::left ? ui::mouse_event::left_down : ui::mouse_event::right_down,
               key_flags_of(modifiers), {x, y});
   repaint_if_invalid();
 }
 
 void rv_vst_editor::mouse_up(ui::mouse_button button, int32_t x, int32_t y, uint32_t modifiers) {
   if (button != ui::mouse_button::left) return;
-  tree_.mouse(ui::mouse_event::left_up, key_flags_of(modifiers), {x, y});
+  panel_.tree().mouse(ui::mouse_event::left_up, key_flags_of(modifiers), {x, y});
   repaint_if_invalid();
 }
 
 void rv_vst_editor::mouse_move(int32_t x, int32_t y, uint32_t modifiers) {
-  tree_.mouse(ui::mouse_event::move, key_flags_of(modifiers), {x, y});
+  panel_.tree().mouse(ui::mouse_event::move, key_flags_of(modifiers), {x, y});
   repaint_if_invalid();
 }
 
 void rv_vst_editor::key_down(uint32_t keysym, const std::string& text, uint32_t) {
-  tree_.key(keysym, true);
-  if (const uint32_t c = first_character(text)) tree_.character(c);
+  panel_.tree().key(keysym, true);
+  if (const uint32_t c = first_character(text)) panel_.tree().character(c);
   repaint_if_invalid();
 }
 
 void rv_vst_editor::key_up(uint32_t keysym, uint32_t) {
-  tree_.key(keysym, false);
+  panel_.tree().key(keysym, false);
   repaint_if_invalid();
 }

@@ -1,27 +1,19 @@
 // The effect's editor: the size the host gives the plug-in's window, and the panel's X11 window
-// inside the host's window between the host's open and close. The window shows the panel view
-// window on a window tree of its own; paint and input go through the tree into the visuals. Owned by the effect; every call
-// comes on the host's GUI thread, and nothing here touches the engine.
+// inside the host's window between the host's open and close. The window shows the patch's panel
+// (RvPanel); paint and input go through the panel's window tree into the visuals. Owned by the
+// effect; every call comes on the host's GUI thread, and nothing here touches the engine.
 #pragma once
 
 #include <cstdint>
-#include <memory>
 
-#include "platform/ui/window_tree.h"
 #include "platform/ui/x11_window.h"
 #include "platform/vst2/audio_effect.h"
+#include "vst/rv_panel.h"
 
-class CRavelcordViewVST;
 class RvVst;
 
 class rv_vst_editor : public AEffEditor, private ui::window_listener {
  public:
-  // The size of a patch whose header gives none.
-  static constexpr int32_t kDefaultWidth = 449;
-  static constexpr int32_t kDefaultHeight = 218;
-  // A side longer than this is cut to it: a damaged header must not ask for a giant window.
-  static constexpr int32_t kMaxSide = 4096;
-
   explicit rv_vst_editor(RvVst* effect);
   ~rv_vst_editor() override;
 
@@ -35,8 +27,8 @@ class rv_vst_editor : public AEffEditor, private ui::window_listener {
   void pump_events();
   bool is_view_attached() const;
   // The view window (tests drive it through the tree).
-  CRavelcordViewVST* view() const { return view_.get(); }
-  ui::window_tree& tree() { return tree_; }
+  CRavelcordViewVST* view() const { return panel_.view(); }
+  ui::window_tree& tree() { return panel_.tree(); }
 
  private:
   // Paints the whole window tree into the surface.
@@ -51,8 +43,7 @@ class rv_vst_editor : public AEffEditor, private ui::window_listener {
 
   RvVst* owner_;
   ERect rect_{};
-  ui::window_tree tree_;
-  std::unique_ptr<CRavelcordViewVST> view_;
+  RvPanel panel_;
   uint32_t last_tick_ms_ = 0;
   ui::x11_window window_;
 };

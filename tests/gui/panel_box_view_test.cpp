@@ -54,7 +54,7 @@ class PanelDecorations : public ViewFixture {
     root_->BuildClientView(*host_);
     host_->Show();
     auto children = host_->Children();
-    return children.empty() ? nullptr : dynamic_cast<CMyView*>(children.front());
+    return children.empty() ? nullptr : ViewIn(children.front());
   }
 
   ui::colour PixelAt(int x, int y) {

@@ -15,6 +15,7 @@
 #include "core/module_info.h"
 #include "gui/client_view.h"
 #include "gui/my_view.h"
+#include "gui/scroll_decorator.h"
 #include "platform/ui/window_tree.h"
 #include "registry/startup.h"
 
@@ -62,13 +63,20 @@ class ViewFixture : public testing::Test {
     return static_cast<CUG*>(root_->AddChild(std::move(module)));
   }
 
-  // The root container's view in a 400 by 300 host, shown.
-  CMyView* OpenView(int view_type = kView, uint32_t host_flags = 0) {
+  // The root container's view in a 400 by 300 host, shown; by default filling the host as in the
+  // plug-in's editor, with no scroll frame.
+  CMyView* OpenView(int view_type = kView, uint32_t host_flags = kVisualPluginRoot) {
     host_ = std::make_unique<CViewHost>(tree_, view_type, ui::rect{0, 0, 400, 300}, host_flags);
     root_->BuildClientView(*host_);
     host_->Show();
     auto children = host_->Children();
-    return children.empty() ? nullptr : dynamic_cast<CMyView*>(children.front());
+    return children.empty() ? nullptr : ViewIn(children.front());
+  }
+
+  // The root view a client view holds, directly or inside its scroll frame.
+  static CMyView* ViewIn(CVisualOb* content) {
+    if (auto* frame = dynamic_cast<ScrollDecorator*>(content)) content = frame->GetContent();
+    return dynamic_cast<CMyView*>(content);
   }
 
   void Press(int x, int y, uint32_t keys = 0) { tree_.mouse(ui::mouse_event::left_down, keys, {x, y}); }

@@ -219,6 +219,21 @@ TEST_F(ViewFixture, ClientViewRecordsTheOpenViewAndSkipsTypesWithoutIt) {
   get_visual_factory()->destroy_visual(made);
 }
 
+TEST_F(ViewFixture, OutsideTheEditorTheViewScrollsInAFrameFromTheStoredOrigin) {
+  AddBox({0, 0, 40, 20});
+  AddBox({900, 700, 940, 720});
+  root_->SetScrollOrigin(kView, 30, 50);
+  CMyView* view = OpenView(kView, 0);
+  ASSERT_NE(view, nullptr);
+  auto* frame = dynamic_cast<ScrollDecorator*>(view->GetParent());
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->GetRect(), (ui::rect{0, 0, 400, 300}));
+  EXPECT_EQ(frame->GetScrollOrigin().x, 30);
+  EXPECT_EQ(frame->GetScrollOrigin().y, 50);
+  EXPECT_TRUE(frame->GetBar(ScrollDecorator::kHorizontal).shown);
+  EXPECT_TRUE(frame->GetBar(ScrollDecorator::kVertical).shown);
+}
+
 TEST_F(ViewFixture, ContextMenusListTheModuleItemsThenTheEditItems) {
   CUG* box = AddBox({0, 0, 10, 10});
   auto texts = [](const ui::menu& menu) {

@@ -1,9 +1,11 @@
 // rvdemo: writes the demo patch, a six-voice synth (MIDI to CV, oscillator, filter, envelope and
-// amplifier) and an echo from a delay with feedback, into both host outputs.
+// amplifier) and an echo from a delay with feedback, into both host outputs, with a panel on a
+// skin of its own: the two sliders in group boxes.
 //   rvdemo OUT-PATCH-FILE
 #include <cstdio>
 #include <exception>
 
+#include "tests/support/panel_records.h"
 #include "tests/support/patch_writer.h"
 
 int main(int argc, char** argv) {
@@ -14,6 +16,7 @@ int main(int argc, char** argv) {
   try {
     fixture::PatchWriter patch;
     fixture::build_demo_synth(patch, true);
+    fixture::add_demo_panel(patch);
     fixture::write_file(argv[1], patch.bytes());
   } catch (const std::exception& e) {
     std::fprintf(stderr, "rvdemo: %s\n", e.what());

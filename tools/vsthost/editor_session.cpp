@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "platform/ui/canvas.h"
-#include "platform/ui/png_writer.h"
+#include "platform/ui/png_file.h"
 
 namespace vsthost {
 namespace {

@@ -1,10 +1,11 @@
-#include "platform/ui/png_writer.h"
+#include "platform/ui/png_file.h"
 
 #include <png.h>
 
 #include <csetjmp>
 #include <cstdio>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace ui {
@@ -86,6 +87,30 @@ bool write_png(const std::string& path, const canvas& image, std::string& error)
     error = "cannot write " + path;
     return false;
   }
+  return true;
+}
+
+bool read_png(const std::string& path, canvas& image, std::string& error) {
+  png_image read{};
+  read.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&read, path.c_str())) {
+    error = path + ": " + read.message;
+    return false;
+  }
+  if (read.width == 0 || read.height == 0 || read.width > kMaxReadSide || read.height > kMaxReadSide) {
+    png_image_free(&read);
+    error = path + ": the picture's size is out of range";
+    return false;
+  }
+  // One little-endian 0xAARRGGBB word per pixel, the canvas's own form.
+  read.format = PNG_FORMAT_BGRA;
+  canvas result(static_cast<int32_t>(read.width), static_cast<int32_t>(read.height));
+  if (!png_image_finish_read(&read, nullptr, result.pixels(), 0, nullptr)) {
+    error = path + ": " + read.message;
+    png_image_free(&read);
+    return false;
+  }
+  image = std::move(result);
   return true;
 }
 

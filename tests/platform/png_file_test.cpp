@@ -1,4 +1,4 @@
-#include "platform/ui/png_writer.h"
+#include "platform/ui/png_file.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -36,6 +36,29 @@ TEST(PngWriter, AnUnwritablePathOrAnEmptyImageIsRefused) {
   EXPECT_FALSE(ui::write_png("/nonexistent-folder/x.png", ui::canvas(2, 2), error));
   EXPECT_NE(error.find("cannot write"), std::string::npos);
   EXPECT_FALSE(ui::write_png("/tmp/rv_empty.png", ui::canvas(0, 5), error));
+}
+
+TEST(PngReader, ReadsBackWhatWasWrittenAndRefusesDamagedOrMissingFiles) {
+  ui::canvas image(5, 3, ui::rgb(1, 2, 3));
+  image.set_pixel(4, 2, 0x40102030u);
+  const std::string path = (std::filesystem::temp_directory_path() / "rv_png_reader_test.png").string();
+  std::string error;
+  ASSERT_TRUE(ui::write_png(path, image, error)) << error;
+  ui::canvas read;
+  ASSERT_TRUE(ui::read_png(path, read, error)) << error;
+  ASSERT_EQ(read.width(), 5);
+  ASSERT_EQ(read.height(), 3);
+  EXPECT_EQ(read.pixel(0, 0), ui::rgb(1, 2, 3));
+  EXPECT_EQ(read.pixel(4, 2), 0x40102030u);
+
+  // Cut short after the header: refused, the canvas left as it was.
+  std::filesystem::resize_file(path, 60);
+  EXPECT_FALSE(ui::read_png(path, read, error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(read.width(), 5);
+  std::remove(path.c_str());
+  EXPECT_FALSE(ui::read_png(path, read, error));
+  EXPECT_NE(error.find(path), std::string::npos);
 }
 
 }  // namespace

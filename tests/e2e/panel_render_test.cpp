@@ -1,0 +1,255 @@
+// Patches' panels painted by the off-screen renderer (rvpanel) as the plug-in's editor shows them:
+// what a user would see of a skin's tiled background, a group box, a sub-panel, a tab box and a
+// scrolled sub-panel, and the clicks a script gives them.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/panel_box2.h"
+#include "core/portal.h"
+#include "gui/client_view.h"
+#include "gui/scroll_decorator.h"
+#include "gui/tab_box.h"
+#include "gui/tab_box_view.h"
+#include "platform/ui/png_file.h"
+#include "tests/e2e/host_runner.h"
+#include "tests/support/panel_records.h"
+#include "tests/support/patch_writer.h"
+
+using ::testing::HasSubstr;
+
+namespace {
+
+// Skin bitmap words are 0xBBGGRR00; the picture's pixels come back as 0xffRRGGBB.
+uint32_t word_of(ui::colour c) { return (c & 0xffu) << 24 | (c & 0xff00u) << 8 | (c >> 8 & 0xff00u); }
+
+constexpr ui::colour kBackground = 0xff203040u;
+constexpr ui::colour kFace = CDocObBox::kFaceColour;
+
+class PanelRender : public ::testing::Test {
+ protected:
+  // The main container shows the skin "Plain", whose background is the tile given (one colour
+  // by default).
+  void SetUp() override { UseBackground(1, 1, {kBackground}); }
+
+  void UseBackground(int32_t w, int32_t h, const std::vector<ui::colour>& pixels) {
+    auto skin = std::make_shared<std::vector<std::unique_ptr<SkinInfo>>>();
+    skin->push_back(std::make_unique<SkinInfo>(nullptr, "Plain", 0));
+    std::vector<uint32_t> words;
+    for (ui::colour c : pixels) words.push_back(word_of(c));
+    auto background = std::make_unique<CAnimBitmap>("background");
+    background->SetPicture(w, h, std::move(words), false);
+    skin->front()->AddBitmap(std::move(background));
+    patch.header.skins_included = 1;
+    patch.header.skin_list = [skin](CArchive& ar) { fixture::write_skin_list(ar, *skin); };
+    patch.main().SetSkin("Plain");
+  }
+
+  template <class T>
+  T* Add(const std::string& type_name, CContainer* into = nullptr) {
+    CContainer& container = into ? *into : patch.main();
+    return dynamic_cast<T*>(container.AddChild(CDocOb::CreateByTypeName(type_name)));
+  }
+
+  CUG* AddSlider(doc_rect r, CContainer* into = nullptr) {
+    CUG* slider = patch.add("Slider", into);
+    slider->SetRect(kViewPanel, r);
+    return slider;
+  }
+
+  // A container of the main panel shown in a sub-panel at r.
+  CPortal* AddSubPanel(CContainer* shown, doc_rect r, int32_t scroll_mode) {
+    auto* portal = Add<CPortal>("Sub Panel");
+    for (int index = 1; index < 8 && portal->GetShownName() != shown->GetTitle(); ++index) portal->SetSubPanelIndex(index);
+    EXPECT_EQ(portal->GetShownName(), shown->GetTitle());
+    portal->SetScrollBarMode(scroll_mode);
+    portal->SetRect(kViewPanel, r);
+    return portal;
+  }
+
+  CContainer* AddContainer(const std::string& title) {
+    auto* container = static_cast<CContainer*>(patch.add("Container"));
+    container->SetTitle(title);
+    // Off the main panel, so that only the sub-panels show what it holds.
+    container->SetRect(kViewPanel, {380, 280, 390, 290});
+    return container;
+  }
+
+  // The panel after the script's steps; a failed run is a fatal failure.
+  ui::canvas Render(const std::vector<std::string>& steps = {}) {
+    const std::string plugin = folder.file("Panel.so");
+    patch.write_data_file_for(plugin);
+    std::vector<std::string> args = {"--plugin", plugin};
+    args.insert(args.end(), steps.begin(), steps.end());
+    const std::string png = folder.file("panel-" + std::to_string(++renders) + ".png");
+    args.insert(args.end(), {"--png", png});
+    last = host_runner::run(RV_PANEL_PATH, args, folder);
+    ui::canvas picture;
+    std::string error;
+    EXPECT_EQ(last.status, 0) << last.err;
+    EXPECT_TRUE(ui::read_png(png, picture, error)) << error;
+    return picture;
+  }
+
+  // How many pixels of r (right and bottom exclusive) pass the test.
+  static int Count(const ui::canvas& picture, ui::rect r, const std::function<bool(ui::colour)>& test) {
+    int count = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) count += test(picture.pixel(x, y)) ? 1 : 0;
+    return count;
+  }
+  static int NotBackground(const ui::canvas& picture, ui::rect r) {
+    return Count(picture, r, [](ui::colour c) { return c != kBackground; });
+  }
+
+  static std::string At(int x, int y) { return std::to_string(x) + "," + std::to_string(y); }
+
+  fixture::PatchWriter patch;
+  host_runner::temp_folder folder;
+  host_runner::run_result last;
+  int renders = 0;
+};
+
+TEST_F(PanelRender, TheSkinsBackgroundIsTiledOverTheWholePanel) {
+  // An odd-sized tile of distinct colours, so that a slip of one pixel shows.
+  std::vector<ui::colour> tile;
+  for (int i = 0; i < 15; ++i) tile.push_back(ui::rgb(static_cast<uint8_t>(16 * i), static_cast<uint8_t>(255 - 8 * i), 77));
+  UseBackground(5, 3, tile);
+  patch.header.panel_width = 203;
+  patch.header.panel_height = 101;
+  const ui::canvas picture = Render();
+  ASSERT_EQ(picture.width(), 203);
+  ASSERT_EQ(picture.height(), 101);
+  int wrong = 0;
+  for (int y = 0; y < 101; ++y)
+    for (int x = 0; x < 203; ++x) wrong += picture.pixel(x, y) != tile[static_cast<size_t>(y % 3 * 5 + x % 5)];
+  EXPECT_EQ(wrong, 0);
+  EXPECT_THAT(last.out, HasSubstr("panel 203 x 101"));
+}
+
+TEST_F(PanelRender, AGroupBoxDrawsItsFrameAndTitleAtItsRectangleOnly) {
+  auto* group = Add<CPanelBox2>("Panel Group");
+  ASSERT_NE(group, nullptr);
+  group->SetTitle("Filter");
+  group->SetRect(kViewPanel, {40, 60, 240, 200});
+  const ui::canvas picture = Render();
+  // Nothing outside the box's rectangle, nothing in its middle.
+  EXPECT_EQ(NotBackground(picture, {0, 0, 400, 60}), 0);
+  EXPECT_EQ(NotBackground(picture, {0, 200, 400, 300}), 0);
+  EXPECT_EQ(NotBackground(picture, {0, 0, 40, 300}), 0);
+  EXPECT_EQ(NotBackground(picture, {240, 0, 400, 300}), 0);
+  EXPECT_EQ(NotBackground(picture, {60, 100, 220, 180}), 0);
+  // A frame line runs down each side and along the bottom, inside the rectangle's edges.
+  const auto has_line = [&](ui::rect band, bool vertical) {
+    for (int i = vertical ? band.left : band.top; i < (vertical ? band.right : band.bottom); ++i) {
+      const ui::rect line = vertical ? ui::rect{i, band.top, i + 1, band.bottom} : ui::rect{band.left, i, band.right, i + 1};
+      if (NotBackground(picture, line) == (vertical ? line.height() : line.width())) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(has_line({40, 90, 56, 180}, true));
+  EXPECT_TRUE(has_line({224, 90, 240, 180}, true));
+  EXPECT_TRUE(has_line({60, 184, 220, 200}, false));
+  // The title breaks the top line: its ink sits near the top-left corner.
+  EXPECT_GT(NotBackground(picture, {48, 60, 100, 80}), 10);
+}
+
+TEST_F(PanelRender, ASubPanelShowsTheOtherContainersControls) {
+  CContainer* bass = AddContainer("Bass");
+  AddSlider({0, 0, 40, 20}, bass);
+  AddSubPanel(bass, {200, 150, 360, 270}, CPortal::kScrollNone);
+  const ui::canvas picture = Render();
+  // The shown container's slider, 4 pixels in from the frame's corner.
+  EXPECT_EQ(picture.pixel(200 + 4 + 20, 150 + 4 + 10), kFace);
+  EXPECT_EQ(Count(picture, {204, 154, 244, 174}, [](ui::colour c) { return c == kFace; }), 40 * 20);
+  EXPECT_EQ(Count(picture, {250, 180, 350, 260}, [](ui::colour c) { return c == kFace; }), 0);
+  EXPECT_EQ(NotBackground(picture, {0, 0, 190, 140}), 0);
+}
+
+TEST_F(PanelRender, ATabBoxShowsOnlyTheChosenTabsObjects) {
+  auto* tabs = Add<CTabBox>("Tabbed Box");
+  ASSERT_NE(tabs, nullptr);
+  tabs->SetTabList("Main,Effects");
+  tabs->SetRect(kViewPanel, {20, 20, 380, 280});
+  // Objects placed in the box keep their rectangles in the box's coordinates.
+  CUG* first = AddSlider({20, 40, 160, 140});
+  CUG* second = AddSlider({180, 40, 320, 140});
+  tabs->AddTagged(first, 0);
+  tabs->AddTagged(second, 1);
+  const auto faces = [](const ui::canvas& picture, ui::rect r) {
+    return Count(picture, r, [](ui::colour c) { return c == kFace; });
+  };
+
+  const ui::canvas before = Render();
+  EXPECT_EQ(faces(before, {40, 60, 180, 160}), 140 * 100);
+  EXPECT_EQ(faces(before, {200, 60, 340, 160}), 0);
+  // The tab that is not chosen has its name in the other tabs' colour: click its middle.
+  int left = 400, right = -1;
+  for (int y = 20; y < 20 + CTabBoxWnd::kTabStripHeight; ++y)
+    for (int x = 20; x < 380; ++x)
+      if (before.pixel(x, y) == CTabBoxWnd::kOtherTabColour) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+  ASSERT_LT(left, right) << "no tab name drawn in the other tabs' colour";
+
+  const ui::canvas after = Render({"--click", At((left + right) / 2, 25)});
+  EXPECT_EQ(faces(after, {40, 60, 180, 160}), 0);
+  EXPECT_EQ(faces(after, {200, 60, 340, 160}), 140 * 100);
+  // Now the first tab's name is the one in the other tabs' colour.
+  EXPECT_GT(Count(after, {20, 20, left, 40}, [](ui::colour c) { return c == CTabBoxWnd::kOtherTabColour; }), 0);
+}
+
+TEST_F(PanelRender, ASubPanelLargerThanItsFrameScrolls) {
+  CContainer* big = AddContainer("Big");
+  AddSlider({20, 20, 100, 60}, big);
+  AddSlider({500, 400, 560, 440}, big);
+  AddSubPanel(big, {40, 40, 240, 190}, CPortal::kScrollAuto);
+  const auto is_track = [](ui::colour c) { return c == ScrollDecorator::kTrackColour; };
+
+  const ui::canvas before = Render();
+  // Bars along the frame's inner right and bottom edges (the frame's content starts 4 in).
+  const int right = 240 - 4, bottom = 190 - 4;
+  EXPECT_GT(Count(before, {right - ScrollDecorator::kBarSize, 44, right, bottom - ScrollDecorator::kBarSize}, is_track), 0);
+  EXPECT_GT(Count(before, {44, bottom - ScrollDecorator::kBarSize, right - ScrollDecorator::kBarSize, bottom}, is_track), 0);
+  EXPECT_EQ(before.pixel(44 + 20 + 40, 44 + 20 + 20), kFace);
+
+  // A page down on the vertical bar, just above its lower arrow, and a page right on the other.
+  const int bar_x = right - ScrollDecorator::kBarSize / 2, bar_y = bottom - ScrollDecorator::kBarSize / 2;
+  const ui::canvas after = Render({"--click", At(bar_x, bottom - 2 * ScrollDecorator::kBarSize - 3), "--click",
+                                   At(right - 2 * ScrollDecorator::kBarSize - 3, bar_y), "--shot",
+                                   folder.file("scrolled.png"), "--wait", "500"});
+  EXPECT_NE(after.pixel(44 + 20 + 40, 44 + 20 + 20), kFace);
+  EXPECT_THAT(last.out, HasSubstr("wrote " + folder.file("scrolled.png")));
+  ui::canvas shot;
+  std::string error;
+  ASSERT_TRUE(ui::read_png(folder.file("scrolled.png"), shot, error)) << error;
+  EXPECT_EQ(shot.pixel(44 + 20 + 40, 44 + 20 + 20), after.pixel(44 + 20 + 40, 44 + 20 + 20));
+}
+
+TEST_F(PanelRender, BadCommandLinesAndMissingPatchesAreRefusedWithAMessage) {
+  struct refused {
+    std::vector<std::string> args;
+    int status;
+    std::string message;
+  };
+  const std::string missing = folder.file("Missing.so");
+  const std::vector<refused> cases = {
+      {{"--plugin", missing, "--png", folder.file("x.png")}, 1, "no patch could be read"},
+      {{"--plugin", missing}, 2, "usage: rvpanel"},
+      {{"--plugin", missing, "--click", "5", "--png", "x.png"}, 2, "--click wants X,Y, not \"5\""},
+      {{"--plugin", missing, "--wait", "-3", "--png", "x.png"}, 2, "--wait wants a number"},
+      {{"--plugin", missing, "--frobnicate", "1", "--png", "x.png"}, 2, "unknown option --frobnicate"},
+      {{"--plugin", missing, "--png"}, 2, "--png needs a value"},
+  };
+  for (const refused& c : cases) {
+    const host_runner::run_result result = host_runner::run(RV_PANEL_PATH, c.args, folder);
+    EXPECT_EQ(result.status, c.status) << c.message;
+    EXPECT_THAT(result.err, HasSubstr(c.message));
+  }
+}
+
+}  // namespace

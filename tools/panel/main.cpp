@@ -1,0 +1,236 @@
+// rvpanel: the off-screen panel renderer. Loads the patch embedded in a plug-in file (or its data
+// file beside it) as the plug-in does, opens its panel on a window tree with no display, feeds it
+// the scripted input in the order given and writes what the panel shows to PNG files.
+//   rvpanel --plugin PATH.so [STEP...] --png OUT.png
+// Steps: --click X,Y  --right-click X,Y  --press X,Y  --move X,Y  --release X,Y  (left button,
+// panel coordinates; --shift and --control before a step hold that key for it), --key KEYSYM
+// (pressed and released; decimal or 0x hex), --type TEXT (characters), --wait MS (timers run),
+// --shot FILE.png (a picture now). The final picture goes to the --png file.
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "gui/visual_ob.h"
+#include "platform/ui/png_file.h"
+#include "registry/startup.h"
+#include "vst/app_vst.h"
+#include "vst/rv_panel.h"
+
+namespace {
+
+enum class action { click, right_click, press, move, release, key, type, wait, shot };
+
+struct step {
+  action what;
+  int32_t x = 0;
+  int32_t y = 0;
+  uint32_t keys = 0;
+  std::string text;
+};
+
+struct options {
+  std::string plugin;
+  std::string png;
+  std::vector<step> steps;
+};
+
+// The longest wait one step may ask for: ten minutes of panel time.
+constexpr int64_t kMaxWaitMs = 600000;
+
+void usage() {
+  std::fprintf(stderr,
+               "usage: rvpanel --plugin PATH.so [STEP...] --png OUT.png\n"
+               "steps: --click X,Y  --right-click X,Y  --press X,Y  --move X,Y  --release X,Y\n"
+               "       --shift, --control (held for the next mouse step)\n"
+               "       --key KEYSYM  --type TEXT  --wait MS  --shot FILE.png\n");
+}
+
+bool parse_int(std::string_view text, int64_t& value) {
+  int base = 10;
+  if (text.starts_with("0x") || text.starts_with("0X")) {
+    text.remove_prefix(2);
+    base = 16;
+  }
+  const char* end = text.data() + text.size();
+  auto [last, failure] = std::from_chars(text.data(), end, value, base);
+  return failure == std::errc() && last == end && !text.empty();
+}
+
+bool parse_point(std::string_view text, step& s) {
+  const size_t comma = text.find(',');
+  int64_t x = 0, y = 0;
+  if (comma == std::string_view::npos || !parse_int(text.substr(0, comma), x) || !parse_int(text.substr(comma + 1), y))
+    return false;
+  constexpr int64_t kLimit = 1 << 20;
+  if (x < -kLimit || x > kLimit || y < -kLimit || y > kLimit) return false;
+  s.x = static_cast<int32_t>(x);
+  s.y = static_cast<int32_t>(y);
+  return true;
+}
+
+// False, with the reason printed, for a command line it cannot follow.
+bool parse(int argc, char** argv, options& o) {
+  struct named {
+    const char* flag;
+    action what;
+  };
+  static constexpr named kPointSteps[] = {{"--click", action::click},
+                                          {"--right-click", action::right_click},
+                                          {"--press", action::press},
+                                          {"--move", action::move},
+                                          {"--release", action::release}};
+  uint32_t held = 0;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view flag = argv[i];
+    if (flag == "--shift" || flag == "--control") {
+      held |= flag == "--shift" ? kKeyShift : kKeyControl;
+      continue;
+    }
+    if (i + 1 >= argc) {
+      std::fprintf(stderr, "rvpanel: %s needs a value\n", argv[i]);
+      return false;
+    }
+    const std::string_view value = argv[++i];
+    step s{action::click, 0, 0, 0, {}};
+    bool point_step = false;
+    for (const named& n : kPointSteps)
+      if (flag == n.flag) {
+        s.what = n.what;
+        point_step = true;
+      }
+    if (point_step) {
+      if (!parse_point(value, s)) {
+        std::fprintf(stderr, "rvpanel: %s wants X,Y, not \"%s\"\n", argv[i - 1], argv[i]);
+        return false;
+      }
+      s.keys = held;
+      held = 0;
+      o.steps.push_back(s);
+    } else if (flag == "--key" || flag == "--wait") {
+      int64_t n = 0;
+      const int64_t limit = flag == "--key" ? 0xffffffffll : kMaxWaitMs;
+      if (!parse_int(value, n) || n < 0 || n > limit) {
+        std::fprintf(stderr, "rvpanel: %s wants a number from 0 to %lld, not \"%s\"\n", argv[i - 1],
+                     static_cast<long long>(limit), argv[i]);
+        return false;
+      }
+      s.what = flag == "--key" ? action::key : action::wait;
+      s.x = static_cast<int32_t>(n);
+      s.keys = static_cast<uint32_t>(n);
+      o.steps.push_back(s);
+    } else if (flag == "--type" || flag == "--shot") {
+      s.what = flag == "--type" ? action::type : action::shot;
+      s.text = value;
+      o.steps.push_back(s);
+    } else if (flag == "--plugin") {
+      o.plugin = value;
+    } else if (flag == "--png") {
+      o.png = value;
+    } else {
+      std::fprintf(stderr, "rvpanel: unknown option %s\n", argv[i - 1]);
+      return false;
+    }
+  }
+  if (o.plugin.empty() || o.png.empty()) {
+    usage();
+    return false;
+  }
+  return true;
+}
+
+// The characters of UTF-8 text; a malformed byte stands for itself.
+std::vector<uint32_t> characters_of(const std::string& text) {
+  std::vector<uint32_t> result;
+  for (size_t i = 0; i < text.size();) {
+    const auto b = [&](size_t k) { return static_cast<uint8_t>(text[k]); };
+    const uint8_t lead = b(i);
+    const size_t length = lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : lead >= 0xc0 ? 2 : 1;
+    uint32_t c = length == 1 ? lead : lead & (0x7fu >> length);
+    bool whole = i + length <= text.size();
+    for (size_t k = 1; whole && k < length; ++k) {
+      whole = (b(i + k) & 0xc0) == 0x80;
+      c = c << 6 | (b(i + k) & 0x3f);
+    }
+    result.push_back(whole ? c : lead);
+    i += whole ? length : 1;
+  }
+  return result;
+}
+
+bool write_picture(RvPanel& panel, const std::string& path) {
+  ui::canvas picture(panel.width(), panel.height());
+  panel.paint_all(picture);
+  std::string error;
+  if (!ui::write_png(path, picture, error)) {
+    std::fprintf(stderr, "rvpanel: %s\n", error.c_str());
+    return false;
+  }
+  std::printf("wrote %s (%d x %d)\n", path.c_str(), picture.width(), picture.height());
+  return true;
+}
+
+bool run_step(RvPanel& panel, const step& s) {
+  ui::window_tree& tree = panel.tree();
+  const ui::point at{s.x, s.y};
+  switch (s.what) {
+    case action::click:
+      tree.mouse(ui::mouse_event::left_down, s.keys | kKeyLeftButton, at);
+      tree.mouse(ui::mouse_event::left_up, s.keys, at);
+      break;
+    case action::right_click:
+      tree.mouse(ui::mouse_event::right_down, s.keys, at);
+      break;
+    case action::press:
+      tree.mouse(ui::mouse_event::left_down, s.keys | kKeyLeftButton, at);
+      break;
+    case action::move:
+      tree.mouse(ui::mouse_event::move, s.keys | kKeyLeftButton, at);
+      break;
+    case action::release:
+      tree.mouse(ui::mouse_event::left_up, s.keys, at);
+      break;
+    case action::key:
+      tree.key(s.keys, true);
+      tree.key(s.keys, false);
+      break;
+    case action::type:
+      for (uint32_t c : characters_of(s.text)) tree.character(c);
+      break;
+    case action::wait:
+      tree.advance(s.x);
+      break;
+    case action::shot:
+      return write_picture(panel, s.text);
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  options o;
+  if (!parse(argc, argv, o)) return 2;
+  register_serialisable_classes();
+  CRavelcordAppVST app;
+  if (!app.CRavelcordAppBase::InitInstance() || !app.LoadDocument(o.plugin)) {
+    std::fprintf(stderr, "rvpanel: %s: no patch could be read\n", o.plugin.c_str());
+    return 1;
+  }
+  RvPanel panel(app);
+  panel.tree().on_message_box = [](const std::string& text) { std::printf("message box: %s\n", text.c_str()); };
+  panel.open();
+  std::printf("panel %d x %d\n", panel.width(), panel.height());
+  bool ok = true;
+  for (const step& s : o.steps) {
+    ok = run_step(panel, s) && ok;
+    // Queued texts are shown by the idle work, as in a host.
+    app.OnIdle();
+  }
+  ok = write_picture(panel, o.png) && ok;
+  panel.close();
+  app.OnIdle();
+  return ok ? 0 : 1;
+}
