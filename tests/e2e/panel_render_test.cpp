@@ -170,12 +170,13 @@ TEST_F(PanelRender, ASubPanelShowsTheOtherContainersControls) {
 }
 
 TEST_F(PanelRender, ATabBoxShowsOnlyTheChosenTabsObjects) {
+  // Objects placed in the box keep their rectangles in the box's coordinates; one comes before the
+  // box in the panel's order, one after it.
+  CUG* first = AddSlider({20, 40, 160, 140});
   auto* tabs = Add<CTabBox>("Tabbed Box");
   ASSERT_NE(tabs, nullptr);
   tabs->SetTabList("Main,Effects");
   tabs->SetRect(kViewPanel, {20, 20, 380, 280});
-  // Objects placed in the box keep their rectangles in the box's coordinates.
-  CUG* first = AddSlider({20, 40, 160, 140});
   CUG* second = AddSlider({180, 40, 320, 140});
   tabs->AddTagged(first, 0);
   tabs->AddTagged(second, 1);
