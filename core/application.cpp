@@ -150,6 +150,13 @@ bool CRavelcordAppBase::StartEngine() {
   }
 }
 
+void CRavelcordAppBase::ToggleAudio() {
+  if (IsEngineRunning())
+    StopEngine();
+  else
+    StartEngine();
+}
+
 void CRavelcordAppBase::StopEngine() {
   if (!IsEngineRunning()) return;
   audio_master_->SetStopRequested();

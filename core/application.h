@@ -63,6 +63,8 @@ class CRavelcordAppBase : public EngineOwner {
   // GUI: asks a running engine to stop, waits up to 10 s, then tears it down.
   void StopEngine();
   void StopAudio() { StopEngine(); }
+  // GUI: the space bar's switch. Stops a running engine, else starts it on the engine root.
+  virtual void ToggleAudio();
   // Deletes the I/O manager, the DSP graph and the audio master.
   void DestroyEngine();
   bool IsEngineRunning() const;

@@ -275,11 +275,7 @@ void ScrollDecorator::on_char(uint32_t character) {
   if (character == kSpace) {
     CRavelcordDocBase* document = content_ ? content_->GetDocument() : GetDocument();
     CRavelcordAppBase* app = document ? document->GetApp() : nullptr;
-    if (!app) return;
-    if (app->IsEngineRunning())
-      app->StopEngine();
-    else
-      app->StartEngine();
+    if (app) app->ToggleAudio();
     return;
   }
   CWndOb::on_char(character);

@@ -54,6 +54,14 @@ void CRavelcordAppVST::StartEngineInPlace(EngineRoot* root) {
   GetAudioMaster()->Open(GetDspRoot());
 }
 
+void CRavelcordAppVST::ToggleAudio() {
+  if (!effect_) return;
+  if (IsEngineRunning())
+    effect_->suspend();
+  else
+    effect_->resume();
+}
+
 void CRavelcordAppVST::StopEngineInPlace() {
   if (!IsEngineRunning() || !GetDspRoot()) return;
   GetDspRoot()->close();

@@ -26,6 +26,9 @@ class CRavelcordAppVST : public CRavelcordAppBase {
   // block is in progress). Every stop and restart of the plug-in's engine goes this way.
   void StartEngineInPlace(EngineRoot* root);
   void StopEngineInPlace();
+  // The space bar on the panel: the effect's suspend or resume, the host-driven road with its
+  // hand-over (the engine thread of the standalone road is never waited for here).
+  void ToggleAudio() override;
 
   // The patch embedded in that library (or its data file beside it), read for playing: its layout
   // cannot be edited. False when none could be read.

@@ -12,6 +12,7 @@
 #include "tests/support/counting_allocator.h"
 #include "tests/support/effect_driver.h"
 #include "tests/support/patch_writer.h"
+#include "platform/os/message_service.h"
 #include "vst/rv_vst.h"
 
 namespace {
@@ -83,6 +84,23 @@ TEST_F(Processing, BeforeResumeTheOutputIsSilence) {
   replacing(kFrames);
   for (auto& c : out)
     for (float v : c) ASSERT_EQ(v, 0.0f);
+}
+
+TEST_F(Processing, ThePanelsSpaceBarStopsAndRestartsTheEngineThroughTheHostRoad) {
+  resume();
+  CRavelcordAppVST& app = static_cast<RvVst*>(effect->object)->GetApp();
+  os::clear_recorded_messages();
+  app.ToggleAudio();
+  EXPECT_FALSE(app.IsEngineRunning());
+  replacing(kFrames);
+  for (auto& c : out)
+    for (float v : c) ASSERT_EQ(v, 0.0f);
+  app.ToggleAudio();
+  EXPECT_TRUE(app.IsEngineRunning());
+  replacing(kFrames);
+  EXPECT_EQ(out[0], in[0]);
+  // The host's road never waits for an engine thread to give up, so nothing reports a hang.
+  EXPECT_TRUE(os::recorded_messages().empty());
 }
 
 TEST_F(Processing, NoFramesOrNoBuffersChangeNothing) {
