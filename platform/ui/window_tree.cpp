@@ -54,8 +54,17 @@ void window_tree::forget(window* w) {
 void window_tree::destroy(window* w) {
   if (!w) return;
   if (w->parent_ && w->shown()) invalidate(w->parent_, w->rect_);
-  std::erase(siblings_of(w), w);
+  std::vector<window*>& siblings = siblings_of(w);
+  if (!w->parent_ && w->visible_)
+    for (auto it = siblings.begin(); it != siblings.end() && *it != w; ++it)
+      invalidate(*it, offset(w->rect_, -(*it)->rect_.left, -(*it)->rect_.top));
+  std::erase(siblings, w);
   forget(w);
+}
+
+bool window_tree::holds(const window* w) const {
+  return w && std::any_of(windows_.begin(), windows_.end(),
+                          [w](const std::unique_ptr<window>& owned) { return owned.get() == w; });
 }
 
 void window_tree::set_rect(window* w, const rect& r) {

@@ -82,8 +82,11 @@ class window_tree {
   // A new window at the top of its parent's z-order (or among the top-level ones), visible and
   // wholly invalid. The tree owns it until destroy.
   window* create(window* parent, const rect& r, window_handler* handler);
-  // Destroys the window and every descendant; the capture, focus and timers they held go.
+  // Destroys the window and every descendant; the capture, focus and timers they held go. What a
+  // top-level window covered of the top-level windows below it is repainted.
   void destroy(window* w);
+  // True while the window is in the tree (not destroyed).
+  bool holds(const window* w) const;
   // Moves and sizes without a z-order change; the parent's areas that the window covered and
   // now covers are repainted.
   void set_rect(window* w, const rect& r);
@@ -136,6 +139,9 @@ class window_tree {
   // The canvas the backend shows, where immediate repaints go; none: they wait for paint().
   void set_screen(canvas* screen) { screen_ = screen; }
   canvas* screen() const { return screen_; }
+  // Expires when the tree is destroyed, so that an object that outlives it knows its windows went
+  // with it.
+  std::weak_ptr<const void> lifetime() const { return alive_; }
 
  private:
   struct timer {
@@ -157,6 +163,7 @@ class window_tree {
   window* capture_ = nullptr;
   window* focus_ = nullptr;
   int64_t now_ = 0;
+  std::shared_ptr<const int> alive_ = std::make_shared<const int>(0);
 };
 
 }  // namespace ui
