@@ -162,6 +162,12 @@ void window_tree::character(uint32_t c) {
   if (focus_ && focus_->handler_) focus_->handler_->on_char(c);
 }
 
+void window_tree::key_typed(uint32_t key_code, uint32_t c) {
+  const window* pressed_in = focus_;
+  key(key_code, true);
+  if (c != 0 && focus_ == pressed_in) character(c);
+}
+
 void window_tree::set_focus(window* w) {
   if (focus_ == w) return;
   window* old = focus_;

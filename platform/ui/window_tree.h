@@ -114,6 +114,9 @@ class window_tree {
   // Keys and characters go to the focus window.
   void key(uint32_t key, bool down);
   void character(uint32_t character);
+  // A key press and the character it types (0 for none): the character goes where the press
+  // went, and not on when the press moved the focus (a menu that the key closed).
+  void key_typed(uint32_t key, uint32_t character);
   // Tells the window losing the focus, then the one gaining it.
   void set_focus(window* w);
   window* focus() const { return focus_; }

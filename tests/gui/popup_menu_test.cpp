@@ -32,6 +32,7 @@ class Owner : public ui::window_handler {
  public:
   void on_mouse(ui::mouse_event, uint32_t, ui::point) override { ++inputs; }
   void on_key(uint32_t, bool) override { ++inputs; }
+  void on_char(uint32_t) override { ++inputs; }
   int inputs = 0;
 };
 
@@ -52,8 +53,12 @@ class PopupMenu : public testing::Test {
     return {r.left + c.x, r.top + c.y};
   }
   void Press(ui::point p, ui::mouse_event button = ui::mouse_event::left_down) { tree_.mouse(button, 0, p); }
-  // The release of the key that closes the menu goes to the owner, as it would after any menu.
-  void Key(uint32_t key) { tree_.key(key, true); }
+  // The keys the menu knows type a character too, which must not reach the owner when the key
+  // closed the menu. The release goes to the owner, as it would after any menu.
+  void Key(uint32_t key) {
+    const uint32_t typed = key == ui::popup_menu::kKeyEscape ? 0x1b : key == ui::popup_menu::kKeyReturn ? '\r' : 0;
+    tree_.key_typed(key, typed);
+  }
   ui::rect ItemOnScreen(std::size_t item) {
     const ui::rect r = popup_.get_window()->get_rect();
     return ui::offset(popup_.item_rect(item), r.left, r.top);
@@ -155,6 +160,8 @@ TEST_F(PopupMenu, PressesAndKeysChooseOrCloseAsAMenuDoes) {
     popup_.close();
     EXPECT_EQ(owner_.inputs, 0);
   }
+  tree_.key_typed('a', 'a');  // with no menu open the owner has the key and its character
+  EXPECT_EQ(owner_.inputs, 2);
 }
 
 TEST_F(PopupMenu, MovesLeftAndUpToStayInsideItsBoundsWhileItFits) {
