@@ -153,6 +153,12 @@ void CMyView::Show() {
   CPaintObject::Show();
 }
 
+void CMyView::FillContextMenu(ui::menu& menu, int x, int y) {
+  const CRavelcordDocBase* document = container_ ? container_->GetDocument() : nullptr;
+  if (document && !document->info_text.empty()) menu.append(kCommandAbout, "About...");
+  CPaintObject::FillContextMenu(menu, x, y);
+}
+
 void CMyView::OnCommand(int id, int x, int y) {
   if (container_ && (id == kCommandStructure || id == kCommandPanelEdit)) {
     container_->OnCommand(view_type_, id);

@@ -24,7 +24,7 @@ class CMyView : public CPaintObject {
   // Every child whose top-left and bottom-right corners both lie inside r (right and bottom
   // edges excluded) is selected, every other one deselected.
   void SelectInRect(const ui::rect& r);
-  // The about box; the document carries no about text yet, so there is nothing to show.
+  // The about box of the document's info text; its dialog is still to come.
   virtual void ShowAboutBox() {}
   // The visual showing the object, or null.
   CVisualOb* FindVisualOf(const CDocOb* object);
@@ -36,6 +36,8 @@ class CMyView : public CPaintObject {
   int GetViewType() override { return view_type_; }
   SkinInfo* GetSkin() override;
   std::unique_ptr<it_visual_ob> NewChildIterator() override { return std::make_unique<it_visual_ob_list>(children_); }
+  // "About..." when the document carries an info text.
+  void FillContextMenu(ui::menu& menu, int x, int y) override;
   void OnCommand(int id, int x, int y) override;
   void Show() override;
   visual_size GetMinSize() override { return {3000, 3000}; }

@@ -64,7 +64,12 @@ CRavelcordViewVST::CRavelcordViewVST(EngineOwner* messages) : CRavelcordViewBase
   SetFlags(kVisualPluginRoot, true);
 }
 
-CRavelcordViewVST::~CRavelcordViewVST() { CRavelcordViewBase::Hide(); }
+CRavelcordViewVST::~CRavelcordViewVST() { CRavelcordViewVST::Hide(); }
+
+void CRavelcordViewVST::Hide() {
+  popup_.close();
+  CRavelcordViewBase::Hide();
+}
 
 void CRavelcordViewVST::on_mouse(ui::mouse_event event, uint32_t key_flags, ui::point p) {
   ui::window* own = GetCWnd();
@@ -79,9 +84,14 @@ void CRavelcordViewVST::on_mouse(ui::mouse_event event, uint32_t key_flags, ui::
     case ui::mouse_event::left_up:
       if (captured) RouteLButtonUp(key_flags, p.x, p.y);
       return;
-    case ui::mouse_event::right_down:
+    case ui::mouse_event::right_down: {
       menu_ = ui::menu();
-      if (!GetCaptureObject()) RouteContextMenu(menu_, p.x, p.y);
+      if (GetCaptureObject() || !own) return;
+      RouteContextMenu(menu_, p.x, p.y);
+      const ui::point origin = own->screen_origin();
+      popup_.open(own->tree(), menu_, {origin.x + p.x, origin.y + p.y},
+                  ui::offset(own->client_rect(), origin.x, origin.y), [this](int32_t id) { RelayCommand(id); });
       return;
+    }
   }
 }

@@ -8,6 +8,7 @@
 
 #include "gui/visual_ob.h"
 #include "platform/ui/menu.h"
+#include "platform/ui/popup_menu.h"
 
 class CDocOb;
 class EngineOwner;
@@ -57,13 +58,18 @@ class CRavelcordViewVST : public CRavelcordViewBase {
   int GetViewType() override { return kViewPanelType; }
   // The menu of the last right click; empty when it was ignored.
   const ui::menu& GetContextMenu() const { return menu_; }
+  // The context menu on screen; its chosen command goes to RelayCommand.
+  const ui::popup_menu& GetPopupMenu() const { return popup_; }
+  // Closes the context menu with the window.
+  void Hide() override;
 
   // window_handler: the button release and moves only while this window holds the capture; a
-  // right click fills the context menu.
+  // right click fills the context menu and, when it has items, opens it at the point.
   void on_mouse(ui::mouse_event event, uint32_t key_flags, ui::point p) override;
 
   static constexpr int kViewPanelType = 128;
 
  private:
   ui::menu menu_;
+  ui::popup_menu popup_;
 };

@@ -115,8 +115,7 @@ void rv_vst_editor::mouse_move(int32_t x, int32_t y, uint32_t modifiers) {
 }
 
 void rv_vst_editor::key_down(uint32_t keysym, const std::string& text, uint32_t) {
-  panel_.tree().key(keysym, true);
-  if (const uint32_t c = first_character(text)) panel_.tree().character(c);
+  panel_.tree().key_typed(keysym, first_character(text));
   repaint_if_invalid();
 }
 

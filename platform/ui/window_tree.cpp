@@ -54,8 +54,17 @@ void window_tree::forget(window* w) {
 void window_tree::destroy(window* w) {
   if (!w) return;
   if (w->parent_ && w->shown()) invalidate(w->parent_, w->rect_);
-  std::erase(siblings_of(w), w);
+  std::vector<window*>& siblings = siblings_of(w);
+  if (!w->parent_ && w->visible_)
+    for (auto it = siblings.begin(); it != siblings.end() && *it != w; ++it)
+      invalidate(*it, offset(w->rect_, -(*it)->rect_.left, -(*it)->rect_.top));
+  std::erase(siblings, w);
   forget(w);
+}
+
+bool window_tree::holds(const window* w) const {
+  return w && std::any_of(windows_.begin(), windows_.end(),
+                          [w](const std::unique_ptr<window>& owned) { return owned.get() == w; });
 }
 
 void window_tree::set_rect(window* w, const rect& r) {
@@ -151,6 +160,12 @@ void window_tree::key(uint32_t key_code, bool down) {
 
 void window_tree::character(uint32_t c) {
   if (focus_ && focus_->handler_) focus_->handler_->on_char(c);
+}
+
+void window_tree::key_typed(uint32_t key_code, uint32_t c) {
+  const window* pressed_in = focus_;
+  key(key_code, true);
+  if (c != 0 && focus_ == pressed_in) character(c);
 }
 
 void window_tree::set_focus(window* w) {

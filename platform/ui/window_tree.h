@@ -82,8 +82,11 @@ class window_tree {
   // A new window at the top of its parent's z-order (or among the top-level ones), visible and
   // wholly invalid. The tree owns it until destroy.
   window* create(window* parent, const rect& r, window_handler* handler);
-  // Destroys the window and every descendant; the capture, focus and timers they held go.
+  // Destroys the window and every descendant; the capture, focus and timers they held go. What a
+  // top-level window covered of the top-level windows below it is repainted.
   void destroy(window* w);
+  // True while the window is in the tree (not destroyed).
+  bool holds(const window* w) const;
   // Moves and sizes without a z-order change; the parent's areas that the window covered and
   // now covers are repainted.
   void set_rect(window* w, const rect& r);
@@ -111,6 +114,9 @@ class window_tree {
   // Keys and characters go to the focus window.
   void key(uint32_t key, bool down);
   void character(uint32_t character);
+  // A key press and the character it types (0 for none): the character goes where the press
+  // went, and not on when the press moved the focus (a menu that the key closed).
+  void key_typed(uint32_t key, uint32_t character);
   // Tells the window losing the focus, then the one gaining it.
   void set_focus(window* w);
   window* focus() const { return focus_; }
@@ -136,6 +142,9 @@ class window_tree {
   // The canvas the backend shows, where immediate repaints go; none: they wait for paint().
   void set_screen(canvas* screen) { screen_ = screen; }
   canvas* screen() const { return screen_; }
+  // Expires when the tree is destroyed, so that an object that outlives it knows its windows went
+  // with it.
+  std::weak_ptr<const void> lifetime() const { return alive_; }
 
  private:
   struct timer {
@@ -157,6 +166,7 @@ class window_tree {
   window* capture_ = nullptr;
   window* focus_ = nullptr;
   int64_t now_ = 0;
+  std::shared_ptr<const int> alive_ = std::make_shared<const int>(0);
 };
 
 }  // namespace ui

@@ -7,6 +7,7 @@
 #include "core/skin_list.h"
 #include "gui/panel_view_window.h"
 #include "gui/skin_folder.h"
+#include "platform/ui/popup_menu.h"
 #include "tests/gui/skin_test_files.h"
 #include "tests/gui/view_fixture.h"
 
@@ -180,6 +181,96 @@ TEST_F(PanelViewWindow, OnlyItsCommandRangesAreRelayedAndMovesWithoutCaptureAreD
   Release(50, 50);
   EXPECT_FALSE(box->GetSelectedFlag());
   window.Hide();
+}
+
+// A root view that counts the about boxes it is asked for.
+class AboutCountingView : public CMyView {
+ public:
+  AboutCountingView() : CMyView(kViewPanel) {}
+  void ShowAboutBox() override { ++abouts; }
+  int abouts = 0;
+};
+
+class PanelViewMenu : public PanelViewWindow {
+ protected:
+  void SetUp() override {
+    PanelViewWindow::SetUp();
+    document_.info_text = "A patch to play";
+  }
+  // The editor's open, with a root view that counts its about boxes.
+  AboutCountingView* OpenCounting(CRavelcordViewVST& window) {
+    auto* view = new AboutCountingView;
+    window.SetDocOb(root_);
+    window.SetRectTo({0, 0, 200, 100});
+    window.SetParentWindow(&tree_);
+    window.AddOwnedChild(view, false);
+    view->SetRectTo({0, 0, 200, 100});
+    view->SetContainer(root_);
+    window.Show();
+    return view;
+  }
+  void RightClick(int x, int y) { tree_.mouse(ui::mouse_event::right_down, 0, {x, y}); }
+  ui::rect FirstItem(const ui::popup_menu& popup) {
+    const ui::rect at = popup.get_window()->get_rect();
+    return ui::offset(popup.item_rect(0), at.left, at.top);
+  }
+};
+
+TEST_F(PanelViewMenu, ARightClickOnTheEmptyPanelShowsItsMenuWhoseAboutReachesTheRootView) {
+  CUG* box = AddPanelBox({150, 10, 190, 30});
+  CRavelcordViewVST window(&app_);
+  AboutCountingView* view = OpenCounting(window);
+  const ui::popup_menu& popup = window.GetPopupMenu();
+  RightClick(50, 50);
+  ASSERT_TRUE(popup.is_open());
+  EXPECT_EQ(tree_.top_level().size(), 2u);
+  EXPECT_EQ(popup.get_window()->get_rect().left, 50);
+  EXPECT_TRUE(has_ink(PaintAll(), FirstItem(popup)));
+  Press(centre_of(FirstItem(popup)).x, centre_of(FirstItem(popup)).y);
+  EXPECT_EQ(view->abouts, 1);
+  EXPECT_FALSE(popup.is_open());
+  EXPECT_EQ(tree_.top_level().size(), 1u);
+
+  // While it is open the menu has the mouse: a press on a control outside it only closes it.
+  RightClick(50, 50);
+  ASSERT_TRUE(popup.is_open());
+  Click(170, 20);
+  EXPECT_FALSE(popup.is_open());
+  EXPECT_FALSE(box->GetSelectedFlag());
+  // Escape closes it with no command, and the panel under it is repainted.
+  RightClick(50, 50);
+  ASSERT_TRUE(popup.is_open());
+  const ui::rect covered = popup.get_window()->get_rect();
+  PaintAll();
+  tree_.key(ui::popup_menu::kKeyEscape, true);
+  EXPECT_FALSE(popup.is_open());
+  EXPECT_EQ(view->abouts, 1);
+  const ui::rect repaint = window.GetCWnd()->invalid_area();
+  EXPECT_TRUE(repaint.left <= covered.left && repaint.top <= covered.top && repaint.right >= covered.right &&
+              repaint.bottom >= covered.bottom);
+
+  // Without an info text the menu has no items and nothing opens.
+  document_.info_text.clear();
+  RightClick(50, 50);
+  EXPECT_FALSE(popup.is_open());
+  window.Hide();
+}
+
+TEST_F(PanelViewMenu, NearTheBottomRightCornerItStaysInsideTheViewAndHidingTheViewTakesItAway) {
+  CRavelcordViewVST window(&app_);
+  OpenCounting(window);
+  RightClick(198, 98);
+  const ui::popup_menu& popup = window.GetPopupMenu();
+  ASSERT_TRUE(popup.is_open());
+  const ui::rect r = popup.get_window()->get_rect();
+  EXPECT_GE(r.left, 0);
+  EXPECT_GE(r.top, 0);
+  EXPECT_EQ(r.right, 200);
+  EXPECT_EQ(r.bottom, 100);
+  window.Hide();
+  EXPECT_FALSE(popup.is_open());
+  EXPECT_TRUE(tree_.top_level().empty());
+  EXPECT_EQ(tree_.capture(), nullptr);
 }
 
 }  // namespace

@@ -100,4 +100,14 @@ class ViewFixture : public testing::Test {
 
 inline doc_rect rect_of(CDocOb* object) { return object->GetRect(kViewStructure); }
 
+// True when the area holds more than one colour: something (text, a mark) is drawn in it.
+inline bool has_ink(const ui::canvas& c, const ui::rect& r) {
+  for (int32_t y = r.top; y < r.bottom; ++y)
+    for (int32_t x = r.left; x < r.right; ++x)
+      if (c.pixel(x, y) != c.pixel(r.left, r.top)) return true;
+  return false;
+}
+
+inline ui::point centre_of(const ui::rect& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+
 }  // namespace gui_test

@@ -1,0 +1,226 @@
+// The context menu on a window tree: what it shows, how presses and keys choose or close it,
+// where it is placed, and that its window never outlives it or its tree.
+#include "platform/ui/popup_menu.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "tests/gui/view_fixture.h"
+
+using gui_test::centre_of;
+using gui_test::has_ink;
+
+namespace {
+
+constexpr int32_t kOpen = 11, kSave = 12, kQuit = 13;
+constexpr ui::rect kScreen{0, 0, 400, 300};
+
+ui::menu sample_menu() {
+  ui::menu m;
+  m.append(kOpen, "&Open");
+  m.append_separator();
+  m.append(kSave, "Save", true);
+  m.append(kQuit, "Quit");
+  return m;
+}
+
+// The window under the menu, which must hear nothing while the menu is open.
+class Owner : public ui::window_handler {
+ public:
+  void on_mouse(ui::mouse_event, uint32_t, ui::point) override { ++inputs; }
+  void on_key(uint32_t, bool) override { ++inputs; }
+  void on_char(uint32_t) override { ++inputs; }
+  int inputs = 0;
+};
+
+class PopupMenu : public testing::Test {
+ protected:
+  void SetUp() override {
+    owner_window_ = tree_.create(nullptr, kScreen, &owner_);
+    tree_.set_focus(owner_window_);
+  }
+
+  void Open(ui::point at = {20, 30}, ui::rect bounds = kScreen) {
+    popup_.open(tree_, sample_menu(), at, bounds, [this](int32_t command) { chosen_.push_back(command); });
+  }
+  // The centre of an item in tree coordinates.
+  ui::point At(std::size_t item) {
+    const ui::rect r = popup_.get_window()->get_rect();
+    const ui::point c = centre_of(popup_.item_rect(item));
+    return {r.left + c.x, r.top + c.y};
+  }
+  void Press(ui::point p, ui::mouse_event button = ui::mouse_event::left_down) { tree_.mouse(button, 0, p); }
+  // The keys the menu knows type a character too, which must not reach the owner when the key
+  // closed the menu. The release goes to the owner, as it would after any menu.
+  void Key(uint32_t key) {
+    const uint32_t typed = key == ui::popup_menu::kKeyEscape ? 0x1b : key == ui::popup_menu::kKeyReturn ? '\r' : 0;
+    tree_.key_typed(key, typed);
+  }
+  ui::rect ItemOnScreen(std::size_t item) {
+    const ui::rect r = popup_.get_window()->get_rect();
+    return ui::offset(popup_.item_rect(item), r.left, r.top);
+  }
+
+  ui::window_tree tree_;
+  Owner owner_;
+  ui::window* owner_window_ = nullptr;
+  std::vector<int32_t> chosen_;
+  ui::popup_menu popup_;
+};
+
+TEST_F(PopupMenu, ShowsItsItemsWithTheirInkACheckMarkAndTheItemUnderTheMouseHighlighted) {
+  Open();
+  ASSERT_TRUE(popup_.is_open());
+  ui::window* w = popup_.get_window();
+  ASSERT_EQ(tree_.top_level().size(), 2u);
+  EXPECT_EQ(tree_.top_level().back(), w);
+  EXPECT_EQ(w->get_rect().left, 20);
+  EXPECT_EQ(w->get_rect().top, 30);
+  EXPECT_EQ(tree_.capture(), w);
+  EXPECT_EQ(tree_.focus(), w);
+
+  ui::canvas screen(400, 300);
+  tree_.paint(screen);
+  for (std::size_t item : {0u, 1u, 2u, 3u}) EXPECT_TRUE(has_ink(screen, ItemOnScreen(item))) << item;
+  // Only the checked item has ink left of its text.
+  const auto check_column = [&](std::size_t item) {
+    ui::rect r = ItemOnScreen(item);
+    r.right = r.left + ui::popup_menu::kCheckColumn - 2;
+    return r;
+  };
+  EXPECT_TRUE(has_ink(screen, check_column(2)));
+  EXPECT_FALSE(has_ink(screen, check_column(3)));
+
+  tree_.mouse(ui::mouse_event::move, 0, At(3));
+  EXPECT_EQ(popup_.highlighted(), 3);
+  tree_.paint(screen);
+  EXPECT_EQ(screen.pixel(ItemOnScreen(3).left + 1, ItemOnScreen(3).top + 1), ui::popup_menu::kHighlightColour);
+  EXPECT_TRUE(has_ink(screen, ItemOnScreen(3)));
+  tree_.mouse(ui::mouse_event::move, 0, At(1));  // a separator is never highlighted
+  EXPECT_EQ(popup_.highlighted(), -1);
+  tree_.paint(screen);
+  EXPECT_EQ(screen.pixel(ItemOnScreen(3).left + 1, ItemOnScreen(3).top + 1), ui::popup_menu::kFaceColour);
+  EXPECT_EQ(owner_.inputs, 0);
+}
+
+TEST_F(PopupMenu, PressesAndKeysChooseOrCloseAsAMenuDoes) {
+  struct step {
+    const char* name;
+    std::function<void()> input;
+    std::vector<int32_t> chosen;
+    bool stays_open;
+  };
+  const step steps[] = {
+      {"left press on an item", [&] { Press(At(0)); }, {kOpen}, false},
+      {"right press on an item", [&] { Press(At(3), ui::mouse_event::right_down); }, {kQuit}, false},
+      {"press on the separator", [&] { Press(At(1)); }, {}, true},
+      {"press outside", [&] { Press({390, 290}); }, {}, false},
+      {"right press outside", [&] { Press({5, 5}, ui::mouse_event::right_down); }, {}, false},
+      {"Escape", [&] { Key(ui::popup_menu::kKeyEscape); }, {}, false},
+      {"Down twice skips the separator",
+       [&] {
+         Key(ui::popup_menu::kKeyDown);
+         Key(ui::popup_menu::kKeyDown);
+         Key(ui::popup_menu::kKeyReturn);
+       },
+       {kSave},
+       false},
+      {"Up from no highlight takes the last",
+       [&] {
+         Key(ui::popup_menu::kKeyUp);
+         Key(ui::popup_menu::kKeyReturn);
+       },
+       {kQuit},
+       false},
+      {"Down past the last goes round to the first",
+       [&] {
+         Key(ui::popup_menu::kKeyUp);
+         Key(ui::popup_menu::kKeyDown);
+         Key(ui::popup_menu::kKeyReturn);
+       },
+       {kOpen},
+       false},
+      {"Return with no highlight", [&] { Key(ui::popup_menu::kKeyReturn); }, {}, true},
+  };
+  for (const step& s : steps) {
+    SCOPED_TRACE(s.name);
+    chosen_.clear();
+    Open();
+    s.input();
+    EXPECT_EQ(chosen_, s.chosen);
+    EXPECT_EQ(popup_.is_open(), s.stays_open);
+    if (!s.stays_open) {
+      EXPECT_EQ(tree_.top_level().size(), 1u);
+      EXPECT_EQ(tree_.capture(), nullptr);
+      EXPECT_EQ(tree_.focus(), owner_window_);
+    }
+    popup_.close();
+    EXPECT_EQ(owner_.inputs, 0);
+  }
+  tree_.key_typed('a', 'a');  // with no menu open the owner has the key and its character
+  EXPECT_EQ(owner_.inputs, 2);
+}
+
+TEST_F(PopupMenu, MovesLeftAndUpToStayInsideItsBoundsWhileItFits) {
+  struct placing {
+    const char* name;
+    ui::point at;
+    ui::rect bounds;
+  };
+  const placing cases[] = {
+      {"room below and right", {20, 30}, kScreen},
+      {"bottom-right corner", {398, 298}, kScreen},
+      {"right edge only", {398, 30}, kScreen},
+      {"bounds away from the tree's corner", {240, 190}, {50, 40, 250, 200}},
+  };
+  for (const placing& c : cases) {
+    SCOPED_TRACE(c.name);
+    popup_.open(tree_, sample_menu(), c.at, c.bounds, nullptr);
+    const ui::rect r = popup_.get_window()->get_rect();
+    EXPECT_LE(r.left, c.at.x);
+    EXPECT_LE(r.top, c.at.y);
+    EXPECT_GE(r.left, c.bounds.left);
+    EXPECT_GE(r.top, c.bounds.top);
+    EXPECT_LE(r.right, c.bounds.right);
+    EXPECT_LE(r.bottom, c.bounds.bottom);
+    // It moves only as far as it must.
+    EXPECT_TRUE(r.left == c.at.x || r.right == c.bounds.right);
+    EXPECT_TRUE(r.top == c.at.y || r.bottom == c.bounds.bottom);
+  }
+  // Too big for its bounds: the top-left stays inside them.
+  popup_.open(tree_, sample_menu(), {10, 10}, {0, 0, 30, 20}, nullptr);
+  EXPECT_EQ(popup_.get_window()->get_rect().left, 0);
+  EXPECT_EQ(popup_.get_window()->get_rect().top, 0);
+}
+
+TEST_F(PopupMenu, OpeningAgainReplacesItAndItsWindowGoesWithItsOwnerOrItsTree) {
+  Open({20, 30});
+  Open({100, 100});
+  EXPECT_EQ(tree_.top_level().size(), 2u);
+  EXPECT_EQ(popup_.get_window()->get_rect().left, 100);
+  EXPECT_TRUE(chosen_.empty());
+  popup_.open(tree_, ui::menu(), {0, 0}, kScreen, nullptr);  // an empty menu shows nothing
+  EXPECT_FALSE(popup_.is_open());
+  EXPECT_EQ(tree_.top_level().size(), 1u);
+  EXPECT_EQ(tree_.focus(), owner_window_);
+
+  {
+    ui::popup_menu short_lived;
+    short_lived.open(tree_, sample_menu(), {0, 0}, kScreen, nullptr);
+  }
+  EXPECT_EQ(tree_.top_level().size(), 1u);
+  EXPECT_EQ(tree_.capture(), nullptr);
+  EXPECT_EQ(tree_.focus(), owner_window_);
+
+  ui::popup_menu outliving;
+  auto tree = std::make_unique<ui::window_tree>();
+  outliving.open(*tree, sample_menu(), {0, 0}, kScreen, nullptr);
+  tree.reset();
+  EXPECT_FALSE(outliving.is_open());
+  outliving.close();  // touches nothing of the tree that went
+}
+
+}  // namespace
