@@ -52,10 +52,14 @@ bool CRavelcordViewBase::RelayCommand(int id) {
   // None of these ids records an undo step, so the command goes to the target directly.
   CVisualOb* target = GetMenuTarget();
   if (!target) return true;
-  const ui::point at = GetMenuPoint();
-  const ui::point scroll = GetScrollOrigin();
-  const ui::point p = MapPointTo(target, {at.x + scroll.x, at.y + scroll.y});
+  // The point kept by the window that routed the menu (a scroll frame inside the panel keeps
+  // its own), in its content, turned into the target's coordinates.
+  CWndOb* router = GetMenuRouter() ? GetMenuRouter() : this;
+  const ui::point at = router->GetMenuPoint();
+  const ui::point scroll = router->GetScrollOrigin();
+  const ui::point p = router->MapPointTo(target, {at.x + scroll.x, at.y + scroll.y});
   SetMenuTarget(nullptr);
+  SetMenuRouter(nullptr);
   target->OnCommand(id, p.x, p.y);
   return true;
 }
@@ -71,6 +75,15 @@ void CRavelcordViewVST::Hide() {
   CRavelcordViewBase::Hide();
 }
 
+void CRavelcordViewVST::TrackContextMenu(const ui::menu& menu, ui::point at, CWndOb*) {
+  ui::window* own = GetCWnd();
+  if (!own) return;
+  menu_ = menu;
+  const ui::point origin = own->screen_origin();
+  popup_.open(own->tree(), menu_, at, ui::offset(own->client_rect(), origin.x, origin.y),
+              [this](int32_t id) { RelayCommand(id); });
+}
+
 void CRavelcordViewVST::on_mouse(ui::mouse_event event, uint32_t key_flags, ui::point p) {
   ui::window* own = GetCWnd();
   const bool captured = own && own->tree().capture() == own;
@@ -84,14 +97,9 @@ void CRavelcordViewVST::on_mouse(ui::mouse_event event, uint32_t key_flags, ui::
     case ui::mouse_event::left_up:
       if (captured) RouteLButtonUp(key_flags, p.x, p.y);
       return;
-    case ui::mouse_event::right_down: {
+    case ui::mouse_event::right_down:
       menu_ = ui::menu();
-      if (GetCaptureObject() || !own) return;
-      RouteContextMenu(menu_, p.x, p.y);
-      const ui::point origin = own->screen_origin();
-      popup_.open(own->tree(), menu_, {origin.x + p.x, origin.y + p.y},
-                  ui::offset(own->client_rect(), origin.x, origin.y), [this](int32_t id) { RelayCommand(id); });
+      OpenContextMenu(p);
       return;
-    }
   }
 }

@@ -58,6 +58,8 @@ class CRavelcordViewVST : public CRavelcordViewBase {
   int GetViewType() override { return kViewPanelType; }
   // The menu of the last right click; empty when it was ignored.
   const ui::menu& GetContextMenu() const { return menu_; }
+  // Tracks a menu that this window or a window inside it routed; the command chosen is relayed.
+  void TrackContextMenu(const ui::menu& menu, ui::point at, CWndOb* router) override;
   // The context menu on screen; its chosen command goes to RelayCommand.
   const ui::popup_menu& GetPopupMenu() const { return popup_; }
   // Closes the context menu with the window.

@@ -260,7 +260,7 @@ void ScrollDecorator::on_mouse(ui::mouse_event event, uint32_t key_flags, ui::po
       if (HoldsCapture()) RouteLButtonUp(key_flags, p.x, p.y);
       return;
     case ui::mouse_event::right_down:
-      CWndOb::on_mouse(event, key_flags, p);
+      if (ui::contains(ContentArea(), p)) OpenContextMenu(p);
       return;
   }
 }

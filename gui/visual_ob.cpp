@@ -12,6 +12,7 @@ struct visual_state {
   CVisualOb* key_receiver = nullptr;
   CVisualOb* capture = nullptr;
   CVisualOb* menu_target = nullptr;
+  CWndOb* menu_router = nullptr;
   ui::point press;
   bool resizing = false;
   bool moved = false;
@@ -103,6 +104,12 @@ void CVisualOb::SetKeyReceiver(CVisualOb* receiver) { state.key_receiver = recei
 CVisualOb* CVisualOb::GetCaptureObject() { return state.capture; }
 CVisualOb* CVisualOb::GetMenuTarget() { return state.menu_target; }
 void CVisualOb::SetMenuTarget(CVisualOb* target) { state.menu_target = target; }
+CWndOb* CVisualOb::GetMenuRouter() { return state.menu_router; }
+void CVisualOb::SetMenuRouter(CWndOb* router) { state.menu_router = router; }
+
+void CVisualOb::TrackContextMenu(const ui::menu& menu, ui::point at, CWndOb* router) {
+  if (parent_) parent_->TrackContextMenu(menu, at, router);
+}
 void CVisualOb::SetFocusObject(CVisualOb* node) { state.focus = node; }
 void CVisualOb::SetCaptureObject(CVisualOb* node) { state.capture = node; }
 
@@ -633,6 +640,7 @@ CWndOb::CWndOb() {
 }
 
 CWndOb::~CWndOb() {
+  if (state.menu_router == this) state.menu_router = nullptr;
   CWndOb::Hide();
   if (--live_windows == 0) shared_tile.reset();
 }
@@ -826,6 +834,15 @@ void CWndOb::RouteContextMenu(ui::menu& menu, int client_x, int client_y) {
   const ui::point p = MapPointTo(target, {client_x + scroll.x, client_y + scroll.y});
   target->FillContextMenu(menu, p.x, p.y);
   menu_point_ = {client_x, client_y};
+  SetMenuRouter(this);
+}
+
+void CWndOb::OpenContextMenu(ui::point client) {
+  if (GetCaptureObject() || !window_) return;
+  ui::menu menu;
+  RouteContextMenu(menu, client.x, client.y);
+  const ui::point origin = window_->screen_origin();
+  TrackContextMenu(menu, {origin.x + client.x, origin.y + client.y}, this);
 }
 
 CVisualOb* CWndOb::OnToolHitTest(ui::point p) {

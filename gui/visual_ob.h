@@ -180,6 +180,9 @@ class CVisualOb : public Notifiable {
   virtual CDocOb* GetDocOb() { return nullptr; }
   virtual void SetSelected(bool selected);
   virtual void FillContextMenu(ui::menu& menu, int x, int y) {}
+  // Shows a context menu that the window router filled, at a point of the tree. The root view
+  // window tracks it and relays the command chosen; every other node passes it up.
+  virtual void TrackContextMenu(const ui::menu& menu, ui::point at, CWndOb* router);
   virtual void OnCommand(int id, int x, int y);
   virtual void OffsetWindows(int dx, int dy);
   virtual void Hide();
@@ -240,6 +243,9 @@ class CVisualOb : public Notifiable {
   static CVisualOb* GetCaptureObject();
   static CVisualOb* GetMenuTarget();
   static void SetMenuTarget(CVisualOb* target);
+  // The window whose context menu made the target (it keeps the menu's point), or null.
+  static CWndOb* GetMenuRouter();
+  static void SetMenuRouter(CWndOb* router);
   static void ReleaseMouse();
 
   static constexpr const char* kLockedMessage =
@@ -337,6 +343,9 @@ class CWndOb : public CVisualOb, public ui::window_handler {
   void RouteLButtonUp(uint32_t key_flags, int x, int y);
   // The node under the client point becomes the menu target, is selected and fills the menu.
   void RouteContextMenu(ui::menu& menu, int client_x, int client_y);
+  // A right click at the client point: unless a node holds the capture, the menu is routed and
+  // handed up the tree to be tracked, with this window as its router.
+  void OpenContextMenu(ui::point client);
   // The node under the client point with a tool tip there, or null.
   CVisualOb* OnToolHitTest(ui::point p);
   ui::point GetMenuPoint() const { return menu_point_; }

@@ -6,6 +6,7 @@
 
 #include "core/skin_list.h"
 #include "gui/panel_view_window.h"
+#include "gui/scroll_decorator.h"
 #include "gui/skin_folder.h"
 #include "platform/ui/popup_menu.h"
 #include "tests/gui/skin_test_files.h"
@@ -271,6 +272,52 @@ TEST_F(PanelViewMenu, NearTheBottomRightCornerItStaysInsideTheViewAndHidingTheVi
   EXPECT_FALSE(popup.is_open());
   EXPECT_TRUE(tree_.top_level().empty());
   EXPECT_EQ(tree_.capture(), nullptr);
+}
+
+// A node that offers one relayed command and records where its menu was filled and where the
+// command came.
+class MenuRecorder : public CPaintObject {
+ public:
+  explicit MenuRecorder(ui::rect r) { SetRectTo(r); }
+  visual_size GetMinSize() override { return {GetRect().width(), GetRect().height()}; }
+  void FillContextMenu(ui::menu& menu, int x, int y) override {
+    filled_at = {x, y};
+    menu.append(kCommand, "Properties...");
+  }
+  void OnCommand(int id, int x, int y) override {
+    command = id;
+    command_at = {x, y};
+  }
+  static constexpr int kCommand = 34916;
+  ui::point filled_at{-1, -1};
+  ui::point command_at{-1, -1};
+  int command = 0;
+};
+
+TEST_F(PanelViewMenu, AMenuFromAScrolledFrameRelaysItsCommandToThePointItWasOpenedAt) {
+  CRavelcordViewVST window(&app_);
+  AboutCountingView* view = OpenCounting(window);
+  // A frame at 20,20 of the panel, scrolled 30 down, over a content taller than it.
+  auto* frame = new ScrollDecorator;
+  auto* content = new MenuRecorder({0, 0, 120, 200});
+  frame->AddOwnedChild(content, false);
+  view->AddOwnedChild(frame, false);
+  frame->SetRectTo({20, 20, 140, 80});
+  frame->Show();
+  frame->SetScrollPos(0, 30);
+  // A right click on the root's own area first, so that the root keeps a point of its own.
+  RightClick(180, 90);
+  tree_.key(ui::popup_menu::kKeyEscape, true);
+
+  RightClick(20 + 15, 20 + 10);
+  EXPECT_EQ(content->filled_at, (ui::point{15, 40}));
+  const ui::popup_menu& popup = window.GetPopupMenu();
+  ASSERT_TRUE(popup.is_open());
+  Press(centre_of(FirstItem(popup)).x, centre_of(FirstItem(popup)).y);
+  EXPECT_EQ(content->command, MenuRecorder::kCommand);
+  EXPECT_EQ(content->command_at, (ui::point{15, 40}));
+  EXPECT_EQ(CVisualOb::GetMenuTarget(), nullptr);
+  window.Hide();
 }
 
 }  // namespace
