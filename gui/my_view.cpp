@@ -8,6 +8,7 @@
 #include "core/document.h"
 #include "core/skin_info.h"
 #include "core/skin_list.h"
+#include "gui/scroll_decorator.h"
 #include "gui/skin_bitmap_io.h"
 #include "gui/skin_folder.h"
 #include "platform/os/clock.h"
@@ -83,6 +84,15 @@ void CMyView::SelectInRect(const ui::rect& r) {
 }
 
 void CMyView::OnNotify(Notifier* source, int code, intptr_t data) {
+  // The frame around the view tells where it was scrolled to; the container remembers it, so a
+  // view built again starts there.
+  if (code == kNotifyScrollOrigin && source == nullptr) {
+    if (container_ && data) {
+      const ui::point& at = *reinterpret_cast<const ui::point*>(data);
+      container_->SetScrollOrigin(view_type_, at.x, at.y);
+    }
+    return;
+  }
   if (!container_ || source != static_cast<Notifier*>(container_)) {
     CPaintObject::OnNotify(source, code, data);
     return;
@@ -123,7 +133,6 @@ void CMyView::OnNotify(Notifier* source, int code, intptr_t data) {
       Invalidate();
       return;
     default:
-      // The scroll position and the frame's size come with the scroll decorator.
       return;
   }
 }

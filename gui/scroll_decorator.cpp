@@ -67,6 +67,8 @@ void ScrollDecorator::SetScrollPos(int32_t x, int32_t y) {
   const ui::point old = position_;
   position_ = {x, y};
   if (!content_ || (old.x == x && old.y == y) || !GetCWnd()) return;
+  // The windows of window-backed nodes in the content scroll with it.
+  content_->OffsetWindows(old.x - x, old.y - y);
   ui::window* window = GetCWnd();
   window->tree().invalidate(window);
   if (ui::canvas* screen = window->tree().screen()) window->tree().paint_now(window, window->client_rect(), *screen);
@@ -137,6 +139,7 @@ void ScrollDecorator::Show() {
 
 void ScrollDecorator::Hide() {
   StopTimer();
+  thumb_drag_ = {};
   CWndOb::Hide();
 }
 
@@ -228,6 +231,24 @@ void ScrollDecorator::PressBar(Bar bar, ui::point p) {
     OnScroll(bar, kPageUp, 0);
   else if (along >= thumb.end)
     OnScroll(bar, kPageDown, 0);
+  else if (GetCWnd()) {
+    // On the thumb: it follows the mouse until the button comes up.
+    thumb_drag_ = {bar, along - thumb.begin};
+    GetCWnd()->tree().set_capture(GetCWnd());
+  }
+}
+
+void ScrollDecorator::DragThumb(ui::point p) {
+  const Bar bar = thumb_drag_.bar;
+  const ui::rect track = TrackOf(bar);
+  const thumb_span thumb = ThumbOf(bar);
+  const int32_t travel = (bar == kHorizontal ? track.width() : track.height()) - 2 * kBarSize - (thumb.end - thumb.begin);
+  const int32_t limit = bars_[bar].limit();
+  if (travel <= 0 || limit <= 0) return;
+  const int32_t at = (bar == kHorizontal ? p.x - track.left : p.y - track.top) - thumb_drag_.grab - kBarSize;
+  // Rounded up, so that the thumb is drawn back under the mouse.
+  const int64_t position = (int64_t{std::clamp(at, 0, travel)} * limit + travel - 1) / travel;
+  OnScroll(bar, kThumbTrack, static_cast<int32_t>(position));
 }
 
 void ScrollDecorator::on_mouse(ui::mouse_event event, uint32_t key_flags, ui::point p) {
@@ -251,11 +272,20 @@ void ScrollDecorator::on_mouse(ui::mouse_event event, uint32_t key_flags, ui::po
       return;
     }
     case ui::mouse_event::move:
+      if (thumb_drag_.grab >= 0) {
+        DragThumb(p);
+        return;
+      }
       if (!HoldsCapture()) return;
       last_mouse_ = p;
       RouteMouseMove(key_flags, p.x, p.y);
       return;
     case ui::mouse_event::left_up:
+      if (thumb_drag_.grab >= 0) {
+        thumb_drag_ = {};
+        if (HoldsCapture()) GetCWnd()->tree().release_capture();
+        return;
+      }
       StopTimer();
       if (HoldsCapture()) RouteLButtonUp(key_flags, p.x, p.y);
       return;

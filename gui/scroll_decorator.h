@@ -93,6 +93,12 @@ class ScrollDecorator : public CWndOb {
   void PaintBar(ui::canvas& dc, Bar bar);
   // A press on a bar: the end arrows step a line, the track either side of the thumb a page.
   void PressBar(Bar bar, ui::point p);
+  // A thumb being dragged: the position follows the mouse along its bar.
+  void DragThumb(ui::point p);
+  struct thumb_drag {
+    Bar bar = kHorizontal;
+    int32_t grab = -1;  // where on the thumb it was pressed; -1: no drag
+  };
 
   CVisualOb* content_ = nullptr;
   int32_t size_mode_ = kSizeMinimum;
@@ -101,5 +107,6 @@ class ScrollDecorator : public CWndOb {
   ui::point last_mouse_;
   ui::point position_;
   bar_state bars_[2];
+  thumb_drag thumb_drag_;
   ui::window_tree* tree_ = nullptr;
 };

@@ -222,4 +222,62 @@ TEST_F(ScrollFrame, ADragRestingNearAnEdgeScrollsTenPixelsPerTick) {
   tree_.mouse(ui::mouse_event::left_up, 0, {200, 277});
 }
 
+TEST_F(ScrollFrame, WindowsInTheContentScrollWithIt) {
+  Open({800, 600}, 200, 150);
+  auto* inner = new ScrollDecorator;
+  inner->SetRectTo({50, 60, 90, 100});
+  panel_->AddChild(inner, false);
+  inner->Show();
+  ASSERT_NE(inner->GetCWnd(), nullptr);
+  EXPECT_EQ(inner->GetCWnd()->get_rect().top, 60);
+  frame_->OnScroll(ScrollDecorator::kVertical, ScrollDecorator::kLineDown, 0);
+  frame_->OnScroll(ScrollDecorator::kHorizontal, ScrollDecorator::kLineDown, 0);
+  EXPECT_EQ(inner->GetCWnd()->get_rect().top, 60 - ScrollDecorator::kLineStep);
+  EXPECT_EQ(inner->GetCWnd()->get_rect().left, 50 - ScrollDecorator::kLineStep);
+  // A window made while scrolled starts at its scrolled place and moves back with the content.
+  auto* later = new ScrollDecorator;
+  later->SetRectTo({100, 100, 120, 120});
+  panel_->AddChild(later, false);
+  later->Show();
+  EXPECT_EQ(later->GetCWnd()->get_rect().top, 100 - ScrollDecorator::kLineStep);
+  frame_->SetScrollPos(0, 0);
+  EXPECT_EQ(later->GetCWnd()->get_rect().top, 100);
+  EXPECT_EQ(inner->GetCWnd()->get_rect().left, 50);
+}
+
+TEST_F(ScrollFrame, TheThumbFollowsADragAlongItsBarToTheEndsOfTheRange) {
+  Open({800, 600}, 200, 150);
+  using SD = ScrollDecorator;
+  const int bar_x = 200 - SD::kBarSize / 2;
+  // Where the vertical thumb is drawn.
+  int top = -1, bottom = -1;
+  for (int y = 0; y < 150 - SD::kBarSize; ++y)
+    if (PixelAt(bar_x, y) == SD::kThumbColour) {
+      if (top < 0) top = y;
+      bottom = y;
+    }
+  ASSERT_GE(top, SD::kBarSize);
+  const int grab = (top + bottom) / 2;
+  tree_.mouse(ui::mouse_event::left_down, 0, {bar_x, grab});
+  tree_.mouse(ui::mouse_event::move, 0, {bar_x, grab + 20});
+  const int32_t moved = Y();
+  EXPECT_GT(moved, 20);
+  EXPECT_EQ(X(), 0);
+  // The thumb is drawn where the mouse took it.
+  EXPECT_EQ(PixelAt(bar_x, top + 20), SD::kThumbColour);
+  EXPECT_NE(PixelAt(bar_x, top + 19), SD::kThumbColour);
+  // Past the track's ends the position stops at the range's ends; the mouse may leave the bar.
+  tree_.mouse(ui::mouse_event::move, 0, {bar_x - 300, grab + 1000});
+  EXPECT_EQ(Y(), frame_->GetBar(SD::kVertical).limit());
+  tree_.mouse(ui::mouse_event::move, 0, {bar_x, -500});
+  EXPECT_EQ(Y(), 0);
+  tree_.mouse(ui::mouse_event::move, 0, {bar_x, grab + 20});
+  tree_.mouse(ui::mouse_event::left_up, 0, {bar_x, grab + 20});
+  EXPECT_EQ(Y(), moved);
+  EXPECT_EQ(tree_.capture(), nullptr);
+  // After the release moves scroll nothing.
+  tree_.mouse(ui::mouse_event::move, 0, {bar_x, grab + 60});
+  EXPECT_EQ(Y(), moved);
+}
+
 }  // namespace

@@ -232,6 +232,10 @@ TEST_F(ViewFixture, OutsideTheEditorTheViewScrollsInAFrameFromTheStoredOrigin) {
   EXPECT_EQ(frame->GetScrollOrigin().y, 50);
   EXPECT_TRUE(frame->GetBar(ScrollDecorator::kHorizontal).shown);
   EXPECT_TRUE(frame->GetBar(ScrollDecorator::kVertical).shown);
+  // Where the user scrolls to is remembered for the next view of the container.
+  frame->OnScroll(ScrollDecorator::kVertical, ScrollDecorator::kLineDown, 0);
+  EXPECT_EQ(root_->GetScrollOrigin(kView).y, 50 + ScrollDecorator::kLineStep);
+  EXPECT_EQ(root_->GetScrollOrigin(kView).x, 30);
 }
 
 TEST_F(ViewFixture, ContextMenusListTheModuleItemsThenTheEditItems) {
