@@ -1,6 +1,8 @@
 #include "gui/my_view.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
 
 #include "core/anim_bitmap.h"
 #include "core/application.h"
@@ -166,6 +168,14 @@ void CMyView::FillContextMenu(ui::menu& menu, int x, int y) {
   const CRavelcordDocBase* document = container_ ? container_->GetDocument() : nullptr;
   if (document && !document->info_text.empty()) menu.append(kCommandAbout, "About...");
   CPaintObject::FillContextMenu(menu, x, y);
+}
+
+void CMyView::ShowAboutBox() {
+  const CRavelcordDocBase* document = container_ ? container_->GetDocument() : nullptr;
+  if (!document || document->info_text.empty()) return;
+  char title[64];
+  std::snprintf(title, sizeof title, "%s V%d.%2d", kProductTitle, 0, 93);
+  if (ui::window* host = GetHostWnd()) host->tree().message_box(std::string(title) + "\n\n" + document->info_text);
 }
 
 void CMyView::OnCommand(int id, int x, int y) {

@@ -24,8 +24,10 @@ class CMyView : public CPaintObject {
   // Every child whose top-left and bottom-right corners both lie inside r (right and bottom
   // edges excluded) is selected, every other one deselected.
   void SelectInRect(const ui::rect& r);
-  // The about box of the document's info text; its dialog is still to come.
-  virtual void ShowAboutBox() {}
+  // The document's about text under the title line "Ravelcord V0.93", in the panel's message box,
+  // which never blocks the host; nothing when the text is empty.
+  virtual void ShowAboutBox();
+  static constexpr const char* kProductTitle = "Ravelcord";
   // The visual showing the object, or null.
   CVisualOb* FindVisualOf(const CDocOb* object);
   const CAnimBitmap* GetBackground() const { return background_; }

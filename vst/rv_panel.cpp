@@ -1,11 +1,13 @@
 #include "vst/rv_panel.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "core/container.h"
 #include "core/document.h"
 #include "gui/panel_view_window.h"
+#include "platform/os/message_service.h"
 #include "vst/app_vst.h"
 
 namespace {
@@ -29,6 +31,9 @@ RvPanel::RvPanel(CRavelcordAppVST& app) {
   view_ = std::make_unique<CRavelcordViewVST>(&app);
   view_->SetDocOb(document ? document->FindMainContainer() : nullptr);
   view_->SetRectTo({0, 0, width_, height_});
+  // The panel's message boxes are shown as every text of the plug-in is: recorded and written
+  // out, never a modal box in the host.
+  tree_.on_message_box = [](const std::string& text) { os::show_message(text, os::message_icon::information); };
 }
 
 RvPanel::~RvPanel() {
@@ -37,6 +42,8 @@ RvPanel::~RvPanel() {
 }
 
 void RvPanel::open() {
+  // Opened twice without a close: the first build goes first.
+  if (is_open()) close();
   view_->SetParentWindow(&tree_);
   if (CDocOb* shown = view_->GetDocOb()) shown->BuildClientView(*view_);
   view_->Show();

@@ -231,6 +231,24 @@ TEST_F(PanelRender, ASubPanelLargerThanItsFrameScrolls) {
   EXPECT_EQ(shot.pixel(44 + 20 + 40, 44 + 20 + 20), after.pixel(44 + 20 + 40, 44 + 20 + 20));
 }
 
+TEST_F(PanelRender, TheAboutTextShowsOnADoubleClickAndFromTheContextMenu) {
+  patch.header.info_text = "A patch to play";
+  const std::string about = "message box: Ravelcord V0.93\n\nA patch to play";
+  Render({"--click", "5,5", "--click", "5,5"});
+  EXPECT_THAT(last.out, HasSubstr(about));
+  // The menu's first item, "About...", chosen with the keys; the menu is drawn over the panel.
+  const ui::canvas plain = Render();
+  const ui::canvas menu = Render({"--right-click", "10,10", "--shot", folder.file("menu.png"), "--key", "0xff54",
+                                  "--key", "0xff0d"});
+  EXPECT_THAT(last.out, HasSubstr(about));
+  ui::canvas shot;
+  std::string error;
+  ASSERT_TRUE(ui::read_png(folder.file("menu.png"), shot, error)) << error;
+  EXPECT_GT(Count(shot, {10, 10, 60, 30}, [](ui::colour c) { return c != kBackground; }), 100);
+  // Once chosen the menu is gone.
+  EXPECT_EQ(NotBackground(menu, {0, 0, 400, 300}), NotBackground(plain, {0, 0, 400, 300}));
+}
+
 TEST_F(PanelRender, BadCommandLinesAndMissingPatchesAreRefusedWithAMessage) {
   struct refused {
     std::vector<std::string> args;

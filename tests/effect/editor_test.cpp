@@ -9,6 +9,8 @@
 #include "platform/os/message_service.h"
 #include "tests/effect/effect_loader.h"
 #include "tests/support/patch_writer.h"
+#include "gui/panel_view_window.h"
+#include "vst/rv_panel.h"
 #include "vst/rv_vst.h"
 
 namespace {
@@ -89,4 +91,17 @@ TEST_F(EditorInProcess, CallsItCannotServeAnswerNeutrally) {
   ASSERT_EQ(os::recorded_messages().size(), 1u);
   EXPECT_NE(os::recorded_messages()[0].find("cannot open the X display"), std::string::npos);
   EXPECT_EQ(dispatch(effEditClose), 0);
+}
+
+TEST_F(EditorInProcess, ThePanelOpenedTwiceWithoutACloseKeepsOneBuild) {
+  ASSERT_NO_FATAL_FAILURE(create({93, 400, 300, 400, 300}));
+  RvPanel panel(static_cast<RvVst*>(effect->object)->GetApp());
+  panel.open();
+  panel.open();
+  ASSERT_EQ(panel.tree().top_level().size(), 1u);
+  // One root view (the sanitizer build's leak check finds a first build left behind).
+  EXPECT_NE(panel.view()->GetContent(), nullptr);
+  panel.close();
+  EXPECT_TRUE(panel.tree().top_level().empty());
+  EXPECT_EQ(panel.view()->GetContent(), nullptr);
 }
