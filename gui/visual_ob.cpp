@@ -373,8 +373,10 @@ std::vector<CVisualOb*> CVisualOb::Children() {
 }
 
 void CVisualOb::ShowChildren() {
+  // A child shown earlier in the walk may take a later one away (a tab box takes the visuals of
+  // the objects placed in it): only children still here are shown.
   for (CVisualOb* child : Children())
-    if (!child->HasFlags(kVisualShown)) child->Show();
+    if (child->GetParent() == this && !child->HasFlags(kVisualShown)) child->Show();
 }
 
 void CVisualOb::HideChildren() {

@@ -414,7 +414,7 @@ constexpr module_type_row kModuleTable[] = {
      "An envelope with any number of stages, drawn on the panel."},
     // 97
     {"Tabbed Box", "Debug", 0, 0, CTabBox::CreateInstance, nullptr, kTypePanelView,
-     "A frame with tabs on the panel."},
+     "Not a module, draws a tabbed box on the control panel."},
     // 98
     {"Comparator", "Modifiers", 0, 0, CUG::CreateInstance, make_dsp<ug_comparator>, kTypeStructureView,
      "Compares two signals."},

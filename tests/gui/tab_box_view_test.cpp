@@ -55,6 +55,22 @@ class TabBoxes : public ViewFixture {
   CTabBoxWnd* wnd_ = nullptr;
 };
 
+// A box that comes before its objects in the panel's order: the panel's own visuals of them,
+// which the box takes away while the panel shows its children, are not shown afterwards.
+TEST_F(ViewFixture, ABoxBeforeItsObjectsLeavesOneShownVisualOfEach) {
+  // A child added later comes earlier in the container's order.
+  CUG* a = AddBox({24, 40, 64, 70});
+  auto* box = static_cast<CTabBox*>(root_->AddChild(std::make_unique<CTabBox>(nullptr)));
+  box->SetRect(kViewPanel, {16, 16, 216, 166});
+  box->AddTagged(a, 0);
+  ASSERT_EQ(root_->GetChildren().front().get(), box);
+  CMyView* view = OpenView(kViewPanel);
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->FindVisualOf(a), nullptr);
+  // Only the box's visual of the object watches it.
+  EXPECT_EQ(a->GetWatcherList()->size(), 1u);
+}
+
 TEST_F(TabBoxes, ChoosingASecondTabShowsItsObjectsAndHidesTheFirstsOnes) {
   // The placed objects are the box's, not the panel's.
   EXPECT_EQ(view_->FindVisualOf(a_), nullptr);

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "core/cug.h"
+#include "core/panel_box2.h"
+#include "core/portal.h"
 #include "gui/client_view.h"
 #include "gui/my_view.h"
+#include "gui/tab_box.h"
 #include "platform/ui/menu.h"
 #include "tests/gui/view_fixture.h"
 
@@ -288,6 +291,14 @@ TEST(DocumentViews, PropertiesPanelAndReopenedViewsGoThroughTheDocument) {
   root->ReopenViews();
   EXPECT_EQ(document.opened, (std::vector<std::string>{"512 " + type_name + " 'Main'", "128 Main", "256 Main",
                                                       "128 Main", "128 Inner"}));
+  // The panel's decorations answer the "Properties..." their menus end with.
+  document.opened.clear();
+  std::vector<CDocOb*> decorations = {root->AddChild(std::make_unique<CPanelBox2>(nullptr)),
+                                      root->AddChild(std::make_unique<CPortal>(nullptr)),
+                                      root->AddChild(std::make_unique<CTabBox>(nullptr))};
+  for (CDocOb* object : decorations) object->OnCommand(kViewPanel, kCommandProperties);
+  ASSERT_EQ(document.opened.size(), 3u);
+  for (const std::string& opened : document.opened) EXPECT_EQ(opened.substr(0, 4), "512 ");
 }
 
 }  // namespace
