@@ -33,7 +33,12 @@ EngineOwner* messages_of(CVisualOb& node) {
 void repeat_piece(const CAnimBitmap& bitmap, ui::canvas& dc, bool horizontal, int32_t from, int32_t to,
                   int32_t across, int32_t thickness, int32_t source_x, int32_t source_y, int32_t length) {
   if (length <= 0 || thickness <= 0) return;
-  for (int32_t at = from; at < to; at += length) {
+  // Only the pieces the clip shows, on the grid that starts at `from`.
+  const ui::rect clip = dc.clip_box();
+  const int32_t shown_from = horizontal ? clip.left : clip.top;
+  const int32_t shown_to = std::min(to, horizontal ? clip.right : clip.bottom);
+  if (shown_from > from) from += (shown_from - from) / length * length;
+  for (int32_t at = from; at < shown_to; at += length) {
     const int32_t piece = std::min(length, to - at);
     if (horizontal)
       skin::draw(bitmap, dc, at, across, piece, thickness, source_x, source_y);
@@ -95,7 +100,8 @@ void CPanelBoxWnd::Paint(ui::canvas& dc) {
   const int32_t fw = b.GetFrameWidth();
   const int32_t fh = b.GetFrameHeight();
   const int32_t t = b.GetWidth() - fw;
-  const int32_t end = b.GetSegmentCount();
+  // The line ends are cut from the frame: a damaged count cannot reach outside it.
+  const int32_t end = std::clamp(b.GetSegmentCount(), 0, std::max(fw, 0));
   const int32_t hw = fw / 2;
   const int32_t hh = fh / 2;
 

@@ -5,6 +5,7 @@
 // ancestor, CWndOb stands on a window of the window tree. GUI thread only.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -138,7 +139,13 @@ class it_visual_ob_list_empty : public it_visual_ob {
 };
 
 // A document rectangle as the panel draws it.
-inline ui::rect to_ui(const doc_rect& r) { return {r.left, r.top, r.right, r.bottom}; }
+// A stored rectangle as a visual's. Coordinates beyond a million pixels mean nothing on a panel;
+// a damaged file's are cut to that, so that the sums of layout and drawing cannot overflow.
+constexpr int32_t kMaxPanelCoordinate = 1 << 20;
+inline ui::rect to_ui(const doc_rect& r) {
+  const auto cut = [](int32_t v) { return std::clamp(v, -kMaxPanelCoordinate, kMaxPanelCoordinate); };
+  return {cut(r.left), cut(r.top), cut(r.right), cut(r.bottom)};
+}
 
 class CVisualOb : public Notifiable {
  public:

@@ -157,6 +157,16 @@ TEST_F(PanelRender, AGroupBoxDrawsItsFrameAndTitleAtItsRectangleOnly) {
   EXPECT_GT(NotBackground(picture, {48, 60, 100, 80}), 10);
 }
 
+TEST_F(PanelRender, ADamagedGroupBoxRectangleStillPaintsThePanel) {
+  // Far beyond any panel: the box's edges lie off the picture, which shows the background.
+  auto* group = Add<CPanelBox2>("Panel Group");
+  ASSERT_NE(group, nullptr);
+  group->SetTitle("Huge");
+  group->SetRect(kViewPanel, {-2000000000, -2000000000, 2000000000, 2000000000});
+  const ui::canvas picture = Render();
+  EXPECT_EQ(NotBackground(picture, {0, 0, 400, 300}), 0);
+}
+
 TEST_F(PanelRender, ASubPanelShowsTheOtherContainersControls) {
   CContainer* bass = AddContainer("Bass");
   AddSlider({0, 0, 40, 20}, bass);
