@@ -105,6 +105,11 @@ CDocOb* CContainer::InsertChild(std::unique_ptr<CDocOb> child) {
   return inserted;
 }
 
+void CContainer::Accept(NodeVisitor& visitor) {
+  visitor.Visit(*this);
+  for (const std::unique_ptr<CDocOb>& child : children_) visitor.Visit(*child);
+}
+
 CDocOb* CContainer::AddChild(std::unique_ptr<CDocOb> child) {
   CDocOb* added = InsertChild(std::move(child));
   if (!added) return nullptr;

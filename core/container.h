@@ -12,6 +12,7 @@
 
 #include "core/cug.h"
 #include "core/cug_with_patches.h"
+#include "core/node_visitor.h"
 #include "core/doc_ob.h"
 #include "engine/engine_root.h"
 
@@ -87,6 +88,8 @@ class CContainer : public CUG_with_patches, public ContainerServices, public Eng
   bool IsEditEnabled() override;
   void UpgradeFromVersion(int32_t file_version) override;
   void SelectAllChildren(bool select, CDocOb* except) override;
+  // The visitor sees this container, then each direct child in child order.
+  void Accept(NodeVisitor& visitor);
   // The container's DSP twin with its sub-patch built into it; none when muted. The caller owns it.
   ug_base* CreateDspUnit() override;
   // Builds the module children's twins into dsp (the twin of this container, or, for a nested

@@ -106,6 +106,24 @@ TEST_F(Containers, KeepWiresAtTheTailAndOtherChildrenAtTheHead) {
   EXPECT_EQ(children, (std::vector<CDocOb*>{a, d, b, w2, w1}));
 }
 
+TEST_F(Containers, AVisitorSeesTheContainerThenItsDirectChildrenInOrder) {
+  CContainer c;
+  c.SetTitle("outer");
+  CUG* a = AddOsc(c, "a");
+  auto* inner = static_cast<CContainer*>(c.AddChild(std::make_unique<CContainer>()));
+  inner->SetTitle("inner");
+  AddOsc(*inner, "deep");
+  CUG* b = AddOsc(c, "b");
+  c.AddLine(a->FindPlug("Audio Out"), b->FindPlug("Audio In"));
+  struct Titles : NodeVisitor {
+    void Visit(CDocOb& object) override { seen.push_back(object.GetTitle()); }
+    std::vector<std::string> seen;
+  } titles;
+  c.Accept(titles);
+  // Not into the inner container: a walk that wants depth lets each container accept it.
+  EXPECT_EQ(titles.seen, (std::vector<std::string>{"outer", "b", "inner", "a", "Line"}));
+}
+
 TEST_F(Containers, NotifyAddedAndRemovedChildrenAndHandOwnershipBack) {
   CContainer c;
   Recorder watcher;
