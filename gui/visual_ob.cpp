@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include "core/cug.h"
 #include "core/doc_ob.h"
+#include "core/generic_parameter.h"
+#include "core/iterators.h"
 
 namespace {
 
@@ -109,6 +112,23 @@ void CVisualOb::SetMenuRouter(CWndOb* router) { state.menu_router = router; }
 
 void CVisualOb::TrackContextMenu(const ui::menu& menu, ui::point at, CWndOb* router) {
   if (parent_) parent_->TrackContextMenu(menu, at, router);
+}
+
+void CVisualOb::ShowProgramMenu(ui::point at, const generic_parameter& parameter) {
+  const int highest = std::min(parameter.get_max(), kCommandLastProgram - kCommandFirstProgram);
+  if (highest < 0) return;
+  std::vector<std::string> texts(static_cast<size_t>(highest) + 1);
+  it_enum_list items(parameter.get_list_spec());
+  for (items.First(); !items.IsDone(); items.Next()) {
+    const enum_entry& item = *items.CurrentItem();
+    if (item.value >= 0 && item.value <= highest && texts[static_cast<size_t>(item.value)].empty())
+      texts[static_cast<size_t>(item.value)] = item.text;
+  }
+  ui::menu menu;
+  for (int i = 0; i <= highest; ++i) menu.append(kCommandFirstProgram + i, texts[static_cast<size_t>(i)]);
+  SetMenuTarget(this);
+  SetMenuRouter(nullptr);
+  TrackContextMenu(menu, at, nullptr);
 }
 void CVisualOb::SetFocusObject(CVisualOb* node) { state.focus = node; }
 void CVisualOb::SetCaptureObject(CVisualOb* node) { state.capture = node; }

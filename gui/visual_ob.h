@@ -20,6 +20,7 @@ class CDocOb;
 class CRavelcordDocBase;
 class CVisualOb;
 class CWndOb;
+class generic_parameter;
 class SkinInfo;
 
 struct visual_size {
@@ -190,6 +191,11 @@ class CVisualOb : public Notifiable {
   // Shows a context menu that the window router filled, at a point of the tree. The root view
   // window tracks it and relays the command chosen; every other node passes it up.
   virtual void TrackContextMenu(const ui::menu& menu, ui::point at, CWndOb* router);
+  // Pops up the program menu of a parameter at a point of the tree: an entry for each value from
+  // 0 to the parameter's highest (at most the program commands' range), showing the list item
+  // of that value, command 34927 plus the value. This node becomes the menu target and gets the
+  // command chosen.
+  void ShowProgramMenu(ui::point at, const generic_parameter& parameter);
   virtual void OnCommand(int id, int x, int y);
   virtual void OffsetWindows(int dx, int dy);
   virtual void Hide();

@@ -4,12 +4,14 @@
 
 #include <filesystem>
 
+#include "core/cug.h"
 #include "core/skin_list.h"
 #include "gui/panel_view_window.h"
 #include "gui/scroll_decorator.h"
 #include "gui/skin_folder.h"
 #include "platform/ui/popup_menu.h"
 #include "tests/gui/skin_test_files.h"
+#include "tests/support/test_parameter.h"
 #include "tests/gui/view_fixture.h"
 
 namespace fs = std::filesystem;
@@ -317,6 +319,32 @@ TEST_F(PanelViewMenu, AMenuFromAScrolledFrameRelaysItsCommandToThePointItWasOpen
   EXPECT_EQ(content->command, MenuRecorder::kCommand);
   EXPECT_EQ(content->command_at, (ui::point{15, 40}));
   EXPECT_EQ(CVisualOb::GetMenuTarget(), nullptr);
+  window.Hide();
+}
+
+TEST_F(PanelViewMenu, AProgramMenuListsTheParametersItemsAndSendsTheChosenOnesCommand) {
+  CRavelcordViewVST window(&app_);
+  AboutCountingView* view = OpenCounting(window);
+  auto* node = new MenuRecorder({10, 10, 60, 40});
+  view->AddOwnedChild(node, false);
+  node->Show();
+  const TestParameter programs("Program Name", kDatatypeList, "Init,Bass,Lead");
+  node->ShowProgramMenu({30, 20}, programs);
+  const ui::popup_menu& popup = window.GetPopupMenu();
+  ASSERT_TRUE(popup.is_open());
+  ASSERT_EQ(window.GetContextMenu().items().size(), 3u);
+  EXPECT_EQ(window.GetContextMenu().items()[2].text, "Lead");
+  EXPECT_EQ(window.GetContextMenu().items()[2].command, kCommandFirstProgram + 2);
+  const ui::rect at = popup.get_window()->get_rect();
+  const ui::rect third = ui::offset(popup.item_rect(2), at.left, at.top);
+  Press(centre_of(third).x, centre_of(third).y);
+  EXPECT_EQ(node->command, kCommandFirstProgram + 2);
+
+  // A range past the program commands' ids is cut to them.
+  const TestParameter huge("Program", kDatatypeList, "range 0,100000");
+  node->ShowProgramMenu({30, 20}, huge);
+  EXPECT_EQ(window.GetContextMenu().items().size(), static_cast<size_t>(kCommandLastProgram - kCommandFirstProgram + 1));
+  tree_.key(ui::popup_menu::kKeyEscape, true);
   window.Hide();
 }
 
