@@ -30,12 +30,27 @@ TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
 echo "== Fuzzing the archive, document, expression, RIFF, SoundFont, WAV, MIDI file, BMP and global.txt readers for ${FUZZ_SECONDS}s each"
 build_tree "$ROOT/build/fuzz" -DRV_UNITY=ON "${SANITIZER_BUILD[@]}" -DRV_FUZZ=ON -DRV_SANITIZE=ON -DRV_WERROR=ON \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+# Each fuzzer runs for the same time; as many run at once as there are cores.
+fuzz_one() {
+  local target=$1 corpus seeds log status=0
+  corpus="$ROOT/build/fuzz/corpus-$(basename "$target")"
+  seeds="$ROOT/tests/fuzz/seeds/$(basename "$target")"
+  log="$ROOT/build/fuzz/$(basename "$target").log"
+  mkdir -p "$corpus"
+  "$target" -max_total_time="$FUZZ_SECONDS" -print_final_stats=1 "$corpus" \
+    $( [ -d "$seeds" ] && echo "$seeds" ) > "$log" 2>&1 || status=$?
+  { echo "-- $(basename "$target") (exit status $status)"; tail -n 15 "$log"; }
+  return "$status"
+}
+fuzz_failed=0
 for target in "$ROOT"/build/fuzz/fuzz_*; do
   [ -x "$target" ] || continue
-  corpus="$ROOT/build/fuzz/corpus-$(basename "$target")"
-  mkdir -p "$corpus"
-  seeds="$ROOT/tests/fuzz/seeds/$(basename "$target")"
-  "$target" -max_total_time="$FUZZ_SECONDS" -print_final_stats=1 "$corpus" \
-    $( [ -d "$seeds" ] && echo "$seeds" ) 2>&1 | tail -n 15
+  while [ "$(jobs -rp | wc -l)" -ge "$JOBS" ]; do wait -n || fuzz_failed=1; done
+  fuzz_one "$target" &
 done
+while [ "$(jobs -rp | wc -l)" -gt 0 ]; do wait -n || fuzz_failed=1; done
+if [ "$fuzz_failed" -ne 0 ]; then
+  echo "A fuzzer found a fault: its log above, and the input it wrote in the current folder."
+  exit 1
+fi
 echo "All test stages passed."
