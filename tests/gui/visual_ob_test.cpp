@@ -4,6 +4,7 @@
 
 #include "core/cug.h"
 #include "gui/client_view.h"
+#include "gui/group.h"
 #include "gui/my_view.h"
 #include "platform/ui/menu.h"
 #include "tests/gui/view_fixture.h"
@@ -204,6 +205,33 @@ TEST(TabOrder, TabMovesToTheNextIndexAndWrapsShiftTabGoesBack) {
   EXPECT_EQ(boxes[0]->HandleTabChar('a', false), uint32_t('a'));
   boxes.clear();
   EXPECT_EQ(CVisualOb::GetFocusObject(), nullptr);
+}
+
+TEST(TabOrder, ShiftTabTypedIntoTheTreeGoesBackAndEntersAGroupAtItsLastIndex) {
+  ui::window_tree tree;
+  CViewHost host(tree, kViewPanel, {0, 0, 100, 100});
+  CUG dummy;
+  CDocObBox before(&dummy, kViewPanel), after(&dummy, kViewPanel);
+  CDocObBox inside[3] = {{&dummy, kViewPanel}, {&dummy, kViewPanel}, {&dummy, kViewPanel}};
+  GroupLoose group;
+  for (int i = 0; i < 3; ++i) {
+    inside[i].SetTabIndex(i);
+    group.AdoptChild(&inside[i]);
+  }
+  before.SetTabIndex(0);
+  group.SetTabIndex(1);
+  after.SetTabIndex(2);
+  for (CVisualOb* child : std::initializer_list<CVisualOb*>{&before, &group, &after}) host.AddChild(child, false);
+  host.Show();
+  after.TakeFocus();
+  tree.character(kKeyTab, kKeyShift);
+  EXPECT_EQ(CVisualOb::GetFocusObject(), &inside[2]);
+  before.TakeFocus();
+  tree.character(kKeyTab);
+  EXPECT_EQ(CVisualOb::GetFocusObject(), &inside[0]);
+  tree.key_typed(0xff09, kKeyTab, kKeyShift);  // from the first inside, back out of the group
+  EXPECT_EQ(CVisualOb::GetFocusObject(), &before);
+  host.Hide();
 }
 
 TEST_F(ViewFixture, ClientViewRecordsTheOpenViewAndSkipsTypesWithoutIt) {
