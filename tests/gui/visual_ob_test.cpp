@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "controls/slider.h"
 #include "core/cug.h"
 #include "gui/client_view.h"
 #include "gui/group.h"
@@ -232,6 +233,23 @@ TEST(TabOrder, ShiftTabTypedIntoTheTreeGoesBackAndEntersAGroupAtItsLastIndex) {
   tree.key_typed(0xff09, kKeyTab, kKeyShift);  // from the first inside, back out of the group
   EXPECT_EQ(CVisualOb::GetFocusObject(), &before);
   host.Hide();
+}
+
+TEST_F(ViewFixture, AModulesBoxShowsAControlsHintAndValueAsItsTip) {
+  types_.push_back(std::make_unique<Module_Info>(
+      module_type_row{"Slider", "", 0, 0, nullptr, nullptr, kViewPanel | kViewStructure, ""}, 950));
+  auto* slider = static_cast<CControl*>(root_->AddChild(std::make_unique<Ctl_Slider>(types_.back().get())));
+  slider->SetRect(kView, {10, 10, 60, 30});
+  slider->SetValueDouble(-1, 5.0);
+  AddBox({100, 10, 150, 30});
+  OpenView();
+  ui::window_tree::tool tip;
+  ASSERT_TRUE(tree_.tool_tip_at({20, 20}, tip));
+  EXPECT_EQ(tip.text, "5.00");
+  slider->SetHint("Cutoff");
+  ASSERT_TRUE(tree_.tool_tip_at({20, 20}, tip));
+  EXPECT_EQ(tip.text, "Cutoff : 5.00");
+  EXPECT_FALSE(tree_.tool_tip_at({120, 20}, tip));  // a module that is no control
 }
 
 TEST_F(ViewFixture, ClientViewRecordsTheOpenViewAndSkipsTypesWithoutIt) {
