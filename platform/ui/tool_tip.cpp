@@ -94,21 +94,10 @@ void tool_tip::on_paint(canvas& dc) {
   const rect client = window_->client_rect();
   dc.fill_rect(client, kFaceColour);
   dc.frame_rect(client, kFrameColour, kTipFrame);
-  const font old_font = dc.font();
-  const colour old_colour = dc.text_colour();
-  const bool old_opaque = dc.opaque_background();
-  const uint32_t old_align = dc.text_align();
-  dc.set_font(tip_font());
-  dc.set_text_colour(kTextColour);
-  dc.set_opaque_background(false);
-  dc.set_text_align(align_left | align_top);
+  const text_selection text(dc, tip_font(), kTextColour, align_left | align_top);
   const int32_t border = kTipFrame + kPadding;
   for (std::size_t i = 0; i < lines_.size(); ++i)
     dc.text_out(border, border + static_cast<int32_t>(i) * line_height_, lines_[i]);
-  dc.set_font(old_font);
-  dc.set_text_colour(old_colour);
-  dc.set_opaque_background(old_opaque);
-  dc.set_text_align(old_align);
 }
 
 }  // namespace ui
