@@ -4,6 +4,7 @@
 #include "core/container.h"
 #include "core/cug.h"
 #include "core/document.h"
+#include "core/generic_parameter.h"
 #include "core/panel_box2.h"
 #include "core/portal.h"
 #include "gui/my_view.h"
@@ -19,6 +20,8 @@ class gui_visual_factory : public visual_factory {
   CVisualOb* create_visual(CDocOb& object, int view_type) override {
     if (dynamic_cast<CUG*>(&object)) {
       auto* box = new CDocObBox(&object, view_type);
+      // As the module's frame: its tip is a control's hint and value.
+      box->SetFlags(kVisualTooltip, true);
       if (view_type == kViewStructure) box->SetFlags(kVisualCentred, true);
       return box;
     }
@@ -75,7 +78,13 @@ CDocObBox::CDocObBox(CDocOb* object, int view_type) : object_(object), view_type
   CVisualOb::SetRectTo(to_ui(object->GetRect(view_type)));
 }
 
-std::string CDocObBox::GetCaption() { return object_ ? object_->GetTitle() : std::string(); }
+std::string CDocObBox::GetCaption() {
+  // Only a panel control is a parameter; other modules have no tip.
+  auto* control = dynamic_cast<generic_parameter*>(object_);
+  if (!control) return {};
+  const std::string hint = control->get_comment();
+  return hint.empty() ? control->get_text() : hint + " : " + control->get_text();
+}
 
 void CDocObBox::SetRect(ui::rect& r) {
   CPaintObject::SetRect(r);

@@ -16,6 +16,7 @@ class CDocObBox : public CPaintObject {
   CDocObBox(CDocOb* object, int view_type);
 
   CDocOb* GetDocOb() override { return object_; }
+  // The tool tip of a control: its hint, " : " and its value text; empty for other objects.
   std::string GetCaption() override;
   // Stores the rectangle and gives it to the object.
   void SetRect(ui::rect& r) override;

@@ -6,11 +6,14 @@
 
 namespace {
 
-// The child with the smallest tab index, or null when none is in the tab order.
-CVisualOb* first_in_tab_order(const std::vector<CVisualOb*>& children) {
+// The child with the smallest tab index (the largest when last), or null when none is in the tab
+// order.
+CVisualOb* end_of_tab_order(const std::vector<CVisualOb*>& children, bool last) {
   CVisualOb* best = nullptr;
-  for (CVisualOb* child : children)
-    if (child->GetTabIndex() >= 0 && (!best || child->GetTabIndex() < best->GetTabIndex())) best = child;
+  for (CVisualOb* child : children) {
+    const int32_t t = child->GetTabIndex();
+    if (t >= 0 && (!best || (last ? t > best->GetTabIndex() : t < best->GetTabIndex()))) best = child;
+  }
   return best;
 }
 
@@ -135,8 +138,9 @@ void CGroup::Paint(ui::canvas& dc) {
 }
 
 void CGroup::TakeFocus() {
-  if (CVisualOb* first = first_in_tab_order(children_))
-    first->TakeFocus();
+  // Shift+TAB comes into the container at its end.
+  if (CVisualOb* child = end_of_tab_order(children_, (HeldKeys() & kKeyShift) != 0))
+    child->TakeFocus();
   else
     CPaintObject::TakeFocus();
 }
@@ -167,8 +171,9 @@ void GroupLoose::SetRect(ui::rect& r) {
 }
 
 void GroupLoose::TakeFocus() {
-  if (CVisualOb* first = first_in_tab_order(children_))
-    first->TakeFocus();
+  // Shift+TAB comes into the container at its end.
+  if (CVisualOb* child = end_of_tab_order(children_, (HeldKeys() & kKeyShift) != 0))
+    child->TakeFocus();
   else
     CPaintObject::TakeFocus();
 }

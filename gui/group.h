@@ -45,7 +45,8 @@ class CGroup : public CPaintObject {
   // row (of the last cell flagged for it).
   void SetRect(ui::rect& r) override;
   void Paint(ui::canvas& dc) override;
-  // The child first in the tab order takes the focus; without one the group does.
+  // The child first in the tab order (last with Shift held) takes the focus; without one the
+  // group does.
   void TakeFocus() override;
   std::unique_ptr<it_visual_ob> NewChildIterator() override {
     return std::make_unique<it_visual_ob_group>(children_, this);
@@ -80,6 +81,7 @@ class GroupLoose : public CPaintObject {
   visual_size GetMinSize() override;
   // Every child keeps its top-left and takes its minimum size.
   void SetRect(ui::rect& r) override;
+  // As a grid's.
   void TakeFocus() override;
   std::unique_ptr<it_visual_ob> NewChildIterator() override { return std::make_unique<it_visual_ob_list>(children_); }
   // Moves the children so that the smallest left and top become 0 (by at most 999).

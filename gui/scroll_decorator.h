@@ -70,6 +70,11 @@ class ScrollDecorator : public CWndOb {
   void on_paint(ui::canvas& dc) override;
   void on_mouse(ui::mouse_event event, uint32_t key_flags, ui::point p) override;
   void on_char(uint32_t character) override;
+  // The frame takes every turn of the wheel over it.
+  bool on_wheel(int32_t delta, uint32_t, ui::point) override {
+    OnMouseWheel(delta);
+    return true;
+  }
   void on_timer(int32_t id) override;
 
   static constexpr ui::colour kTrackColour = 0xffe0e0e0u;

@@ -557,6 +557,12 @@ uint32_t CVisualOb::HandleTabChar(uint32_t character, bool shift) {
   return character;
 }
 
+uint32_t CVisualOb::HeldKeys() {
+  for (CVisualOb* node = this; node; node = node->parent_)
+    if (auto* window = dynamic_cast<CWndOb*>(node); window && window->GetCWnd()) return window->GetCWnd()->tree().key_flags();
+  return 0;
+}
+
 // --- CPaintObject ---
 
 CPaintObject::~CPaintObject() { CPaintObject::Hide(); }
@@ -817,9 +823,10 @@ void CWndOb::on_key(uint32_t key, bool down) {
     OnKeyUp(key, 1, 0);
 }
 
+// A character's flags are the modifier keys held as it was typed (kKeyShift: Shift+TAB goes back).
 void CWndOb::on_char(uint32_t character) {
   CVisualOb* focus = GetFocusObject();
-  if (focus && focus != this) focus->OnChar(character, 1, 0);
+  if (focus && focus != this) focus->OnChar(character, 1, window_ ? window_->tree().key_flags() : 0);
 }
 
 void CWndOb::on_focus(bool) {}
@@ -877,9 +884,12 @@ CVisualOb* CWndOb::OnToolHitTest(ui::point p) {
   return ui::contains(ui::offset(own, at.x, at.y), content) ? node : nullptr;
 }
 
-bool CWndOb::tool_text(ui::point p, std::string& text) {
+bool CWndOb::tool_text(ui::point p, std::string& text, ui::rect& area) {
   CVisualOb* node = OnToolHitTest(p);
   if (!node) return false;
   text = node->GetCaption();
+  const ui::point at = node->MapPointTo(this, {});
+  const ui::point scroll = GetScrollOrigin();
+  area = ui::offset(node->GetLocalRect(), at.x - scroll.x, at.y - scroll.y);
   return true;
 }

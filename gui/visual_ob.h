@@ -245,6 +245,9 @@ class CVisualOb : public Notifiable {
   void FocusNextByTabIndex(bool forward);
   // TAB and Enter move the focus forward, Shift+TAB backward; answers 0 for those, else the character.
   uint32_t HandleTabChar(uint32_t character, bool shift);
+  // The modifier keys (kKeyShift, kKeyControl) held in the input in hand, as the window tree this
+  // node stands on knows them; 0 off a tree.
+  uint32_t HeldKeys();
   void LButtonDownBody(uint32_t key_flags, int x, int y);
   void DragTo(uint32_t key_flags, int x, int y);
   void LButtonUpBody(uint32_t key_flags, int x, int y);
@@ -347,7 +350,8 @@ class CWndOb : public CVisualOb, public ui::window_handler {
   void on_key(uint32_t key, bool down) override;
   void on_char(uint32_t character) override;
   void on_focus(bool gained) override;
-  bool tool_text(ui::point p, std::string& text) override;
+  // The caption of the node under the point that has the tooltip flag, over that node's area.
+  bool tool_text(ui::point p, std::string& text, ui::rect& area) override;
 
   ui::window* GetCWnd() const { return window_; }
   ui::rect GetRectInWindow();

@@ -11,6 +11,8 @@ namespace {
 
 // Timer steps longer than this (a host that stopped calling idle) are cut to it.
 constexpr uint32_t kMaxTimerStepMs = 1000;
+// What one step of the wheel turns, as the visuals count it.
+constexpr int32_t kWheelNotch = 120;
 
 // The key flags of the visuals' mouse messages.
 uint32_t key_flags_of(uint32_t modifiers) {
@@ -114,12 +116,22 @@ void rv_vst_editor::mouse_move(int32_t x, int32_t y, uint32_t modifiers) {
   repaint_if_invalid();
 }
 
-void rv_vst_editor::key_down(uint32_t keysym, const std::string& text, uint32_t) {
-  panel_.tree().key_typed(keysym, first_character(text));
+void rv_vst_editor::mouse_left() {
+  panel_.tree().mouse_left();
   repaint_if_invalid();
 }
 
-void rv_vst_editor::key_up(uint32_t keysym, uint32_t) {
-  panel_.tree().key(keysym, false);
+void rv_vst_editor::mouse_wheel(int32_t steps, int32_t x, int32_t y, uint32_t modifiers) {
+  panel_.tree().wheel(steps * kWheelNotch, key_flags_of(modifiers), {x, y});
+  repaint_if_invalid();
+}
+
+void rv_vst_editor::key_down(uint32_t keysym, const std::string& text, uint32_t modifiers) {
+  panel_.tree().key_typed(keysym, first_character(text), key_flags_of(modifiers));
+  repaint_if_invalid();
+}
+
+void rv_vst_editor::key_up(uint32_t keysym, uint32_t modifiers) {
+  panel_.tree().key(keysym, false, key_flags_of(modifiers));
   repaint_if_invalid();
 }

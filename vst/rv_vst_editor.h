@@ -36,6 +36,8 @@ class rv_vst_editor : public AEffEditor, private ui::window_listener {
   void mouse_down(ui::mouse_button button, int32_t x, int32_t y, uint32_t modifiers) override;
   void mouse_up(ui::mouse_button button, int32_t x, int32_t y, uint32_t modifiers) override;
   void mouse_move(int32_t x, int32_t y, uint32_t modifiers) override;
+  void mouse_left() override;
+  void mouse_wheel(int32_t steps, int32_t x, int32_t y, uint32_t modifiers) override;
   void key_down(uint32_t keysym, const std::string& text, uint32_t modifiers) override;
   void key_up(uint32_t keysym, uint32_t modifiers) override;
   // The window repaints at the next pump when input or a timer left anything invalid.

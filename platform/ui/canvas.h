@@ -201,4 +201,36 @@ class canvas {
   uint32_t text_align_ = align_left | align_top;
 };
 
+// Selects a font, text colour and alignment with a transparent background into a canvas for
+// drawing text, and gives the canvas back the text state it had when it goes.
+class text_selection {
+ public:
+  text_selection(canvas& target, const font& f, colour c, uint32_t align)
+      : target_(target),
+        old_font_(target.font()),
+        old_colour_(target.text_colour()),
+        old_opaque_(target.opaque_background()),
+        old_align_(target.text_align()) {
+    target.set_font(f);
+    target.set_text_colour(c);
+    target.set_opaque_background(false);
+    target.set_text_align(align);
+  }
+  ~text_selection() {
+    target_.set_font(old_font_);
+    target_.set_text_colour(old_colour_);
+    target_.set_opaque_background(old_opaque_);
+    target_.set_text_align(old_align_);
+  }
+  text_selection(const text_selection&) = delete;
+  text_selection& operator=(const text_selection&) = delete;
+
+ private:
+  canvas& target_;
+  font old_font_;
+  colour old_colour_;
+  bool old_opaque_;
+  uint32_t old_align_;
+};
+
 }  // namespace ui

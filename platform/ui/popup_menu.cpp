@@ -151,13 +151,7 @@ void popup_menu::on_paint(canvas& dc) {
   const rect client = window_->client_rect();
   dc.fill_rect(client, kFaceColour);
   dc.frame_rect(client, kMenuFrameColour, kMenuFrame);
-  const font old_font = dc.font();
-  const colour old_colour = dc.text_colour();
-  const bool old_opaque = dc.opaque_background();
-  const uint32_t old_align = dc.text_align();
-  dc.set_font(menu_font());
-  dc.set_opaque_background(false);
-  dc.set_text_align(align_left | align_top);
+  const text_selection text(dc, menu_font(), kTextColour, align_left | align_top);
   for (std::size_t i = 0; i < items_.size(); ++i) {
     const rect r = item_rect(i);
     const int32_t middle = (r.top + r.bottom) / 2;
@@ -173,10 +167,6 @@ void popup_menu::on_paint(canvas& dc) {
     const int32_t text_height = dc.text_extent(items_[i].text).height;
     dc.text_out(r.left + kCheckColumn, r.top + (r.height() - text_height) / 2, items_[i].text);
   }
-  dc.set_font(old_font);
-  dc.set_text_colour(old_colour);
-  dc.set_opaque_background(old_opaque);
-  dc.set_text_align(old_align);
 }
 
 void popup_menu::on_mouse(mouse_event event, uint32_t, point p) {

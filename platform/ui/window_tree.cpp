@@ -1,6 +1,9 @@
 #include "platform/ui/window_tree.h"
 
 #include <algorithm>
+#include <utility>
+
+#include "platform/ui/tool_tip.h"
 
 namespace ui {
 
@@ -26,7 +29,10 @@ point window::screen_origin() const {
   return p;
 }
 
+window_tree::window_tree() = default;
+
 window_tree::~window_tree() {
+  hide_tip();
   while (!top_.empty()) destroy(top_.back());
 }
 
@@ -53,6 +59,11 @@ void window_tree::forget(window* w) {
 
 void window_tree::destroy(window* w) {
   if (!w) return;
+  for (const window* up = hovered_.owner; up; up = up->parent_)
+    if (up == w) {
+      hide_tip();
+      break;
+    }
   if (w->parent_ && w->shown()) invalidate(w->parent_, w->rect_);
   std::vector<window*>& siblings = siblings_of(w);
   if (!w->parent_ && w->visible_)
@@ -137,7 +148,7 @@ void window_tree::paint_now(window* w, const rect& r, canvas& target) {
 window* window_tree::window_at_in(const std::vector<window*>& list, point p, point origin) const {
   for (auto it = list.rbegin(); it != list.rend(); ++it) {
     window* w = *it;
-    if (!w->visible_ || !contains(offset(w->rect_, origin.x, origin.y), p)) continue;
+    if (!w->visible_ || w->passive_ || !contains(offset(w->rect_, origin.x, origin.y), p)) continue;
     const point inner{origin.x + w->rect_.left, origin.y + w->rect_.top};
     window* deeper = window_at_in(w->children_, p, inner);
     return deeper ? deeper : w;
@@ -148,28 +159,48 @@ window* window_tree::window_at_in(const std::vector<window*>& list, point p, poi
 window* window_tree::window_at(point p) const { return window_at_in(top_, p, {}); }
 
 void window_tree::mouse(mouse_event event, uint32_t key_flags, point p) {
+  key_flags_ = key_flags;
+  if (event == mouse_event::move && !capture_)
+    hover(p);
+  else
+    hide_tip();
   window* target = capture_ ? capture_ : window_at(p);
   if (!target || !target->handler_) return;
   const point origin = target->screen_origin();
   target->handler_->on_mouse(event, key_flags, {p.x - origin.x, p.y - origin.y});
 }
 
-void window_tree::key(uint32_t key_code, bool down) {
+void window_tree::wheel(int32_t delta, uint32_t key_flags, point p) {
+  key_flags_ = key_flags;
+  hide_tip();
+  for (window* w = window_at(p); w; w = w->parent_) {
+    const point origin = w->screen_origin();
+    if (w->handler_ && w->handler_->on_wheel(delta, key_flags, {p.x - origin.x, p.y - origin.y})) return;
+  }
+}
+
+void window_tree::mouse_left() { hide_tip(); }
+
+void window_tree::key(uint32_t key_code, bool down, uint32_t key_flags) {
+  key_flags_ = key_flags;
+  hide_tip();
   if (focus_ && focus_->handler_) focus_->handler_->on_key(key_code, down);
 }
 
-void window_tree::character(uint32_t c) {
+void window_tree::character(uint32_t c, uint32_t key_flags) {
+  key_flags_ = key_flags;
+  hide_tip();
   if (focus_ && focus_->handler_) focus_->handler_->on_char(c);
 }
 
-void window_tree::key_typed(uint32_t key_code, uint32_t c) {
+void window_tree::key_typed(uint32_t key_code, uint32_t c, uint32_t key_flags) {
   const window* pressed_in = focus_;
-  key(key_code, true);
-  if (c != 0 && focus_ == pressed_in) character(c);
+  key(key_code, true, key_flags);
+  if (c != 0 && focus_ == pressed_in) character(c, key_flags);
 }
 
 void window_tree::set_focus(window* w) {
-  if (focus_ == w) return;
+  if (focus_ == w || (w && w->passive_)) return;
   window* old = focus_;
   focus_ = w;
   if (old && old->handler_) old->handler_->on_focus(false);
@@ -192,6 +223,11 @@ void window_tree::advance(int64_t ms) {
     // The earliest due timer; a handler may set or kill timers, so search again each time.
     auto next = std::min_element(timers_.begin(), timers_.end(),
                                  [](const timer& a, const timer& b) { return a.due < b.due; });
+    if (tip_due_ >= 0 && tip_due_ <= end && (next == timers_.end() || tip_due_ <= next->due)) {
+      now_ = tip_due_;
+      show_tip();
+      continue;
+    }
     if (next == timers_.end() || next->due > end) break;
     now_ = next->due;
     next->due += next->period;
@@ -202,11 +238,53 @@ void window_tree::advance(int64_t ms) {
   now_ = end;
 }
 
-bool window_tree::tool_tip_at(point p, std::string& text) {
+bool window_tree::tool_tip_at(point p, tool& found) {
   window* w = window_at(p);
   if (!w || !w->handler_) return false;
   const point origin = w->screen_origin();
-  return w->handler_->tool_text({p.x - origin.x, p.y - origin.y}, text);
+  std::string text;
+  rect area;
+  // The system's tool tip shows nothing for an empty text.
+  if (!w->handler_->tool_text({p.x - origin.x, p.y - origin.y}, text, area) || text.empty()) return false;
+  found = {w, std::move(text), offset(area, origin.x, origin.y)};
+  return true;
+}
+
+const tool_tip* window_tree::shown_tip() const { return tip_ && tip_->is_shown() ? tip_.get() : nullptr; }
+
+void window_tree::hover(point p) {
+  pointer_ = p;
+  tool found;
+  const bool over = tool_tip_at(p, found);
+  const bool same_tool = over && found.owner == hovered_.owner && found.area.left == hovered_.area.left &&
+                         found.area.top == hovered_.area.top && found.area.right == hovered_.area.right &&
+                         found.area.bottom == hovered_.area.bottom;
+  if (same_tool && shown_tip()) return;
+  hide_tip();
+  if (!over) return;
+  hovered_ = std::move(found);
+  tip_due_ = now_ + kTipDelayMs;
+}
+
+void window_tree::hide_tip() {
+  tip_due_ = -1;
+  hovered_ = {};
+  if (tip_) tip_->hide();
+}
+
+void window_tree::show_tip() {
+  tip_due_ = -1;
+  tool found;
+  if (capture_ || !tool_tip_at(pointer_, found)) {
+    hide_tip();
+    return;
+  }
+  hovered_ = std::move(found);
+  // Kept inside the top-level window that holds the tool (the panel).
+  const window* top = hovered_.owner;
+  while (top->parent_) top = top->parent_;
+  if (!tip_) tip_ = std::make_unique<tool_tip>();
+  tip_->show(*this, hovered_.text, pointer_, top->rect_);
 }
 
 }  // namespace ui

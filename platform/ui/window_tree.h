@@ -28,12 +28,16 @@ class window_handler {
   // dc's origin is the client area's top-left; its clip box is the area to paint.
   virtual void on_paint(canvas& dc) {}
   virtual void on_mouse(mouse_event event, uint32_t key_flags, point p) {}
+  // The modifier keys held are the tree's key_flags().
   virtual void on_key(uint32_t key, bool down) {}
   virtual void on_char(uint32_t character) {}
+  // A turn of the wheel (120 a notch, positive forward); false passes it to the parent window.
+  virtual bool on_wheel(int32_t delta, uint32_t key_flags, point p) { return false; }
   virtual void on_timer(int32_t id) {}
   virtual void on_focus(bool gained) {}
-  // The tool tip text at the point, or false for no tip there.
-  virtual bool tool_text(point p, std::string& text) { return false; }
+  // The tool tip text at the point and the tool's area (client coordinates) that the tip stays up
+  // over, or false for no tip there.
+  virtual bool tool_text(point p, std::string& text, rect& area) { return false; }
 };
 
 class window_tree;
@@ -60,6 +64,8 @@ class window {
   point screen_origin() const;
   // The part of the client area that waits for a paint (empty when none), in client coordinates.
   const rect& invalid_area() const { return invalid_; }
+  // A passive window (a tool tip) is never hit by the mouse and never holds the capture or focus.
+  bool passive() const { return passive_; }
 
  private:
   friend class window_tree;
@@ -69,12 +75,15 @@ class window {
   rect rect_;
   window_handler* handler_;
   bool visible_ = true;
+  bool passive_ = false;
   rect invalid_;
 };
 
+class tool_tip;
+
 class window_tree {
  public:
-  window_tree() = default;
+  window_tree();
   ~window_tree();
   window_tree(const window_tree&) = delete;
   window_tree& operator=(const window_tree&) = delete;
@@ -94,6 +103,7 @@ class window_tree {
   void move_by(window* w, int32_t dx, int32_t dy);
   void raise(window* w);
   void show(window* w, bool visible);
+  void set_passive(window* w) { w->passive_ = true; }
   // r in client coordinates, clipped to the client area.
   void invalidate(window* w, const rect& r);
   void invalidate(window* w) { invalidate(w, w->client_rect()); }
@@ -104,20 +114,30 @@ class window_tree {
   void paint_now(window* w, const rect& r, canvas& target);
 
   // The mouse, in tree coordinates. Goes to the capture window when there is one, else to the
-  // topmost shown window under the point.
+  // topmost shown window under the point. A move with no capture also keeps the tool tip (below).
   void mouse(mouse_event event, uint32_t key_flags, point p);
-  void set_capture(window* w) { capture_ = w; }
+  // The wheel goes to the window under the point, or up its ancestors to the first that takes it.
+  void wheel(int32_t delta, uint32_t key_flags, point p);
+  // The pointer left the tree's windows: no tip stays up or comes.
+  void mouse_left();
+  void set_capture(window* w) {
+    if (!w || !w->passive_) capture_ = w;
+  }
   void release_capture() { capture_ = nullptr; }
   window* capture() const { return capture_; }
+  // The topmost shown window under the point that is not passive.
   window* window_at(point p) const;
 
-  // Keys and characters go to the focus window.
-  void key(uint32_t key, bool down);
-  void character(uint32_t character);
+  // Keys and characters go to the focus window; key_flags are the modifier keys held.
+  void key(uint32_t key, bool down, uint32_t key_flags = 0);
+  void character(uint32_t character, uint32_t key_flags = 0);
   // A key press and the character it types (0 for none): the character goes where the press
   // went, and not on when the press moved the focus (a menu that the key closed).
-  void key_typed(uint32_t key, uint32_t character);
-  // Tells the window losing the focus, then the one gaining it.
+  void key_typed(uint32_t key, uint32_t character, uint32_t key_flags = 0);
+  // The key flags of the input in hand (or the last one): what a handler asks to know whether
+  // Shift is held, as the system's key state answers.
+  uint32_t key_flags() const { return key_flags_; }
+  // Tells the window losing the focus, then the one gaining it. A passive window is refused.
   void set_focus(window* w);
   window* focus() const { return focus_; }
 
@@ -128,9 +148,21 @@ class window_tree {
   void advance(int64_t ms);
   int64_t now() const { return now_; }
 
-  // The tool tip at a tree point: the text of the window under it. Tips wrap at this width.
+  // The tool under a tree point: the window under it, the tip's text and the tool's area in tree
+  // coordinates. Tips wrap at this width.
   static constexpr int32_t kTipMaxWidth = 128;
-  bool tool_tip_at(point p, std::string& text);
+  struct tool {
+    window* owner = nullptr;
+    std::string text;
+    rect area;
+  };
+  bool tool_tip_at(point p, tool& found);
+  // Tool tips as the system's tool tip control shows them: when the pointer rests over a tool
+  // for this long (moves over it restart the wait), its tip appears near the pointer and stays
+  // until the pointer leaves the tool's area, a button or key is pressed, or the tool's window goes.
+  static constexpr int64_t kTipDelayMs = 500;
+  // The tip on show, or null.
+  const tool_tip* shown_tip() const;
 
   // A message box with an information icon; the backend shows it (none set: it is dropped).
   std::function<void(const std::string&)> on_message_box;
@@ -156,6 +188,10 @@ class window_tree {
 
   std::vector<window*>& siblings_of(window* w) { return w->parent_ ? w->parent_->children_ : top_; }
   void forget(window* w);
+  // The pointer moved to p with no capture: the tip stays, goes or waits for the pointer to rest.
+  void hover(point p);
+  void hide_tip();
+  void show_tip();
   void paint_window(window* w, const rect& area, canvas& target, rect clip, bool invalid_only);
   window* window_at_in(const std::vector<window*>& list, point p, point origin) const;
 
@@ -165,7 +201,13 @@ class window_tree {
   canvas* screen_ = nullptr;
   window* capture_ = nullptr;
   window* focus_ = nullptr;
+  uint32_t key_flags_ = 0;
   int64_t now_ = 0;
+  // The tool the pointer is over, the pointer's place and when its tip is due (-1: none waits).
+  tool hovered_;
+  point pointer_;
+  int64_t tip_due_ = -1;
+  std::unique_ptr<tool_tip> tip_;
   std::shared_ptr<const int> alive_ = std::make_shared<const int>(0);
 };
 

@@ -139,7 +139,8 @@ bool x11_window::open(uintptr_t parent, int32_t width, int32_t height, window_li
     error_trap trap(display);
     XSetWindowAttributes attributes{};
     attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
-                            KeyPressMask | KeyReleaseMask | FocusChangeMask | StructureNotifyMask;
+                            LeaveWindowMask | KeyPressMask | KeyReleaseMask | FocusChangeMask |
+                            StructureNotifyMask;
     // The visual and depth come from the parent, so a 32-bit parent gets a 32-bit child.
     x.window = XCreateWindow(display, static_cast<Window>(parent), 0, 0, static_cast<unsigned>(width),
                              static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
@@ -225,10 +226,13 @@ void x11_window::dispatch(const void* raw) {
       const uint32_t modifiers = modifiers_of(b.state);
       mouse_button button{};
       if (button_of(b.button, button)) {
-        if (event.type == ButtonPress)
+        if (event.type == ButtonPress) {
+          // Inside pump's error trap: a window that went meanwhile gives an error, not an exit.
+          XSetInputFocus(static_cast<Display*>(display_), x_->window, RevertToParent, b.time);
           listener_->mouse_down(button, b.x, b.y, modifiers);
-        else
+        } else {
           listener_->mouse_up(button, b.x, b.y, modifiers);
+        }
       } else if (event.type == ButtonPress && (b.button == Button4 || b.button == Button5)) {
         // The wheel comes as presses of buttons 4 (away) and 5 (towards the user).
         listener_->mouse_wheel(b.button == Button4 ? 1 : -1, b.x, b.y, modifiers);
@@ -238,6 +242,9 @@ void x11_window::dispatch(const void* raw) {
     case MotionNotify:
       if (listener_ != nullptr) listener_->mouse_move(event.xmotion.x, event.xmotion.y, modifiers_of(event.xmotion.state));
       break;
+    case LeaveNotify:
+      if (listener_ != nullptr) listener_->mouse_left();
+      break;
     case KeyPress:
     case KeyRelease: {
       if (listener_ == nullptr) break;
@@ -245,8 +252,11 @@ void x11_window::dispatch(const void* raw) {
       KeySym keysym = NoSymbol;
       const int length = XLookupString(&event.xkey, text, sizeof text - 1, &keysym, nullptr);
       const uint32_t modifiers = modifiers_of(event.xkey.state);
+      std::string typed(text, length > 0 ? static_cast<size_t>(length) : 0);
+      // Keymaps give Shift+Tab its own keysym, often with no text: it is still a tab, Shift held.
+      if (keysym == XK_ISO_Left_Tab) typed = "\t";
       if (event.type == KeyPress)
-        listener_->key_down(static_cast<uint32_t>(keysym), std::string(text, length > 0 ? static_cast<size_t>(length) : 0), modifiers);
+        listener_->key_down(static_cast<uint32_t>(keysym), typed, modifiers);
       else
         listener_->key_up(static_cast<uint32_t>(keysym), modifiers);
       break;

@@ -32,9 +32,12 @@ class window_listener {
   virtual void mouse_down(mouse_button button, int32_t x, int32_t y, uint32_t modifiers) {}
   virtual void mouse_up(mouse_button button, int32_t x, int32_t y, uint32_t modifiers) {}
   virtual void mouse_move(int32_t x, int32_t y, uint32_t modifiers) {}
+  // The pointer left the window.
+  virtual void mouse_left() {}
   // Steps of the wheel: positive away from the user.
   virtual void mouse_wheel(int32_t steps, int32_t x, int32_t y, uint32_t modifiers) {}
-  // The key's X keysym, and the text it types (empty for keys that type nothing).
+  // The key's X keysym, and the text it types (empty for keys that type nothing). Shift+Tab
+  // (ISO_Left_Tab) types a tab, whatever the keymap says.
   virtual void key_down(uint32_t keysym, const std::string& text, uint32_t modifiers) {}
   virtual void key_up(uint32_t keysym, uint32_t modifiers) {}
   virtual void focus_changed(bool focused) {}
@@ -51,7 +54,8 @@ class x11_window {
   // with the reason in error and nothing left open, when there is no display, the parent is not
   // a window, the visual is not 24- or 32-bit TrueColor, or the size is not positive.
   bool open(uintptr_t parent, int32_t width, int32_t height, window_listener* listener, std::string& error);
-  // Handles the events that have arrived, without waiting, and repaints when asked to.
+  // Handles the events that have arrived, without waiting, and repaints when asked to. A button
+  // press asks X for the keyboard focus for the window, as hosts need not pass it on.
   void pump();
   // Asks for a repaint at the next pump.
   void invalidate() { needs_paint_ = true; }

@@ -135,6 +135,16 @@ TEST_F(Editor, OpensOnePaintedChildOfThePanelSizeAndLeavesNoWindowBehind) {
   }
 }
 
+TEST_F(Editor, APressInTheEditorTakesTheKeyboardFocusWhichGoesBackToTheHostAtClose) {
+  const run_result r = host({"--focus-click", "--cycles", "2"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  for (const char* cycle : {"1", "2"}) {
+    EXPECT_FALSE(has_line(r.out, std::string("instance 0 focus before click ") + cycle + ": editor")) << r.out;
+    EXPECT_TRUE(has_line(r.out, std::string("instance 0 focus after click ") + cycle + ": editor")) << r.out;
+    EXPECT_TRUE(has_line(r.out, std::string("instance 0 focus after close ") + cycle + ": host")) << r.out;
+  }
+}
+
 TEST_F(Editor, FiftyCloseOpenCyclesLeaveNoExtraWindowAndLittleMemory) {
   const run_result r = host({"--cycles", "50", "--idle", "20"});
   ASSERT_EQ(r.status, 0) << r.out << r.err;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/control.h"
 #include "core/panel_box2.h"
 #include "core/portal.h"
 #include "gui/client_view.h"
@@ -15,6 +16,7 @@
 #include "gui/tab_box.h"
 #include "gui/tab_box_view.h"
 #include "platform/ui/png_file.h"
+#include "platform/ui/tool_tip.h"
 #include "tests/e2e/host_runner.h"
 #include "tests/support/panel_records.h"
 #include "tests/support/patch_writer.h"
@@ -259,6 +261,34 @@ TEST_F(PanelRender, TheAboutTextShowsOnADoubleClickAndFromTheContextMenu) {
   EXPECT_EQ(NotBackground(menu, {0, 0, 400, 300}), NotBackground(plain, {0, 0, 400, 300}));
 }
 
+TEST_F(PanelRender, TheWheelOverASubPanelScrollsItUpAndDown) {
+  CContainer* big = AddContainer("Big");
+  AddSlider({20, 20, 100, 60}, big);
+  AddSlider({500, 400, 560, 440}, big);
+  AddSubPanel(big, {40, 40, 240, 190}, CPortal::kScrollAuto);
+  const ui::point slider{44 + 20 + 40, 44 + 20 + 20};
+  const std::string over = At(120, 120);
+  EXPECT_NE(Render({"--wheel", over + ",-120"}).pixel(slider.x, slider.y), kFace);
+  EXPECT_EQ(Render({"--wheel", over + ",-120", "--wheel", over + ",120"}).pixel(slider.x, slider.y), kFace);
+  // Over the main panel, which has no frame, the wheel does nothing.
+  EXPECT_EQ(Render({"--wheel", At(300, 250) + ",-120"}).pixel(slider.x, slider.y), kFace);
+}
+
+TEST_F(PanelRender, AControlsTipComesBelowRightOfAPointerThatRestedOverIt) {
+  auto* slider = dynamic_cast<CControl*>(AddSlider({40, 60, 140, 100}));
+  ASSERT_NE(slider, nullptr);
+  slider->SetHint("Cutoff");
+  const auto is_tip = [](ui::colour c) { return c == ui::tool_tip::kFaceColour; };
+  const ui::rect whole{0, 0, 400, 300};
+  EXPECT_EQ(Count(Render({"--hover", "60,70", "--wait", "400"}), whole, is_tip), 0);
+  const ui::canvas shown = Render({"--hover", "60,70", "--wait", "600"});
+  EXPECT_GT(Count(shown, {60, 70 + ui::tool_tip::kPointerOffsetY, 400, 300}, is_tip), 100);
+  EXPECT_EQ(Count(shown, {0, 0, 400, 70 + ui::tool_tip::kPointerOffsetY}, is_tip), 0);
+  EXPECT_EQ(Count(shown, {0, 0, 60, 300}, is_tip), 0);
+  // A click takes it away.
+  EXPECT_EQ(Count(Render({"--hover", "60,70", "--wait", "600", "--click", "300,250"}), whole, is_tip), 0);
+}
+
 TEST_F(PanelRender, BadCommandLinesAndMissingPatchesAreRefusedWithAMessage) {
   struct refused {
     std::vector<std::string> args;
@@ -270,6 +300,8 @@ TEST_F(PanelRender, BadCommandLinesAndMissingPatchesAreRefusedWithAMessage) {
       {{"--plugin", missing, "--png", folder.file("x.png")}, 1, "no patch could be read"},
       {{"--plugin", missing}, 2, "usage: rvpanel"},
       {{"--plugin", missing, "--click", "5", "--png", "x.png"}, 2, "--click wants X,Y, not \"5\""},
+      {{"--plugin", missing, "--wheel", "5,5", "--png", "x.png"}, 2, "--wheel wants X,Y,DELTA, not \"5,5\""},
+      {{"--plugin", missing, "--hover", "5,5,5", "--png", "x.png"}, 2, "--hover wants X,Y, not \"5,5,5\""},
       {{"--plugin", missing, "--wait", "-3", "--png", "x.png"}, 2, "--wait wants a number"},
       {{"--plugin", missing, "--frobnicate", "1", "--png", "x.png"}, 2, "unknown option --frobnicate"},
       {{"--plugin", missing, "--png"}, 2, "--png needs a value"},

@@ -8,6 +8,7 @@
 #include "core/doc_ob.h"
 #include "gui/client_view.h"
 #include "platform/ui/window_tree.h"
+#include "tests/gui/view_fixture.h"
 
 namespace {
 
@@ -26,6 +27,23 @@ class Patch : public CPaintObject {
 
  private:
   ui::colour colour_;
+};
+
+// A patch that shows a tool tip.
+class TippedPatch : public Patch {
+ public:
+  TippedPatch(ui::rect r, ui::colour colour) : Patch(r, colour) { SetFlags(kVisualTooltip, true); }
+  std::string GetCaption() override { return "tip"; }
+};
+
+// A window-backed leaf, which takes no wheel itself.
+class Widget : public CWndOb {
+ public:
+  explicit Widget(ui::rect r) { SetRectTo(r); }
+  void Show() override {
+    CreateWindowOn(nullptr);
+    CWndOb::Show();
+  }
 };
 
 // A panel of a given minimum size, white, holding patches.
@@ -66,12 +84,13 @@ class ScrollFrame : public testing::Test {
     frame_->SetRectTo({0, 0, w, h});
     host_->Show();
   }
-  Patch* AddPatch(ui::rect r) {
-    auto* patch = new Patch(r, kRed);
-    panel_->AddChild(patch, false);
-    if (panel_->HasFlags(kVisualShown)) patch->Show();
-    return patch;
+  template <class T>
+  T* Add(T* child) {
+    panel_->AddChild(child, false);
+    if (panel_->HasFlags(kVisualShown)) child->Show();
+    return child;
   }
+  Patch* AddPatch(ui::rect r) { return Add(new Patch(r, kRed)); }
   ui::colour PixelAt(int x, int y) {
     ui::canvas screen(host_->GetRect().width(), host_->GetRect().height());
     for (ui::window* w : tree_.top_level()) tree_.invalidate(w);
@@ -151,6 +170,28 @@ TEST_F(ScrollFrame, WheelStopsOnePixelShortOfTheEndWhereTheArrowGoes) {
   EXPECT_EQ(Y(), 201);
   frame_->OnMouseWheel(240);
   EXPECT_EQ(Y(), 0);
+}
+
+TEST_F(ScrollFrame, TheWheelOverAWindowInsideTheFrameGoesUpToTheFrame) {
+  Open({380, 500}, 400, 300);
+  Widget* widget = Add(new Widget({20, 20, 60, 60}));
+  ASSERT_EQ(tree_.window_at({30, 30}), widget->GetCWnd());
+  tree_.wheel(-120, 0, {30, 30});
+  EXPECT_EQ(Y(), 120);
+  tree_.wheel(120, 0, {200, 200});  // over the frame's own window
+  EXPECT_EQ(Y(), 0);
+  tree_.wheel(-120, 0, {500, 500});  // over no window
+  EXPECT_EQ(Y(), 0);
+}
+
+TEST_F(ScrollFrame, AToolsAreaFollowsTheScrollPosition) {
+  Open({380, 500}, 400, 300);
+  Add(new TippedPatch({20, 200, 60, 240}, kRed));
+  frame_->OnMouseWheel(-120);
+  ui::window_tree::tool tip;
+  ASSERT_TRUE(tree_.tool_tip_at({30, 90}, tip));
+  EXPECT_EQ(tip.text, "tip");
+  EXPECT_EQ(tip.area, (ui::rect{20, 80, 60, 120}));
 }
 
 TEST_F(ScrollFrame, AScrolledPanelShowsTheFarPartAndRoutesClicksThere) {

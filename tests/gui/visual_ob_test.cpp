@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "controls/slider.h"
 #include "core/cug.h"
 #include "core/panel_box2.h"
 #include "core/portal.h"
 #include "gui/client_view.h"
+#include "gui/group.h"
 #include "gui/my_view.h"
 #include "gui/tab_box.h"
 #include "platform/ui/menu.h"
@@ -207,6 +209,50 @@ TEST(TabOrder, TabMovesToTheNextIndexAndWrapsShiftTabGoesBack) {
   EXPECT_EQ(boxes[0]->HandleTabChar('a', false), uint32_t('a'));
   boxes.clear();
   EXPECT_EQ(CVisualOb::GetFocusObject(), nullptr);
+}
+
+TEST(TabOrder, ShiftTabTypedIntoTheTreeGoesBackAndEntersAGroupAtItsLastIndex) {
+  ui::window_tree tree;
+  CViewHost host(tree, kViewPanel, {0, 0, 100, 100});
+  CUG dummy;
+  CDocObBox before(&dummy, kViewPanel), after(&dummy, kViewPanel);
+  CDocObBox inside[3] = {{&dummy, kViewPanel}, {&dummy, kViewPanel}, {&dummy, kViewPanel}};
+  GroupLoose group;
+  for (int i = 0; i < 3; ++i) {
+    inside[i].SetTabIndex(i);
+    group.AdoptChild(&inside[i]);
+  }
+  before.SetTabIndex(0);
+  group.SetTabIndex(1);
+  after.SetTabIndex(2);
+  for (CVisualOb* child : std::initializer_list<CVisualOb*>{&before, &group, &after}) host.AddChild(child, false);
+  host.Show();
+  after.TakeFocus();
+  tree.character(kKeyTab, kKeyShift);
+  EXPECT_EQ(CVisualOb::GetFocusObject(), &inside[2]);
+  before.TakeFocus();
+  tree.character(kKeyTab);
+  EXPECT_EQ(CVisualOb::GetFocusObject(), &inside[0]);
+  tree.key_typed(0xff09, kKeyTab, kKeyShift);  // from the first inside, back out of the group
+  EXPECT_EQ(CVisualOb::GetFocusObject(), &before);
+  host.Hide();
+}
+
+TEST_F(ViewFixture, AModulesBoxShowsAControlsHintAndValueAsItsTip) {
+  types_.push_back(std::make_unique<Module_Info>(
+      module_type_row{"Slider", "", 0, 0, nullptr, nullptr, kViewPanel | kViewStructure, ""}, 950));
+  auto* slider = static_cast<CControl*>(root_->AddChild(std::make_unique<Ctl_Slider>(types_.back().get())));
+  slider->SetRect(kView, {10, 10, 60, 30});
+  slider->SetValueDouble(-1, 5.0);
+  AddBox({100, 10, 150, 30});
+  OpenView();
+  ui::window_tree::tool tip;
+  ASSERT_TRUE(tree_.tool_tip_at({20, 20}, tip));
+  EXPECT_EQ(tip.text, "5.00");
+  slider->SetHint("Cutoff");
+  ASSERT_TRUE(tree_.tool_tip_at({20, 20}, tip));
+  EXPECT_EQ(tip.text, "Cutoff : 5.00");
+  EXPECT_FALSE(tree_.tool_tip_at({120, 20}, tip));  // a module that is no control
 }
 
 TEST_F(ViewFixture, ClientViewRecordsTheOpenViewAndSkipsTypesWithoutIt) {

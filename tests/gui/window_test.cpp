@@ -182,11 +182,13 @@ TEST(WindowVisuals, TipsShowTheCaptionOnlyOfNodesWithTheTooltipFlag) {
   host.AddChild(&tipped, false);
   host.AddChild(&plain, false);
   host.Show();
-  std::string text;
-  EXPECT_TRUE(tree.tool_tip_at({10, 10}, text));
-  EXPECT_EQ(text, "swatch tip");
-  EXPECT_FALSE(tree.tool_tip_at({110, 10}, text));
-  EXPECT_FALSE(tree.tool_tip_at({60, 10}, text));
+  ui::window_tree::tool tip;
+  ASSERT_TRUE(tree.tool_tip_at({10, 10}, tip));
+  EXPECT_EQ(tip.text, "swatch tip");
+  EXPECT_EQ(tip.owner, host.GetCWnd());
+  EXPECT_EQ(tip.area, (ui::rect{0, 0, 50, 50}));
+  EXPECT_FALSE(tree.tool_tip_at({110, 10}, tip));
+  EXPECT_FALSE(tree.tool_tip_at({60, 10}, tip));
 }
 
 TEST(WindowVisuals, MovingAPaintedGroupMovesTheWindowsInsideAndRepaintsBothAreas) {

@@ -3,9 +3,12 @@
 // the scripted input in the order given and writes what the panel shows to PNG files.
 //   rvpanel --plugin PATH.so [STEP...] --png OUT.png
 // Steps: --click X,Y  --right-click X,Y  --press X,Y  --move X,Y  --release X,Y  (left button,
-// panel coordinates; --shift and --control before a step hold that key for it), --key KEYSYM
-// (pressed and released; decimal or 0x hex), --type TEXT (characters), --wait MS (timers run),
-// --shot FILE.png (a picture now). The final picture goes to the --png file.
+// panel coordinates), --hover X,Y (a move with no button held), --wheel X,Y,DELTA (120 a notch,
+// positive forward), --key KEYSYM (pressed and released; decimal or 0x hex), --type TEXT
+// (characters), --wait MS (timers run), --shot FILE.png (a picture now); --shift and --control
+// before a mouse, wheel, key or type step hold that key for it. The final picture goes to the
+// --png file.
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -21,13 +24,14 @@
 
 namespace {
 
-enum class action { click, right_click, press, move, release, key, type, wait, shot };
+enum class action { click, right_click, press, move, hover, release, wheel, key, type, wait, shot };
 
 struct step {
   action what;
   int32_t x = 0;
   int32_t y = 0;
-  uint32_t keys = 0;
+  uint32_t keys = 0;  // the modifier keys held
+  int64_t number = 0;  // the keysym, the wheel's delta or the milliseconds
   std::string text;
 };
 
@@ -44,7 +48,8 @@ void usage() {
   std::fprintf(stderr,
                "usage: rvpanel --plugin PATH.so [STEP...] --png OUT.png\n"
                "steps: --click X,Y  --right-click X,Y  --press X,Y  --move X,Y  --release X,Y\n"
-               "       --shift, --control (held for the next mouse step)\n"
+               "       --hover X,Y  --wheel X,Y,DELTA\n"
+               "       --shift, --control (held for the next mouse, wheel, key or type step)\n"
                "       --key KEYSYM  --type TEXT  --wait MS  --shot FILE.png\n");
 }
 
@@ -59,15 +64,21 @@ bool parse_int(std::string_view text, int64_t& value) {
   return failure == std::errc() && last == end && !text.empty();
 }
 
-bool parse_point(std::string_view text, step& s) {
-  const size_t comma = text.find(',');
-  int64_t x = 0, y = 0;
-  if (comma == std::string_view::npos || !parse_int(text.substr(0, comma), x) || !parse_int(text.substr(comma + 1), y))
-    return false;
-  constexpr int64_t kLimit = 1 << 20;
-  if (x < -kLimit || x > kLimit || y < -kLimit || y > kLimit) return false;
-  s.x = static_cast<int32_t>(x);
-  s.y = static_cast<int32_t>(y);
+// X,Y, or X,Y,DELTA for the wheel; each within a million or so either way.
+bool parse_point(std::string_view text, step& s, bool with_delta) {
+  int64_t parts[3] = {};
+  const size_t count = with_delta ? 3 : 2;
+  for (size_t i = 0; i < count; ++i) {
+    const size_t comma = i + 1 < count ? text.find(',') : text.size();
+    constexpr int64_t kLimit = 1 << 20;
+    if (comma == std::string_view::npos || !parse_int(text.substr(0, comma), parts[i]) || parts[i] < -kLimit ||
+        parts[i] > kLimit)
+      return false;
+    text.remove_prefix(std::min(comma + 1, text.size()));
+  }
+  s.x = static_cast<int32_t>(parts[0]);
+  s.y = static_cast<int32_t>(parts[1]);
+  s.number = parts[2];
   return true;
 }
 
@@ -77,11 +88,10 @@ bool parse(int argc, char** argv, options& o) {
     const char* flag;
     action what;
   };
-  static constexpr named kPointSteps[] = {{"--click", action::click},
-                                          {"--right-click", action::right_click},
-                                          {"--press", action::press},
-                                          {"--move", action::move},
-                                          {"--release", action::release}};
+  static constexpr named kPointSteps[] = {{"--click", action::click},     {"--right-click", action::right_click},
+                                          {"--press", action::press},     {"--move", action::move},
+                                          {"--hover", action::hover},     {"--release", action::release},
+                                          {"--wheel", action::wheel}};
   uint32_t held = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string_view flag = argv[i];
@@ -94,20 +104,21 @@ bool parse(int argc, char** argv, options& o) {
       return false;
     }
     const std::string_view value = argv[++i];
-    step s{action::click, 0, 0, 0, {}};
+    step s{action::click, 0, 0, held, 0, {}};
     bool point_step = false;
     for (const named& n : kPointSteps)
       if (flag == n.flag) {
         s.what = n.what;
         point_step = true;
       }
+    const bool held_step = point_step || flag == "--key" || flag == "--type";
+    if (held_step) held = 0;
     if (point_step) {
-      if (!parse_point(value, s)) {
-        std::fprintf(stderr, "rvpanel: %s wants X,Y, not \"%s\"\n", argv[i - 1], argv[i]);
+      const bool wheel = s.what == action::wheel;
+      if (!parse_point(value, s, wheel)) {
+        std::fprintf(stderr, "rvpanel: %s wants %s, not \"%s\"\n", argv[i - 1], wheel ? "X,Y,DELTA" : "X,Y", argv[i]);
         return false;
       }
-      s.keys = held;
-      held = 0;
       o.steps.push_back(s);
     } else if (flag == "--key" || flag == "--wait") {
       int64_t n = 0;
@@ -118,8 +129,7 @@ bool parse(int argc, char** argv, options& o) {
         return false;
       }
       s.what = flag == "--key" ? action::key : action::wait;
-      s.x = static_cast<int32_t>(n);
-      s.keys = static_cast<uint32_t>(n);
+      s.number = n;
       o.steps.push_back(s);
     } else if (flag == "--type" || flag == "--shot") {
       s.what = flag == "--type" ? action::type : action::shot;
@@ -189,18 +199,24 @@ bool run_step(RvPanel& panel, const step& s) {
     case action::move:
       tree.mouse(ui::mouse_event::move, s.keys | kKeyLeftButton, at);
       break;
+    case action::hover:
+      tree.mouse(ui::mouse_event::move, s.keys, at);
+      break;
     case action::release:
       tree.mouse(ui::mouse_event::left_up, s.keys, at);
       break;
+    case action::wheel:
+      tree.wheel(static_cast<int32_t>(s.number), s.keys, at);
+      break;
     case action::key:
-      tree.key(s.keys, true);
-      tree.key(s.keys, false);
+      tree.key(static_cast<uint32_t>(s.number), true, s.keys);
+      tree.key(static_cast<uint32_t>(s.number), false, s.keys);
       break;
     case action::type:
-      for (uint32_t c : characters_of(s.text)) tree.character(c);
+      for (uint32_t c : characters_of(s.text)) tree.character(c, s.keys);
       break;
     case action::wait:
-      tree.advance(s.x);
+      tree.advance(s.number);
       break;
     case action::shot:
       return write_picture(panel, s.text);

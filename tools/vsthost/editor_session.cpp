@@ -72,6 +72,44 @@ void report_children(std::FILE* out, Display* display, const host_window& w, siz
   if (children != nullptr) XFree(children);
 }
 
+// The editor's window: the host window's first child, 0 when it has none.
+Window editor_child(Display* display, Window host) {
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned int count = 0;
+  if (XQueryTree(display, host, &root, &parent, &children, &count) == 0) count = 0;
+  const Window child = count > 0 ? children[0] : 0;
+  if (children != nullptr) XFree(children);
+  return child;
+}
+
+void report_focus(std::FILE* out, Display* display, const host_window& w, Window editor, size_t instance,
+                  const char* when, int32_t cycle) {
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(display, &focus, &revert);
+  const char* which = editor != 0 && focus == editor ? "editor" : focus == w.window ? "host" : "elsewhere";
+  std::fprintf(out, "instance %zu focus %s %d: %s\n", instance, when, cycle, which);
+}
+
+// A press and release of the left button at 10,10 of the window, as the server would send them.
+void click(Display* display, Window window) {
+  for (const int type : {ButtonPress, ButtonRelease}) {
+    XEvent event{};
+    XButtonEvent& b = event.xbutton;
+    b.type = type;
+    b.display = display;
+    b.window = window;
+    b.root = DefaultRootWindow(display);
+    b.time = CurrentTime;
+    b.x = b.y = 10;
+    b.button = Button1;
+    b.state = type == ButtonRelease ? Button1Mask : 0;
+    b.same_screen = True;
+    XSendEvent(display, window, False, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
+  }
+  XFlush(display);
+}
+
 bool screenshot(Display* display, Window window, const std::string& path, std::string& error) {
   XWindowAttributes a{};
   XGetWindowAttributes(display, window, &a);
@@ -169,6 +207,17 @@ bool run_editor_session(std::FILE* out, const std::vector<host_plugin*>& hosts, 
     idle_for(display, windows, options.editor_idle_ms);
     XSync(display, False);
     for (size_t i = 0; i < windows.size(); ++i) report_children(out, display, windows[i], i, "after open", cycle);
+    std::vector<Window> editors;
+    if (options.editor_focus_click) {
+      for (size_t i = 0; i < windows.size(); ++i) {
+        editors.push_back(editor_child(display, windows[i].window));
+        report_focus(out, display, windows[i], editors[i], i, "before click", cycle);
+        if (editors[i] != 0) click(display, editors[i]);
+        idle_for(display, windows, 100);
+        XSync(display, False);
+        report_focus(out, display, windows[i], editors[i], i, "after click", cycle);
+      }
+    }
     if (!shot_taken && !options.screenshot_path.empty()) {
       std::string error;
       if (!screenshot(display, windows.front().window, options.screenshot_path, error)) {
@@ -180,6 +229,7 @@ bool run_editor_session(std::FILE* out, const std::vector<host_plugin*>& hosts, 
     for (const host_window& w : windows) w.host->dispatch(effEditClose);
     XSync(display, False);
     for (size_t i = 0; i < windows.size(); ++i) report_children(out, display, windows[i], i, "after close", cycle);
+    for (size_t i = 0; i < editors.size(); ++i) report_focus(out, display, windows[i], 0, i, "after close", cycle);
     std::fprintf(out, "resident after close %d: %ld kB\n", cycle, resident_kilobytes());
   }
   // The effects go before the host's windows, as a host closes a plug-in.

@@ -44,6 +44,8 @@ const char* const kUsage =
     "  --instances N           with --editor: N effects, their editors open at the same time\n"
     "  --screenshot FILE       with --editor: the host window as PNG after the first open\n"
     "  --parent-id N           with --editor: hand window id N to effEditOpen\n"
+    "  --focus-click           with --editor: click each editor's window after open and report\n"
+    "                          which window has the keyboard focus before, after and at close\n"
     "  --host-depth N          with --editor: host windows of a 24- or 32-bit visual (default 24)\n"
     "exit status: 0 done, 1 usage or load failure, 2 no effect, 3 bad effect record\n";
 
@@ -163,7 +165,7 @@ bool parse_options(int argc, const char* const* argv, host_options& options, std
     };
 
     if (name == "--print" || name == "--accumulate" || name == "--help" || name == "-h" ||
-        name == "--print-end" || name == "--program-chunk" || name == "--editor") {
+        name == "--print-end" || name == "--program-chunk" || name == "--editor" || name == "--focus-click") {
       if (has_value) return bad("takes no value");
       if (name == "--print")
         options.print = true;
@@ -173,6 +175,8 @@ bool parse_options(int argc, const char* const* argv, host_options& options, std
         options.print_end = true;
       else if (name == "--editor")
         options.editor = true;
+      else if (name == "--focus-click")
+        options.editor_focus_click = true;
       else if (name == "--program-chunk")
         options.program_chunk = true;
       else
