@@ -23,22 +23,6 @@ uint32_t key_flags_of(uint32_t modifiers) {
   return flags;
 }
 
-// The first character of UTF-8 text; 0 for none or a malformed start.
-uint32_t first_character(const std::string& text) {
-  if (text.empty()) return 0;
-  const auto b = [&](size_t i) { return static_cast<uint8_t>(text[i]); };
-  const uint8_t lead = b(0);
-  if (lead < 0x80) return lead;
-  const size_t length = lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : lead >= 0xc0 ? 2 : 0;
-  if (length == 0 || text.size() < length) return 0;
-  uint32_t c = lead & (0x7f >> length);
-  for (size_t i = 1; i < length; ++i) {
-    if ((b(i) & 0xc0) != 0x80) return 0;
-    c = c << 6 | (b(i) & 0x3f);
-  }
-  return c;
-}
-
 }  // namespace
 
 rv_vst_editor::rv_vst_editor(RvVst* effect) : AEffEditor(effect), owner_(effect), panel_(effect->GetApp()) {
@@ -127,7 +111,9 @@ void rv_vst_editor::mouse_wheel(int32_t steps, int32_t x, int32_t y, uint32_t mo
 }
 
 void rv_vst_editor::key_down(uint32_t keysym, const std::string& text, uint32_t modifiers) {
-  panel_.tree().key_typed(keysym, first_character(text), key_flags_of(modifiers));
+  std::size_t at = 0;
+  const uint32_t typed = text.empty() ? 0 : ui::next_utf8_character(text, at);
+  panel_.tree().key_typed(keysym, typed, key_flags_of(modifiers));
   repaint_if_invalid();
 }
 

@@ -17,13 +17,6 @@ constexpr int32_t kSeparatorHeight = 7;
 constexpr colour kMenuFrameColour = rgb(128, 128, 128);
 constexpr colour kSeparatorColour = rgb(190, 190, 190);
 
-font menu_font() {
-  font f;
-  f.face = "Arial";
-  f.height = 13;
-  return f;
-}
-
 bool is_separator(const menu_item& item) { return item.command == 0; }
 
 // The text as a menu shows it: "&" marks the key letter and is not shown; "&&" shows one "&".
@@ -34,11 +27,6 @@ std::string menu_text(const std::string& text) {
     shown += text[i];
   }
   return shown;
-}
-
-// Moved back, never forward, so that the extent ends by high, but not back past low.
-int32_t menu_start(int32_t at, int32_t extent, int32_t low, int32_t high) {
-  return std::min(at, std::max(high - extent, low));
 }
 
 // A tick three pixels thick, its corner at (x + 3, y + 2).
@@ -58,7 +46,7 @@ void popup_menu::open(window_tree& tree, const menu& items, point at, const rect
   close();
   if (items.empty()) return;
   items_ = items.items();
-  const font f = menu_font();
+  const font f = popup_font();
   int32_t text_width = 0;
   int32_t y = kMenuBorder;
   tops_.clear();
@@ -76,8 +64,8 @@ void popup_menu::open(window_tree& tree, const menu& items, point at, const rect
   tops_.push_back(y);
   width_ = 2 * kMenuBorder + kCheckColumn + text_width + kTextRightMargin;
   const int32_t height = y + kMenuBorder;
-  const int32_t left = menu_start(at.x, width_, bounds.left, bounds.right);
-  const int32_t top = menu_start(at.y, height, bounds.top, bounds.bottom);
+  const int32_t left = place_within(at.x, width_, bounds.left, bounds.right);
+  const int32_t top = place_within(at.y, height, bounds.top, bounds.bottom);
 
   tree_ = &tree;
   tree_alive_ = tree.lifetime();
@@ -151,7 +139,7 @@ void popup_menu::on_paint(canvas& dc) {
   const rect client = window_->client_rect();
   dc.fill_rect(client, kFaceColour);
   dc.frame_rect(client, kMenuFrameColour, kMenuFrame);
-  const text_selection text(dc, menu_font(), kTextColour, align_left | align_top);
+  const text_selection text(dc, popup_font(), kTextColour, align_left | align_top);
   for (std::size_t i = 0; i < items_.size(); ++i) {
     const rect r = item_rect(i);
     const int32_t middle = (r.top + r.bottom) / 2;

@@ -10,11 +10,6 @@ namespace {
 constexpr std::size_t kMaxTipText = 1024;
 constexpr int32_t kTipFrame = 1;
 
-// Moved back, never forward, so that the extent ends by high, but not back past low.
-int32_t tip_start(int32_t at, int32_t extent, int32_t low, int32_t high) {
-  return std::max(std::min(at, high - extent), low);
-}
-
 // At most kMaxTipText bytes, cut where no UTF-8 sequence is split.
 std::string_view bounded(std::string_view text) {
   if (text.size() <= kMaxTipText) return text;
@@ -54,12 +49,7 @@ std::vector<std::string> wrap_text(const font& f, std::string_view text, int32_t
 
 tool_tip::~tool_tip() { hide(); }
 
-font tool_tip::tip_font() {
-  font f;
-  f.face = "Arial";
-  f.height = 13;
-  return f;
-}
+font tool_tip::tip_font() { return popup_font(); }
 
 void tool_tip::show(window_tree& tree, const std::string& text, point pointer, const rect& bounds) {
   hide();
@@ -72,8 +62,8 @@ void tool_tip::show(window_tree& tree, const std::string& text, point pointer, c
   const int32_t border = kTipFrame + kPadding;
   const int32_t width = text_width + 2 * border;
   const int32_t height = static_cast<int32_t>(lines_.size()) * line_height_ + 2 * border;
-  const int32_t left = tip_start(pointer.x + kPointerOffsetX, width, bounds.left, bounds.right);
-  const int32_t top = tip_start(pointer.y + kPointerOffsetY, height, bounds.top, bounds.bottom);
+  const int32_t left = place_within(pointer.x + kPointerOffsetX, width, bounds.left, bounds.right);
+  const int32_t top = place_within(pointer.y + kPointerOffsetY, height, bounds.top, bounds.bottom);
   tree_ = &tree;
   tree_alive_ = tree.lifetime();
   window_ = tree.create(nullptr, {left, top, left + width, top + height}, this);

@@ -17,6 +17,37 @@ rect unite(const rect& a, const rect& b) {
 
 rect offset(const rect& r, int32_t dx, int32_t dy) { return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; }
 
+int32_t place_within(int32_t at, int32_t extent, int32_t low, int32_t high) {
+  return std::min(at, std::max(high - extent, low));
+}
+
+font popup_font() {
+  font f;
+  f.face = "Arial";
+  f.height = 13;
+  return f;
+}
+
+uint32_t next_utf8_character(std::string_view text, std::size_t& at) {
+  const auto b = [&](std::size_t i) { return static_cast<uint8_t>(text[i]); };
+  const uint8_t lead = b(at);
+  const std::size_t length = lead < 0x80 ? 1 : lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : lead >= 0xc0 ? 2 : 0;
+  if (length == 0 || text.size() - at < length) {
+    ++at;
+    return 0;
+  }
+  uint32_t c = length == 1 ? lead : lead & (0x7fu >> length);
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((b(at + i) & 0xc0) != 0x80) {
+      ++at;
+      return 0;
+    }
+    c = c << 6 | (b(at + i) & 0x3f);
+  }
+  at += length;
+  return c;
+}
+
 bool window::shown() const {
   for (const window* w = this; w; w = w->parent_)
     if (!w->visible_) return false;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/ui/canvas.h"
@@ -18,6 +19,14 @@ bool contains(const rect& r, point p);
 // The smallest rectangle holding both; an empty one adds nothing.
 rect unite(const rect& a, const rect& b);
 rect offset(const rect& r, int32_t dx, int32_t dy);
+// Where a top-level window of that extent starts along one axis, from its wanted start: moved
+// back, never forward, so that it ends by high, but not back past low.
+int32_t place_within(int32_t at, int32_t extent, int32_t low, int32_t high);
+// The font of the tree's own top-level windows (menus, tool tips).
+font popup_font();
+// The character that starts at text[at] in UTF-8, at moved past it; 0, with at moved one byte,
+// for a malformed or cut-off sequence.
+uint32_t next_utf8_character(std::string_view text, std::size_t& at);
 
 enum class mouse_event { left_down, left_up, move, right_down };
 

@@ -18,6 +18,7 @@
 
 #include "gui/visual_ob.h"
 #include "platform/ui/png_file.h"
+#include "platform/ui/window_tree.h"
 #include "registry/startup.h"
 #include "vst/app_vst.h"
 #include "vst/rv_panel.h"
@@ -154,18 +155,10 @@ bool parse(int argc, char** argv, options& o) {
 // The characters of UTF-8 text; a malformed byte stands for itself.
 std::vector<uint32_t> characters_of(const std::string& text) {
   std::vector<uint32_t> result;
-  for (size_t i = 0; i < text.size();) {
-    const auto b = [&](size_t k) { return static_cast<uint8_t>(text[k]); };
-    const uint8_t lead = b(i);
-    const size_t length = lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : lead >= 0xc0 ? 2 : 1;
-    uint32_t c = length == 1 ? lead : lead & (0x7fu >> length);
-    bool whole = i + length <= text.size();
-    for (size_t k = 1; whole && k < length; ++k) {
-      whole = (b(i + k) & 0xc0) == 0x80;
-      c = c << 6 | (b(i + k) & 0x3f);
-    }
-    result.push_back(whole ? c : lead);
-    i += whole ? length : 1;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t start = at;
+    const uint32_t c = ui::next_utf8_character(text, at);
+    result.push_back(c != 0 ? c : static_cast<uint8_t>(text[start]));
   }
   return result;
 }
