@@ -59,6 +59,22 @@ expect_check(support_below_suites_fails 1 "tests/support/writer.h:1: includes \"
   "tests/engine/rig.h|#pragma once"
   "tests/support/writer.h|#include \"tests/engine/rig.h\"")
 
+expect_check(angle_brackets_fail 1 "engine/adder.cpp:1: includes \"core/cug.h\""
+  ${lower}
+  "core/cug.h|#pragma once"
+  "engine/adder.cpp|#include <core/cug.h>")
+expect_check(dot_dot_paths_fail 1 "engine/adder.cpp:2: includes \"core/cug.h\""
+  ${lower}
+  "core/cug.h|#pragma once"
+  "engine/adder.cpp|#include \"engine/ug_base.h\"|#include \"engine/../core/cug.h\"")
+expect_check(paths_beside_the_file_fail 1 "modules/sound/vca.cpp:1: includes \"core/cug.h\""
+  ${lower}
+  "core/cug.h|#pragma once"
+  "modules/sound/vca.cpp|#include \"../../core/cug.h\"")
+expect_check(names_beside_the_file_pass 0 ""
+  ${lower}
+  "engine/adder.cpp|#include \"ug_base.h\"|#include <sys/stat.h>|#include <vector>")
+
 if(failures GREATER 0)
   message(FATAL_ERROR "${failures} include check case(s) failed")
 endif()
