@@ -202,7 +202,3 @@ std::unique_ptr<CFile> CRavelcordAppBase::OpenModuleFile(const std::string& name
   return registry ? registry->open_file(name, file_type) : nullptr;
 }
 
-LookupTable* CRavelcordAppBase::GetLookupTable(const std::string& name, int32_t size, bool integer) {
-  if (integer) return lookup_tables_.Get<ULookup_Integer>(name, size);
-  return lookup_tables_.Get<ULookup>(name, size);
-}

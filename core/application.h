@@ -81,11 +81,7 @@ class CRavelcordAppBase : public EngineOwner {
   // allocates, waits or blocks; a text that finds the queue busy or full is dropped (false).
   bool QueueMessage(std::string_view text) override;
 
-  // The shared table of that name (exact, case-sensitive), created empty on the first request.
-  // A request with another size marks the table not filled, so that its next user refills it.
-  // Runs where the engine is built and opened, never in steady state.
-  LookupTable* GetLookupTable(const std::string& name, int32_t size, bool integer);
-  // The registry itself, which the engine's modules reach through the audio master.
+  // The shared tables, which the engine's modules reach through the audio master.
   LookupTableRegistry& GetLookupTables() override { return lookup_tables_; }
   // Through the shared module registry; engine start.
   std::string CompleteFileName(const std::string& name, const std::string& file_type) const override;

@@ -8,7 +8,6 @@
 #include "core/graphic_object.h"
 #include "core/iterators.h"
 #include "core/plug.h"
-#include "core/visual_factory.h"
 #include "core/wire.h"
 #include "engine/audio_master.h"
 #include "engine/interface_object.h"
@@ -152,10 +151,6 @@ void CUG::BuildContextMenu(ui::menu& menu, int x, int y, int view_type) {
   menu.append(kCommandMute, "Mute", muted_);
   menu.append(kCommandHelp, "Help...");
   CDocOb::BuildContextMenu(menu, x, y, view_type);
-}
-
-void CUG::BuildVisuals(CVisualOb& frame) {
-  if (visual_factory* factory = get_visual_factory()) factory->build_visuals(*this, frame);
 }
 
 void CUG::OnCommand(int view_type, int command_id) {

@@ -109,7 +109,6 @@ class CDocOb : public CObject, public Notifier, public HasParameters {
   virtual doc_rect GetViewExtent(int view_type) { return {}; }
   virtual void SetViewExtent(int view_type, const doc_rect& extent) {}
   virtual void OnViewClosed(int view_types) {}
-  virtual void OnDspEvent(int code) {}
   virtual void Delete();
   // Delete with the container given rather than asked for.
   void DeleteFrom(ContainerServices* container);

@@ -56,10 +56,6 @@ double clamp_value(double value, double end_a, double end_b) {
 
 generic_parameter::~generic_parameter() { NotifyAll(kNotifyGoingAway, 0); }
 
-CVisualOb* generic_parameter::create_default_control() {
-  return nullptr;  // the panel layer supplies the widgets
-}
-
 float generic_parameter::get_normalized() const {
   switch (get_datatype()) {
     case kDatatypeList: {

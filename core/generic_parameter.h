@@ -13,7 +13,6 @@
 
 #include "core/notifier.h"
 
-class CVisualOb;
 class gp_array;
 
 // Answers of generic_parameter::get_datatype. Plug datatypes use the same numbers (0 to 6).
@@ -44,9 +43,6 @@ class generic_parameter : public Notifier {
   virtual int get_midi_controller_id() const { return -1; }
   virtual int get_midi_nrpn() const { return -1; }
   virtual void set_midi_controller_id(int id) {}
-  virtual void set_midi_nrpn(int nrpn) {}
-  // The widget that edits this parameter, owned by the parent visual it is added to.
-  virtual CVisualOb* create_default_control();
   virtual float get_normalized() const;
   virtual void set_normalized(float normalized);
   virtual std::string get_units() const = 0;

@@ -4,7 +4,6 @@
 #pragma once
 
 class CDocOb;
-class CUG;
 class CVisualOb;
 
 class visual_factory {
@@ -15,8 +14,6 @@ class visual_factory {
   virtual CVisualOb* create_visual(CDocOb& object, int view_type) = 0;
   // Fills host with the object's client view.
   virtual void build_client_view(CDocOb& object, CVisualOb& host) = 0;
-  // The module's own visuals (title strip, plug labels) as children of the frame.
-  virtual void build_visuals(CUG& module, CVisualOb& frame) = 0;
   // Deletes a visual that create_visual made.
   virtual void destroy_visual(CVisualOb* visual) = 0;
 };

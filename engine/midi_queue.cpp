@@ -31,10 +31,6 @@ bool midi_output::SetCapacity(int32_t n) {
   return true;
 }
 
-void midi_output::Destroy() {
-  records_.reset(new midi_fifo_record[capacity_]());
-}
-
 bool midi_output::IsFull() const {
   int32_t next = write_index_;
   Advance(next);

@@ -39,7 +39,6 @@ class midi_output {
   midi_fifo_record PeekAt(const int32_t& index) const;
   // Render: as PeekAt, advancing index and making it the queue's read index.
   midi_fifo_record PopAt(int32_t& index);
-  void Destroy();
 
   int32_t GetReadIndex() const { return read_index_; }
   int32_t GetWriteIndex() const { return write_index_; }

@@ -59,8 +59,6 @@ class gui_visual_factory : public visual_factory {
     if (host.HasFlags(kVisualShown)) outer->Show();
   }
 
-  void build_visuals(CUG&, CVisualOb&) override {}
-
   void destroy_visual(CVisualOb* visual) override { delete visual; }
 };
 

@@ -46,10 +46,4 @@ bool register_class(const CRuntimeClass& cls) {
   return inserted || it->second == &cls;
 }
 
-void clear_registry_for_tests() {
-  Registry& r = registry();
-  std::lock_guard lock(r.mutex);
-  r.classes.clear();
-}
-
 }  // namespace classlib

@@ -43,9 +43,6 @@ namespace classlib {
 // already taken by another class. Safe from any thread.
 bool register_class(const CRuntimeClass& cls);
 
-// Removes every registered class (tests only).
-void clear_registry_for_tests();
-
 }  // namespace classlib
 
 // Declares a serialisable class's run-time class; put it in the class body. Pair it with

@@ -175,17 +175,32 @@ TEST_F(Wires, LegacyWindowWireIsReadAndTurnedIntoAWireButNeverWritten) {
 
 TEST_F(Wires, MutatedOldPatchesEitherFailOrUpgradeAndTearDownCleanly) {
   const auto bytes = v30_patch();
+  size_t read = 0, refused = 0;
   for (size_t i = 0; i < bytes.size(); ++i) {
     for (uint8_t value : {uint8_t(0), uint8_t(0xFF), uint8_t(bytes[i] + 1), uint8_t(bytes[i] - 1)}) {
       std::vector<uint8_t> mutated = bytes;
       mutated[i] = value;
       auto holder = read_as<RecordHolder>(mutated, 30);
-      if (holder) {
-        for (CLine2* wire : std::vector<CLine2*>(legacy_wire_list())) wire->UpgradeFromVersion(30);
-        for (auto& o : holder->objects)
-          if (o) o->OnLoaded();
+      if (!holder) {
+        ++refused;
+        EXPECT_TRUE(legacy_wire_list().empty()) << i;
+        continue;
       }
+      ++read;
+      for (CLine2* wire : std::vector<CLine2*>(legacy_wire_list())) {
+        wire->UpgradeFromVersion(30);
+        // Tearing down relies on each end knowing its wire.
+        for (CPlug2* end : {wire->GetFromPlug(), wire->GetToPlug()}) {
+          if (!end) continue;
+          const auto& lines = end->GetLines();
+          EXPECT_NE(std::find(lines.begin(), lines.end(), wire), lines.end()) << i;
+        }
+      }
+      for (auto& o : holder->objects)
+        if (o) o->OnLoaded();
       legacy_wire_list().clear();
     }
   }
+  EXPECT_GT(read, 0u);
+  EXPECT_GT(refused, 0u);
 }

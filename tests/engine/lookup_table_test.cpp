@@ -14,19 +14,19 @@ class test_app : public CRavelcordAppBase {
 
 TEST(LookupTable, RegistrySharesByNameAndMarksAnotherSizeForRefilling) {
   test_app app;
-  LookupTable* first = app.GetLookupTable("pitch", 44100, false);
-  ASSERT_NE(dynamic_cast<ULookup*>(first), nullptr);
+  LookupTableRegistry& tables = app.GetLookupTables();
+  ULookup* first = tables.Get<ULookup>("pitch", 44100);
+  ASSERT_NE(first, nullptr);
   EXPECT_FALSE(first->IsFilled());
   first->SetFilled(true);
 
-  EXPECT_EQ(app.GetLookupTable("pitch", 44100, false), first);
+  EXPECT_EQ(tables.Get<ULookup>("pitch", 44100), first);
   EXPECT_TRUE(first->IsFilled());
-  EXPECT_EQ(app.GetLookupTable("pitch", 48000, false), first);
+  EXPECT_EQ(tables.Get<ULookup>("pitch", 48000), first);
   EXPECT_FALSE(first->IsFilled());
 
-  LookupTable* other_case = app.GetLookupTable("Pitch", 44100, true);
-  EXPECT_NE(other_case, first);
-  EXPECT_NE(dynamic_cast<ULookup_Integer*>(other_case), nullptr);
+  LookupTable* other_case = tables.Get<ULookup_Integer>("Pitch", 44100);
+  EXPECT_NE(other_case, static_cast<LookupTable*>(first));
 }
 
 TEST(LookupTable, ModulesShareTheTablesOfTheirEngineOnly) {
@@ -56,7 +56,7 @@ TEST(LookupTable, AnApplicationsEngineUsesTheApplicationsRegistry) {
   test_app app;
   RvAudioMaster with_app(&app);
   EXPECT_EQ(&with_app.GetLookupTables(), &app.GetLookupTables());
-  EXPECT_EQ(app.GetLookupTable("pitch", 1, true), with_app.GetLookupTables().Get<ULookup_Integer>("pitch", 1));
+  EXPECT_EQ(app.GetLookupTables().Get<ULookup_Integer>("pitch", 1), with_app.GetLookupTables().Get<ULookup_Integer>("pitch", 1));
   RvAudioMaster alone(nullptr);
   EXPECT_NE(&alone.GetLookupTables(), &app.GetLookupTables());
 }
