@@ -1,5 +1,6 @@
 // "Divide": V1 / V2 (8 V / 2 V = 4 V). A divisor of 0 V gives an infinity, 0 V / 0 V not a
-// number, as float arithmetic has them. Its container owns it.
+// number, as float arithmetic has them; the host output sends 0 in their place. Its container
+// owns it.
 #pragma once
 
 #include <vector>

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/finite_samples.h"
 #include "engine/host_port_registry.h"
 #include "engine/sample_block.h"
 
@@ -48,14 +49,22 @@ void ug_vst_out::to_host(int32_t offset, int32_t count, Transfer transfer) {
   }
 }
 
-// Render.
+// Render. An infinity or a NaN that a module made (a division by 0 V) never reaches the host,
+// where it would spoil the whole mix: it goes out as 0. One scan per piece finds it.
 void ug_vst_out::copy_to_host(int32_t offset, int32_t count) {
-  to_host(offset, count, [](const float* from, int32_t n, float* to) { std::copy_n(from, n, to); });
+  to_host(offset, count, [](const float* from, int32_t n, float* to) {
+    std::copy_n(from, n, to);
+    if (!all_finite(to, n)) zero_non_finite(to, n);
+  });
 }
 
-// Render.
+// Render: as copy_to_host, and what the host's buffer held already stays as it was.
 void ug_vst_out::add_to_host(int32_t offset, int32_t count) {
   to_host(offset, count, [](const float* from, int32_t n, float* to) {
-    for (int32_t i = 0; i < n; ++i) to[i] += from[i];
+    if (all_finite(from, n)) {
+      for (int32_t i = 0; i < n; ++i) to[i] += from[i];
+    } else {
+      for (int32_t i = 0; i < n; ++i) to[i] += finite_or_zero(from[i]);
+    }
   });
 }

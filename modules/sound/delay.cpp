@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/finite_samples.h"
+
 namespace {
 
 // The line's length for a rate and a time: at least one sample, at most 10 s.
@@ -97,6 +99,23 @@ void ug_delay::choose_routine() {
   set_process_routine(kRoutines[which]);
 }
 
+// Render: the line never keeps an infinity or a NaN. One that it took in would come round again
+// and again through the feedback (even at 0, as NaN times 0 is NaN), long after the input that
+// brought it is gone: the samples just written are checked and such a sample becomes 0.
+void ug_delay::clear_non_finite_written(int32_t from, int32_t count) {
+  float* const line = line_.get();
+  if (count >= line_length) {  // a line shorter than the stretch was written all over
+    from = 0;
+    count = line_length;
+  }
+  while (count > 0) {
+    const int32_t n = std::min(count, line_length - from);
+    if (!all_finite(line + from, n)) zero_non_finite(line + from, n);
+    count -= n;
+    from = 0;
+  }
+}
+
 // Render.
 template <bool kInterpolate, bool kModulated, bool kFeedbackStreams>
 void ug_delay::process(int32_t offset, int32_t count) {
@@ -124,6 +143,7 @@ void ug_delay::process(int32_t offset, int32_t count) {
     line[w] = x * gain + in[i] + 1e-18f - 1e-18f;
     if (++w == length) w = 0;
   }
+  clear_non_finite_written(write_index, count);
   write_index = w;
   if constexpr (kModulated) {
     read_offset = read;

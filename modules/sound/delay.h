@@ -48,6 +48,8 @@ class ug_delay : public ug_base {
 
  private:
   void choose_routine();
+  // Render: the infinities and NaNs among the count samples written from line index from become 0.
+  void clear_non_finite_written(int32_t from, int32_t count);
 
   std::unique_ptr<float[]> line_;
   int32_t capacity_ = 0;

@@ -107,6 +107,7 @@ void ug_envelope_base::render_segments(int32_t offset, int32_t count) {
 void ug_envelope_base::process_gate_static(int32_t offset, int32_t count) {
   const uint32_t start = clock_;
   render_segments(offset, count);
+  clear_levels_if_not_finite();
   clock_ = start;
 }
 
@@ -123,7 +124,16 @@ void ug_envelope_base::process_gate_streaming(int32_t offset, int32_t count) {
     on_gate_change(gate[j]);
     i = j;
   }
+  clear_levels_if_not_finite();
   clock_ = start;
+}
+
+// Render: a level that a NaN rate or level input made NaN (or infinite) would stay so, since
+// no step moves it and no comparison ends its segment: it starts again from 0 at the end of the
+// stretch, and moves on as soon as the inputs are finite. Finite levels pass untouched.
+void ug_envelope_base::clear_levels_if_not_finite() {
+  if (!std::isfinite(level)) level = 0.0f;
+  if (!std::isfinite(scaled_level)) scaled_level = 0.0f;
 }
 
 // Render.

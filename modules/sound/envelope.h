@@ -82,6 +82,8 @@ class ug_envelope_base : public ug_base {
  protected:
   // Render: renders the segments over count samples; the clock ends count samples on.
   void render_segments(int32_t offset, int32_t count);
+  // Render: the end of each process routine.
+  void clear_levels_if_not_finite();
   // Render: the step count of a fixed-increment ramp to target and its pre-scaled values;
   // increment takes the direction of the target.
   void prepare_fixed_ramp();

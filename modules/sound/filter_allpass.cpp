@@ -88,6 +88,7 @@ void ug_filter_allpass::run(int32_t offset, int32_t count) {
     s2 = s1;
     s1 = w;
   }
+  clear_if_not_finite(s1, s2);
   w1 = s1;
   w2 = s2;
 }

@@ -28,6 +28,14 @@ inline float flush_tiny(float x) {
   return (x + 1e-18f) - 1e-18f;
 }
 
+// Render: states that an infinity or a NaN reached (from the input, or a coefficient of one) are
+// all cleared at the end of a stretch, so that the filter plays on from rest once its inputs are
+// finite again instead of holding the NaN for ever; finite states pass untouched.
+template <class... T>
+inline void clear_if_not_finite(T&... states) {
+  if (!(std::isfinite(states) && ...)) ((states = 0.0f), ...);
+}
+
 // Render: the cutoff in Hz of a pitch (1.0 = 10 V) that the coefficient tables do not cover,
 // 1 volt per kHz or 1 volt per octave (5 V = 440 Hz), held at 0.495 of the rate. A negative
 // frequency would let the state grow without bound: it becomes 0 Hz, and a NaN the top.

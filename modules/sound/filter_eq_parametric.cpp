@@ -97,6 +97,7 @@ void ug_filter_eq_parametric::run(int32_t offset, int32_t count) {
     out1 = y;
     output_[i] = y;
   }
+  clear_if_not_finite(in1, in2, out1, out2);
   x1 = in1;
   x2 = in2;
   y1 = out1;

@@ -49,6 +49,11 @@ inline float ladder_step(ug_filter_biquad::ladder_state& s, float in, float r, f
   return s.y4;
 }
 
+// Render: the end of a stretch, as the other filters do.
+inline void clear_ladder_if_not_finite(ug_filter_biquad::ladder_state& s) {
+  clear_if_not_finite(s.previous_x, s.y1, s.previous_y1, s.y2, s.previous_y2, s.y3, s.previous_y3, s.y4);
+}
+
 }  // namespace
 
 void ug_filter_biquad::list_interface(std::vector<InterfaceObject>& rows) {
@@ -130,6 +135,7 @@ void ug_filter_biquad::check_settled() {
 void ug_filter_biquad::process_fixed(int32_t offset, int32_t count) {
   ladder_state s = ladder;
   for (int32_t i = offset; i < offset + count; ++i) output_[i] = ladder_step(s, signal_[i], r, p, k);
+  clear_ladder_if_not_finite(s);
   ladder = s;
 }
 
@@ -140,6 +146,7 @@ void ug_filter_biquad::process_modulated(int32_t offset, int32_t count) {
     compute_coefficients(pitch_[i], resonance_[i]);
     output_[i] = ladder_step(s, signal_[i], r, p, k);
   }
+  clear_ladder_if_not_finite(s);
   ladder = s;
 }
 

@@ -98,6 +98,7 @@ void ug_filter_1pole::run(int32_t offset, int32_t count) {
     if constexpr (LowPass) output_[i] = state;
     else output_[i] = x - state;
   }
+  clear_if_not_finite(state);
   y = state;
 }
 

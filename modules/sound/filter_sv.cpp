@@ -215,6 +215,7 @@ inline void sv_run(int32_t offset, int32_t count, uint32_t clock, Sample sample,
     lo = next_low;
     bd = next_band;
   }
+  clear_if_not_finite(lo, bd);
   low = lo;
   band = bd;
 }

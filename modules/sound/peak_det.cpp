@@ -52,6 +52,7 @@ void ug_peak_det::process_fixed(int32_t offset, int32_t count) {
     l = flush_tiny(a + (l - a) * (a > l ? up : down));
     out[i] = l;
   }
+  clear_if_not_finite(l);
   current_level = l;
 }
 
@@ -65,5 +66,6 @@ void ug_peak_det::process_modulated(int32_t offset, int32_t count) {
     l = flush_tiny(a + (l - a) * (a > l ? coefficient(attack_[i]) : coefficient(decay_[i])));
     out[i] = l;
   }
+  clear_if_not_finite(l);
   current_level = l;
 }

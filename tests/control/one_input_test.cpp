@@ -66,12 +66,6 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         transfer_case{"inverter", transfer<ug_inverter>, 0.25f, -0.25f},
         transfer_case{"inverter_of_zero", transfer<ug_inverter>, 0.0f, -0.0f},
-        // A hair above 3 V and a hair below 7 V.
-        transfer_case{"ceil_above_3V", transfer<ug_math_ceil>, 0.3f, 0.4f},
-        transfer_case{"floor_below_7V", transfer<ug_math_floor>, 0.7f, 0.6f},
-        transfer_case{"floor_of_minus_half_volt", transfer<ug_math_floor>, -0.05f, -0.1f},
-        transfer_case{"ceil_of_minus_half_volt", transfer<ug_math_ceil>, -0.05f, -0.0f},
-        transfer_case{"floor_of_whole_volt", transfer<ug_math_floor>, 0.5f, 0.5f},
         transfer_case{"cleaner_passes_normal", transfer<ug_denormal_stop>, -1.5e-38f, -1.5e-38f},
         transfer_case{"cleaner_passes_infinity", transfer<ug_denormal_stop>, -kInfinity, -kInfinity},
         transfer_case{"cleaner_passes_nan", transfer<ug_denormal_stop>, kNaN, kNaN},
@@ -88,6 +82,64 @@ INSTANTIATE_TEST_SUITE_P(
                       std::numeric_limits<float>::min(), 0.0f}),
     case_name());
 
+// Floor and Ceil of an input in volts, each output compared bit for bit with the float of its
+// whole volt. A whole volt as typed is the float nearest it, a hair above or below the volt: it
+// stays on its volt. One float step further it is off the volt and goes to the next.
+struct whole_volt_case {
+  const char* name;
+  float input;
+  float floor;
+  float ceil;
+};
+
+class FloorAndCeil : public testing::TestWithParam<whole_volt_case> {};
+
+TEST_P(FloorAndCeil, GiveTheWholeVoltAtOrBelowAndAtOrAbove) {
+  const whole_volt_case& c = GetParam();
+  const auto [floor_held, floor_streamed] = transfer<ug_math_floor>(c.input);
+  const auto [ceil_held, ceil_streamed] = transfer<ug_math_ceil>(c.input);
+  EXPECT_EQ(floor_held, std::bit_cast<uint32_t>(c.floor)) << std::bit_cast<float>(floor_held);
+  EXPECT_EQ(floor_streamed, std::bit_cast<uint32_t>(c.floor)) << std::bit_cast<float>(floor_streamed);
+  EXPECT_EQ(ceil_held, std::bit_cast<uint32_t>(c.ceil)) << std::bit_cast<float>(ceil_held);
+  EXPECT_EQ(ceil_streamed, std::bit_cast<uint32_t>(c.ceil)) << std::bit_cast<float>(ceil_streamed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Volts, FloorAndCeil,
+    testing::Values(whole_volt_case{"zero", 0.0f, 0.0f, 0.0f},
+                    whole_volt_case{"one_volt", 0.1f, 0.1f, 0.1f},
+                    whole_volt_case{"three_volts", 0.3f, 0.3f, 0.3f},
+                    whole_volt_case{"seven_volts", 0.7f, 0.7f, 0.7f},
+                    whole_volt_case{"ten_volts", 1.0f, 1.0f, 1.0f},
+                    whole_volt_case{"hundred_volts", 10.0f, 10.0f, 10.0f},
+                    whole_volt_case{"minus_one_volt", -0.1f, -0.1f, -0.1f},
+                    whole_volt_case{"minus_seven_volts", -0.7f, -0.7f, -0.7f},
+                    whole_volt_case{"minus_thirteen_volts", -1.3f, -1.3f, -1.3f},
+                    whole_volt_case{"step_above_three_volts", std::nextafter(0.3f, 1.0f), 0.3f, 0.4f},
+                    whole_volt_case{"step_below_seven_volts", std::nextafter(0.7f, 0.0f), 0.6f, 0.7f},
+                    whole_volt_case{"step_below_minus_one_volt", std::nextafter(-0.1f, -1.0f), -0.2f, -0.1f},
+                    whole_volt_case{"two_and_a_half_volts", 0.25f, 0.2f, 0.3f},
+                    whole_volt_case{"minus_two_and_a_half_volts", -0.25f, -0.3f, -0.2f},
+                    whole_volt_case{"minus_half_volt", -0.05f, -0.1f, -0.0f},
+                    whole_volt_case{"just_below_seven_volts", 0.699f, 0.6f, 0.7f},
+                    whole_volt_case{"just_above_one_volt", 0.101f, 0.1f, 0.2f}),
+    case_name());
+
+// A whole volt that Floor or Ceil gives is one the next Floor or Ceil keeps, so chains of them
+// stay on it.
+TEST(OneInput, FloorAndCeilKeepTheWholeVoltsTheyGive) {
+  for (int volts = -40; volts <= 40; ++volts) {
+    const float whole = static_cast<float>(volts) / 10.0f;
+    for (float input : {std::nextafter(whole, 100.0f), std::nextafter(whole, -100.0f)}) {
+      for (const uint32_t given : {transfer<ug_math_floor>(input).first, transfer<ug_math_ceil>(input).first}) {
+        const float out = std::bit_cast<float>(given);
+        ASSERT_EQ(transfer<ug_math_floor>(out).first, given) << input;
+        ASSERT_EQ(transfer<ug_math_ceil>(out).first, given) << input;
+      }
+    }
+  }
+}
+
 TEST(OneInput, FloorAndCeilFollowAStreamingInputSampleBySample) {
   ModuleRig<ug_math_floor> floor;
   ModuleRig<ug_math_ceil> ceil;
@@ -97,9 +149,9 @@ TEST(OneInput, FloorAndCeilFollowAStreamingInputSampleBySample) {
   floor.render(200);
   ceil.render(200);
   for (uint32_t t = 0; t < 200; ++t) {
-    const double volts = static_cast<double>(ramp(t)) * 10.0;
-    ASSERT_EQ(floor.out()[t], static_cast<float>(std::floor(volts) * 0.1f)) << t;
-    ASSERT_EQ(ceil.out()[t], static_cast<float>(std::ceil(volts) * 0.1f)) << t;
+    const float volts = ramp(t) * 10.0f;
+    ASSERT_EQ(floor.out()[t], static_cast<float>(std::floor(volts) / 10.0)) << t;
+    ASSERT_EQ(ceil.out()[t], static_cast<float>(std::ceil(volts) / 10.0)) << t;
   }
 }
 

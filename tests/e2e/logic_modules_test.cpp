@@ -3,6 +3,8 @@
 // host's block sizes, and a ramp selects the items of a list through "Voltage To List".
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -123,6 +125,39 @@ TEST(LogicModulesInThePlugin, ARampSelectsListItemsAndCrossesTheComparatorsDefau
   for (int t = 0; t < 65536; ++t) {
     const float ramp = static_cast<float>(t) / 65536.0f;
     ASSERT_EQ(out[1][t], ramp > 0.8f ? 0.5f : -0.5f) << t;
+  }
+}
+
+TEST(LogicModulesInThePlugin, FloorAndCeilKeepWholeVoltsAndRoundTheRestToTheNextVolt) {
+  fixture::PatchWriter patch;
+  CUG* floor = patch.add("Floor");
+  CUG* ceil = patch.add("Ceil");
+  patch.expose(floor, "Signal in");
+  patch.expose(ceil, "Signal in");
+  patch.expose(floor, "Signal Out");
+  patch.expose(ceil, "Signal Out");
+  // Input, floor and ceil as samples (1.0 = 10 V); a whole volt is the float nearest it.
+  struct volts {
+    float in, floor, ceil;
+  };
+  const std::vector<volts> table = {{0.1f, 0.1f, 0.1f},     {0.7f, 0.7f, 0.7f},    {-0.1f, -0.1f, -0.1f},
+                                    {0.3f, 0.3f, 0.3f},     {-0.7f, -0.7f, -0.7f}, {1.0f, 1.0f, 1.0f},
+                                    {0.0f, 0.0f, 0.0f},     {0.25f, 0.2f, 0.3f},   {-0.25f, -0.3f, -0.2f},
+                                    {-0.05f, -0.1f, -0.0f}, {0.699f, 0.6f, 0.7f},  {0.101f, 0.1f, 0.2f},
+                                    {-1.3f, -1.3f, -1.3f}};
+  constexpr int kHold = 100;
+  const int frames = static_cast<int>(table.size()) * kHold;
+  std::vector<std::vector<float>> in(2, std::vector<float>(frames));
+  for (int t = 0; t < frames; ++t) in[0][t] = in[1][t] = table[t / kHold].in;
+  temp_folder folder;
+  host_runner::write_float_wav(folder.file("volts.wav"), in);
+  const auto out = play(patch, folder, "", "1,37,96,250,97", frames, folder.file("volts.wav"));
+  ASSERT_EQ(out.size(), 2u);
+  ASSERT_EQ(out[0].size(), static_cast<size_t>(frames));
+  for (int t = 0; t < frames; ++t) {
+    const volts& row = table[t / kHold];
+    ASSERT_EQ(std::bit_cast<uint32_t>(out[0][t]), std::bit_cast<uint32_t>(row.floor)) << t << " " << out[0][t];
+    ASSERT_EQ(std::bit_cast<uint32_t>(out[1][t]), std::bit_cast<uint32_t>(row.ceil)) << t << " " << out[1][t];
   }
 }
 

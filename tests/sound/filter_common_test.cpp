@@ -4,6 +4,7 @@
 // copies that play as it does.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -90,16 +91,25 @@ TYPED_TEST(FilterAtWork, AllocatesNothingWhileItRuns) {
   EXPECT_EQ(allocations, 0);
 }
 
-TYPED_TEST(FilterAtWork, NonFiniteStateIsClearedAtTheNextCheck) {
+// The state an infinite input sample made infinite or NaN is cleared at the end of its block, and
+// the filter plays on from there.
+TYPED_TEST(FilterAtWork, NonFiniteStateIsClearedAtTheEndOfItsBlock) {
   FilterRig<TypeParam> rig(this->outputs);
   rig.stream(kSignal, [](uint32_t t) {
     return t == 100 ? std::numeric_limits<float>::infinity() : 0.1f * std::sin(t * 0.02f);
   });
-  rig.render(44100 + 200);
-  EXPECT_FALSE(std::isfinite(rig.output(this->outputs[0])[44099]));
+  rig.render(2000);
+  const std::vector<float>& first = rig.output(this->outputs[0]);
+  EXPECT_FALSE(std::all_of(first.begin() + 100, first.begin() + 2 * kEngineBlockSize,
+                           [](float v) { return std::isfinite(v); }));
   for (int32_t plug : this->outputs) {
     const std::vector<float>& out = rig.output(plug);
-    for (size_t i = 44100; i < out.size(); ++i) ASSERT_TRUE(std::isfinite(out[i])) << plug << " " << i;
+    float loudest = 0.0f;
+    for (size_t i = 2 * kEngineBlockSize; i < out.size(); ++i) {
+      ASSERT_TRUE(std::isfinite(out[i])) << plug << " " << i;
+      loudest = std::max(loudest, std::fabs(out[i]));
+    }
+    EXPECT_GT(loudest, 1e-3f) << plug;
   }
 }
 

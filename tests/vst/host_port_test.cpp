@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
 #include <memory>
 #include <numeric>
 #include <string>
@@ -256,6 +258,33 @@ INSTANTIATE_TEST_SUITE_P(HostPorts, HostOutputRoutine,
                          ::testing::Values(RoutineCase{"Copy", &ug_vst_out::copy_to_host, 0.5f},
                                            RoutineCase{"Add", &ug_vst_out::add_to_host, 0.75f}),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// An infinity or a NaN in what goes to the host becomes 0 there; every other sample and what the
+// host's buffer held already are kept bit for bit.
+TEST_P(HostOutputRoutine, GivesTheHostZeroForInfinitiesAndNaNs) {
+  auto* in = add_port<ug_vst_in>(2, 30);
+  ug_vst_out* out = add_port<ug_vst_out>(2, 10);
+  wire(in->get_plug(1), out->get_plug(1));
+  open();
+  out->set_process_routine(GetParam().routine);
+  const bool adds = GetParam().routine == &ug_vst_out::add_to_host;
+  std::vector<float> host_in = ramp(200, 1);
+  const std::vector<int> bad = {0, 7, 95, 96, 150, 199};
+  const float non_finite[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity()};
+  for (size_t k = 0; k < bad.size(); ++k) host_in[bad[k]] = non_finite[k % 3];
+  std::vector<float> host_out(200, 0.25f);
+  float* in_channels[] = {host_in.data()};
+  float* out_channels[] = {host_out.data()};
+  in->set_host_inputs(in_channels, 1);
+  out->set_host_outputs(out_channels, 1);
+  master.Process(200);
+  for (int t = 0; t < 200; ++t) {
+    const bool is_bad = std::find(bad.begin(), bad.end(), t) != bad.end();
+    const float sent = is_bad ? 0.0f : host_in[t];
+    ASSERT_EQ(host_out[t], adds ? 0.25f + sent : sent) << t;
+  }
+}
 
 TEST_F(HostPorts, WithNoAudioPlugsWiredOnlyMidiPasses) {
   ug_vst_in* in = add_port<ug_vst_in>(1, 30);

@@ -1,0 +1,24 @@
+// Render helpers that keep infinities and NaNs from going further than they must: a scan of a
+// stretch that costs a few operations per sample and no branch, and the rare fix-up after it.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+
+// Render: true when no sample of x[0, n) is an infinity or a NaN (all exponent bits set).
+inline bool all_finite(const float* x, int32_t n) {
+  uint32_t found = 0;
+  for (int32_t i = 0; i < n; ++i) found |= (std::bit_cast<uint32_t>(x[i]) & 0x7F800000u) == 0x7F800000u;
+  return found == 0;
+}
+
+// Render: the infinities and NaNs of x[0, n) become 0.
+inline void zero_non_finite(float* x, int32_t n) {
+  for (int32_t i = 0; i < n; ++i)
+    if ((std::bit_cast<uint32_t>(x[i]) & 0x7F800000u) == 0x7F800000u) x[i] = 0.0f;
+}
+
+// Render: x itself, or 0 for an infinity or a NaN.
+inline float finite_or_zero(float x) {
+  return (std::bit_cast<uint32_t>(x) & 0x7F800000u) == 0x7F800000u ? 0.0f : x;
+}
