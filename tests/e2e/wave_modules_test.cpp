@@ -39,6 +39,12 @@ class WaveModules : public ::testing::Test {
 
 bool have_sox() { return std::system("command -v sox >/dev/null 2>&1") == 0; }
 
+// CI sets CI=true, and its test command installs the tools these tests check files with.
+bool in_ci() {
+  const char* ci = std::getenv("CI");
+  return ci != nullptr && std::strcmp(ci, "true") == 0;
+}
+
 }  // namespace
 
 TEST_F(WaveModules, TheDelaysImpulseComesOutAtTheSetTime) {
@@ -112,7 +118,10 @@ TEST_F(WaveModules, TheWritersFileHoldsWhatItRecorded) {
       EXPECT_NE(info.out.find("8000 samples"), std::string::npos) << info.out;
     }
   }
-  if (!have_sox()) GTEST_SKIP() << "sox is not installed: the file was checked by this test alone";
+  if (!have_sox()) {
+    if (in_ci()) FAIL() << "sox is not installed: the test command installs it";
+    GTEST_SKIP() << "sox is not installed: the file was checked by this test alone";
+  }
 }
 
 // A 16-bit ramp of 2000 frames looping from frame 500 up to 1500, carried inside the patch only,
