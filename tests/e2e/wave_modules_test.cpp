@@ -37,13 +37,7 @@ class WaveModules : public ::testing::Test {
   std::string plugin;
 };
 
-bool have_sox() { return std::system("command -v sox >/dev/null 2>&1") == 0; }
-
-// CI sets CI=true, and its test command installs the tools these tests check files with.
-bool in_ci() {
-  const char* ci = std::getenv("CI");
-  return ci != nullptr && std::strcmp(ci, "true") == 0;
-}
+bool have_sox() { return host_runner::have_tool("sox"); }
 
 }  // namespace
 
@@ -119,7 +113,7 @@ TEST_F(WaveModules, TheWritersFileHoldsWhatItRecorded) {
     }
   }
   if (!have_sox()) {
-    if (in_ci()) FAIL() << "sox is not installed: the test command installs it";
+    if (host_runner::in_ci()) FAIL() << "sox is not installed: the test command installs it";
     GTEST_SKIP() << "sox is not installed: the file was checked by this test alone";
   }
 }
