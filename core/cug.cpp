@@ -252,19 +252,30 @@ bool CUG::PlugsMatchRows() const {
   const int32_t rows = type ? type->GetPlugCount() : 0;
   // A type without rows has no DSP side yet: nothing is built from its plugs.
   if (rows == 0) return true;
+  // A template row that does not duplicate itself is counted out by its module (one plug per
+  // input of a hosted plug-in, say): any number of its plugs, none too, is in order.
+  auto counted = [type](int32_t index) {
+    const int32_t flags = type->GetPlug(index)->GetFlags();
+    return (flags & kPlugNoDspRow) && !(flags & kPlugAutoDuplicate);
+  };
+  auto only_counted_between = [&](int32_t from, int32_t to) {
+    for (int32_t i = from; i < to; ++i)
+      if (!counted(i)) return false;
+    return true;
+  };
   int32_t last = -1;
   for (const auto& plug : plugs_) {
     const int32_t index = plug->GetIndex();
     const bool repeated = index == last;
-    if ((!repeated && index != last + 1) || index >= rows) return false;
+    if (index >= rows || (!repeated && (index < last || !only_counted_between(last + 1, index)))) return false;
     const InterfaceObject* row = type->GetPlug(index);
-    if (repeated && !(row->GetFlags() & kPlugAutoDuplicate)) return false;
+    if (repeated && !(row->GetFlags() & kPlugAutoDuplicate) && !counted(index)) return false;
     // A boundary plug answers with its own link direction and partner, any other with its row's.
     if ((row->GetDirection() == DR_CONTAINER_IO) != (dynamic_cast<const CPlugIO2*>(plug.get()) != nullptr))
       return false;
     last = index;
   }
-  return last == rows - 1;
+  return only_counted_between(last + 1, rows);
 }
 
 CPlug2* CUG::AddPlug(int32_t index, const InterfaceObject* row) {

@@ -102,7 +102,8 @@ class CUG : public CDocOb, public DocumentModule {
   // The type's descriptor row at index, or null.
   const InterfaceObject* GetPlugRow(int32_t index) const;
   // Whether the plug list is one that the type's rows make: in row order, one plug for each row
-  // and more only for auto-duplicating rows, boundary plugs exactly on boundary rows. A read
+  // and more only for auto-duplicating rows, any number for a template row that does not
+  // duplicate itself (its module counts them out), boundary plugs exactly on boundary rows. A read
   // record may say anything, and the DSP twin finds its plugs by position.
   bool PlugsMatchRows() const;
 

@@ -9,6 +9,11 @@ std::unique_ptr<CDocOb> Ctl_VST_Plugin::CreateInstance(const Module_Info* type) 
   return std::make_unique<Ctl_VST_Plugin>(type);
 }
 
+ug_base* Ctl_VST_Plugin::CreateDspUnit() {
+  SetUpdatePending(false);
+  return nullptr;
+}
+
 std::string Ctl_VST_Plugin::FileNameOf(const std::string& path) {
   const size_t slash = path.rfind('\\');
   return slash == std::string::npos ? path : path.substr(slash + 1);

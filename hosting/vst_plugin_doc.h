@@ -3,7 +3,9 @@
 // plug-in's state as the patch stored it: programs with their names and parameter values or the
 // bank chunk, the current program and the MIDI assignments of its parameters. No plug-in is
 // loaded on this side yet: the module keeps the stored state unchanged, so that saving the patch
-// writes it back, and it has no DSP side (it stays silent). Its container owns it. GUI.
+// writes it back, and it has no DSP module (it stays silent). Its plugs are the stored ones: one
+// audio plug per plug-in input and output, made from the type's template rows. Its container
+// owns it. GUI.
 #pragma once
 
 #include <cstdint>
@@ -45,6 +47,9 @@ class Ctl_VST_Plugin : public CUG_with_patches {
   void Serialize(CArchive& ar) override;
   // Without a plug-in there are no chunks to give.
   bool ProgramsAreChunks() override { return false; }
+  // Without a plug-in there is nothing to run: no DSP module, so the module's outputs stay silent
+  // while its plugs and wires stay as the patch stores them.
+  ug_base* CreateDspUnit() override;
 
   // The file name of a stored path: the text after its last backslash.
   static std::string FileNameOf(const std::string& path);

@@ -36,6 +36,7 @@
 #include "engine/ug_voice_monitor.h"
 #include "gui/tab_box.h"
 #include "hosting/plugin_doc.h"
+#include "hosting/ug_vst_plugin.h"
 #include "hosting/vst_plugin_doc.h"
 #include "modules/control/ufreq_resp.h"
 #include "modules/control/uthrasher.h"
@@ -255,8 +256,8 @@ constexpr module_type_row kModuleTable[] = {
     // 39
     {"Switch (Many->1)", "Flow Control", 0, 0, CSwitch::CreateInstance, make_dsp<ug_switch2>, kTypeStructureView,
      "Selects one of many inputs."},
-    // 40; to come: ug_vst_plugin
-    {"VST Plugin", "Debug", 0, 0, Ctl_VST_Plugin::CreateInstance, nullptr, kTypeObsolete | kTypeStructureView,
+    // 40
+    {"VST Plugin", "Debug", 0, 0, Ctl_VST_Plugin::CreateInstance, make_dsp<ug_vst_plugin>, kTypeObsolete | kTypeStructureView,
      "Hosts a VST plug-in."},
     // 41
     {"Peak Follower", "Modifiers", 0, 0, CUG::CreateInstance, make_dsp<ug_peak_det>, kTypeStructureView,

@@ -15,6 +15,7 @@
 #include "engine/ug_control.h"
 #include "engine/ug_io_mod.h"
 #include "engine/ug_voice_monitor.h"
+#include "hosting/ug_vst_plugin.h"
 #include "modules/control/ufreq_resp.h"
 #include "modules/control/uthrasher.h"
 #include "modules/control/ug_combobox.h"
@@ -341,6 +342,7 @@ const std::vector<kit_entry>& kit() {
       {{"Ceil"}, typeid(ug_math_ceil), kOneInput},
       {{"VST Input"}, typeid(ug_vst_in), {}},
       {{"VST Output"}, typeid(ug_vst_out), {}},
+      {{"VST Plugin"}, typeid(ug_vst_plugin), {}},
       {{"MIDI In"}, typeid(ug_midi_in), {{ug_midi_in::PN_MIDI_DATA, "MIDI Data"}}},
       {{"MIDI Out"}, typeid(ug_midi_out), {{ug_midi_out::PN_MIDI_IN, "MIDI In"}}},
       {{"MIDI Filter"},

@@ -22,6 +22,13 @@ class MixerRegistry : public FakeRegistry {
                                                 std::vector<Row>{{"In", DR_IN, DT_FSAMPLE},
                                                                  {"Spare", DR_IN, DT_FSAMPLE, "", "", kSpareFlags},
                                                                  {"Level", DR_PARAMETER, DT_ENUM, "0", "range 0,9"}}));
+    // Template rows that do not duplicate themselves: the module keeps as many of each as it
+    // counts (a hosted plug-in's inputs and outputs).
+    types_.push_back(std::make_unique<FakeType>("Host", static_cast<int32_t>(types_.size()), 0,
+                                                std::vector<Row>{{"MIDI In", DR_IN, DT_MIDI},
+                                                                 {"Signal in", DR_IN, DT_FSAMPLE, "0", "", 0x40},
+                                                                 {"Signal Out", DR_OUT, DT_FSAMPLE, "", "", 0x40},
+                                                                 {"Fix", DR_PARAMETER, DT_BOOL, "0"}}));
   }
 };
 
@@ -89,6 +96,11 @@ TEST_F(DamagedRecords, PlugListsMatchTheRowsOnlyAsTheEditorMakesThem) {
       {"boundary plugs on a boundary row", "IO Mod", {{0, true}, {0, true}}, true},
       {"a plain plug on a boundary row", "IO Mod", {{0, true}, {0}}, false},
       {"a boundary plug on another row", "Mixer", {{0, true}, {1}, {2}}, false},
+      {"counted rows with several plugs", "Host", {0, 1, 1, 2, 2, 2, 3}, true},
+      {"counted rows without a plug", "Host", {0, 3}, true},
+      {"a counted row between plugs of the other", "Host", {0, 1, 2, 1, 3}, false},
+      {"a fixed row missing beside counted rows", "Host", {1, 2, 3}, false},
+      {"a fixed row twice beside counted rows", "Host", {0, 1, 3, 3}, false},
   };
   for (const PlugListCase& c : cases) {
     SCOPED_TRACE(c.what);

@@ -37,7 +37,7 @@ class WaveModules : public ::testing::Test {
   std::string plugin;
 };
 
-bool have_sox() { return std::system("command -v sox >/dev/null 2>&1") == 0; }
+bool have_sox() { return host_runner::have_tool("sox"); }
 
 }  // namespace
 
@@ -112,7 +112,10 @@ TEST_F(WaveModules, TheWritersFileHoldsWhatItRecorded) {
       EXPECT_NE(info.out.find("8000 samples"), std::string::npos) << info.out;
     }
   }
-  if (!have_sox()) GTEST_SKIP() << "sox is not installed: the file was checked by this test alone";
+  if (!have_sox()) {
+    if (host_runner::in_ci()) FAIL() << "sox is not installed: the test command installs it";
+    GTEST_SKIP() << "sox is not installed: the file was checked by this test alone";
+  }
 }
 
 // A 16-bit ramp of 2000 frames looping from frame 500 up to 1500, carried inside the patch only,

@@ -1,6 +1,7 @@
-// The effect loads the patch that lies beside this program when it is created. The suites of this
-// program write different patches and run as parallel processes, so each write and the creation
-// that reads it hold one lock beside the program.
+// The effect loads the patch that lies beside this program when it is created. Under CTest each
+// test runs from a folder of its own (tests/support/run_in_own_folder.sh), so no other run sees
+// its patch; a program started by hand shares its folder, so each write and the creation that
+// reads it still hold one lock beside the program.
 #pragma once
 
 #include <fcntl.h>

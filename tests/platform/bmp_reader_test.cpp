@@ -1,6 +1,7 @@
 #include "platform/ui/bmp_reader.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -181,7 +182,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<damage_case>& p) { return std::string(p.param.name); });
 
 TEST(BmpReaderFile, ReadsAFileAndNamesAMissingOne) {
-  const std::string path = (std::filesystem::temp_directory_path() / "rv_bmp_reader_test.bmp").string();
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("rv_bmp_reader_test_" + std::to_string(::getpid()) + ".bmp")).string();
   const bytes file = build(kSmall24);
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
   ui::canvas image;

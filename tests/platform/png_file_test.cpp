@@ -2,18 +2,25 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 namespace {
+
+// Named for this process: another run of the suite at the same time writes its own.
+std::string temp_file(const std::string& name) {
+  return (std::filesystem::temp_directory_path() / (name + "_" + std::to_string(::getpid()) + ".png")).string();
+}
 
 TEST(PngWriter, WritesThePixelsAndAlphaItReadsBack) {
   ui::canvas image(3, 2, ui::rgb(10, 20, 30));
   image.set_pixel(2, 1, 0x80ff0000u);
   image.fill_rect({0, 0, 1, 1}, ui::rgb(0, 255, 0));
-  const std::string path = (std::filesystem::temp_directory_path() / "rv_png_writer_test.png").string();
+  const std::string path = temp_file("rv_png_writer_test");
   std::string error;
   ASSERT_TRUE(ui::write_png(path, image, error)) << error;
 
@@ -35,13 +42,13 @@ TEST(PngWriter, AnUnwritablePathOrAnEmptyImageIsRefused) {
   std::string error;
   EXPECT_FALSE(ui::write_png("/nonexistent-folder/x.png", ui::canvas(2, 2), error));
   EXPECT_NE(error.find("cannot write"), std::string::npos);
-  EXPECT_FALSE(ui::write_png("/tmp/rv_empty.png", ui::canvas(0, 5), error));
+  EXPECT_FALSE(ui::write_png(temp_file("rv_empty"), ui::canvas(0, 5), error));
 }
 
 TEST(PngReader, ReadsBackWhatWasWrittenAndRefusesDamagedOrMissingFiles) {
   ui::canvas image(5, 3, ui::rgb(1, 2, 3));
   image.set_pixel(4, 2, 0x40102030u);
-  const std::string path = (std::filesystem::temp_directory_path() / "rv_png_reader_test.png").string();
+  const std::string path = temp_file("rv_png_reader_test");
   std::string error;
   ASSERT_TRUE(ui::write_png(path, image, error)) << error;
   ui::canvas read;
