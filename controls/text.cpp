@@ -1,12 +1,25 @@
 #include "controls/text.h"
 
 #include "core/plug.h"
+#include "modules/control/ug_text_entry.h"
 
 RV_IMPLEMENT_SERIAL(Ctl_Text, 1)
 
 Ctl_Text::Ctl_Text(const Module_Info* type) : CControl(type) { SetDatatype(kDatatypeText); }
 
 std::unique_ptr<CDocOb> Ctl_Text::CreateInstance(const Module_Info* type) { return std::make_unique<Ctl_Text>(type); }
+
+void Ctl_Text::OnLoaded() {
+  CControl::OnLoaded();
+  patch_texts_.clear();
+  for (int p = 0; p < GetSlotCount(); ++p) patch_texts_.push_back(GetValueText(p));
+}
+
+ug_base* Ctl_Text::CreateDspUnit() {
+  ug_base* twin = CControl::CreateDspUnit();
+  if (auto* entry = dynamic_cast<ug_text_entry*>(twin)) entry->set_patch_texts(patch_texts_);
+  return twin;
+}
 
 void Ctl_Text::SetTextFromPlug(const std::string& extension) {
   if (extension == file_extension_) return;

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "controls/control.h"
 
@@ -19,6 +20,11 @@ class Ctl_Text : public CControl {
 
   // The control record; the extension is not stored.
   void Serialize(CArchive& ar) override { CControl::Serialize(ar); }
+  // Keeps every program's text as read, apart from the program memory that a host's chunk
+  // changes later.
+  void OnLoaded() override;
+  // The twin gets the texts as read along with the program texts.
+  ug_base* CreateDspUnit() override;
   // The extension of the plug wired to "Text Out" (empty when unwired); a change rebuilds the
   // widgets, which offer a browse button for file names.
   void SetTextFromPlug(const std::string& extension) override;
@@ -34,4 +40,5 @@ class Ctl_Text : public CControl {
   bool IsProgramName() const { return get_name() == "Program Name"; }
 
   std::string file_extension_ = "xxx";  // until the first wiring
+  std::vector<std::string> patch_texts_;  // empty for a control that was not read
 };

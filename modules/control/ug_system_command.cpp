@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <functional>
 
+#include "engine/uplug.h"
 #include "modules/control/logic_level.h"
+#include "modules/control/ug_text_entry.h"
 #include "platform/os/child_process.h"
 #include "platform/os/module_path.h"
 
@@ -99,7 +103,11 @@ void command_runner::fail(const std::string& command, const std::string& reason)
   });
 }
 
-ug_system_command::ug_system_command() { set_process_routine(&ug_system_command::process_span); }
+ug_system_command::ug_system_command() {
+  set_process_routine(&ug_system_command::process_span);
+  // A text from a "Text Entry" fits, so taking it on render allocates nothing.
+  command_.reserve(control_program_values::kTextCapacity);
+}
 
 ug_system_command::~ug_system_command() = default;
 
@@ -111,9 +119,31 @@ void ug_system_command::list_interface(std::vector<InterfaceObject>& rows) {
 
 void ug_system_command::open() {
   if (!runner_) runner_ = std::make_shared<command_runner>(os::folder_of(os::own_library_path()));
+  collect_patch_commands();
   set_process_routine(&ug_system_command::process_span);
   feed_unwired_audio_inputs();
   ug_base::open();
+}
+
+// The plug's own value comes from the parameter plug that feeds an unwired input; a "Text Entry"
+// gives its texts as read. Any other source gives nothing the module will run.
+void ug_system_command::collect_patch_commands() {
+  patch_commands_.clear();
+  for (const connector* c : get_plug(PN_COMMAND)->connections) {
+    const UPlug* source = c->from;
+    if (const auto* entry = dynamic_cast<const ug_text_entry*>(source->module))
+      patch_commands_.insert(patch_commands_.end(), entry->patch_texts().begin(), entry->patch_texts().end());
+    else if (dynamic_cast<const UParameter*>(source) && source->datatype == DT_TEXT && source->variable)
+      patch_commands_.push_back(*static_cast<const std::string*>(source->variable));
+  }
+  std::sort(patch_commands_.begin(), patch_commands_.end());
+  patch_commands_.erase(std::unique(patch_commands_.begin(), patch_commands_.end()), patch_commands_.end());
+  for (const std::string& command : patch_commands_) command_.reserve(command.size());
+}
+
+// Render.
+bool ug_system_command::is_patch_command(std::string_view command) const {
+  return std::binary_search(patch_commands_.begin(), patch_commands_.end(), command, std::less<>());
 }
 
 void ug_system_command::close() {
@@ -145,10 +175,18 @@ void ug_system_command::on_plug_state_change(uint32_t time, connector* c, int32_
 // Render.
 void ug_system_command::check_trigger(float sample) {
   if (!logic_level_with_hysteresis(sample, trigger_level_)) return;
-  if (trigger_level_ && runner_ && !runner_->request(command_))
-    report_error(command_.size() > command_runner::kCommandCapacity
-                     ? "The command is too long to run"
-                     : "The command was not run: too many commands are starting");
+  if (trigger_level_ && runner_) {
+    if (!is_patch_command(command_)) {
+      char text[command_runner::kFailureCapacity];
+      const int n = std::snprintf(text, sizeof text, "The command \"%.*s\" was not run: the patch does not hold it",
+                                  static_cast<int>(std::min(command_.size(), kQuotedCommand)), command_.data());
+      if (n > 0) report_error(std::string_view(text, std::min<std::size_t>(n, sizeof text - 1)));
+    } else if (!runner_->request(command_)) {
+      report_error(command_.size() > command_runner::kCommandCapacity
+                       ? "The command is too long to run"
+                       : "The command was not run: too many commands are starting");
+    }
+  }
   set_process_routine(&ug_system_command::process_span);
   reset_sleep_countdown();
 }

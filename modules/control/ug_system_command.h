@@ -1,7 +1,10 @@
 // "OS Command": each time "Trigger in" rises through the logic threshold, the "Command" text runs
 // through the system's command processor with the program folder as the child's working folder.
-// Render only hands the command to a thread of the module's own, made at engine start, which
-// starts it, reaps it and reports a command that could not be started. Its container owns it.
+// Only a text that the patch itself holds for the module runs (the plug's value, or a program
+// text of the "Text Entry" feeding it, as read): a host's chunk may change the texts a control
+// sends, and a text from there is refused. Render only hands the command to a thread of the
+// module's own, made at engine start, which starts it, reaps it and reports a command that could
+// not be started. Its container owns it.
 #pragma once
 
 #include <array>
@@ -82,7 +85,8 @@ class ug_system_command : public ug_base {
   static ug_base* create_instance() { return new ug_system_command; }
   ug_base* new_instance() override { return create_instance(); }
   void list_interface(std::vector<InterfaceObject>& rows) override;
-  // Engine start: the command thread (shared with the voice copies).
+  // Engine start: the command thread (shared with the voice copies) and the commands the patch
+  // holds for the module.
   void open() override;
   // Engine stop.
   void close() override;
@@ -98,10 +102,15 @@ class ug_system_command : public ug_base {
   void check_trigger(float sample);
   // Render.
   void report_failures();
+  // Engine start: the texts the sources of "Command" give as the patch holds them.
+  void collect_patch_commands();
+  // Render: no allocation.
+  bool is_patch_command(std::string_view command) const;
 
   std::shared_ptr<command_runner> runner_;
   float* trigger_ = nullptr;
   bool trigger_level_ = false;
   int32_t trigger_state_ = ST_STOP;
   std::string command_;
+  std::vector<std::string> patch_commands_;  // sorted; read-only once open
 };

@@ -1,5 +1,7 @@
 #include "modules/control/ug_text_entry.h"
 
+#include <utility>
+
 ug_text_entry::ug_text_entry() {
   program_values().make_text_slots();
   text_.reserve(control_program_values::kTextCapacity);
@@ -17,4 +19,10 @@ void ug_text_entry::load_from_program(int32_t program, bool glide) {
   const control_program_values& values = program_values();
   if (!values.held() || !values.get_text(program, text_)) return;
   if (HasFlag(UGF_OPEN)) set_output_state(clock_, get_plug(PN_TEXT_OUT), ST_ONE_OFF);
+}
+
+void ug_text_entry::set_patch_texts(std::vector<std::string> texts) {
+  for (std::string& text : texts)
+    if (text.size() > control_program_values::kTextCapacity) text.resize(control_program_values::kTextCapacity);
+  patch_texts_ = std::move(texts);
 }

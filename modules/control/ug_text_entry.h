@@ -24,7 +24,14 @@ class ug_text_entry : public ug_control {
 
   const std::string& text() const { return text_; }
 
+  // Engine start, before the modules open: every program's text as the patch held it when it was
+  // read, cut as the hand-over cuts them. Unlike the program texts, a host's chunk never changes
+  // these, which is what a module that runs its text as a command trusts.
+  void set_patch_texts(std::vector<std::string> texts);
+  const std::vector<std::string>& patch_texts() const { return patch_texts_; }
+
  private:
   // The variable of "Text Out".
   std::string text_;
+  std::vector<std::string> patch_texts_;
 };

@@ -1,5 +1,6 @@
 // "OS Command": rising triggers run the command off the audio thread, in the program folder, with
-// the process's own working folder untouched; a command that cannot start is reported.
+// the process's own working folder untouched; a command that cannot start is reported, and a text
+// the patch does not hold is refused.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "modules/control/ug_system_command.h"
+#include "modules/control/ug_text_entry.h"
 #include "platform/os/module_path.h"
 #include "tests/engine/test_modules.h"
 #include "tests/sound/oscillator_rig.h"
@@ -32,20 +34,29 @@ class SystemCommandTest : public ::testing::Test {
     fs::create_directories(folder_);
     module_ = make_module<C>(master_, 10);
     trigger_ = make_module<SignalSource>(master_, 20);
-    text_ = make_module<TestSource>(master_, 20);
+    text_ = make_module<ug_text_entry>(master_, 20);
     wire(trigger_->get_plug(0), module_->get_plug(C::PN_TRIGGER));
-    wire(text_->get_plug(3), module_->get_plug(C::PN_COMMAND));
+    wire(text_out(), module_->get_plug(C::PN_COMMAND));
     trigger_->open();
-    module_->open();
   }
   void TearDown() override {
-    module_->close();
+    if (module_->HasFlag(UGF_OPEN)) module_->close();
     fs::remove_all(folder_);
   }
+  // Engine start, with the texts the patch holds for the text entry that feeds the command.
+  void start(std::vector<std::string> patch_texts) {
+    text_->set_patch_texts(std::move(patch_texts));
+    module_->open();
+  }
+  UPlug* text_out() { return text_->get_plug(ug_text_entry::PN_TEXT_OUT); }
+  // The text entry sends a text, as a program change or a host's chunk makes it do.
   void set_command(const std::string& command) {
-    text_->text = command;
-    text_->get_plug(3)->SetState(master_.sample_clock, ST_ONE_OFF);
+    *static_cast<std::string*>(text_out()->variable) = command;
+    text_out()->SetState(master_.sample_clock, ST_ONE_OFF);
     master_.Process(kEngineBlockSize);
+  }
+  std::string log_command(const std::string& word) {
+    return "echo " + word + " >> '" + (folder_ / "log").string() + "'";
   }
   // A static trigger level, in volts.
   void set_trigger(float volts) {
@@ -72,7 +83,7 @@ class SystemCommandTest : public ::testing::Test {
   fs::path folder_;
   std::unique_ptr<C> module_;
   std::unique_ptr<SignalSource> trigger_;
-  std::unique_ptr<TestSource> text_;
+  std::unique_ptr<ug_text_entry> text_;
 };
 
 TEST_F(SystemCommandTest, ListsTriggerAndCommand) {
@@ -84,8 +95,9 @@ TEST_F(SystemCommandTest, ListsTriggerAndCommand) {
 }
 
 TEST_F(SystemCommandTest, EachRiseThroughTheThresholdRunsTheCommandOnce) {
-  set_command("echo run >> '" + (folder_ / "log").string() + "'");
-  set_command("echo run >> '" + (folder_ / "log").string() + "'");  // a new text alone runs nothing
+  start({log_command("run")});
+  set_command(log_command("run"));
+  set_command(log_command("run"));  // a new text alone runs nothing
   for (float volts : {4.0f, 2.0f, 4.0f, 1.0f, 3.4f, 2.0f, 3.0f, 1.6f}) set_trigger(volts);
   render_until_idle();
   // Rises at 4 V, (2 V keeps it on), 3.4 V after 1 V; 3 V after 2 V stays off.
@@ -94,7 +106,8 @@ TEST_F(SystemCommandTest, EachRiseThroughTheThresholdRunsTheCommandOnce) {
 }
 
 TEST_F(SystemCommandTest, AStreamingTriggerRunsAtEachRisingEdge) {
-  set_command("echo edge >> '" + (folder_ / "log").string() + "'");
+  start({log_command("edge")});
+  set_command(log_command("edge"));
   trigger_->wave = [](uint32_t t) { return (t / 100) % 2 ? 0.5f : 0.0f; };  // rises at 100, 300, 500
   trigger_->get_plug(0)->SetState(master_.sample_clock, ST_RUN);
   while (master_.sample_clock < 600) master_.Process(kEngineBlockSize / 2);
@@ -106,7 +119,9 @@ TEST_F(SystemCommandTest, AStreamingTriggerRunsAtEachRisingEdge) {
 
 TEST_F(SystemCommandTest, RunsInTheProgramFolderAndLeavesTheProcessFolderAlone) {
   const fs::path before = fs::current_path();
-  set_command("pwd -P > '" + (folder_ / "where").string() + "'");
+  const std::string command = "pwd -P > '" + (folder_ / "where").string() + "'";
+  start({command});
+  set_command(command);
   set_trigger(5.0f);
   render_until_idle();
   EXPECT_EQ(fs::current_path(), before);
@@ -115,6 +130,7 @@ TEST_F(SystemCommandTest, RunsInTheProgramFolderAndLeavesTheProcessFolderAlone) 
 }
 
 TEST_F(SystemCommandTest, ACommandThatCannotStartIsReported) {
+  start({"rv_surely_no_such_command_anywhere 2>/dev/null", ""});
   set_command("rv_surely_no_such_command_anywhere 2>/dev/null");
   set_trigger(5.0f);
   render_until_idle();
@@ -127,6 +143,23 @@ TEST_F(SystemCommandTest, ACommandThatCannotStartIsReported) {
   set_trigger(5.0f);
   render_until_idle();
   EXPECT_EQ(master_.messages.size(), 1u);
+}
+
+TEST_F(SystemCommandTest, RunsOnlyTheTextsThePatchHolds) {
+  start({log_command("first"), log_command("second")});
+  // Between the patch's own texts, one it does not hold (as a host's chunk can send), and one
+  // that is a held one with a byte more.
+  for (const std::string& command : {log_command("first"), log_command("other"), log_command("second") + " ",
+                                     log_command("second")}) {
+    set_command(command);
+    set_trigger(5.0f);
+    set_trigger(0.0f);
+  }
+  render_until_idle();
+  EXPECT_EQ(read("log"), "first\nsecond\n");
+  ASSERT_EQ(master_.messages.size(), 2u);
+  const std::string refused = "The command \"" + log_command("other") + "\" was not run: the patch does not hold it";
+  EXPECT_NE(master_.messages[0].find(refused), std::string::npos) << master_.messages[0];
 }
 
 }  // namespace
