@@ -1,7 +1,7 @@
 // A Standard MIDI File held whole in memory, as the MIDI player plays it: the header's track
 // count and division, and a cursor per track that reads one event at a time. Only a file whose
-// header cannot be read is refused; inside the file every read is bounded by its track's end, and
-// an event that would read past it ends the track. The player owns it.
+// header cannot be read or used is refused; past the header every read is bounded by its track's
+// end, and an event that would read past it ends the track. The player owns it.
 #pragma once
 
 #include <array>
