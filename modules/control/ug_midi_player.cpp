@@ -1,6 +1,7 @@
 #include "modules/control/ug_midi_player.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <memory>
 
@@ -74,16 +75,36 @@ void ug_midi_player::rewind() {
   fraction_ = 0.0;
 }
 
-float ug_midi_player::tempo_input() const {
-  const UPlug* p = get_plug(PN_TEMPO);
-  return p->GetSampleBlock() ? p->GetSample() * 100.0f : 120.0f;
+double ug_midi_player::tempo_of_sample(float sample) {
+  if (!std::isfinite(sample)) return sample;
+  // A sample holds a typed voltage only to float precision ("12" V is 1.2000000477): the tempo is
+  // the shortest decimal that reads back as the sample, times 100, so that 12 V is 120 bpm
+  // exactly and a song plays without the float's drift.
+  char text[48];
+  const std::to_chars_result written =
+      std::to_chars(text, text + sizeof text, sample, std::chars_format::scientific);
+  char* const e = std::find(text, written.ptr, 'e');
+  if (e == written.ptr) return static_cast<double>(sample) * 100.0;
+  const char* digits = e + 1;
+  if (*digits == '+') ++digits;
+  int exponent = 0;
+  std::from_chars(digits, written.ptr, exponent);
+  const std::to_chars_result shifted = std::to_chars(e + 1, text + sizeof text, exponent + 2);
+  double bpm = static_cast<double>(sample) * 100.0;
+  std::from_chars(text, shifted.ptr, bpm);
+  return bpm;
 }
 
-void ug_midi_player::set_tempo(float bpm) {
+double ug_midi_player::tempo_input() const {
+  const UPlug* p = get_plug(PN_TEMPO);
+  return p->GetSampleBlock() ? tempo_of_sample(p->GetSample()) : 120.0;
+}
+
+void ug_midi_player::set_tempo(double bpm) {
   // NaN goes to the slowest tempo.
   bpm = std::isnan(bpm) ? kMinTempo : std::clamp(bpm, kMinTempo, kMaxTempo);
   const int32_t division = std::max(1, file_.division());
-  samples_per_tick_ = get_sample_rate() / (division * static_cast<double>(bpm) / 60.0);
+  samples_per_tick_ = get_sample_rate() / (division * bpm / 60.0);
 }
 
 // Render.
@@ -96,7 +117,6 @@ void ug_midi_player::on_plug_state_change(uint32_t time, connector* c, int32_t s
 
 // Render.
 void ug_midi_player::start_playing() {
-  song_start_ = GetClock();
   set_tempo(tempo_input());
   tick();
   push(0xFA);
@@ -111,8 +131,18 @@ void ug_midi_player::push(uint32_t message) {
 }
 
 // Render.
+void ug_midi_player::loop_again() {
+  const double fraction = fraction_;
+  const uint32_t to_next_clock = next_clock_tick_ - current_tick_;
+  rewind();
+  // A song shorter than a sample still starts again on time, and the clocks keep their pace
+  // over the loop instead of coming twice or early where it starts.
+  fraction_ = fraction;
+  next_clock_tick_ = to_next_clock;
+}
+
+// Render.
 void ug_midi_player::tick() {
-  bool again_at_once = false;
   if (next_clock_tick_ == current_tick_) {
     push(0xF8);
     next_clock_tick_ += static_cast<uint32_t>(clock_interval_);
@@ -123,31 +153,31 @@ void ug_midi_player::tick() {
       smf_track& t = file_.track(i);
       smf_event e;
       while (!t.finished() && t.next_tick <= current_tick_) {
-        if (!smf_file::read_event(t, e)) break;
+        smf_file::read_event(t, e);
         if (e.kind == smf_event::channel_message) push(e.message);
-        else if (e.kind == smf_event::tempo && !ignore_tempo_ && e.tempo_us > 0)
-          set_tempo(static_cast<float>(60000000u / e.tempo_us));
+        else if (e.kind == smf_event::tempo && !ignore_tempo_)
+          set_tempo(static_cast<double>(60000000u / e.tempo_us));
       }
       if (!t.finished()) next_due_tick_ = std::min(next_due_tick_, t.next_tick);
     }
     if (next_due_tick_ == smf_file::kNoTick) {
-      // A song that ends at tick 0 would loop within one sample for ever.
-      if (loop_ && file_.length_ticks() > 0) {
-        rewind();
-        // One far shorter than a sample starts again a sample later, so that time moves on.
-        again_at_once = GetClock() == song_start_;
-        song_start_ = GetClock();
-      } else {
+      if (!loop_) {
         push(0xFC);
         run_at(GetClock() + static_cast<uint32_t>(get_sample_rate() * 0.5f), &ug_midi_player::request_restart);
+      } else if (current_tick_ == 0) {
+        // A song that ends at tick 0 would start again within its own sample for ever: it lasts
+        // until the next clock.
+        next_due_tick_ = next_clock_tick_;
+      } else {
+        loop_again();
       }
     }
   }
   const uint32_t next = std::min(next_clock_tick_, next_due_tick_);
   next_due_tick_ = next;
   const double samples = std::min(static_cast<double>(next - current_tick_) * samples_per_tick_ + fraction_, kLongestStep);
-  const double whole = again_at_once ? std::max(1.0, std::floor(samples)) : std::floor(samples);
-  fraction_ = std::max(0.0, samples - whole);
+  const double whole = std::floor(samples);
+  fraction_ = samples - whole;
   run_at(GetClock() + static_cast<uint32_t>(whole), &ug_midi_player::tick);
   current_tick_ = next;
   if (pushed_) get_plug(PN_MIDI_OUT)->WakeConnectedModules();

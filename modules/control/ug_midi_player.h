@@ -20,8 +20,8 @@ class ug_midi_player : public ug_base {
     PN_IGNORE_TEMPO = 3,
     PN_LOOP = 4,
   };
-  static constexpr float kMinTempo = 10.0f;
-  static constexpr float kMaxTempo = 300.0f;
+  static constexpr double kMinTempo = 10.0;
+  static constexpr double kMaxTempo = 300.0;
 
   ug_midi_player() { set_process_routine(&ug_midi_player::process_sleep); }
   static ug_base* create_instance() { return new ug_midi_player; }
@@ -37,7 +37,9 @@ class ug_midi_player : public ug_base {
   // Render: every track back to tick 0.
   void rewind();
   // Render: bpm limited to 10 ... 300.
-  void set_tempo(float bpm);
+  void set_tempo(double bpm);
+  // The tempo a "Tempo" sample stands for, 10 bpm a volt.
+  static double tempo_of_sample(float sample);
   // Render, timed: the clocks and events of the current tick, then the next one scheduled.
   void tick();
 
@@ -51,7 +53,9 @@ class ug_midi_player : public ug_base {
   void request_restart();
   // Render.
   void push(uint32_t message);
-  float tempo_input() const;
+  // Render: the song from tick 0 again, its fraction of a sample and the clocks' phase carried on.
+  void loop_again();
+  double tempo_input() const;
 
   smf_file file_;
   double samples_per_tick_ = 0.0;
@@ -62,7 +66,6 @@ class ug_midi_player : public ug_base {
   bool ignore_tempo_ = false;
   bool loop_ = false;
   uint32_t current_tick_ = 0;
-  uint32_t song_start_ = 0;  // the sample the song last started at
   bool pushed_ = false;
   std::string file_name_;
   float* tempo_ = nullptr;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <span>
@@ -115,24 +116,32 @@ TEST(MidiPlayer, TheRegistryMakesItWithItsPlugRows) {
 }
 
 TEST(MidiPlayer, PlaysAtTheSamplesOfItsTicksWithClocksCarryingTheFractionWhateverTheHostCalls) {
-  // Division 96 at 120 bpm and 44.1 kHz: 229 11/16 samples a tick, a clock every 4 ticks.
-  const std::vector<uint8_t> file =
-      smf_file_bytes(96, {{{0, smf_tempo(500000)}, {0, kNoteOn}, {1, kNoteOff}, {15, kNoteOn}}});
+  // Division 96 at 120 bpm and 44.1 kHz: 229 11/16 samples a tick, a clock every 4 ticks; the
+  // same from the file's tempo and from the default 12 V of "Tempo" in a file without one.
+  const std::vector<smf_event_bytes> notes = {{0, kNoteOn}, {1, kNoteOff}, {15, kNoteOn}, {80, kNoteOff}};
+  std::vector<smf_event_bytes> with_tempo = notes;
+  with_tempo.insert(with_tempo.begin(), {0, smf_tempo(500000)});
   const std::vector<Sent> first = {{0, 0xF8}, {0, 0x643C90}, {0, 0xFA}, {229, 0x3C80}};
-  std::vector<Sent> reference;
-  for (const std::vector<int32_t>& calls : std::vector<std::vector<int32_t>>{{96}, {1}, {7, 13, 96, 5}, {1000}}) {
-    SCOPED_TRACE(calls.size());
-    PlayerRig rig(file);
-    const std::vector<Sent> sent = rig.render(4000, calls);
-    EXPECT_DOUBLE_EQ(rig.player->samples_per_tick(), 229.6875);
-    ASSERT_GE(sent.size(), 4u);
-    EXPECT_EQ(std::vector<Sent>(sent.begin(), sent.begin() + 4), first);
-    const std::vector<uint32_t> clocks = rig.times_of(0xF8);
-    ASSERT_GE(clocks.size(), 5u);
-    EXPECT_EQ(std::vector<uint32_t>(clocks.begin(), clocks.begin() + 5), (std::vector<uint32_t>{0, 918, 1837, 2756, 3675}));
-    EXPECT_EQ(rig.times_of(0x643C90), (std::vector<uint32_t>{0, 3675})) << "tick 16";
-    if (reference.empty()) reference = sent;
-    EXPECT_EQ(sent, reference);
+  for (const std::vector<smf_event_bytes>& track : {with_tempo, notes}) {
+    std::vector<Sent> reference;
+    for (const std::vector<int32_t>& calls :
+         std::vector<std::vector<int32_t>>{{96}, {1}, {7, 13, 96, 5}, {1000}}) {
+      SCOPED_TRACE(testing::Message() << track.size() << " events, " << calls.size() << " call sizes");
+      PlayerRig rig(smf_file_bytes(96, {track}));
+      const std::vector<Sent> sent = rig.render(23000, calls);
+      EXPECT_EQ(rig.player->samples_per_tick(), 229.6875);
+      ASSERT_GE(sent.size(), 4u);
+      EXPECT_EQ(std::vector<Sent>(sent.begin(), sent.begin() + 4), first);
+      const std::vector<uint32_t> clocks = rig.times_of(0xF8);
+      ASSERT_GE(clocks.size(), 25u);
+      EXPECT_EQ(std::vector<uint32_t>(clocks.begin(), clocks.begin() + 5),
+                (std::vector<uint32_t>{0, 918, 1837, 2756, 3675}));
+      EXPECT_EQ(clocks[24], 22050u) << "tick 96";
+      EXPECT_EQ(rig.times_of(0x643C90), (std::vector<uint32_t>{0, 3675})) << "tick 16";
+      EXPECT_EQ(rig.times_of(0x3C80), (std::vector<uint32_t>{229, 22050})) << "tick 96";
+      if (reference.empty()) reference = sent;
+      EXPECT_EQ(sent, reference);
+    }
   }
 }
 
@@ -147,7 +156,9 @@ TEST(MidiPlayer, TakesTheFilesTempoUnlessToldToIgnoreIt) {
       {500000, false, 12.0f, 120.0},
       {461538, false, 12.0f, 130.0},  // 130.0001: the quotient is taken whole
       {461538, true, 9.0f, 90.0},
-      {0, false, 0.5f, 10.0},   // no tempo event: the input, limited
+      {0, false, 12.0f, 120.0},  // no tempo event: the input, 10 bpm a volt, as typed
+      {0, false, 13.7f, 137.0},
+      {0, false, 0.5f, 10.0},  // limited
       {0, false, 40.0f, 300.0},
   };
   for (const Case& c : cases) {
@@ -156,8 +167,7 @@ TEST(MidiPlayer, TakesTheFilesTempoUnlessToldToIgnoreIt) {
     if (c.tempo_us) track.insert(track.begin(), {0, smf_tempo(c.tempo_us)});
     PlayerRig rig(smf_file_bytes(96, {track}), c.volts, false, c.ignore);
     rig.render(96);
-    // A tempo typed in volts reaches the module as a float sample, a little off.
-    EXPECT_NEAR(rig.player->samples_per_tick(), 44100.0 / (96 * c.bpm / 60.0), 1e-4);
+    EXPECT_EQ(rig.player->samples_per_tick(), 44100.0 / (96 * c.bpm / 60.0));
   }
 }
 
@@ -187,31 +197,44 @@ TEST(MidiPlayer, AtTheEndItStopsAndAsksForARestartHalfASecondLater) {
   EXPECT_EQ(rig.master.restarts[0] / kEngineBlockSize, (1837u + 22050u) / kEngineBlockSize);
 }
 
-TEST(MidiPlayer, LoopModeStartsAgainAtTickZeroInTheSampleTheSongEnds) {
+TEST(MidiPlayer, LoopModeStartsAgainAtTickZeroInTheSampleTheSongEndsWithTheClocksKeepingTheirPace) {
+  // 8 ticks, 1837.5 samples: the fraction goes on into the next pass, and the clock of the
+  // song's last tick is not sent again as the clock of its tick 0.
   PlayerRig rig(smf_file_bytes(96, {{{0, kNoteOn}, {8, kNoteOff}}}), 12.0f, true);
   rig.render(4000);
-  // The carried fraction starts again with the song.
-  EXPECT_EQ(rig.times_of(0x643C90), (std::vector<uint32_t>{0, 1837, 3674}));
+  EXPECT_EQ(rig.times_of(0x643C90), (std::vector<uint32_t>{0, 1837, 3675}));
+  EXPECT_EQ(rig.times_of(0x3C80), (std::vector<uint32_t>{1837, 3675}));
+  EXPECT_EQ(rig.times_of(0xF8), (std::vector<uint32_t>{0, 918, 1837, 2756, 3675}));
   EXPECT_TRUE(rig.times_of(0xFC).empty());
   EXPECT_TRUE(rig.master.restarts.empty());
 }
 
-TEST(MidiPlayer, ASongThatEndsAtTickZeroDoesNotLoopForEver) {
+TEST(MidiPlayer, ASongThatEndsAtTickZeroLoopsOnceAClock) {
   PlayerRig rig(smf_file_bytes(96, {{{0, kNoteOn}}}), 12.0f, true);
-  rig.render(2000);
-  EXPECT_EQ(rig.times_of(0x643C90), std::vector<uint32_t>{0});
-  EXPECT_FALSE(rig.times_of(0xFC).empty());
+  rig.render(4000);
+  const std::vector<uint32_t> clocks = {0, 918, 1837, 2756, 3675};
+  EXPECT_EQ(rig.times_of(0x643C90), clocks);
+  EXPECT_EQ(rig.times_of(0xF8), clocks);
+  EXPECT_TRUE(rig.times_of(0xFC).empty());
 }
 
-TEST(MidiPlayer, ALoopFarShorterThanASampleStartsAgainOnceASample) {
-  // 32767 ticks a quarter note at 300 bpm: about a quarter of a sample a tick.
+TEST(MidiPlayer, ALoopShorterThanASampleStartsAgainOnTime) {
+  // 32767 ticks a quarter note at 300 bpm: a song of one tick lasts about a quarter of a sample,
+  // so it starts three or four times in each sample, each pass at the sample its time falls in.
   PlayerRig rig(smf_file_bytes(32767, {{{0, smf_tempo(200000)}, {0, kNoteOn}, {1, kNoteOff}}}), 12.0f, true);
-  rig.render(10);
-  const std::vector<uint32_t> starts = rig.times_of(0x643C90);
-  for (uint32_t t = 0; t < 10; ++t) {
-    const auto n = std::count(starts.begin(), starts.end(), t);
-    EXPECT_TRUE(n == 1 || n == 2) << "sample " << t << ": " << n;
+  rig.render(20);
+  const double length = rig.player->samples_per_tick();
+  ASSERT_NEAR(length, 44100.0 / (32767 * 5.0), 1e-12);
+  std::vector<uint32_t> expected;
+  double fraction = 0.0;
+  for (uint32_t at = 0; at < 20;) {
+    expected.push_back(at);
+    const double samples = length + fraction;
+    at += static_cast<uint32_t>(samples);
+    fraction = samples - std::floor(samples);
   }
+  EXPECT_EQ(rig.times_of(0x643C90), expected);
+  EXPECT_EQ(expected.size(), 75u);
 }
 
 TEST(MidiPlayer, ADivisionBelow24StillMovesTheClockOn) {
@@ -234,14 +257,71 @@ TEST(MidiPlayer, SkipsAnUnknownChunkWithAWarning) {
   EXPECT_NE(rig.master.messages[0].find("We've hit (and skipped over) an UNKNOWN CHUNK\n"), std::string::npos);
 }
 
-TEST(MidiPlayer, RefusesADamagedFileWithAMessageAndPlaysNothing) {
+TEST(MidiPlayer, PlaysWhatAFileHoldsAndPassesOverWhatCannotBeSent) {
+  const std::vector<uint8_t> on = kNoteOn;
+  const std::vector<uint8_t> off = kNoteOff;
+  auto file_of = [](uint16_t announced, const std::vector<std::vector<uint8_t>>& chunks) {
+    std::vector<uint8_t> f = fixture::smf_header(1, announced, 96);
+    for (const std::vector<uint8_t>& c : chunks) f.insert(f.end(), c.begin(), c.end());
+    return f;
+  };
+  const std::vector<uint8_t> on_off = fixture::smf_track_chunk({{0, on}, {4, off}});
+  std::vector<uint8_t> cut_short = smf_file_bytes(96, {{{0, on}, {4, off}}});
+  cut_short.resize(cut_short.size() - 2);  // the end-of-track event's last bytes
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> file;
+    std::vector<Sent> played;  // channel messages, at tick 4 sample 918
+  };
+  const std::vector<Sent> both = {{0, 0x643C90}, {918, 0x3C80}};
+  const std::vector<Sent> first = {{0, 0x643C90}};
+  const std::vector<Sent> on_and_zero = {{0, 0x643C90}, {918, 0x3C90}};  // a note-on of velocity 0
+  const Case cases[] = {
+      {"more tracks announced than held", file_of(3, {on_off}), both},
+      {"no tracks", file_of(0, {}), {}},
+      {"no tracks, though one is there", file_of(0, {on_off}), {}},
+      {"running status after a system-exclusive event",
+       smf_file_bytes(96, {{{0, on}, {0, {0xF0, 0x02, 0x01, 0xF7}}, {4, {0x3C, 0x00}}}}), on_and_zero},
+      {"running status after a meta event",
+       smf_file_bytes(96, {{{0, on}, {2, {0xFF, 0x01, 0x01, 'a'}}, {2, {0x3C, 0x00}}}}), on_and_zero},
+      {"events after an end of track", smf_file_bytes(96, {{{0, on}, {0, {0xFF, 0x2F, 0x00}}, {4, off}}}), both},
+      {"a track cut short by the end of the file", cut_short, both},
+      {"a tempo of 0", smf_file_bytes(96, {{{0, smf_tempo(0)}, {0, on}, {4, off}}}), both},
+      {"a short tempo event", smf_file_bytes(96, {{{0, {0xFF, 0x51, 0x01, 0x01}}, {0, on}, {4, off}}}), both},
+      {"running status with none", smf_file_bytes(96, {{{0, {0x3C, 0x40}}, {0, on}, {4, off}}}), both},
+      {"a data byte with its top bit", smf_file_bytes(96, {{{0, on}, {0, {0x90, 0x3C, 0xC0}}, {4, off}}}), both},
+      {"a system message in a track", smf_file_bytes(96, {{{0, on}, {0, {0xF4, 0x01, 0x02}}, {4, off}}}), both},
+      {"a message cut short", file_of(1, {fixture::smf_track_chunk({{0, on}, {4, {0x80, 0x3C}}}, false)}), first},
+      {"a meta event past its track", smf_file_bytes(96, {{{0, on}, {4, {0xFF, 0x01, 0x7F, 'a'}}}}), first},
+      {"a delta past 32 bits",
+       file_of(1, {fixture::smf_track_chunk({{0, {0x90, 0x3C, 0x64, 0x8F, 0xFF, 0xFF, 0xFF, 0x7F, 0x80, 0x3C, 0}}},
+                                            false)}),
+       first},
+      {"a delta cut short",
+       file_of(1, {fixture::smf_track_chunk({{0, on}, {0, {0x80, 0x3C, 0x00, 0x81}}}, false)}),
+       {{0, 0x643C90}, {0, 0x3C80}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlayerRig rig(c.file);
+    rig.render(3000);
+    std::vector<Sent> played;
+    for (const Sent& s : rig.sent)
+      if ((s.message & 0xF0) < 0xF0) played.push_back(s);
+    EXPECT_EQ(played, c.played);
+    EXPECT_EQ(rig.times_of(0xFA), std::vector<uint32_t>{0});
+    EXPECT_FALSE(rig.times_of(0xFC).empty());
+    EXPECT_TRUE(rig.master.messages.empty()) << rig.master.messages[0];
+  }
+}
+
+TEST(MidiPlayer, RefusesAFileWhoseHeaderCannotBeReadWithAMessageAndPlaysNothing) {
   const std::vector<uint8_t> good = smf_file_bytes(96, {{{0, kNoteOn}}});
   auto with = [&](size_t at, std::vector<uint8_t> bytes) {
     std::vector<uint8_t> f = good;
     for (size_t i = 0; i < bytes.size(); ++i) f[at + i] = bytes[i];
     return f;
   };
-  auto cut = [&](size_t n) { return std::vector<uint8_t>(good.begin(), good.begin() + static_cast<long>(n)); };
   std::vector<uint8_t> fifty_one = fixture::smf_header(1, 51, 96);
   for (int i = 0; i < 51; ++i) {
     const std::vector<uint8_t> t = fixture::smf_track_chunk({});
@@ -258,17 +338,8 @@ TEST(MidiPlayer, RefusesADamagedFileWithAMessageAndPlaysNothing) {
       {"no file", {}, "This is NOT a Standard MIDI File", true},
       {"division 0", with(12, {0, 0}), "division of 0", false},
       {"SMPTE division", with(12, {0xE7, 0x28}), "SMPTE", false},
-      {"tempo 0", smf_file_bytes(96, {{{0, smf_tempo(0)}, {0, kNoteOn}}}), "tempo of 0", false},
-      {"header cut short", cut(10), "header is cut short", false},
-      {"track runs past the end", cut(good.size() - 1), "runs past the end", false},
-      {"a track missing", with(10, {0, 2}), "ends before its last track", false},
-      {"a message cut short", smf_file_bytes(96, {{{0, {0x90, 0x3C}}}}), "broken event", false},
-      {"running status with none", smf_file_bytes(96, {{{0, {0x3C, 0x40}}}}), "broken event", false},
-      {"data byte with its top bit", smf_file_bytes(96, {{{0, {0x90, 0x3C, 0xC0}}}}), "broken event", false},
-      {"a system message in a track", smf_file_bytes(96, {{{0, {0xF8}}}}), "broken event", false},
-      {"a meta event past the track", smf_file_bytes(96, {{{0, {0xFF, 0x01, 0x7F, 'a'}}}}), "broken event", false},
-      {"a delta of five bytes", smf_file_bytes(96, {{{0, kNoteOn}, {0, {0x81, 0x80, 0x80, 0x80, 0x00, 0x90, 1, 1}}}}),
-       "broken", false},
+      {"header cut short", std::vector<uint8_t>(good.begin(), good.begin() + 10), "header is cut short", false},
+      {"header past the end", with(4, {0, 0, 1, 0}), "header has a wrong length", false},
       {"fifty-one tracks", fifty_one, "more than 50 tracks", false},
   };
   for (const Case& c : cases) {

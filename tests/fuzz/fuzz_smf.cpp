@@ -29,8 +29,13 @@ void walk(smf_file& file) {
   for (int32_t i = 0; i < file.track_count(); ++i) {
     smf_track& t = file.track(i);
     smf_event e;
-    while (!t.finished())
-      if (!smf_file::read_event(t, e)) __builtin_trap();  // a loaded file never holds a broken event
+    while (!t.finished()) {
+      const uint8_t* const before = t.cursor;
+      smf_file::read_event(t, e);
+      // Every read moves on and stays inside the track.
+      if (t.cursor <= before || t.cursor > t.end) __builtin_trap();
+      if (e.kind == smf_event::tempo && e.tempo_us == 0) __builtin_trap();
+    }
   }
 }
 
