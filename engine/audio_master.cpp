@@ -58,6 +58,10 @@ bool RvAudioMaster::LoadModuleFile(CDiskFile& file, const std::string& name, con
   return !path.empty() && file.Open(path, mode);
 }
 
+std::string RvAudioMaster::ModuleFilePath(const std::string& name, const std::string& file_type) {
+  return app_ ? app_->CompleteFileName(name, file_type) : name;
+}
+
 std::unique_ptr<CFile> RvAudioMaster::OpenModuleFile(const std::string& name, const std::string& file_type) {
   return app_ ? app_->OpenModuleFile(name, file_type) : nullptr;
 }
