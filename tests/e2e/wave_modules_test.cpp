@@ -3,6 +3,7 @@
 // file that "Audio In" plays from the patch's embedded copy with pitch shift and loop.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -162,8 +163,8 @@ TEST_F(WaveModules, ThePlayerPlaysAFileCutShortAsFarAsItGoes) {
   for (const damage& d : {damage{"the data cut at frame 1201, half a frame behind", 1201, 0},
                           damage{"a RIFF size larger than the file", 2000, 100000}}) {
     SCOPED_TRACE(d.what);
-    bytes file(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(44 + 2 * d.frames_kept + 1));
-    if (d.frames_kept == 2000) file.pop_back();
+    const size_t kept = std::min(whole.size(), 44 + 2 * d.frames_kept + 1);
+    bytes file(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(kept));
     const uint32_t riff_size = static_cast<uint32_t>(whole.size() - 8) + d.riff_size_added;
     std::memcpy(file.data() + 4, &riff_size, 4);
     std::filesystem::create_directories(folder.file("Cut"));
