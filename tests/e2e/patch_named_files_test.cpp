@@ -25,7 +25,7 @@ struct file_module {
   std::vector<std::pair<const char*, const char*>> plugs = {};
 };
 
-class ModuleFiles : public ::testing::Test {
+class PatchNamedFiles : public ::testing::Test {
  protected:
   host_runner::run_result play(const file_module& m) {
     fixture::PatchWriter patch;
@@ -53,7 +53,7 @@ const std::vector<std::pair<const char*, const char*>> kRecordToFile = {
 
 }  // namespace
 
-TEST_F(ModuleFiles, AFifoNamedAsAModulesFileIsRefusedWithoutBlockingTheHost) {
+TEST_F(PatchNamedFiles, AFifoNamedAsAModulesFileIsRefusedWithoutBlockingTheHost) {
   const std::vector<file_module> modules = {
       {"Audio In", "pipe", "pipe.wav", "Audio In : Can't open: pipe.", {{"Mode", "0"}}},
       {"MIDI Player", "pipe", "pipe.mid", "MIDI Player : Cannot Find/Load this file"},
@@ -74,7 +74,7 @@ TEST_F(ModuleFiles, AFifoNamedAsAModulesFileIsRefusedWithoutBlockingTheHost) {
   }
 }
 
-TEST_F(ModuleFiles, TheWritersNeverFollowALinkOutOfTheirFolder) {
+TEST_F(PatchNamedFiles, TheWritersNeverFollowALinkOutOfTheirFolder) {
   const std::filesystem::path outside = folder.path() / "outside";
   std::filesystem::create_directories(outside);
   std::filesystem::create_directories(types_folder());
