@@ -7,6 +7,7 @@
 #include "engine/sample_block.h"
 #include "engine/ug_base.h"
 #include "platform/os/clock.h"
+#include "platform/os/module_path.h"
 
 
 RvAudioMaster::RvAudioMaster(EngineOwner* app) : EventProcessor(nullptr), app_(app) { SetMaster(this); }
@@ -42,6 +43,22 @@ bool climbs_out(const std::string& name) {
   }
 }
 
+// A link inside the folder may lead anywhere: the folders on the way, and the file when it exists,
+// are resolved. A link in the file's own place that leads nowhere yet is refused when it is opened.
+bool stays_inside(const std::string& path, const std::string& folder) {
+  const std::string root = os::resolved_path(folder);
+  // Without the folder nothing inside it exists, and the open fails.
+  if (root.empty()) return true;
+  for (const std::string& place : {os::folder_of(path), path}) {
+    const std::string resolved = os::resolved_path(place);
+    if (resolved.empty()) continue;
+    if (resolved.compare(0, root.size(), root) != 0) return false;
+    // "/a/bc" is not inside "/a/b"; "/" holds everything.
+    if (resolved.size() != root.size() && root.back() != '/' && resolved[root.size()] != '/') return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool RvAudioMaster::LoadModuleFile(CDiskFile& file, const std::string& name, const std::string& file_type,
@@ -50,12 +67,18 @@ bool RvAudioMaster::LoadModuleFile(CDiskFile& file, const std::string& name, con
   const std::string path = app_->CompleteFileName(name, file_type);
   if (mode == CDiskFile::OpenMode::write) {
     const std::string folder = app_->FileTypeFolder(file_type);
-    if (climbs_out(name) || folder.empty() || path.compare(0, folder.size(), folder) != 0) {
+    if (climbs_out(name) || folder.empty() || path.compare(0, folder.size(), folder) != 0 ||
+        !stays_inside(path, folder)) {
       ReportMessage("Will not write \"" + name + "\": a module writes its files only inside " + folder);
       return false;
     }
+    return file.Open(path, mode, CDiskFile::FinalLink::refuse);
   }
   return !path.empty() && file.Open(path, mode);
+}
+
+std::string RvAudioMaster::ModuleFilePath(const std::string& name, const std::string& file_type) {
+  return app_ ? app_->CompleteFileName(name, file_type) : name;
 }
 
 std::unique_ptr<CFile> RvAudioMaster::OpenModuleFile(const std::string& name, const std::string& file_type) {

@@ -71,6 +71,7 @@ class RvAudioMaster : public EventProcessor, public AudioMasterInterface {
   bool LoadModuleFile(CDiskFile& file, const std::string& name, const std::string& file_type,
                       CDiskFile::OpenMode mode) override;
   std::unique_ptr<CFile> OpenModuleFile(const std::string& name, const std::string& file_type) override;
+  std::string ModuleFilePath(const std::string& name, const std::string& file_type) override;
   // Set by the effect before the engine opens; null clears.
   void SetHostPorts(HostPortRegistry* ports) { host_ports_ = ports; }
 

@@ -53,6 +53,9 @@ class AudioMasterInterface {
                               CDiskFile::OpenMode mode) {
     return false;
   }
+  // Engine start: the path that name completes to for its file type, for messages; the name itself
+  // from a master without a registry.
+  virtual std::string ModuleFilePath(const std::string& name, const std::string& file_type) { return name; }
   // Engine start: name completed for its file type and opened for reading, from disk or else the
   // patch's embedded copy; null when neither exists.
   virtual std::unique_ptr<CFile> OpenModuleFile(const std::string& name, const std::string& file_type) {

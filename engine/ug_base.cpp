@@ -98,6 +98,7 @@ void ug_base::allocate_sample_blocks() {
 }
 
 void ug_base::open() {
+  if (document_module) title_ = document_module->GetTitle();
   samples_before_sleep = GetMaster()->GetBlockSize();
   GetMaster()->ActivateModule(this);
 
@@ -313,9 +314,8 @@ std::string_view plain_class_name(std::string_view mangled) {
 
 // Render: the text is formatted on the stack and queued without allocating.
 void ug_base::report_error(std::string_view text) {
-  // The document module's title names the module once the document side provides CUG; until
-  // then every module is named by its class.
-  const std::string_view name = plain_class_name(typeid(*this).name());
+  // A module without a document module, or not yet open, is named by its class.
+  const std::string_view name = title_.empty() ? plain_class_name(typeid(*this).name()) : std::string_view(title_);
   char line[512];
   const int n = std::snprintf(line, sizeof line, "%.*s : %.*s", static_cast<int>(name.size()),
                               name.data(), static_cast<int>(text.size()), text.data());

@@ -219,4 +219,6 @@ class ug_base : public EventProcessor {
   int32_t num_audio_outputs_ = 0;
   std::unique_ptr<float*[]> output_data_;
   std::unique_ptr<float*[]> input_data_;
+  // The document module's title, taken at open: render may not ask the document for it.
+  std::string title_;
 };

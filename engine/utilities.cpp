@@ -4,11 +4,10 @@
 #include <bit>
 #include <charconv>
 #include <cstdio>
-#include <filesystem>
 #include <limits>
 #include <mutex>
-#include <system_error>
 
+#include "platform/classlib/file.h"
 #include "platform/os/clock.h"
 
 namespace {
@@ -182,14 +181,8 @@ int32_t string_to_int(std::string_view text, int radix) {
 }
 
 bool file_exists(const std::string& file_name) {
-  if (file_name.empty()) return false;
-  // A folder opens for reading on Linux but is no file to the callers.
-  std::error_code error;
-  if (std::filesystem::is_directory(file_name, error)) return false;
-  std::FILE* file = std::fopen(file_name.c_str(), "rb");
-  if (!file) return false;
-  std::fclose(file);
-  return true;
+  CDiskFile file;
+  return !file_name.empty() && file.Open(file_name, CDiskFile::OpenMode::read);
 }
 
 void copy_string_bounded(std::string_view text, char* buffer, std::size_t buffer_size) {

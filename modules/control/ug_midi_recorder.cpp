@@ -21,7 +21,7 @@ void ug_midi_recorder::close() {
 
 void ug_midi_recorder::start_file() {
   if (!GetMaster()->LoadModuleFile(file_, file_name_, "mid", CDiskFile::OpenMode::write)) {
-    report_error("File open error : " + file_name_);
+    report_error("File open error : " + GetMaster()->ModuleFilePath(file_name_, "mid"));
     GetMaster()->RequestRestart();
     return;
   }

@@ -106,6 +106,9 @@ int32_t CRiffFile::ReadMatches() {
     const uint64_t size = riff_le32(header + 4);
     chunk.data_start = next + 8;
     chunk.data_end = chunk.data_start + size;
+    // A file cut short (a recording that was never finished, a copy broken off) ends inside its
+    // last chunk and every chunk that holds it: each of them keeps what the file holds of it.
+    if (chunk.data_end > parent.data_end && parent.data_end == file_length_) chunk.data_end = file_length_;
     if (chunk.data_end > parent.data_end) {
       result = fail("the chunk \"" + fourcc_text(chunk.id) + "\" runs past the data that holds it");
       break;
@@ -130,7 +133,7 @@ int32_t CRiffFile::ReadMatches() {
       break;
     }
     // The pad byte may be missing at the very end of a list.
-    next = chunk.data_end + (size & 1);
+    next = chunk.data_end + ((chunk.data_end - chunk.data_start) & 1);
   }
   file_ = nullptr;
   return result;

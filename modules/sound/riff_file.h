@@ -2,8 +2,9 @@
 // file object that its owner keeps open. The owner lists the chunks it wants by enclosing list type
 // and chunk id; every other chunk is skipped. Engine start or GUI: it reads the file.
 //
-// The file is hostile: every chunk must lie inside the chunk that encloses it and inside the file,
-// nesting is bounded, and a chunk that cannot be read whole fails the walk.
+// The file is hostile: every chunk must lie inside the chunk that encloses it, nesting is bounded,
+// and a chunk that cannot be read whole fails the walk. A file cut short is read as far as it goes:
+// the chunks the end cuts keep the bytes the file holds of them.
 #pragma once
 
 #include <cstdint>
@@ -53,7 +54,7 @@ class CRiffFile {
   int32_t OpenFile(CFile& file, uint32_t& form_type);
   void AddMatch(const riff_match& row) { matches_.push_back(row); }
   // Walks the file once and fills the outputs of the matching rows (the last-added row of
-  // several that match wins). 0 when the walk reached the end of the RIFF chunk; nonzero when the
+  // several that match wins). 0 when the walk reached the end of the RIFF chunk or of the file; nonzero when the
   // framing is damaged, a matched chunk could not be read whole, or the nesting is too deep
   // (the outputs filled before the fault keep their values).
   int32_t ReadMatches();

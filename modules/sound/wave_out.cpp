@@ -85,7 +85,7 @@ void ug_wave_out::open() {
 
 bool ug_wave_out::open_file() {
   if (!GetMaster()->LoadModuleFile(file_, file_name, "wav", CDiskFile::OpenMode::write)) {
-    report_error("File open error : " + file_name);
+    report_error("File open error : " + GetMaster()->ModuleFilePath(file_name, "wav"));
     GetMaster()->RequestRestart();
     return false;
   }

@@ -1,6 +1,8 @@
 #include "platform/classlib/file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <limits>
@@ -61,13 +63,24 @@ std::vector<uint8_t> CMemFile::TakeData() {
 
 CDiskFile::~CDiskFile() { Close(); }
 
-bool CDiskFile::Open(const std::string& path, OpenMode mode) {
+bool CDiskFile::Open(const std::string& path, OpenMode mode, FinalLink link) {
   Close();
-  std::FILE* f = std::fopen(path.c_str(), mode == OpenMode::read ? "rb" : "wb");
-  if (!f) return false;
+  const bool reading = mode == OpenMode::read;
+  // Without O_NONBLOCK the open of a FIFO waits for its other end. O_TRUNC waits for the check.
+  int flags = O_CLOEXEC | O_NONBLOCK | (reading ? O_RDONLY : O_WRONLY | O_CREAT);
+  if (link == FinalLink::refuse) flags |= O_NOFOLLOW;
+  const int fd = ::open(path.c_str(), flags, 0666);
+  if (fd < 0) return false;
   struct stat st {};
-  if (fstat(fileno(f), &st) != 0 || S_ISDIR(st.st_mode)) {
-    std::fclose(f);
+  const int status = fcntl(fd, F_GETFL);
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || status < 0 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0 ||
+      (!reading && ftruncate(fd, 0) != 0)) {
+    ::close(fd);
+    return false;
+  }
+  std::FILE* f = fdopen(fd, reading ? "rb" : "wb");
+  if (!f) {
+    ::close(fd);
     return false;
   }
   m_file = f;

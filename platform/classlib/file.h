@@ -56,18 +56,23 @@ class CMemFile final : public CFile {
 };
 
 // A disk file (stdio underneath). Open for reading shares the file with other readers and writers;
-// open for writing creates the file or truncates it.
+// open for writing creates the file or truncates it. Only regular files open: a name that a patch
+// gives may stand for a FIFO or a device, whose open or first read would block the caller for ever.
 class CDiskFile final : public CFile {
  public:
   enum class OpenMode { read, write };
+  // Whether the last component of the path may be a symbolic link.
+  enum class FinalLink { follow, refuse };
 
   CDiskFile() = default;
   ~CDiskFile() override;
   CDiskFile(const CDiskFile&) = delete;
   CDiskFile& operator=(const CDiskFile&) = delete;
 
-  // False when the file cannot be opened (or is a folder); a file already open is closed first.
-  bool Open(const std::string& path, OpenMode mode);
+  // False when the file cannot be opened or is no regular file (a folder, a FIFO, a device), and
+  // with FinalLink::refuse when the path names a link; never blocks. A file already open is closed
+  // first. A write truncates only a file that was accepted.
+  bool Open(const std::string& path, OpenMode mode, FinalLink link = FinalLink::follow);
   // Flushes and closes; false when buffered bytes could not be written.
   bool Close();
   bool IsOpen() const { return m_file != nullptr; }

@@ -25,4 +25,9 @@ std::string folder_of(const std::string& path) {
   return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
 }
 
+std::string resolved_path(const std::string& path) {
+  char resolved[PATH_MAX];
+  return !path.empty() && realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : std::string();
+}
+
 }  // namespace os

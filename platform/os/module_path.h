@@ -11,4 +11,7 @@ std::string own_library_path();
 // The folder part of a path, with its trailing separator; empty when the path has none.
 std::string folder_of(const std::string& path);
 
+// The path with every link, "." and ".." in it resolved; empty when it does not exist.
+std::string resolved_path(const std::string& path);
+
 }  // namespace os

@@ -24,7 +24,10 @@ class FolderMaster : public TestMaster {
   FolderMaster() : TestMaster(256) {}
   bool LoadModuleFile(CDiskFile& file, const std::string& name, const std::string& file_type,
                       CDiskFile::OpenMode mode) override {
-    return !name.empty() && file.Open(folder + "/" + name + "." + file_type, mode);
+    return !name.empty() && file.Open(ModuleFilePath(name, file_type), mode);
+  }
+  std::string ModuleFilePath(const std::string& name, const std::string& file_type) override {
+    return folder + "/" + name + "." + file_type;
   }
   void RequestRestart() override { ++restarts; }
 
@@ -109,9 +112,11 @@ TEST_F(Recorder, TakesOnlyItsChannel) {
 }
 
 TEST_F(Recorder, AFileThatCannotBeMadeIsReportedAndRecordsNothing) {
-  record({{10, 0x403C90}}, -1, "");
+  record({{10, 0x403C90}}, -1, "no/such/take");
   ASSERT_EQ(master.messages.size(), 1u);
-  EXPECT_NE(master.messages[0].find("File open error : "), std::string::npos);
+  // The path, not just the name.
+  EXPECT_NE(master.messages[0].find("File open error : " + master.folder + "/no/such/take.mid"), std::string::npos)
+      << master.messages[0];
   EXPECT_EQ(master.restarts, 1);
 }
 

@@ -8,9 +8,11 @@
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstdint>
 #include <cstring>
@@ -69,13 +71,16 @@ inline std::string read_file(const std::string& path) {
 struct run_result {
   int status = -1;  // the exit status; -1 when the program did not exit (a signal) or not start
   int signal = 0;
+  bool timed_out = false;  // killed after the time given to run
   std::string out;
   std::string err;
 };
 
 // Runs program with args; its standard output and error go to files in folder and are returned.
+// With a timeout, a program still running after that many seconds is killed, so that a test of a
+// hang fails instead of hanging.
 inline run_result run(const std::string& program, const std::vector<std::string>& args,
-                      const temp_folder& folder) {
+                      const temp_folder& folder, int timeout_seconds = 0) {
   static std::atomic<int> serial{0};
   const std::string tag = std::to_string(++serial);
   const std::string out_path = folder.file("stdout-" + tag + ".txt");
@@ -102,8 +107,18 @@ inline run_result run(const std::string& program, const std::vector<std::string>
     return result;
   }
   int wait_status = 0;
-  while (waitpid(pid, &wait_status, 0) < 0 && errno == EINTR) {
+  for (int waited_ms = 0; timeout_seconds > 0; waited_ms += 10) {
+    if (waitpid(pid, &wait_status, WNOHANG) == pid) break;
+    if (waited_ms >= timeout_seconds * 1000) {
+      result.timed_out = true;
+      kill(pid, SIGKILL);
+      break;
+    }
+    usleep(10000);
   }
+  if (timeout_seconds <= 0 || result.timed_out)
+    while (waitpid(pid, &wait_status, 0) < 0 && errno == EINTR) {
+    }
   if (WIFEXITED(wait_status)) result.status = WEXITSTATUS(wait_status);
   if (WIFSIGNALED(wait_status)) result.signal = WTERMSIG(wait_status);
   result.out = read_file(out_path);
@@ -141,8 +156,8 @@ inline void embed_patch(const temp_folder& folder, const std::vector<uint8_t>& p
 #endif
 
 #ifdef RV_VSTHOST_PATH
-inline run_result run_host(const std::vector<std::string>& args, const temp_folder& folder) {
-  return run(RV_VSTHOST_PATH, args, folder);
+inline run_result run_host(const std::vector<std::string>& args, const temp_folder& folder, int timeout_seconds = 0) {
+  return run(RV_VSTHOST_PATH, args, folder, timeout_seconds);
 }
 #endif
 

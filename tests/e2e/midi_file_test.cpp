@@ -150,7 +150,10 @@ TEST_F(MidiFileModules, ARecorderNeverWritesOutsideTheFileTypesFolder) {
   std::filesystem::create_directories(folder.file("Midi"));
   run({"--length", "1000", "--midi", "10:903C64"});
   EXPECT_FALSE(std::filesystem::exists(folder.file("escaped.mid")));
-  EXPECT_NE(result.err.find("File open error : ../escaped"), std::string::npos) << result.err;
+  // The module's title and the file's path.
+  EXPECT_NE(result.err.find("MIDI Recorder : File open error : " + folder.file("Midi/../escaped")),
+            std::string::npos)
+      << result.err;
 }
 
 }  // namespace

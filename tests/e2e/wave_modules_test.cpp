@@ -3,6 +3,7 @@
 // file that "Audio In" plays from the patch's embedded copy with pitch shift and loop.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -147,5 +148,44 @@ TEST_F(WaveModules, ThePlayerLoopsAnEmbeddedFileAnOctaveUp) {
   for (size_t t = 2000; t < left.size(); ++t) {
     ASSERT_GT(frame(t), 350.0f) << t;
     ASSERT_LT(frame(t), 1650.0f) << t;
+  }
+}
+
+// A 16-bit ramp of 2000 frames whose file was cut short or claims more than it holds: what the
+// file holds plays, and silence follows.
+TEST_F(WaveModules, ThePlayerPlaysAFileCutShortAsFarAsItGoes) {
+  using namespace riff_writer;
+  const bytes whole = wave_file(fmt_chunk(1, 1, 44100, 16),
+                                pcm16(2000, 1, [](size_t i, int) { return static_cast<int16_t>(i * 8); }));
+  // The header is 44 bytes: RIFF size at 4, data size at 40.
+  struct damage {
+    const char* what;
+    size_t frames_kept;
+    uint32_t riff_size_added;
+  };
+  for (const damage& d : {damage{"the data cut at frame 1201, half a frame behind", 1201, 0},
+                          damage{"a RIFF size larger than the file", 2000, 100000}}) {
+    SCOPED_TRACE(d.what);
+    const size_t kept = std::min(whole.size(), 44 + 2 * d.frames_kept + 1);
+    bytes file(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(kept));
+    const uint32_t riff_size = static_cast<uint32_t>(whole.size() - 8) + d.riff_size_added;
+    std::memcpy(file.data() + 4, &riff_size, 4);
+    std::filesystem::create_directories(folder.file("Cut"));
+    fixture::write_file(folder.file("Cut/cut.wav"), file);
+
+    fixture::PatchWriter patch;
+    CUG* player = patch.add("Audio In");
+    fixture::plug_or_throw(player, "File Name")->SetValueText("cut");
+    fixture::plug_or_throw(player, "Mode")->SetValueText("0");
+    patch.expose(player, "Left Out");
+    const auto out = play(patch, "Cut", {std::vector<float>(4000, 0.0f)}, 4000);
+    ASSERT_FALSE(out.channels.empty());
+    const auto& left = out.channels[0];
+    ASSERT_EQ(left.size(), 4000u);
+    // At 5 V output sample t reads frame (t + 1) x 380 x 44100 / 2^24; the codes are 8 x frame.
+    auto frame = [&](size_t t) { return left[t] * 2.0f * 32768.0f / 8.0f; };
+    auto expected = [](size_t t) { return (t + 1) * 380.0f * 44100.0f / 16777216.0f; };
+    for (size_t t : {size_t{300}, d.frames_kept - 20}) EXPECT_NEAR(frame(t), expected(t), 1.0f) << t;
+    for (size_t t = d.frames_kept + 10; t < left.size(); ++t) ASSERT_EQ(left[t], 0.0f) << t;
   }
 }

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "core/application.h"
@@ -18,6 +19,11 @@ class FileApp : public CRavelcordAppBase {
  public:
   CRavelcordDocBase* GetDocument() override { return nullptr; }
 };
+
+std::string read_file_text(const std::string& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 std::string read_all(CFile& file) {
   std::string text(file.GetLength(), '\0');
@@ -85,6 +91,38 @@ TEST_F(ModuleFiles, RefusesToWriteOutsideTheTypesFolderWithAMessage) {
   // A name with dots that climbs nowhere is written.
   CDiskFile file;
   EXPECT_TRUE(master.LoadModuleFile(file, "takes/..take", "wav", CDiskFile::OpenMode::write));
+}
+
+// Links inside the folder that lead out of it: nothing outside is made or changed, whether the
+// link stands for a folder on the way, for the file itself, or for a file not there yet.
+TEST_F(ModuleFiles, RefusesToWriteThroughALinkThatLeadsOutOfTheTypesFolder) {
+  const fs::path outside = root / "outside";
+  fs::create_directories(outside);
+  std::ofstream(outside / "kept.wav") << "kept";
+  fs::create_directory_symlink(outside, F + "away");
+  fs::create_symlink(outside / "kept.wav", F + "kept.wav");
+  fs::create_symlink(outside / "new.wav", F + "new.wav");
+  fs::create_symlink(F + "takes", F + "near");  // a link that stays inside is no escape
+  struct row {
+    const char* name;
+    bool opens;
+    bool refused_by_name;  // "Will not write" rather than only a failed open
+  };
+  for (const row& r : {row{"away/take", false, true}, row{"away\\take", false, true}, row{"kept", false, true},
+                       row{"new", false, false}, row{"near/take", true, false}}) {
+    SCOPED_TRACE(r.name);
+    os::clear_recorded_messages();
+    CDiskFile file;
+    EXPECT_EQ(master.LoadModuleFile(file, r.name, "wav", CDiskFile::OpenMode::write), r.opens);
+    app.Refresh();
+    const bool said = !os::recorded_messages().empty() &&
+                      os::recorded_messages()[0].find("Will not write") != std::string::npos;
+    EXPECT_EQ(said, r.refused_by_name);
+  }
+  EXPECT_EQ(fs::directory_iterator(outside)->path().filename(), "kept.wav");
+  EXPECT_EQ(read_file_text((outside / "kept.wav").string()), "kept");
+  EXPECT_FALSE(fs::exists(outside / "new.wav"));
+  EXPECT_TRUE(fs::exists(F + "takes/take.wav"));
 }
 
 TEST_F(ModuleFiles, OpensForReadingThroughTheRegistry) {

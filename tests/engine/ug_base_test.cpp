@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "engine/document_module.h"
 #include "tests/engine/test_modules.h"
 
 namespace {
@@ -289,6 +291,20 @@ TEST(Module, ReportErrorWithoutDocumentNamesTheClass) {
   m->report_error("cannot open file");
   ASSERT_EQ(master.messages.size(), 1u);
   EXPECT_EQ(master.messages[0], "TestRecorder : cannot open file");
+}
+
+TEST(Module, ReportErrorNamesTheModuleByItsTitleOnceOpen) {
+  struct Titled : DocumentModule {
+    ug_base* GetDspUnit() const override { return nullptr; }
+    std::string GetTitle() override { return "Audio In"; }
+  } document;
+  TestMaster master;
+  auto m = make_module<TestRecorder>(master);
+  m->document_module = &document;
+  m->open();
+  m->report_error("cannot open file");
+  ASSERT_EQ(master.messages.size(), 1u);
+  EXPECT_EQ(master.messages[0], "Audio In : cannot open file");
 }
 
 TEST(Module, CloseReleasesTheCachedBuffersAndClearsOpen) {

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -108,6 +110,44 @@ TEST_F(ClassLibDiskFile, FailuresAreFalseResults) {
   EXPECT_FALSE(f.Seek(0, CFile::SeekFrom::begin));
   EXPECT_EQ(f.GetLength(), 0u);
   EXPECT_TRUE(f.Close());
+}
+
+// A FIFO or a device named as a file is refused in both modes, at once. The test holds the FIFO's
+// two ends itself, so that a plain open would not wait but succeed, and show the fault.
+TEST_F(ClassLibDiskFile, OpensOnlyRegularFiles) {
+  const std::string fifo = (dir_ / "pipe.wav").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int held = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(held, 0);
+  for (const std::string& path : {fifo, std::string("/dev/null"), dir_.string()})
+    for (CDiskFile::OpenMode mode : {CDiskFile::OpenMode::read, CDiskFile::OpenMode::write}) {
+      SCOPED_TRACE(path + (mode == CDiskFile::OpenMode::read ? " read" : " write"));
+      CDiskFile f;
+      EXPECT_FALSE(f.Open(path, mode));
+      EXPECT_FALSE(f.IsOpen());
+    }
+  ::close(held);
+}
+
+TEST_F(ClassLibDiskFile, AWriteThatRefusesAFinalLinkLeavesItsTargetAlone) {
+  const std::string target = (dir_ / "target.bin").string();
+  const std::string link = (dir_ / "link.bin").string();
+  {
+    CDiskFile f;
+    ASSERT_TRUE(f.Open(target, CDiskFile::OpenMode::write));
+    ASSERT_TRUE(f.Write("keep", 4));
+  }
+  std::filesystem::create_symlink(target, link);
+  std::filesystem::create_symlink(dir_ / "absent.bin", dir_ / "dangling.bin");
+  CDiskFile f;
+  EXPECT_FALSE(f.Open(link, CDiskFile::OpenMode::write, CDiskFile::FinalLink::refuse));
+  EXPECT_FALSE(f.Open((dir_ / "dangling.bin").string(), CDiskFile::OpenMode::write, CDiskFile::FinalLink::refuse));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "absent.bin"));
+  EXPECT_EQ(std::filesystem::file_size(target), 4u);
+  // Reading follows links, as do writes that allow them.
+  EXPECT_TRUE(f.Open(link, CDiskFile::OpenMode::read));
+  EXPECT_EQ(f.GetLength(), 4u);
+  EXPECT_TRUE(f.Open(link, CDiskFile::OpenMode::write));
 }
 
 }  // namespace

@@ -131,13 +131,16 @@ TEST(RiffFile, DamagedFramingFailsTheWalkAndKeepsEarlierChunks) {
     size_t size_at;    // the byte position of a size field to overwrite
     uint32_t new_size;
   };
-  const bytes good = riff("TEST", {chunk("frst", text_data("ok")), list("lst1", {chunk("scnd", text_data("xy"))})});
-  // Positions: "frst" header at 12, LIST at 22, its "scnd" at 34.
+  const bytes good = riff("TEST", {chunk("frst", text_data("ok")), list("lst1", {chunk("scnd", text_data("xy"))}),
+                                   chunk("tail", text_data("t"))});
+  // Positions: "frst" header at 12, LIST at 22, its "scnd" at 34; "tail" behind it keeps the list
+  // off the file's end.
   for (const damage& d : {damage{"a chunk past its list", 38, 100}, damage{"a list past the form", 26, 1000},
                           damage{"a list too short for its type", 26, 2}, damage{"a chunk past the file", 38, 0xFFFFFFF0u}}) {
     SCOPED_TRACE(d.what);
     bytes file = good;
     for (int i = 0; i < 4; ++i) file[d.size_at + i] = static_cast<uint8_t>(d.new_size >> (8 * i));
+    if (std::string(d.what) == "a list past the form") file[4] = 36;  // the form ends before "tail"
     RiffRead r(file);
     ASSERT_EQ(r.open_result, 0);
     wanted first, second;
@@ -147,6 +150,37 @@ TEST(RiffFile, DamagedFramingFailsTheWalkAndKeepsEarlierChunks) {
     EXPECT_FALSE(r.reader.GetError().empty());
     EXPECT_EQ(std::string(first.data.begin(), first.data.end()), "ok");
     EXPECT_TRUE(second.data.empty());
+  }
+}
+
+// A file cut short inside its last chunk: that chunk and the list and form around it keep the
+// bytes the file holds, whatever their sizes claim.
+TEST(RiffFile, AFileCutShortGivesWhatItHolds) {
+  const bytes whole = riff("TEST", {chunk("frst", text_data("ok")), list("lst1", {chunk("scnd", text_data("abcdef"))})});
+  // "scnd" data at 42 ... 47.
+  struct cut {
+    const char* what;
+    size_t length;       // bytes kept
+    size_t scnd_at = 0;  // a size field to overwrite, or 0
+    uint32_t scnd_size = 0;
+  };
+  for (const cut& c : {cut{"cut inside the data", 45}, cut{"cut behind an odd count", 43},
+                       cut{"a chunk that claims more than the file", whole.size(), 38, 0x7FFFFFF0u},
+                       cut{"cut right after the header", 42}}) {
+    SCOPED_TRACE(c.what);
+    bytes file(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(c.length));
+    for (int i = 0; c.scnd_at && i < 4; ++i) file[c.scnd_at + i] = static_cast<uint8_t>(c.scnd_size >> (8 * i));
+    RiffRead r(file);
+    ASSERT_EQ(r.open_result, 0);
+    wanted first, second;
+    r.reader.AddMatch(first.row("TEST", "frst"));
+    r.reader.AddMatch(second.row("lst1", "scnd", 2));
+    EXPECT_EQ(r.reader.ReadMatches(), 0) << r.reader.GetError();
+    EXPECT_EQ(std::string(first.data.begin(), first.data.end()), "ok");
+    const std::string held(whole.begin() + 42, whole.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(c.length, 48)));
+    EXPECT_EQ(std::string(second.data.begin(), second.data.end()), held);
+    EXPECT_EQ(second.count, static_cast<int32_t>(held.size() / 2));
+    EXPECT_EQ(second.offset, 42);
   }
 }
 

@@ -273,17 +273,20 @@ TEST(WaveIn, RefusesFilesItCannotPlayWithTheirMessages) {
   }
 }
 
-// Every chunk size is checked against the file: a data chunk that claims more than the file holds
-// is refused, not read past the end.
-TEST(WaveIn, AChunkThatRunsPastTheFileIsRefused) {
+// A data chunk that claims more than the file holds (a recording never finished) plays the frames
+// the file holds and then ends, never reading past the file.
+TEST(WaveIn, AChunkThatRunsPastTheFilePlaysWhatTheFileHolds) {
   bytes file = ramp_file(100);
   // The data chunk's size field sits behind "RIFF", size, "WAVE", the 24-byte format chunk and "data".
   riff_writer::bytes size;
   riff_writer::put_u32(size, 0x7FFFFFF0u);
   std::copy(size.begin(), size.end(), file.begin() + 12 + 24 + 4);
   PlayerRig rig(file);
-  rig.render(2);
-  EXPECT_FALSE(rig.player->has_file());
-  ASSERT_EQ(rig.master.messages.size(), 1u);
-  EXPECT_NE(rig.master.messages[0].find("This is not a valid WAVE file format"), std::string::npos);
+  // The stream buffer's zeros behind the data play out before the outputs stop.
+  const auto [left, right] = rig.render(50);
+  EXPECT_TRUE(rig.player->has_file());
+  EXPECT_TRUE(rig.master.messages.empty());
+  EXPECT_NEAR(ramp_frame(left[50]), frame_at(50), 0.05f);
+  EXPECT_EQ(left[150], 0.0f);
+  EXPECT_EQ(rig.left_state(), ST_STOP);
 }

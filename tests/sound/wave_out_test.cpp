@@ -27,7 +27,10 @@ class FileMaster : public TestMaster {
   FileMaster() : TestMaster(256) {}
   bool LoadModuleFile(CDiskFile& file, const std::string& name, const std::string& type,
                       CDiskFile::OpenMode mode) override {
-    return refuse_files ? false : file.Open(folder + "/" + name + "." + type, mode);
+    return refuse_files ? false : file.Open(ModuleFilePath(name, type), mode);
+  }
+  std::string ModuleFilePath(const std::string& name, const std::string& type) override {
+    return folder + "/" + name + "." + type;
   }
   void RequestRestart() override { restart_times.push_back(sample_clock); }
 
@@ -188,7 +191,7 @@ TEST(WaveOut, AFileThatCannotBeOpenedIsReportedAndNothingIsWritten) {
   rig.out->report_stats = false;
   rig.open();
   ASSERT_EQ(rig.master.messages.size(), 1u);
-  EXPECT_NE(rig.master.messages[0].find("File open error : take"), std::string::npos);
+  EXPECT_NE(rig.master.messages[0].find("File open error : " + rig.path()), std::string::npos);
   EXPECT_EQ(rig.master.restart_times.size(), 1u);
   rig.render(3000);
   rig.out->close();

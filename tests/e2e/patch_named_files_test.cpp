@@ -1,0 +1,110 @@
+// Files that patches name, in the built plug-in: a FIFO named as a module's file is refused at
+// once (the host is killed if it hangs) and the module says so under its own title; the writers
+// never follow a link out of their folder.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/plug.h"
+#include "tests/e2e/host_runner.h"
+#include "tests/support/patch_writer.h"
+
+namespace {
+
+// One module naming one file, and the message it gives when the file cannot be used.
+struct file_module {
+  const char* type;
+  const char* name;     // the File Name plug's text
+  const char* file;     // the file it stands for, in the type's folder
+  std::string message;  // the start of the message; "@" stands for the folder
+  std::vector<std::pair<const char*, const char*>> plugs = {};
+};
+
+class PatchNamedFiles : public ::testing::Test {
+ protected:
+  host_runner::run_result play(const file_module& m) {
+    fixture::PatchWriter patch;
+    CUG* module = patch.add(m.type);
+    fixture::plug_or_throw(module, "File Name")->SetValueText(m.name);
+    for (const auto& [plug, value] : m.plugs) fixture::plug_or_throw(module, plug)->SetValueText(value);
+    const std::string plugin = folder.file("Files.so");
+    if (!std::filesystem::exists(plugin)) host_runner::install_plugin(folder, "Files.so");
+    patch.write_data_file_for(plugin);
+    return host_runner::run_host({"--plugin", plugin, "--wav", folder.file("out.wav"), "--length", "4410"}, folder,
+                                 30);
+  }
+  std::string message_of(const file_module& m) const {
+    std::string text = m.message;
+    if (const auto at = text.find('@'); at != std::string::npos) text.replace(at, 1, types_folder());
+    return text;
+  }
+  std::string types_folder() const { return folder.file("Files") + "/"; }
+
+  host_runner::temp_folder folder;
+};
+
+const std::vector<std::pair<const char*, const char*>> kRecordToFile = {
+    {"Mode", "0"}, {"Sample Time", "0.05"}, {"Play Wavefile", "0"}};
+
+}  // namespace
+
+TEST_F(PatchNamedFiles, AFifoNamedAsAModulesFileIsRefusedWithoutBlockingTheHost) {
+  const std::vector<file_module> modules = {
+      {"Audio In", "pipe", "pipe.wav", "Audio In : Can't open: pipe.", {{"Mode", "0"}}},
+      {"MIDI Player", "pipe", "pipe.mid", "MIDI Player : Cannot Find/Load this file"},
+      {"Soundfont Oscillator", "pipe.sf2", "pipe.sf2", "SoundFont \"pipe.sf2\""},
+      {"Audio Out", "pipe", "pipe.wav", "Audio Out : File open error : @pipe.wav", kRecordToFile},
+      {"MIDI Recorder", "pipe", "pipe.mid", "MIDI Recorder : File open error : @pipe.mid"},
+  };
+  std::filesystem::create_directories(types_folder());
+  for (const file_module& m : modules) {
+    SCOPED_TRACE(m.type);
+    const std::string fifo = types_folder() + m.file;
+    std::filesystem::remove(fifo);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const host_runner::run_result r = play(m);
+    ASSERT_FALSE(r.timed_out) << "the host hung on the FIFO";
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("Ravelcord: " + message_of(m)), std::string::npos) << r.err;
+  }
+}
+
+TEST_F(PatchNamedFiles, TheWritersNeverFollowALinkOutOfTheirFolder) {
+  const std::filesystem::path outside = folder.path() / "outside";
+  std::filesystem::create_directories(outside);
+  std::filesystem::create_directories(types_folder());
+  std::ofstream(outside / "kept.wav") << "kept";
+  std::ofstream(outside / "kept.mid") << "kept";
+  std::filesystem::create_directory_symlink(outside, types_folder() + "away");
+  std::filesystem::create_symlink(outside / "kept.wav", types_folder() + "kept.wav");
+  std::filesystem::create_symlink(outside / "kept.mid", types_folder() + "kept.mid");
+  std::filesystem::create_symlink(outside / "new.wav", types_folder() + "new.wav");
+  std::filesystem::create_symlink(outside / "new.mid", types_folder() + "new.mid");
+  const std::vector<file_module> modules = {
+      {"Audio Out", "away/take", "", "Will not write \"away/take\"", kRecordToFile},
+      {"Audio Out", "kept", "", "Will not write \"kept\"", kRecordToFile},
+      {"Audio Out", "new", "", "Audio Out : File open error : @new.wav", kRecordToFile},
+      {"MIDI Recorder", "away\\take", "", "Will not write \"away\\take\""},
+      {"MIDI Recorder", "kept", "", "Will not write \"kept\""},
+      {"MIDI Recorder", "new", "", "MIDI Recorder : File open error : @new.mid"},
+  };
+  for (const file_module& m : modules) {
+    SCOPED_TRACE(std::string(m.type) + " " + m.name);
+    const host_runner::run_result r = play(m);
+    ASSERT_FALSE(r.timed_out);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("Ravelcord: " + message_of(m)), std::string::npos) << r.err;
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(outside))
+      names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"kept.mid", "kept.wav"}));
+    EXPECT_EQ(host_runner::read_file((outside / "kept.wav").string()), "kept");
+    EXPECT_EQ(host_runner::read_file((outside / "kept.mid").string()), "kept");
+  }
+}
