@@ -1,9 +1,5 @@
 #include "engine/event_pool.h"
 
-namespace {
-constexpr std::size_t kGrowChunk = 256;
-}
-
 const char* event_type_name(int32_t type) {
   switch (type) {
     case UET_STAT_CHANGE: return "UET_STAT_CHANGE";
@@ -17,32 +13,25 @@ const char* event_type_name(int32_t type) {
   }
 }
 
-EventPool::EventPool(std::size_t capacity) {
-  chunks_.reserve(16);
-  AddChunk(capacity == 0 ? 1 : capacity);
+// Engine start.
+EventPool::EventPool(std::size_t capacity)
+    : nodes_(std::make_unique<event_node[]>(capacity)), capacity_(capacity), free_count_(capacity) {
+  for (std::size_t i = capacity; i-- > 0;) {
+    nodes_[i].home = this;
+    nodes_[i].next = free_;
+    free_ = &nodes_[i];
+  }
 }
 
 EventPool::~EventPool() = default;
 
-void EventPool::AddChunk(std::size_t count) {
-  auto chunk = std::make_unique<event_node[]>(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    chunk[i].home = this;
-    chunk[i].next = free_;
-    free_ = &chunk[i];
-  }
-  chunks_.push_back(std::move(chunk));
-  capacity_ += count;
-  free_count_ += count;
-}
-
 // Render.
-ug_event* EventPool::Acquire(uint32_t time, int32_t type, int32_t param, int32_t value,
-                             void* payload) {
+ug_event* EventPool::Acquire(uint32_t time, int32_t type, int32_t param, int32_t value, void* payload) {
   if (!free_) {
-    // Losing an event would lose a note or a state change; a rare allocation is the lesser harm.
-    AddChunk(kGrowChunk);
-    ++grow_count_;
+    // An allocation here could stall the host's audio; a patch that holds this many events at
+    // once has run away, and losing one more is the lesser harm.
+    ++drop_count_;
+    return nullptr;
   }
   event_node* n = free_;
   free_ = n->next;
@@ -57,6 +46,7 @@ ug_event* EventPool::Acquire(uint32_t time, int32_t type, int32_t param, int32_t
 ug_event* EventPool::AcquireCallback(uint32_t time, int32_t type, EventProcessor* object,
                                      event_callback::function fn) {
   ug_event* e = Acquire(time, type, 0, 0, nullptr);
+  if (!e) return nullptr;
   event_node* n = node_of(e);
   n->callback = event_callback{object, fn};
   e->payload = &n->callback;

@@ -10,6 +10,7 @@ EventProcessor::~EventProcessor() { ClearEvents(); }
 
 // Render.
 void EventProcessor::InsertEvent(ug_event* e) {
+  if (!e) return;
   event_node* n = node_of(e);
   // Walking from the back finds the place at once in the usual case of an event later than all.
   event_node* after = tail_;

@@ -22,7 +22,8 @@ class EventProcessor {
   // Render.
   virtual void HandleEvent(ug_event* e) {}
 
-  // Render: after every queued event of the same or an earlier time. Does not wake.
+  // Render: after every queued event of the same or an earlier time. Does not wake; a null
+  // event (the pool was full) is ignored.
   void InsertEvent(ug_event* e);
   // Frees every queued event; callbacks go unrun.
   void ClearEvents();

@@ -239,6 +239,8 @@ void ug_base::queue_state_change(uint32_t time, connector* c, int32_t state) {
 
 // Render.
 void ug_base::add_event(ug_event* e, bool wake_module) {
+  // Null when the pool was full: the event is lost, and nothing waits for it.
+  if (!e) return;
   if (wake_module && !HasFlag(UGF_SUSPENDED)) wake();
   InsertEvent(e);
 }

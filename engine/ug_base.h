@@ -117,7 +117,8 @@ class ug_base : public EventProcessor {
 
   // Render: sends the state on the output to every module it feeds.
   void set_output_state(uint32_t time, UPlug* output, int32_t state);
-  // Render: inserts e in time order, waking the module first when asked unless suspended.
+  // Render: inserts e in time order, waking the module first when asked unless suspended; a
+  // null e (the pool was full) changes nothing.
   void add_event(ug_event* e, bool wake);
   // Render.
   void wake();

@@ -2,11 +2,17 @@
 // the effect for its events to the host and by each hosted plug-in module for its events in.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "platform/vst2/vst2_abi.h"
+
+// A MIDI event's byteSize as the interface documents it: the bytes after the type and size words
+// (24). Some hosts give the whole record (32); a reader takes either.
+inline constexpr int32_t kVstMidiEventByteSize =
+    static_cast<int32_t>(sizeof(VstMidiEvent) - offsetof(VstMidiEvent, deltaFrames));
 
 class VstEventsBlock {
  public:

@@ -177,8 +177,9 @@ int32_t RvVst::processEvents(VstEvents* events) {
   if (events == nullptr || events->numEvents <= 0) return 1;
   for (int32_t i = 0; i < events->numEvents; ++i) {
     const VstEvent* e = events->events[i];
-    // Only what the record's size covers is read: other kinds and short records are skipped.
-    if (e == nullptr || e->type != kVstMidiType || e->byteSize < static_cast<int32_t>(sizeof(VstMidiEvent))) continue;
+    // Only what the record's size covers is read: other kinds and short records are skipped. Both
+    // sizes hosts write for a MIDI record (the documented 24, or the whole 32) cover every field.
+    if (e == nullptr || e->type != kVstMidiType || e->byteSize < kVstMidiEventByteSize) continue;
     if (pending_events_.size() >= static_cast<size_t>(kMaxPendingEvents)) break;
     const auto* midi = reinterpret_cast<const VstMidiEvent*>(e);
     const auto byte = [&](int k) { return static_cast<uint32_t>(static_cast<uint8_t>(midi->midiData[k])); };
@@ -260,7 +261,7 @@ void RvVst::SendMidiToHost(midi_input& reader, uint32_t span_start, int32_t fram
     reader.Pop();
     VstMidiEvent e{};
     e.type = kVstMidiType;
-    e.byteSize = sizeof(VstMidiEvent);
+    e.byteSize = kVstMidiEventByteSize;
     e.deltaFrames = std::max(offset, 0);
     const uint8_t status = next.message & 0xFF;
     e.midiData[0] = static_cast<char>(status);

@@ -193,6 +193,7 @@ TEST(VstHost, RejectsMalformedCommandLines) {
       {"--plugin", "x.so", "--midi", "-1:903C64"},
       {"--plugin", "x.so", "--midi", "0:90ZZ64"},
       {"--plugin", "x.so", "--raw-delta", "0:903C64"},
+      {"--plugin", "x.so", "--midi-size", "16"},
       {"--plugin", "x.so", "--block", "0"},
       {"--plugin", "x.so", "--blocks", "1,,2"},
       {"--plugin", "x.so", "--blocks", "16,"},

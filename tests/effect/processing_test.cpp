@@ -130,7 +130,7 @@ TEST_F(Processing, EventsOfTwoProcessEventsCallsAreAllDelivered) {
   EXPECT_EQ(sent_to_host[1].deltaFrames, 5);
   EXPECT_EQ(sent_to_host[2].deltaFrames, 9);
   EXPECT_EQ(static_cast<uint8_t>(sent_to_host[2].midiData[0]), 0x80);
-  EXPECT_EQ(sent_to_host[0].byteSize, static_cast<int32_t>(sizeof(VstMidiEvent)));
+  EXPECT_EQ(sent_to_host[0].byteSize, 24);
 }
 
 TEST_F(Processing, MidiAtTheSpansLastSampleGoesNowAndOneAfterItWaits) {
@@ -241,27 +241,31 @@ TEST_F(Processing, AnOverflowingQueueIsReportedWithoutAllocating) {
 
 TEST_F(Processing, ShortAndUnknownEventRecordsAreSkipped) {
   resume();
-  // Records exactly as long as their byteSize says, so that a read past one is caught.
+  // Records exactly as long as their byteSize says (the bytes after the type and size words), so
+  // that a read past one is caught.
   std::vector<std::unique_ptr<uint8_t[]>> records;
-  const auto record = [&](int32_t type, int32_t byte_size) {
-    records.push_back(std::make_unique<uint8_t[]>(static_cast<size_t>(byte_size)));
-    VstMidiEvent full = midi_event(0, 0x90, 60, 100);
+  const auto record = [&](int32_t type, int32_t byte_size, int32_t delta, uint8_t note) {
+    const size_t length = offsetof(VstMidiEvent, deltaFrames) + static_cast<size_t>(byte_size);
+    records.push_back(std::make_unique<uint8_t[]>(length));
+    VstMidiEvent full = midi_event(delta, 0x90, note, 100);
     full.type = type;
     full.byteSize = byte_size;
-    std::memcpy(records.back().get(), &full, static_cast<size_t>(byte_size));
+    std::memcpy(records.back().get(), &full, std::min(length, sizeof full));
     return reinterpret_cast<VstEvent*>(records.back().get());
   };
-  VstMidiEvent good = midi_event(2, 0x90, 62, 100);
-  std::vector<unsigned char> block(sizeof(VstEvents) + 4 * sizeof(VstEvent*));
+  VstMidiEvent whole = midi_event(2, 0x90, 62, 100);  // byteSize 32, the whole record
+  std::vector<unsigned char> block(sizeof(VstEvents) + 5 * sizeof(VstEvent*));
   auto* events = reinterpret_cast<VstEvents*>(block.data());
-  events->numEvents = 4;
+  events->numEvents = 5;
   auto* slots = reinterpret_cast<VstEvent**>(block.data() + offsetof(VstEvents, events));
-  slots[0] = record(kVstMidiType, 8);
-  slots[1] = record(kVstMidiType, 20);
-  slots[2] = record(kVstSysExType, 32);  // not a MIDI event
-  slots[3] = reinterpret_cast<VstEvent*>(&good);
+  slots[0] = record(kVstMidiType, 8, 0, 60);
+  slots[1] = record(kVstMidiType, 20, 0, 60);
+  slots[2] = record(kVstSysExType, 32, 0, 60);  // not a MIDI event
+  slots[3] = record(kVstMidiType, 24, 1, 61);   // the size the interface documents
+  slots[4] = reinterpret_cast<VstEvent*>(&whole);
   dispatch(effProcessEvents, 0, events);
   replacing(kFrames);
-  ASSERT_EQ(sent_to_host.size(), 1u);
-  EXPECT_EQ(static_cast<uint8_t>(sent_to_host[0].midiData[1]), 62);
+  ASSERT_EQ(sent_to_host.size(), 2u);
+  EXPECT_EQ(static_cast<uint8_t>(sent_to_host[0].midiData[1]), 61);
+  EXPECT_EQ(static_cast<uint8_t>(sent_to_host[1].midiData[1]), 62);
 }

@@ -39,9 +39,60 @@ TEST(EngineAllocation, SteadyProcessAllocatesNothing) {
       for (int32_t n : spans) master.Process(n);
     }
   };
-  run(8);  // warm-up: the pool settles
-  const std::size_t grown = master.GetEventPool().GrowCount();
+  run(8);  // warm-up
   EXPECT_EQ(allocations_in([&] { run(200); }), 0);
-  EXPECT_EQ(master.GetEventPool().GrowCount(), grown);
+  EXPECT_EQ(master.GetEventPool().DropCount(), 0u);
   EXPECT_GT(sleepers[0]->rendered, 96);
+}
+
+namespace {
+// Counts the runs of its callback.
+class CallbackTarget : public TestRecorder {
+ public:
+  ug_base* new_instance() override { return new CallbackTarget; }
+  void mark() { ++called; }
+  int called = 0;
+};
+}  // namespace
+
+// A pool whose every record is in use hands out nothing, allocates nothing and counts the loss;
+// each way a module queues an event survives the missing record, and a freed record serves again.
+TEST(EventPool, AFullPoolDropsAndCountsWithoutAllocating) {
+  TestMaster master(8);
+  auto source = make_module<TestSource>(master, 2);
+  auto target = make_module<CallbackTarget>(master, 1);
+  wire(source->get_plug(0), target->get_plug(0));
+  source->open();
+  target->open();
+  master.Process(96);
+  target->arrivals.clear();
+
+  std::vector<ug_event*> held;
+  while (master.pool.FreeCount() > 0) held.push_back(master.pool.Acquire(0, UET_MIDI, 0, 0, nullptr));
+  ug_event* plain = held.front();
+  ug_event* callback = plain;
+  target->spans.reserve(target->spans.size() + 8);  // the test module's own record of its calls
+  EXPECT_EQ(allocations_in([&] {
+              plain = master.pool.Acquire(0, UET_MIDI, 0, 0, nullptr);
+              callback = master.pool.AcquireCallback(0, UET_RUN_FUNCTION, target.get(), nullptr);
+              source->get_plug(0)->SetState(master.sample_clock, ST_RUN);
+              target->queue_program_change(master.sample_clock, 3);
+              target->run_at(master.sample_clock, &CallbackTarget::mark);
+              master.Process(96);
+            }),
+            0);
+  EXPECT_EQ(plain, nullptr);
+  EXPECT_EQ(callback, nullptr);
+  EXPECT_EQ(master.pool.DropCount(), 5u);
+  EXPECT_TRUE(target->arrivals.empty());
+  EXPECT_EQ(target->called, 0);
+
+  EventPool::Free(held.back());
+  held.pop_back();
+  target->queue_program_change(master.sample_clock, 4);
+  master.Process(96);
+  ASSERT_EQ(target->arrivals.size(), 1u);
+  EXPECT_EQ(target->arrivals[0].param, 4);
+  EXPECT_EQ(master.pool.DropCount(), 5u);
+  for (ug_event* e : held) EventPool::Free(e);
 }

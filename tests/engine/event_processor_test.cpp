@@ -101,17 +101,18 @@ TEST_F(QueueFixture, DropStaleStateChangesKeepsTheEarliestAndTheCurrentBlock) {
   EXPECT_EQ(master.pool.FreeCount(), master.pool.Capacity());
 }
 
-TEST(EventPool, GrowsRatherThanLosingEventsAndRecyclesRecords) {
+TEST(EventPool, RecordsComeBackToTheFreeListAndAreHandedOutAgain) {
   EventPool pool(4);
   std::vector<ug_event*> held;
-  for (int i = 0; i < 10; ++i) held.push_back(pool.Acquire(i, UET_MIDI, i, 0, nullptr));
-  EXPECT_EQ(pool.GrowCount(), 1u);
-  for (int i = 0; i < 10; ++i) EXPECT_EQ(held[i]->param, i);
-  for (ug_event* e : held) EventPool::Free(e);
-  EXPECT_EQ(pool.FreeCount(), pool.Capacity());
-  for (int i = 0; i < 10; ++i) held[i] = pool.Acquire(i, UET_MIDI, i, 0, nullptr);
-  EXPECT_EQ(pool.GrowCount(), 1u);  // steady state: no further growth
-  for (ug_event* e : held) EventPool::Free(e);
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < 4; ++i) held.push_back(pool.Acquire(i, UET_MIDI, i, 0, nullptr));
+    for (int i = 0; i < 4; ++i) ASSERT_NE(held[i], nullptr);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(held[i]->param, i);
+    for (ug_event* e : held) EventPool::Free(e);
+    held.clear();
+    EXPECT_EQ(pool.FreeCount(), pool.Capacity());
+  }
+  EXPECT_EQ(pool.DropCount(), 0u);
 }
 
 TEST(EventTypeName, NamesTheSevenTypesAndNothingElse) {

@@ -143,13 +143,12 @@ TEST(VoicePlayback, NotesTakingStealingAndWakingVoicesAllocateNothing) {
     t = rig.master.sample_clock;
     if (note > 100) note = 40;
   };
-  round();  // warm-up: the event pool settles
-  const std::size_t grown = rig.master.pool.GrowCount();
+  round();  // warm-up
   EXPECT_EQ(allocations_in([&] {
               for (int r = 0; r < 20; ++r) round();
             }),
             0);
-  EXPECT_EQ(rig.master.pool.GrowCount(), grown);
+  EXPECT_EQ(rig.master.pool.DropCount(), 0u);
   EXPECT_EQ(rig.root.voices_in_play(), 8);
   EXPECT_GT(rig.in_voice<TestVoiceModule>(7)->rendered, 0);
 }

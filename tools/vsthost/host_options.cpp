@@ -19,12 +19,16 @@ const char* const kUsage =
     "  --raw-delta SAMPLE:DELTA:HEX\n"
     "                          MIDI message sent with the block holding SAMPLE, with deltaFrames\n"
     "                          DELTA taken as given, even negative or past the block\n"
+    "  --midi-size N           byteSize of the MIDI events sent: 24, the size after the type and\n"
+    "                          size words as the interface documents it (default), or 32, the\n"
+    "                          whole record as some hosts give it\n"
     "  --input SIGNAL          sine:FREQ[:AMP] | ramp | const:VALUE, on every input channel\n"
     "  --input-wav FILE        input from a 32-bit float or 16-bit PCM WAV file\n"
     "  --accumulate            call the accumulating process instead of processReplacing\n"
     "  --prefill SIGNAL        what the output buffers hold before each processing call\n"
     "  --wav FILE              write the output as a 32-bit float WAV file\n"
-    "  --midi-out FILE         write the MIDI the plug-in sent, one event a line (sample, 3 bytes)\n"
+    "  --midi-out FILE         write the MIDI the plug-in sent, one event a line (sample, 3 bytes);\n"
+    "                          events of byteSize 24 or more are taken, shorter ones counted\n"
     "  --param SAMPLE:INDEX:VALUE\n"
     "                          setParameter at an absolute sample; SAMPLE \"stopped\" makes the\n"
     "                          call before the engine starts (repeatable, like the two below)\n"
@@ -213,6 +217,10 @@ bool parse_options(int argc, const char* const* argv, host_options& options, std
         return bad(name == "--midi" ? "expected SAMPLE:HEX with 1 to 3 bytes"
                                     : "expected SAMPLE:DELTA:HEX with 1 to 3 bytes");
       options.midi.push_back(midi);
+    } else if (name == "--midi-size") {
+      if (!parse_number(value, options.midi_byte_size) ||
+          (options.midi_byte_size != 24 && options.midi_byte_size != 32))
+        return bad("24 or 32");
     } else if (name == "--param" || name == "--program" || name == "--copy-program") {
       host_action action;
       const bool with_value = name == "--param";

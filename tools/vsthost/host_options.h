@@ -45,6 +45,7 @@ struct host_options {
   std::vector<int32_t> blocks = {512};  // cycled
   int64_t length = 44100;
   std::vector<midi_request> midi;  // in the order given
+  int32_t midi_byte_size = 24;     // byteSize of the MIDI events sent: 24 (after type and size) or 32 (whole)
   signal_request input;
   bool accumulate = false;
   signal_request prefill;

@@ -10,6 +10,7 @@ namespace {
 
 constexpr size_t kCallbackCapacity = 1 << 17;
 constexpr size_t kMidiCapacity = 1 << 16;
+constexpr int32_t kMidiEventMinByteSize = 24;
 constexpr size_t kTextBytes = 256;
 
 // The callback carries no host pointer, and plug-ins call it before their record exists.
@@ -112,6 +113,11 @@ size_t host_plugin::midi_dropped() const {
   return midi_dropped_;
 }
 
+size_t host_plugin::midi_short() const {
+  std::lock_guard guard(lock_);
+  return midi_short_;
+}
+
 void host_plugin::record(const callback_record& entry) {
   std::lock_guard guard(lock_);
   if (callbacks_.size() < kCallbackCapacity)
@@ -189,6 +195,11 @@ intptr_t host_plugin::receive_events(const VstEvents* events) {
   for (int32_t i = 0; i < events->numEvents; ++i) {
     const VstEvent* event = events->events[i];
     if (event == nullptr || event->type != kVstMidiType) continue;
+    // The size after the type and size words (24) or the whole record (32): hosts meet both.
+    if (event->byteSize < kMidiEventMinByteSize) {
+      ++midi_short_;
+      continue;
+    }
     const auto* midi = reinterpret_cast<const VstMidiEvent*>(event);
     if (midi_.size() >= kMidiCapacity) {
       ++midi_dropped_;

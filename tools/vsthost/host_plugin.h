@@ -63,6 +63,8 @@ class host_plugin {
   size_t callbacks_dropped() const;
   std::vector<midi_record> midi_sent() const;
   size_t midi_dropped() const;
+  // MIDI records the plug-in sent with a byteSize too small to hold the message.
+  size_t midi_short() const;
 
  private:
   static intptr_t host_callback(AEffect* effect, int32_t opcode, int32_t index, intptr_t value,
@@ -84,6 +86,7 @@ class host_plugin {
   size_t callbacks_dropped_ = 0;
   std::vector<midi_record> midi_;
   size_t midi_dropped_ = 0;
+  size_t midi_short_ = 0;
   int64_t position_ = 0;
   VstTimeInfo time_{};
 };

@@ -164,6 +164,8 @@ int main(int argc, char** argv) {
   } else {
     vsthost::print_summary(stdout, output);
     std::printf("plug-in sent %zu MIDI events\n", host.midi_sent().size() + host.midi_dropped());
+    if (const size_t short_records = host.midi_short())
+      std::printf("plug-in sent %zu MIDI events too short to read\n", short_records);
     if (!options.wav_path.empty() && !vsthost::write_float_wav(options.wav_path, output, error)) {
       std::fprintf(stderr, "vsthost: %s\n", error.c_str());
       status = kFailed;

@@ -130,7 +130,7 @@ bool render(host_plugin& host, const host_options& options, wav_audio& output, s
       VstMidiEvent& event = events[next_event];
       event = VstMidiEvent{};
       event.type = kVstMidiType;
-      event.byteSize = sizeof(VstMidiEvent);
+      event.byteSize = options.midi_byte_size;
       event.deltaFrames =
           request.raw_delta ? request.delta_frames : static_cast<int32_t>(request.sample - start);
       for (uint8_t b = 0; b < request.size; ++b)
