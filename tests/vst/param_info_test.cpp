@@ -49,19 +49,22 @@ TEST_F(ParamInfo, CachesTheNormalisedValueAndTellsTheHostOfChanges) {
   EXPECT_EQ(automated.size(), 1u);
 }
 
-TEST_F(ParamInfo, OnlyTheHostsOwnChangesAreNotSentBack) {
-  // The display refresh that brings back a value the host sent to the engine.
+TEST_F(ParamInfo, OnlyTheHostsOwnChangesAreNotSentBackAndTheyKeepTheHostsValue) {
+  // The display refresh that brings back a value the host sent to the engine: the document holds
+  // it only to its own precision, the host reads back what it set.
+  record.cached_value = 0.123456f;
   record.host_echo_pending = true;
-  parameter->set_text("6");
+  parameter->set_text("1.235");
   parameter->notify_value_changed_quiet();
-  EXPECT_FLOAT_EQ(record.cached_value, 0.6f);
+  EXPECT_EQ(record.cached_value, 0.123456f);
   EXPECT_FALSE(record.host_echo_pending);
 
+  record.cached_value = 0.654321f;
   record.host_write_in_progress = true;
-  parameter->set_text("7");
+  parameter->set_text("6.54");
   parameter->notify_value_changed();
   record.host_write_in_progress = false;
-  EXPECT_FLOAT_EQ(record.cached_value, 0.7f);
+  EXPECT_EQ(record.cached_value, 0.654321f);
   EXPECT_TRUE(automated.empty());
 
   // A refresh after MIDI changed the value in the patch is news to the host.
