@@ -86,3 +86,24 @@ TEST_F(ParamInfo, ForgetsAParameterThatGoesAway) {
   parameter.reset();
   EXPECT_EQ(record.parameter, nullptr);
 }
+
+// A list of five entries: the echo is told from a patch change that came first by what the
+// document shows.
+TEST_F(ParamInfo, AnEchoIsWhatShowsTheHostsValue) {
+  TestParameter mode("Mode", kDatatypeList, "A,B,C,D,E", "0");
+  param_info list;
+  list.init(effect.get(), &mode, 1);
+  list.cached_value = 0.55f;  // the host's value, which names "C"
+  list.host_echo_pending = true;
+  mode.set_text("2");
+  mode.notify_value_changed_quiet();
+  EXPECT_EQ(list.cached_value, 0.55f);
+  EXPECT_TRUE(automated.empty());
+
+  list.host_echo_pending = true;
+  mode.set_text("4");  // a program change reached the document before the echo
+  mode.notify_value_changed_quiet();
+  EXPECT_EQ(list.cached_value, 1.0f);
+  ASSERT_EQ(automated.size(), 1u);
+  EXPECT_EQ(automated[0].index, 1);
+}
