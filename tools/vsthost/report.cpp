@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cinttypes>
 #include <cmath>
+#include <system_error>
 
 namespace vsthost {
 namespace {
@@ -195,7 +196,9 @@ void print_parameters(std::FILE* out, host_plugin& host) {
     // A point, whatever the locale, so that one reader takes every run's lines.
     char value[64];
     const double read = static_cast<double>(effect.getParameter(&effect, i));
-    *std::to_chars(value, value + sizeof value - 1, read, std::chars_format::fixed, 6).ptr = '\0';
+    auto written = std::to_chars(value, value + sizeof value - 1, read, std::chars_format::fixed, 6);
+    if (written.ec != std::errc()) written = std::to_chars(value, value + sizeof value - 1, read);
+    *written.ptr = '\0';
     std::fprintf(out, "  %3d \"%s\" = \"%s\" \"%s\" value %s\n", i, name.c_str(), display.c_str(),
                  label.c_str(), value);
   }
