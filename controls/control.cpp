@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <limits>
 
 #include "core/bound_parameters.h"
@@ -23,15 +21,10 @@ namespace {
 constexpr int32_t kRowIgnoresPrograms = 2;
 const std::array<double, 4> kDefaultRange{10.0, 0.0, 10.0, 0.0};
 
-// Every value text of a control is read as a number here (strtod), so that the texts GetValueText
-// wrote read back exactly; infinities and NaN are read as such, for the caller to bring within range.
-double text_to_double(std::string_view text) {
-  char buffer[64];
-  if (text.size() >= sizeof buffer) return std::strtod(std::string(text).c_str(), nullptr);
-  std::memcpy(buffer, text.data(), text.size());
-  buffer[text.size()] = '\0';
-  return std::strtod(buffer, nullptr);
-}
+// Every value text of a control is read as a number here, whatever the locale, so that the texts
+// GetValueText wrote read back exactly; infinities and NaN are read as such, for the caller to bring
+// within range.
+double text_to_double(std::string_view text) { return read_value_number(text); }
 }  // namespace
 
 CControl::CControl(const Module_Info* type) : CUG(type) {
@@ -46,10 +39,7 @@ CControl::~CControl() = default;
 
 std::string CControl::FormatValue(double value) {
   const double v = static_cast<float>(value);
-  const char* format = v < 1.0 ? "%.3f" : v < 100.0 ? "%.2f" : "%.1f";
-  char text[64];
-  std::snprintf(text, sizeof text, format, v);
-  return text;
+  return float_to_string(v, v < 1.0 ? 3 : v < 100.0 ? 2 : 1);
 }
 
 void CControl::SetDatatype(int32_t datatype) {
@@ -258,7 +248,14 @@ ug_base* CControl::CreateDspUnit() {
 void CControl::Refresh() {
   auto* twin = dynamic_cast<ug_control*>(GetDspUnit());
   if (!twin) return;
-  ParseValueText(GetCurrentProgram(), twin->value_as_text());
+  const int program = GetCurrentProgram();
+  // A number comes back as the number the twin plays: a text on the way would round it.
+  if (datatype_ == kDatatypeText) {
+    ParseValueText(program, twin->value_as_text());
+  } else {
+    StoreReadValue(program, twin->value_as_number());
+    HandValueToTwin(program);
+  }
   SetModified();
   notify_value_changed_quiet();
 }

@@ -6,6 +6,8 @@
 #include <cstdlib>
 
 #include "core/bound_parameters.h"
+#include "core/generic_parameter.h"
+#include "engine/utilities.h"
 #include "platform/classlib/archive.h"
 
 RV_IMPLEMENT_SERIAL(Ctl_Env_Edit, 1)
@@ -51,7 +53,7 @@ void Ctl_Env_Edit::ParseSegments() {
     // A number between two marks; marks missing or out of order give an empty text, read as 0.
     const auto number = [&](size_t from, size_t to) {
       if (from == std::string_view::npos || to == std::string_view::npos || from + 1 > to) return 0.0f;
-      return static_cast<float>(std::strtod(std::string(rest.substr(from + 1, to - from - 1)).c_str(), nullptr));
+      return static_cast<float>(read_value_number(rest.substr(from + 1, to - from - 1)));
     };
     const int32_t index = static_cast<int32_t>(points_.size());
     points_.push_back({number(comma, close), number(open, comma)});
@@ -65,11 +67,9 @@ void Ctl_Env_Edit::ParseSegments() {
 std::string Ctl_Env_Edit::FormatSegments() const {
   std::string text;
   for (size_t i = 0; i < points_.size(); ++i) {
-    char point[128];
-    std::snprintf(point, sizeof point, "(%f,%f)", static_cast<double>(points_[i].time),
-                  static_cast<double>(points_[i].level));
     if (static_cast<int32_t>(i) == sustain_) text += 'S';
-    text += point;
+    // The "C" form whatever the locale: a decimal comma would split the pair.
+    text += '(' + float_to_string(points_[i].time) + ',' + float_to_string(points_[i].level) + ')';
   }
   return text;
 }

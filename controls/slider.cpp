@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 #include "core/plug.h"
+#include "engine/utilities.h"
 
 RV_IMPLEMENT_SERIAL(Ctl_Slider, 1)
 
@@ -33,8 +32,9 @@ bool Ctl_Slider::IsButtonAppearance(int appearance) {
   return appearance == 4 || appearance == 5 || appearance == 6 || appearance == 8 || appearance == 9;
 }
 
-double Ctl_Slider::GetValueDouble(int program) {
-  const double v = CControl::GetValueDouble(program);
+double Ctl_Slider::GetValueDouble(int program) { return AsPlayed(CControl::GetValueDouble(program)); }
+
+double Ctl_Slider::AsPlayed(double v) const {
   if (!IsButtonAppearance(GetAppearance())) return v;
   const double lo = PlugDouble("Lo Value");
   const double hi = PlugDouble("Hi Value");
@@ -51,11 +51,8 @@ std::pair<double, double> Ctl_Slider::GetValueRange() const {
 }
 
 void Ctl_Slider::SetRangeFromPlug(const std::array<double, 4>& range) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.3f", range[3]);
-  if (CPlug2* lo = FindPlug("Lo Value")) lo->SetValueText(text);
-  std::snprintf(text, sizeof text, "%.3f", range[2]);
-  if (CPlug2* hi = FindPlug("Hi Value")) hi->SetValueText(text);
+  if (CPlug2* lo = FindPlug("Lo Value")) lo->SetValueText(float_to_string(range[3], 3));
+  if (CPlug2* hi = FindPlug("Hi Value")) hi->SetValueText(float_to_string(range[2], 3));
 }
 
 float Ctl_Slider::get_normalized() const {
@@ -73,7 +70,16 @@ void Ctl_Slider::set_normalized(float normalized) {
     generic_parameter::set_normalized(normalized);
     return;
   }
+  SetValueDouble(-1, ValueOfNormalized(normalized));
+}
+
+double Ctl_Slider::ValueOfNormalized(float normalized) const {
   const double lo = PlugDouble("Lo Value");
   const double hi = PlugDouble("Hi Value");
-  SetValueDouble(-1, lo + (hi - lo) * normalized);
+  return lo + (hi - lo) * normalized;
+}
+
+std::string Ctl_Slider::get_display_text_of(float normalized) const {
+  if (get_datatype() != kDatatypeDouble) return CControl::get_display_text_of(normalized);
+  return FormatValue(AsPlayed(ValueOfNormalized(normalized)));
 }

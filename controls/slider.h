@@ -29,8 +29,15 @@ class Ctl_Slider : public CControl {
   bool is_option() const override { return true; }
   float get_normalized() const override;
   void set_normalized(float normalized) override;
+  std::string get_display_text_of(float normalized) const override;
 
   // The value of "Appearance" as an integer; 0 when the plug is missing.
   int GetAppearance() const;
   static bool IsButtonAppearance(int appearance);
+
+ private:
+  // The value set_normalized stores: Lo to Hi.
+  double ValueOfNormalized(float normalized) const;
+  // A button's value is the nearer of Lo and Hi; a slider's is v.
+  double AsPlayed(double v) const;
 };

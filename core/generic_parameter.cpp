@@ -74,21 +74,26 @@ float generic_parameter::get_normalized() const {
   }
 }
 
+namespace {
+
+// The list value a normalised value names: anything but NaN lands within int, whatever the host
+// sent.
+int32_t list_value_of(const generic_parameter& parameter, float normalized) {
+  int32_t lowest = 0;
+  int32_t highest = 0;
+  get_enum_range(parameter.get_list_spec(), lowest, highest);
+  const double value = std::floor((static_cast<double>(highest) - lowest) * normalized + lowest + 0.5);
+  return static_cast<int32_t>(std::fmin(std::fmax(value, std::numeric_limits<int32_t>::min()),
+                                        std::numeric_limits<int32_t>::max()));
+}
+
+}  // namespace
+
 void generic_parameter::set_normalized(float normalized) {
   switch (get_datatype()) {
-    case kDatatypeList: {
-      // NaN names no value; anything else lands within int, whatever the host sent.
-      if (std::isnan(normalized)) return;
-      int32_t lowest = 0;
-      int32_t highest = 0;
-      get_enum_range(get_list_spec(), lowest, highest);
-      const double value =
-          std::floor((static_cast<double>(highest) - lowest) * normalized + lowest + 0.5);
-      const double clamped = std::fmin(std::fmax(value, std::numeric_limits<int32_t>::min()),
-                                       std::numeric_limits<int32_t>::max());
-      set_text(int_to_string(static_cast<int32_t>(clamped)));
+    case kDatatypeList:
+      if (!std::isnan(normalized)) set_text(int_to_string(list_value_of(*this, normalized)));
       break;
-    }
     case kDatatypeBool:
       set_text(normalized > 0.5f ? "1" : "0");
       break;
@@ -106,6 +111,19 @@ std::string generic_parameter::get_display_text() const {
     default:
       return get_text();
   }
+}
+
+std::string generic_parameter::get_display_text_of(float normalized) const {
+  switch (get_datatype()) {
+    case kDatatypeList:
+      if (std::isnan(normalized)) break;
+      return enum_text_of_value(get_list_spec(), list_value_of(*this, normalized));
+    case kDatatypeBool:
+      return normalized > 0.5f ? "true" : "false";
+    default:
+      break;
+  }
+  return get_display_text();
 }
 
 int generic_parameter::get_min() const {

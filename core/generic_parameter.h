@@ -53,6 +53,9 @@ class generic_parameter : public Notifier {
   virtual bool is_editable() const = 0;
   virtual std::string get_text() const = 0;
   virtual std::string get_display_text() const;
+  // The text get_display_text would give once set_normalized(normalized) had stored its value,
+  // without storing it.
+  virtual std::string get_display_text_of(float normalized) const;
   virtual void set_text(const std::string& text) = 0;
   virtual std::string get_name() const = 0;
   virtual void set_name(const std::string& name) = 0;

@@ -150,6 +150,8 @@ class ug_control : public ug_base {
   // Render: normalised 0..1; true when the value changed.
   virtual bool set_from_midi_value(float normalised) { return false; }
   virtual std::string value_as_text() { return {}; }
+  // GUI: the value as the document control stores it, as a number (a text would round it).
+  virtual double value_as_number();
   virtual float get_normalised_value() { return 0.0f; }
   // Render: the 14-bit value (clamped to full scale) reaches the module and the panel.
   virtual void apply_midi_value();

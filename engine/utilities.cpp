@@ -207,11 +207,15 @@ std::string int_to_string(int32_t value) {
   return std::string(buffer, result.ptr);
 }
 
-std::string float_to_string(double value) {
+char* write_fixed(char* first, char* last, double value, int decimals) {
+  const auto result = std::to_chars(first, last, value, std::chars_format::fixed, decimals);
+  return result.ec == std::errc() ? result.ptr : first;
+}
+
+std::string float_to_string(double value, int decimals) {
   char buffer[400];  // the widest double in fixed notation has 309 digits before the point
-  const auto result =
-      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
-  return std::string(buffer, result.ptr);
+  decimals = std::clamp(decimals, 0, 60);
+  return std::string(buffer, write_fixed(buffer, buffer + sizeof buffer, value, decimals));
 }
 
 std::string underscores_to_spaces(std::string_view text) {

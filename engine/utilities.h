@@ -43,7 +43,11 @@ void copy_string_bounded(std::string_view text, char* buffer, std::size_t buffer
 int32_t make_four_char_code(std::string_view text);
 
 std::string int_to_string(int32_t value);
-std::string float_to_string(double value);  // six decimals, like "%f"
+// Fixed notation with the given decimals, like "%.*f" in the "C" locale whatever LC_NUMERIC says.
+std::string float_to_string(double value, int decimals = 6);
+// The same into [first, last) without allocating (render may call it); the end of the text, or
+// first when it does not fit.
+char* write_fixed(char* first, char* last, double value, int decimals);
 std::string underscores_to_spaces(std::string_view text);
 
 // File names in patches are Windows paths: '\' and '/' both separate folders, and an extension is

@@ -38,12 +38,20 @@ void param_info::OnNotify(Notifier* source, int code, intptr_t data) {
     return;
   }
   if (code != kNotifyValueChanged || parameter == nullptr) return;
+  // The host's own value, stored or come back from the engine, stays as the host set it: the
+  // document may hold it only to its own precision.
+  if (host_write_in_progress) return;
   // A display refresh (quiet) is still a change the host has not heard of, when it came from
-  // MIDI or a program change in the patch; only the echo of the host's own value is not.
-  const bool echo = data == kValueChangedQuiet && host_echo_pending.exchange(false);
+  // MIDI or a program change in the patch; only the echo of the host's own value is not. It is the
+  // echo when the document shows what the host's value shows: a program change that came first
+  // shows something else.
+  if (data == kValueChangedQuiet && host_echo_pending.exchange(false) &&
+      parameter->get_display_text() == parameter->get_display_text_of(cached_value.load()))
+    return;
   const float value = parameter->get_normalized();
+  holds_host_value.store(false);
   if (value == cached_value.exchange(value)) return;
-  if (!echo && !host_write_in_progress && !owner->IsHostCallInProgress()) owner->setParameterAutomated(index, value);
+  if (!owner->IsHostCallInProgress()) owner->setParameterAutomated(index, value);
 }
 
 namespace {
@@ -168,7 +176,17 @@ void RvVst::resume() {
 void RvVst::suspend() {
   WaitForProcessingToEnd();
   app_.StopEngineInPlace();
-  for (const auto& record : parameter_records_) record->twin = nullptr;
+  for (const auto& record : parameter_records_) {
+    record->twin = nullptr;
+    // A host value the document has not taken yet (no idle call came since it reached the
+    // engine, or the engine never saw it) goes there now, or the next start would play the old.
+    const bool pending = record->changed_by_host.exchange(false);
+    const bool echo_pending = record->host_echo_pending.exchange(false);
+    if ((pending || echo_pending) && record->parameter) {
+      host_call_scope scope(record->host_write_in_progress);
+      record->parameter->set_normalized(record->cached_value.load());
+    }
+  }
 }
 
 // Render. The events are copied: a host may give several blocks before one processing call.
@@ -284,6 +302,7 @@ void RvVst::setParameter(int32_t index, float value) {
   if (record == nullptr || std::isnan(value)) return;
   value = std::clamp(value, 0.0f, 1.0f);
   if (value == record->cached_value.exchange(value)) return;
+  record->holds_host_value.store(true);
   record->changed_by_host.store(true);
   if (RvAudioMaster* master = app_.GetAudioMaster()) {
     master->SetParametersChanged();
@@ -307,7 +326,15 @@ void RvVst::getParameterName(int32_t index, char* text) {
 void RvVst::getParameterDisplay(int32_t index, char* text) {
   if (text == nullptr) return;
   param_info* record = Record(index);
-  copy_text(text, 32, record ? record->parameter->get_display_text() : std::string());
+  if (record == nullptr) {
+    copy_text(text, 32, std::string());
+    return;
+  }
+  // While the host's value is on its way to the document, the document's text is an older one.
+  const std::string display = record->holds_host_value.load()
+                                  ? record->parameter->get_display_text_of(record->cached_value.load())
+                                  : record->parameter->get_display_text();
+  copy_text(text, 32, display);
 }
 
 void RvVst::getParameterLabel(int32_t index, char* label) {

@@ -38,8 +38,12 @@ class param_info : public Notifiable {
   std::atomic<bool> changed_by_host{false};
   bool host_write_in_progress = false;
   // Set on the audio thread when a host value went to the control's DSP module: the display
-  // refresh that follows brings the host's own value back and is not reported to it.
+  // refresh that follows brings the host's own value back; it is not reported to the host and
+  // leaves the cached value as the host set it.
   std::atomic<bool> host_echo_pending{false};
+  // The cached value is one the host set and the patch has not changed since: the host reads
+  // back that value and a text made from it, whether the document has caught up or not.
+  std::atomic<bool> holds_host_value{false};
 };
 
 class RvVst : public AudioEffectX, public HostPortRegistry {

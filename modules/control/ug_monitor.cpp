@@ -1,6 +1,8 @@
 #include "modules/control/ug_monitor.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "engine/utilities.h"
@@ -94,8 +96,12 @@ void ug_monitor::on_plug_state_change(uint32_t time, connector* c, int32_t state
                   static_cast<uint32_t>(static_cast<double>(within) * 1000.0 / rate), within);
     print_line(*this, line);
   }
-  std::snprintf(line, sizeof line, "Inp Status %s.   %.2f V", state_name(state),
-                static_cast<double>(get_plug(PN_SIGNAL_IN)->GetSample() * 10.0f));
+  // Numbers in the "C" form whatever the host's locale, formatted without allocating.
+  int used = std::snprintf(line, sizeof line, "Inp Status %s.   ", state_name(state));
+  used = std::clamp(used, 0, static_cast<int>(sizeof line) - 1);
+  char* end = write_fixed(line + used, line + sizeof line - 3,
+                          static_cast<double>(get_plug(PN_SIGNAL_IN)->GetSample() * 10.0f), 2);
+  std::memcpy(end, " V", 3);
   print_line(*this, line);
   input_state_ = state;
   request_gui_update();
@@ -120,7 +126,8 @@ void ug_monitor::periodic_print() {
     if (!voltage_printed_ || v != last_printed_voltage_) {
       voltage_printed_ = true;
       last_printed_voltage_ = v;
-      std::snprintf(line, sizeof line, "%.3f Volts\n", static_cast<double>(v * 10.0f));
+      char* end = write_fixed(line, line + sizeof line - 8, static_cast<double>(v * 10.0f), 3);
+      std::memcpy(end, " Volts\n", 8);
       print_line(*this, line);
     }
   } else if (disp_mode_ == MODE_DENORMAL_COUNT && denormal_count_ != last_printed_count_) {

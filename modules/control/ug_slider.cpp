@@ -1,8 +1,6 @@
 #include "modules/control/ug_slider.h"
 
-#include <cstdio>
-
-
+#include "engine/utilities.h"
 
 namespace {
 constexpr const char* kAppearanceList =
@@ -64,11 +62,9 @@ bool ug_slider::set_from_midi_value(float normalised) {
   return true;
 }
 
-std::string ug_slider::value_as_text() {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.3f", value() * 10.0f);
-  return text;
-}
+std::string ug_slider::value_as_text() { return float_to_string(value_as_number(), 3); }
+
+double ug_slider::value_as_number() { return static_cast<double>(value()) * 10.0; }
 
 // Render.
 float ug_slider::get_normalised_value() {

@@ -34,6 +34,7 @@ class ug_slider : public ug_control {
   bool set_from_midi_value(float normalised) override;
   // GUI: the value in volts, as the document control parses it.
   std::string value_as_text() override;
+  double value_as_number() override;
   // Render: the position between "Lo Value" and "Hi Value", not clamped (0 when they meet).
   float get_normalised_value() override;
 

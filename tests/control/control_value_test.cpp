@@ -224,6 +224,18 @@ TEST(ControlValues, ControllerValuesMapBetweenLoAndHi) {
   }
 }
 
+// MIDI or a host moved the twin: the document takes the twin's number as it is, not rounded to
+// the readout's three decimals.
+TEST(ControlValues, TheDocumentTakesTheTwinsValueUnrounded) {
+  SliderRig rig;
+  rig.set_range(0, 10);
+  rig.open_settled();
+  ASSERT_TRUE(rig.twin->set_from_midi_value(0.123456f));
+  rig.document.Refresh();
+  EXPECT_NEAR(rig.document.GetValueDouble(0), 1.23456, 1e-6);
+  EXPECT_EQ(rig.document.GetValueText(0), "1.23");
+}
+
 TEST(ControlValues, ARepeatedAutomationValueNeitherWakesTheSliderNorTouchesItsOutput) {
   SliderRig rig;
   rig.open_settled();

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/comma_locale.h"
+
 namespace {
 
 TEST(Utilities, SetFlagBitsReportsWhetherTheWordWasAlreadySo) {
@@ -87,40 +89,18 @@ TEST(Utilities, StringToFloatReadsTheLongestDecimalPrefix) {
   EXPECT_EQ(string_to_float("0.0001e-99999"), 0.0);
 }
 
-// Hosts may set LC_NUMERIC to a locale with a decimal comma. Machines without one get a minimal
-// one compiled into a private folder.
-bool select_decimal_comma_locale(const std::filesystem::path& folder) {
-  auto comma = [] { return std::localeconv()->decimal_point[0] == ','; };
-  for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8"})
-    if (std::setlocale(LC_NUMERIC, name) && comma()) return true;
-  std::filesystem::create_directories(folder);
-  std::ofstream(folder / "comma.src")
-      << "LC_NUMERIC\ndecimal_point \",\"\nthousands_sep \".\"\ngrouping 3;3\nEND LC_NUMERIC\n";
-  const std::string command = "localedef -c -i '" + (folder / "comma.src").string() +
-                              "' -f UTF-8 '" + (folder / "xx_COMMA.UTF-8").string() +
-                              "' >/dev/null 2>&1";
-  [[maybe_unused]] const int status = std::system(command.c_str());
-  ::setenv("LOCPATH", folder.c_str(), 1);
-  return std::setlocale(LC_NUMERIC, "xx_COMMA.UTF-8") && comma();
-}
-
 TEST(Utilities, NumberTextIgnoresTheProcessLocale) {
-  const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("rv_core_locale_" + std::to_string(::getpid()));
-  const bool selected = select_decimal_comma_locale(folder);
-  if (selected) {
-    char printed[32];
-    std::snprintf(printed, sizeof printed, "%.1f", 2.5);
-    EXPECT_STREQ(printed, "2,5");  // the locale is in force
-    EXPECT_DOUBLE_EQ(string_to_float("2.5"), 2.5);
-    EXPECT_DOUBLE_EQ(string_to_float("2,5"), 2.0);
-    EXPECT_EQ(float_to_string(2.5), "2.500000");
-    EXPECT_EQ(int_to_string(1234567), "1234567");
-  }
-  std::setlocale(LC_NUMERIC, "C");
-  ::unsetenv("LOCPATH");
-  std::filesystem::remove_all(folder);
-  if (!selected) GTEST_SKIP() << "no locale with a decimal comma available";
+  const fixture::comma_locale comma;
+  if (!comma.select()) GTEST_SKIP() << "no locale with a decimal comma available";
+  char printed[32];
+  std::snprintf(printed, sizeof printed, "%.1f", 2.5);
+  EXPECT_STREQ(printed, "2,5");  // the locale is in force
+  EXPECT_DOUBLE_EQ(string_to_float("2.5"), 2.5);
+  EXPECT_DOUBLE_EQ(string_to_float("2,5"), 2.0);
+  EXPECT_EQ(float_to_string(2.5), "2.500000");
+  EXPECT_EQ(float_to_string(0.12345, 3), "0.123");
+  EXPECT_EQ(float_to_string(-2.5, 0), "-2");
+  EXPECT_EQ(int_to_string(1234567), "1234567");
 }
 
 TEST(Utilities, StringToIntInARadix) {

@@ -7,6 +7,7 @@
 #include "controls/env_edit.h"
 #include "modules/sound/envelope_ms.h"
 #include "tests/sound/filter_rig.h"
+#include "tests/support/comma_locale.h"
 
 namespace {
 
@@ -192,6 +193,18 @@ TEST(MultistageEnv, EditorBuildsRecordsFromItsPoints) {
   const std::vector<S> odd = editor.BuildSegmentRecords();
   EXPECT_FLOAT_EQ(odd[1].slope, 0.5f / 0.0001f);  // two points at one time
   EXPECT_EQ(odd[2].level, 0.0f);                  // numbers the envelope cannot play
+}
+
+// A host with a decimal comma: the points' text keeps its points, and reads back as it was.
+TEST(MultistageEnv, EditorPointsTextIgnoresTheProcessLocale) {
+  const fixture::comma_locale comma;
+  if (!comma.select()) GTEST_SKIP() << "no locale with a decimal comma available";
+  Ctl_Env_Edit editor;
+  editor.SetValueText(-1, "(0.25,0.5)S(1.5,0.75)");
+  editor.ParseSegments();
+  const std::vector<env_seg> expected = {{0.5f, 0.25f}, {0.75f, 1.5f}};
+  EXPECT_EQ(editor.GetPoints(), expected);
+  EXPECT_EQ(editor.FormatSegments(), "(0.250000,0.500000)S(1.500000,0.750000)");
 }
 
 }  // namespace

@@ -49,19 +49,22 @@ TEST_F(ParamInfo, CachesTheNormalisedValueAndTellsTheHostOfChanges) {
   EXPECT_EQ(automated.size(), 1u);
 }
 
-TEST_F(ParamInfo, OnlyTheHostsOwnChangesAreNotSentBack) {
-  // The display refresh that brings back a value the host sent to the engine.
+TEST_F(ParamInfo, OnlyTheHostsOwnChangesAreNotSentBackAndTheyKeepTheHostsValue) {
+  // The display refresh that brings back a value the host sent to the engine: the document holds
+  // it only to its own precision, the host reads back what it set.
+  record.cached_value = 0.123456f;
   record.host_echo_pending = true;
-  parameter->set_text("6");
+  parameter->set_text("1.235");
   parameter->notify_value_changed_quiet();
-  EXPECT_FLOAT_EQ(record.cached_value, 0.6f);
+  EXPECT_EQ(record.cached_value, 0.123456f);
   EXPECT_FALSE(record.host_echo_pending);
 
+  record.cached_value = 0.654321f;
   record.host_write_in_progress = true;
-  parameter->set_text("7");
+  parameter->set_text("6.54");
   parameter->notify_value_changed();
   record.host_write_in_progress = false;
-  EXPECT_FLOAT_EQ(record.cached_value, 0.7f);
+  EXPECT_EQ(record.cached_value, 0.654321f);
   EXPECT_TRUE(automated.empty());
 
   // A refresh after MIDI changed the value in the patch is news to the host.
@@ -82,4 +85,25 @@ TEST_F(ParamInfo, AnEchoThatChangesNothingIsStillConsumed) {
 TEST_F(ParamInfo, ForgetsAParameterThatGoesAway) {
   parameter.reset();
   EXPECT_EQ(record.parameter, nullptr);
+}
+
+// A list of five entries: the echo is told from a patch change that came first by what the
+// document shows.
+TEST_F(ParamInfo, AnEchoIsWhatShowsTheHostsValue) {
+  TestParameter mode("Mode", kDatatypeList, "A,B,C,D,E", "0");
+  param_info list;
+  list.init(effect.get(), &mode, 1);
+  list.cached_value = 0.55f;  // the host's value, which names "C"
+  list.host_echo_pending = true;
+  mode.set_text("2");
+  mode.notify_value_changed_quiet();
+  EXPECT_EQ(list.cached_value, 0.55f);
+  EXPECT_TRUE(automated.empty());
+
+  list.host_echo_pending = true;
+  mode.set_text("4");  // a program change reached the document before the echo
+  mode.notify_value_changed_quiet();
+  EXPECT_EQ(list.cached_value, 1.0f);
+  ASSERT_EQ(automated.size(), 1u);
+  EXPECT_EQ(automated[0].index, 1);
 }

@@ -40,6 +40,12 @@ const char* const kUsage =
     "  --save-chunk FILE       write the bytes of effGetChunk after the run\n"
     "  --program-chunk         the chunk calls use the one-program form\n"
     "  --print-end             print the current program and the parameters after the run\n"
+    "  --print-stopped         print them again after the engine stops\n"
+    "  --save-chunk-stopped FILE\n"
+    "                          write the bytes of effGetChunk after the engine stops\n"
+    "  --no-idle               make no effIdle calls while rendering\n"
+    "  --locale NAME           setlocale(LC_ALL, NAME) before loading; the parameter lines stay\n"
+    "                          in the \"C\" form\n"
     "  --editor                instead of rendering, open the plug-in's editor in a host window\n"
     "                          on $DISPLAY and report the windows inside it\n"
     "  --idle MS               with --editor: call effEditIdle and effIdle for MS after each\n"
@@ -169,7 +175,8 @@ bool parse_options(int argc, const char* const* argv, host_options& options, std
     };
 
     if (name == "--print" || name == "--accumulate" || name == "--help" || name == "-h" ||
-        name == "--print-end" || name == "--program-chunk" || name == "--editor" || name == "--focus-click") {
+        name == "--print-end" || name == "--program-chunk" || name == "--editor" || name == "--focus-click" ||
+        name == "--print-stopped" || name == "--no-idle") {
       if (has_value) return bad("takes no value");
       if (name == "--print")
         options.print = true;
@@ -177,6 +184,10 @@ bool parse_options(int argc, const char* const* argv, host_options& options, std
         options.accumulate = true;
       else if (name == "--print-end")
         options.print_end = true;
+      else if (name == "--print-stopped")
+        options.print_stopped = true;
+      else if (name == "--no-idle")
+        options.no_idle = true;
       else if (name == "--editor")
         options.editor = true;
       else if (name == "--focus-click")
@@ -244,10 +255,14 @@ bool parse_options(int argc, const char* const* argv, host_options& options, std
     } else if (name == "--parent-id") {
       if (!parse_number(value, options.parent_id)) return bad("not a window id");
       options.parent_given = true;
+    } else if (name == "--locale") {
+      options.locale = value;
     } else if (name == "--load-chunk") {
       options.load_chunk_path = value;
     } else if (name == "--save-chunk") {
       options.save_chunk_path = value;
+    } else if (name == "--save-chunk-stopped") {
+      options.save_chunk_stopped_path = value;
     } else if (name == "--input" || name == "--input-wav") {
       if (have_input) return bad("only one input signal may be given");
       have_input = true;

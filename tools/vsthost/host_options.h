@@ -55,8 +55,12 @@ struct host_options {
   std::vector<host_action> actions;  // in the order given
   std::string load_chunk_path;       // handed to effSetChunk before the engine starts
   std::string save_chunk_path;       // effGetChunk after the run
+  std::string save_chunk_stopped_path;  // effGetChunk once the engine has stopped
   bool program_chunk = false;        // the one-program form of both
   bool print_end = false;
+  bool print_stopped = false;  // the parameters again once the engine has stopped
+  bool no_idle = false;        // no effIdle between blocks, as hosts with the editor closed
+  std::string locale;          // setlocale(LC_ALL) before the plug-in is loaded
   bool help = false;
   // The editor session, which replaces rendering.
   bool editor = false;

@@ -1,6 +1,7 @@
 // vsthost: loads one VST 2 plug-in as a host does, renders a span of audio through it and reports
 // what happened, for people and for the end-to-end tests.
 #include <cinttypes>
+#include <clocale>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -45,11 +46,11 @@ bool load_chunk(const vsthost::host_options& options, vsthost::host_plugin& host
 }
 
 // The bytes of effGetChunk go to a file.
-bool save_chunk(const vsthost::host_options& options, vsthost::host_plugin& host) {
+bool save_chunk(const vsthost::host_options& options, vsthost::host_plugin& host, const std::string& path) {
   void* data = nullptr;
   const intptr_t size = host.dispatch(effGetChunk, options.program_chunk ? 1 : 0, 0, &data);
   std::printf("getChunk gave %" PRIdPTR " bytes\n", size);
-  std::ofstream file(options.save_chunk_path, std::ios::binary);
+  std::ofstream file(path, std::ios::binary);
   if (size > 0 && data != nullptr) file.write(static_cast<const char*>(data), size);
   return static_cast<bool>(file.flush());
 }
@@ -108,6 +109,12 @@ int main(int argc, char** argv) {
   settings.host_version = options.host_version;
   settings.sample_rate = options.sample_rate;
   settings.max_block = options.max_block();
+  // A locale that defines only some categories still sets the number format.
+  if (!options.locale.empty() && std::setlocale(LC_ALL, options.locale.c_str()) == nullptr &&
+      std::setlocale(LC_NUMERIC, options.locale.c_str()) == nullptr) {
+    std::fprintf(stderr, "vsthost: no locale %s\n", options.locale.c_str());
+    return kFailed;
+  }
   vsthost::host_plugin host(settings);
   if (!host.load(options.plugin)) {
     std::fprintf(stderr, "vsthost: cannot load %s: %s\n", options.plugin.c_str(),
@@ -147,15 +154,18 @@ int main(int argc, char** argv) {
   const bool rendered = vsthost::render(host, options, output, error);
   if (options.print_end) vsthost::print_parameters(stdout, host);
   bool saved = true;
-  if (!options.save_chunk_path.empty()) saved = save_chunk(options, host);
+  if (!options.save_chunk_path.empty()) saved = save_chunk(options, host, options.save_chunk_path);
   host.dispatch(effStopProcess);
   host.dispatch(effMainsChanged, 0, 0);
+  if (options.print_stopped) vsthost::print_parameters(stdout, host);
+  if (!options.save_chunk_stopped_path.empty())
+    saved = save_chunk(options, host, options.save_chunk_stopped_path) && saved;
   host.close();
   effect = nullptr;
 
   int status = kDone;
   if (!saved) {
-    std::fprintf(stderr, "vsthost: cannot write %s\n", options.save_chunk_path.c_str());
+    std::fprintf(stderr, "vsthost: cannot write the chunk file\n");
     status = kFailed;
   }
   if (!rendered) {

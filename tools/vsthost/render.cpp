@@ -153,7 +153,7 @@ bool render(host_plugin& host, const host_options& options, wav_audio& output, s
     }
     process(effect, in_pointers.data(), out_pointers.data(), frames);
     // Hosts call the idle operation from their GUI thread at 10 to 20 Hz; once per block here.
-    host.dispatch(effIdle);
+    if (!options.no_idle) host.dispatch(effIdle);
     for (size_t c = 0; c < out_buffers.size(); ++c)
       std::copy_n(out_buffers[c].data(), frames, output.channels[c].data() + start);
     start += frames;

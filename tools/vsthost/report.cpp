@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cinttypes>
 #include <cmath>
+#include <system_error>
 
 namespace vsthost {
 namespace {
@@ -191,8 +193,14 @@ void print_parameters(std::FILE* out, host_plugin& host) {
     const std::string name = printable(host.text(effGetParamName, i));
     const std::string display = printable(host.text(effGetParamDisplay, i));
     const std::string label = printable(host.text(effGetParamLabel, i));
-    std::fprintf(out, "  %3d \"%s\" = \"%s\" \"%s\" value %.6f\n", i, name.c_str(), display.c_str(),
-                 label.c_str(), static_cast<double>(effect.getParameter(&effect, i)));
+    // A point, whatever the locale, so that one reader takes every run's lines.
+    char value[64];
+    const double read = static_cast<double>(effect.getParameter(&effect, i));
+    auto written = std::to_chars(value, value + sizeof value - 1, read, std::chars_format::fixed, 6);
+    if (written.ec != std::errc()) written = std::to_chars(value, value + sizeof value - 1, read);
+    *written.ptr = '\0';
+    std::fprintf(out, "  %3d \"%s\" = \"%s\" \"%s\" value %s\n", i, name.c_str(), display.c_str(),
+                 label.c_str(), value);
   }
 }
 
