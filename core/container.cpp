@@ -1,6 +1,7 @@
 #include "core/container.h"
 
 #include <algorithm>
+#include <iterator>
 #include <unordered_set>
 
 #include "core/bound_parameters.h"
@@ -100,6 +101,8 @@ CDocOb* CContainer::InsertChild(std::unique_ptr<CDocOb> child) {
   child->SetContainer(this);
   if (dynamic_cast<CLine2*>(inserted))
     children_.push_back(std::move(child));
+  else if (read_heads_)
+    read_heads_->push_back(std::move(child));
   else
     children_.insert(children_.begin(), std::move(child));
   return inserted;
@@ -268,6 +271,19 @@ void CContainer::Serialize(CArchive& ar) {
 }
 
 void CContainer::ReadChildren(CArchive& ar, int32_t v) {
+  // Each head read goes in front of those read before it, as InsertChild puts it, also when the
+  // reading stops half-way.
+  ChildList heads;
+  read_heads_ = &heads;
+  struct join_heads {
+    CContainer& container;
+    ChildList& heads;
+    ~join_heads() {
+      container.read_heads_ = nullptr;
+      container.children_.insert(container.children_.begin(), std::make_move_iterator(heads.rbegin()),
+                                 std::make_move_iterator(heads.rend()));
+    }
+  } join{*this, heads};
   if (v >= 10) {
     const int32_t count = ar.ReadInt32();
     // Each stored reference takes at least its two-byte tag.

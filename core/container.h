@@ -156,6 +156,9 @@ class CContainer : public CUG_with_patches, public ContainerServices, public Eng
   void AdoptWire(CLine2* wire);
 
   ChildList children_;
+  // While the children are read: the modules and decorations read so far, which go to the head
+  // together once the list is read (one at a time, each would move all the others).
+  ChildList* read_heads_ = nullptr;
   CRavelcordDocBase* document_ = nullptr;  // only on the root container
   int32_t open_views_ = 0;
   doc_rect panel_extent_{30, 30, 530, 330};

@@ -91,6 +91,7 @@ int RvAudioMaster::Open(ug_base* root) {
   master_clock_.sample_clock = master_clock_.block_start = piece_end_ = span_start_ = 0;
   current_ = nullptr;
   run_head_ = nullptr;
+  last_inserted_ = nullptr;
   work_pending_.store(false);
   ring_not_empty_.store(false);
   restart_requested_.store(false);
@@ -302,6 +303,14 @@ void RvAudioMaster::InsertModule(ug_base* m) {
   ug_base* before = nullptr;
   ug_base* at = run_head_;
   bool passed_current = false;
+  // The list falls in order: when the last insert is the last module of m's order or higher,
+  // m goes after it, and the walk (a pass over every module of equal order) is saved.
+  ug_base* hint = last_inserted_;
+  if (!current_ && hint && hint->sort_order >= m->sort_order &&
+      (!hint->run_next || hint->run_next->sort_order < m->sort_order)) {
+    before = hint;
+    at = hint->run_next;
+  }
   while (at && at->sort_order >= m->sort_order) {
     passed_current = passed_current || at == current_;
     before = at;
@@ -314,12 +323,14 @@ void RvAudioMaster::InsertModule(ug_base* m) {
     before->run_next = m;
   else
     run_head_ = m;
+  last_inserted_ = m;
   // In front of the module being rendered it misses this piece and starts at its end.
   m->SetClock(current_ && !passed_current ? piece_end_ : master_clock_.sample_clock);
 }
 
 // Render: the module keeps its next pointer, so a walk that is on it can go on.
 void RvAudioMaster::RemoveModule(ug_base* m) {
+  if (m == last_inserted_) last_inserted_ = nullptr;
   if (m != run_head_ && !m->run_prev) return;
   if (m->run_prev)
     m->run_prev->run_next = m->run_next;

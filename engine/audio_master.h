@@ -121,6 +121,9 @@ class RvAudioMaster : public EventProcessor, public AudioMasterInterface {
   uint32_t span_start_ = 0;
   ug_base* run_head_ = nullptr;
   ug_base* current_ = nullptr;
+  // The module inserted last, while it stays on the run list: engine start opens a voice's
+  // modules in ascending order, and a module of the same order goes straight after it.
+  ug_base* last_inserted_ = nullptr;
 
   // One writer (GUI), one reader (audio): a slot is filled before the write index publishes it.
   std::array<ring_slot, kRingSlots> ring_{};

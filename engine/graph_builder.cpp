@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <deque>
+#include <unordered_map>
 
 #include "engine/rv_exception.h"
 #include "engine/ug_base.h"
@@ -26,14 +27,6 @@ void for_each_downstream(ug_base* m, F&& f) {
   }
 }
 
-ug_base* first_unsorted_downstream(ug_base* m) {
-  ug_base* found = nullptr;
-  for_each_downstream(m, [&](ug_base* d) {
-    if (!found && d->sort_order == kUnsorted) found = d;
-  });
-  return found;
-}
-
 void reset_marks(std::vector<ug_base*>& marked) {
   for (ug_base* m : marked)
     if (m->sort_order == kMarked) m->sort_order = kUnsorted;
@@ -52,6 +45,76 @@ int32_t depth(ug_base* m, std::vector<ug_base*>& marked) {
   });
   return any ? 1 + deepest : 0;
 }
+
+// What the sort keeps for each listed module, so that a module feeding many others costs no walk
+// over all its connections each time one of them is placed (which made the sort quadratic):
+// how many of its output connections lead to a module not placed yet, and where the search for
+// its first unplaced consumer stopped last (everything before that is placed, and stays so).
+class placing {
+ public:
+  explicit placing(const std::vector<ug_base*>& modules) {
+    entries_.reserve(modules.size());
+    for (ug_base* m : modules) {
+      entry e;
+      e.plug = m->plug_count() - 1;
+      for_each_downstream(m, [&](const ug_base* d) { e.unplaced += d->sort_order < 0 ? 1 : 0; });
+      entries_.emplace(m, e);
+    }
+  }
+
+  // True when m has a consumer still unplaced; false also for a module not listed, whose
+  // connections are then looked at one by one.
+  bool waits(const ug_base* m) const {
+    auto it = entries_.find(m);
+    return it != entries_.end() && it->second.unplaced > 0;
+  }
+
+  // m has just been placed: it no longer holds back the modules that feed it.
+  void placed(ug_base* m) {
+    for (int32_t i = m->plug_count() - 1; i >= 0; --i) {
+      UPlug* p = m->get_plug(i);
+      if (p->IsOutput()) continue;
+      for (connector* c : p->connections) {
+        auto it = entries_.find(c->from->module);
+        if (it != entries_.end()) --it->second.unplaced;
+      }
+    }
+  }
+
+  // The first module fed by m that is neither placed nor marked, in the order of
+  // for_each_downstream.
+  ug_base* first_unsorted_downstream(ug_base* m) {
+    auto it = entries_.find(m);
+    entry* e = it != entries_.end() ? &it->second : nullptr;
+    int32_t plug = e ? e->plug : m->plug_count() - 1;
+    std::size_t at = e ? e->connection : 0;
+    bool settled = e != nullptr;  // everything passed so far is placed
+    for (; plug >= 0; --plug, at = 0) {
+      UPlug* p = m->get_plug(plug);
+      if (!p->IsOutput()) continue;
+      for (; at < p->connections.size(); ++at) {
+        ug_base* d = p->connections[at]->to->module;
+        if (d->sort_order >= 0) continue;
+        if (settled) {
+          e->plug = plug;
+          e->connection = at;
+          settled = false;
+        }
+        if (d->sort_order == kUnsorted) return d;
+      }
+    }
+    if (settled) e->plug = -1;
+    return nullptr;
+  }
+
+ private:
+  struct entry {
+    int32_t unplaced = 0;
+    int32_t plug = -1;
+    std::size_t connection = 0;
+  };
+  std::unordered_map<const ug_base*, entry> entries_;
+};
 
 // The sink's upstream modules join the work list; an upstream module already placed below the
 // sink closes a loop.
@@ -72,8 +135,9 @@ void check_inputs(ug_base* m, std::deque<ug_base*>& work) {
   }
 }
 
-int32_t compute_order(ug_base* q, std::deque<ug_base*>& work) {
+int32_t compute_order(ug_base* q, std::deque<ug_base*>& work, placing& placing_state) {
   if (q->sort_order >= 0) return q->sort_order;
+  if (placing_state.waits(q)) return q->sort_order;  // a consumer is not placed yet: try again later
   int32_t highest = 0;
   int32_t lowest_upstream = INT32_MAX;
   ug_base* culprit = nullptr;
@@ -104,6 +168,7 @@ int32_t compute_order(ug_base* q, std::deque<ug_base*>& work) {
     work.push_back(u);
   }
   q->sort_order = highest + kOrderStep + bonus(q);
+  placing_state.placed(q);
   if (lowest_upstream < q->sort_order) throw RvException(RV_EXCEPTION_FEEDBACK, q, culprit);
   return q->sort_order;
 }
@@ -113,16 +178,19 @@ int32_t compute_order(ug_base* q, std::deque<ug_base*>& work) {
 void sort_modules(const std::vector<ug_base*>& modules) {
   std::vector<ug_base*> marked;
   std::deque<ug_base*> work;
+  placing placing_state(modules);
+  // A placed module stays placed, so the search for the next unplaced one goes on from where the
+  // last one stopped: one walk over the list in all, however many sinks it holds.
+  auto it = modules.begin();
   for (;;) {
-    auto it = std::find_if(modules.begin(), modules.end(),
-                           [](const ug_base* m) { return m->sort_order == kUnsorted; });
+    it = std::find_if(it, modules.end(), [](const ug_base* m) { return m->sort_order == kUnsorted; });
     if (it == modules.end()) return;
 
     ug_base* sink = *it;
     for (;;) {
       sink->sort_order = kMarked;
       marked.push_back(sink);
-      ug_base* next = first_unsorted_downstream(sink);
+      ug_base* next = placing_state.first_unsorted_downstream(sink);
       if (!next) break;
       sink = next;
     }
@@ -131,12 +199,13 @@ void sort_modules(const std::vector<ug_base*>& modules) {
     const int32_t d = depth(sink, marked);
     reset_marks(marked);
     sink->sort_order = d + bonus(sink);
+    if (sink->sort_order >= 0) placing_state.placed(sink);
 
     check_inputs(sink, work);
     while (!work.empty()) {
       ug_base* q = work.front();
       work.pop_front();
-      if (compute_order(q, work) == kMarked) q->sort_order = kUnsorted;
+      if (compute_order(q, work, placing_state) == kMarked) q->sort_order = kUnsorted;
     }
   }
 }

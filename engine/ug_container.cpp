@@ -50,11 +50,52 @@ std::vector<ug_base*> raw_modules(const Voice& v) {
   return list;
 }
 
-// Ascending and stable, sorted in place (it runs at open, on the audio thread).
+using module_iterator = std::vector<std::unique_ptr<ug_base>>::iterator;
+
+bool lower_order(const std::unique_ptr<ug_base>& a, const std::unique_ptr<ug_base>& b) {
+  return a->sort_order < b->sort_order;
+}
+
+// Merges the sorted runs [first, middle) and [middle, last), stable and without a buffer: the
+// longer run is cut in half, the other at the matching place, the inner pieces change places
+// by a rotation, and each side is merged again.
+void merge_in_place(module_iterator first, module_iterator middle, module_iterator last) {
+  if (first == middle || middle == last) return;
+  if (last - first == 2) {
+    if (lower_order(*middle, *first)) std::iter_swap(first, middle);
+    return;
+  }
+  module_iterator cut_first;
+  module_iterator cut_second;
+  if (middle - first > last - middle) {
+    cut_first = first + (middle - first) / 2;
+    cut_second = std::lower_bound(middle, last, *cut_first, lower_order);
+  } else {
+    cut_second = middle + (last - middle) / 2;
+    cut_first = std::upper_bound(first, middle, *cut_second, lower_order);
+  }
+  const module_iterator joined = std::rotate(cut_first, middle, cut_second);
+  merge_in_place(first, cut_first, joined);
+  merge_in_place(joined, cut_second, last);
+}
+
+void sort_range_by_order(module_iterator first, module_iterator last) {
+  constexpr std::ptrdiff_t kShortRun = 16;
+  if (last - first <= kShortRun) {
+    for (auto it = first; it != last; ++it) std::rotate(std::upper_bound(first, it, *it, lower_order), it, it + 1);
+    return;
+  }
+  const module_iterator middle = first + (last - first) / 2;
+  sort_range_by_order(first, middle);
+  sort_range_by_order(middle, last);
+  merge_in_place(first, middle, last);
+}
+
+// Ascending and stable, sorted in place (it runs at open, on the audio thread, so it takes no
+// buffer): n log² n at worst, a single pass for a list already in order.
 void sort_by_order(std::vector<std::unique_ptr<ug_base>>& modules) {
-  auto lower = [](const auto& a, const auto& b) { return a->sort_order < b->sort_order; };
-  for (auto it = modules.begin(); it != modules.end(); ++it)
-    std::rotate(std::upper_bound(modules.begin(), it, *it, lower), it, it + 1);
+  if (std::is_sorted(modules.begin(), modules.end(), lower_order)) return;
+  sort_range_by_order(modules.begin(), modules.end());
 }
 
 // Render: back on the run list from the note's sample on, so that where the host's buffers

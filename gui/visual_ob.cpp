@@ -23,9 +23,6 @@ struct visual_state {
 };
 visual_state state;
 
-int live_windows = 0;
-std::unique_ptr<ui::canvas> shared_tile;
-
 bool same(const ui::rect& a, const ui::rect& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
@@ -663,14 +660,18 @@ void CPaintObject::Paint(ui::canvas& dc) {
 
 // --- CWndOb ---
 
-CWndOb::CWndOb() {
-  if (live_windows++ == 0) shared_tile = std::make_unique<ui::canvas>(kTileSize, kTileSize);
-}
+CWndOb::CWndOb() = default;
 
 CWndOb::~CWndOb() {
   if (state.menu_router == this) state.menu_router = nullptr;
   CWndOb::Hide();
-  if (--live_windows == 0) shared_tile.reset();
+}
+
+ui::canvas& CWndOb::repaint_tile() {
+  CWndOb* top = this;
+  while (CWndOb* up = top->GetWindowAncestor()) top = up;
+  if (!top->tile_) top->tile_ = std::make_unique<ui::canvas>(kTileSize, kTileSize);
+  return *top->tile_;
 }
 
 void CWndOb::CreateWindowOn(ui::window_tree* tree) {
@@ -703,7 +704,7 @@ void CWndOb::PaintBackground(ui::canvas& dc) { dc.fill_rect(GetLocalRect(), ui::
 
 void CWndOb::RedrawChild(CVisualOb* child) {
   ui::canvas* screen = window_ ? window_->tree().screen() : nullptr;
-  if (!screen || !shared_tile) return;
+  if (!screen) return;
   const ui::rect local = child->GetLocalRect();
   const int w = local.width();
   const int h = local.height();
@@ -712,11 +713,11 @@ void CWndOb::RedrawChild(CVisualOb* child) {
   const ui::point scroll = GetScrollOrigin();
   const ui::point origin = window_->screen_origin();
   const ui::rect client = ui::offset(window_->client_rect(), origin.x, origin.y);
+  ui::canvas& memory = repaint_tile();
   for (int ty = 0; ty < h; ty += kTileSize) {
     for (int tx = 0; tx < w; tx += kTileSize) {
       const int cx = content.x + tx;
       const int cy = content.y + ty;
-      ui::canvas& memory = *shared_tile;
       memory.set_origin({});
       memory.reset_clip();
       memory.set_origin({-cx, -cy});
@@ -729,7 +730,7 @@ void CWndOb::RedrawChild(CVisualOb* child) {
       const int sy = origin.y + cy - scroll.y;
       for (int y = 0; y < th; ++y)
         for (int x = 0; x < tw; ++x)
-          if (ui::contains(client, {sx + x, sy + y})) screen->set_pixel(sx + x, sy + y, shared_tile->pixel(x, y));
+          if (ui::contains(client, {sx + x, sy + y})) screen->set_pixel(sx + x, sy + y, memory.pixel(x, y));
     }
   }
 }

@@ -367,7 +367,8 @@ class CWndOb : public CVisualOb, public ui::window_handler {
   CVisualOb* OnToolHitTest(ui::point p);
   ui::point GetMenuPoint() const { return menu_point_; }
 
-  // Immediate repaints go through one shared tile of this size.
+  // Immediate repaints go through a tile of this size, one for each tree of windows: the
+  // top-level window owns it, so that panels on other threads share nothing.
   static constexpr int32_t kTileSize = 100;
 
  protected:
@@ -375,6 +376,10 @@ class CWndOb : public CVisualOb, public ui::window_handler {
   void CreateWindowOn(ui::window_tree* tree);
 
  private:
+  // The tile of the tree whose top this window is; made at its first immediate repaint.
+  ui::canvas& repaint_tile();
+
   ui::window* window_ = nullptr;
   ui::point menu_point_;
+  std::unique_ptr<ui::canvas> tile_;
 };

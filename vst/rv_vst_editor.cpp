@@ -38,8 +38,13 @@ bool rv_vst_editor::getRect(ERect** rect) {
 }
 
 bool rv_vst_editor::open(void* parent_window) {
+  if (parent_window != nullptr && parent_window == refused_parent_) {
+    close();
+    return false;
+  }
   std::string error;
   if (!window_.open(reinterpret_cast<uintptr_t>(parent_window), rect_.right, rect_.bottom, this, error)) {
+    if (window_.parent_was_refused()) refused_parent_ = parent_window;
     // Shown by the next idle call, as every queued text is.
     CRavelcordAppVST& app = owner_->GetApp();
     if (app.QueueMessage(error) && app.MarkUpdatePending() && !app.GetGuiUpdates().TryPush(&app))

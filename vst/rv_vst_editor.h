@@ -19,6 +19,8 @@ class rv_vst_editor : public AEffEditor, private ui::window_listener {
 
   bool getRect(ERect** rect) override;
   // False, with a queued message, when the window cannot be made (no display, a bad parent).
+  // A parent the server refused once is refused again at once, without a word to the server and
+  // without a second message: hosts that retry would otherwise pay a connection for each call.
   bool open(void* parent_window) override;
   void close() override;
   // Pumps the window's events and the tree's timers, then runs the application's idle work.
@@ -48,4 +50,5 @@ class rv_vst_editor : public AEffEditor, private ui::window_listener {
   RvPanel panel_;
   uint32_t last_tick_ms_ = 0;
   ui::x11_window window_;
+  void* refused_parent_ = nullptr;
 };

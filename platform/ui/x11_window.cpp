@@ -120,6 +120,7 @@ uintptr_t x11_window::id() const { return display_ != nullptr ? static_cast<uint
 bool x11_window::open(uintptr_t parent, int32_t width, int32_t height, window_listener* listener,
                       std::string& error) {
   close();
+  parent_refused_ = false;
   if (parent == 0) {
     error = "The editor has no parent window.";
     return false;
@@ -146,8 +147,10 @@ bool x11_window::open(uintptr_t parent, int32_t width, int32_t height, window_li
                              static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
                              CWEventMask, &attributes);
     XWindowAttributes actual{};
-    if (trap.error() != 0 || XGetWindowAttributes(display, x.window, &actual) == 0 || trap.error() != 0) {
+    const int created = trap.error();
+    if (created != 0 || XGetWindowAttributes(display, x.window, &actual) == 0 || trap.error() != 0) {
       error = "The editor cannot create its window in the host's window.";
+      parent_refused_ = created == BadWindow;
     } else if (actual.visual->c_class != TrueColor || (actual.depth != 24 && actual.depth != 32)) {
       error = "The host's window has a visual the editor cannot draw on (TrueColor of 24 or 32 bits is needed).";
       XDestroyWindow(display, x.window);

@@ -54,6 +54,8 @@ class x11_window {
   // with the reason in error and nothing left open, when there is no display, the parent is not
   // a window, the visual is not 24- or 32-bit TrueColor, or the size is not positive.
   bool open(uintptr_t parent, int32_t width, int32_t height, window_listener* listener, std::string& error);
+  // True when the last open failed because the server said the parent is no window.
+  bool parent_was_refused() const { return parent_refused_; }
   // Handles the events that have arrived, without waiting, and repaints when asked to. A button
   // press asks X for the keyboard focus for the window, as hosts need not pass it on.
   void pump();
@@ -76,6 +78,7 @@ class x11_window {
   window_listener* listener_ = nullptr;
   canvas surface_;
   bool needs_paint_ = false;
+  bool parent_refused_ = false;
 };
 
 }  // namespace ui

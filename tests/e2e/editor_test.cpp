@@ -173,12 +173,20 @@ TEST_F(Editor, TwoInstancesHaveTheirEditorsOpenAtOnceInTheirOwnWindows) {
 }
 
 // Xlib's default answer to an error is to end the process: the host must survive a bad window.
-TEST_F(Editor, AParentThatIsNoWindowIsDeclinedAndTheHostLives) {
-  const run_result r = host({"--parent-id", "4242"});
+// A host that asks again with the same parent is refused at once: the server is not asked again,
+// so the reason is given once.
+TEST_F(Editor, AParentThatIsNoWindowIsDeclinedEachTimeAndTheHostLives) {
+  const run_result r = host({"--parent-id", "4242", "--cycles", "3"});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_TRUE(has_line(r.out, "instance 0 open 1 answered 0")) << r.out;
-  EXPECT_TRUE(has_line(r.out, "instance 0 after open 1: 0 children")) << r.out;
-  EXPECT_NE(r.err.find("The editor cannot create its window"), std::string::npos) << r.err;
+  for (const char* cycle : {"1", "2", "3"}) {
+    EXPECT_TRUE(has_line(r.out, std::string("instance 0 open ") + cycle + " answered 0")) << r.out;
+    EXPECT_TRUE(has_line(r.out, std::string("instance 0 after open ") + cycle + ": 0 children")) << r.out;
+  }
+  EXPECT_TRUE(has_line(r.out, "instance 0 after effect close 0: 0 children")) << r.out;
+  const std::string reason = "The editor cannot create its window";
+  const size_t first = r.err.find(reason);
+  ASSERT_NE(first, std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(reason, first + 1), std::string::npos) << r.err;
 }
 
 TEST_F(Editor, WithoutADisplayOpenIsDeclinedWithAMessage) {

@@ -2,9 +2,12 @@
 // for, and neutral answers to calls it cannot serve. Windows on a display are tested end to end.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/os/message_service.h"
 #include "tests/effect/effect_loader.h"
@@ -104,4 +107,41 @@ TEST_F(EditorInProcess, ThePanelOpenedTwiceWithoutACloseKeepsOneBuild) {
   panel.close();
   EXPECT_TRUE(panel.tree().top_level().empty());
   EXPECT_EQ(panel.view()->GetContent(), nullptr);
+}
+
+// Hosts make and show instances on threads of their own: the panels' windows share no state.
+TEST(EditorThreads, PanelsOfTwoInstancesOpenAndPaintOnTwoThreadsAtOnce) {
+  fixture::PatchWriter patch;
+  patch.header.panel_width = 200;
+  patch.header.panel_height = 120;
+  patch.add("Slider");
+  std::array<AEffect*, 2> effects{};
+  for (AEffect*& e : effects) {
+    e = effect_loader::create_with_patch(patch.bytes(), host);
+    ASSERT_NE(e, nullptr);
+  }
+  // The skins' pictures are shared by every instance and loaded at the first panel's open: one
+  // open here first, so that the threads below only read them.
+  {
+    RvPanel first(static_cast<RvVst*>(effects[0]->object)->GetApp());
+    first.open();
+    first.close();
+  }
+  std::array<uint32_t, 2> painted{};
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < effects.size(); ++i) {
+    threads.emplace_back([&, i] {
+      for (int round = 0; round < 20; ++round) {
+        RvPanel panel(static_cast<RvVst*>(effects[i]->object)->GetApp());
+        panel.open();
+        ui::canvas target(panel.width(), panel.height());
+        panel.paint_all(target);
+        painted[i] = target.pixel(panel.width() / 2, panel.height() / 2);
+        panel.close();
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(painted[0], painted[1]);
+  for (AEffect* e : effects) e->dispatcher(e, effClose, 0, 0, nullptr, 0.0f);
 }

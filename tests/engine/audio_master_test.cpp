@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <random>
 #include <thread>
 #include <vector>
 
 #include "core/application.h"
 #include "engine/io_manager.h"
+#include "engine/ug_container.h"
 #include "platform/os/message_service.h"
 #include "tests/engine/test_modules.h"
 #include "platform/os/clock.h"
@@ -132,6 +135,64 @@ TEST(Engine, RunListKeepsDescendingSortOrderAndInsertionOrderForTies) {
   master.RemoveModule(c.get());  // not on the list: left alone
   EXPECT_EQ(a->run_next, d.get());
   EXPECT_EQ(c->run_next, d.get());  // kept, so a walk standing on c goes on
+}
+
+// Against the plain rule, over random orders with removals between the inserts: a module goes
+// after every listed module of its order or higher.
+TEST(Engine, RunListOfManyModulesFollowsThePlainRuleWhateverTheInsertsAndRemovals) {
+  RvAudioMaster master(nullptr);
+  std::mt19937 random(24);
+  std::vector<std::unique_ptr<TestRecorder>> modules;
+  for (int i = 0; i < 300; ++i)
+    modules.push_back(make_module<TestRecorder>(master, static_cast<int32_t>(random() % 6)));
+  std::vector<ug_base*> expected;
+  for (int step = 0; step < 2000; ++step) {
+    ug_base* m = modules[random() % modules.size()].get();
+    auto listed = std::find(expected.begin(), expected.end(), m);
+    if (listed != expected.end()) {
+      master.RemoveModule(m);
+      expected.erase(listed);
+    } else {
+      master.InsertModule(m);
+      auto after = std::find_if(expected.begin(), expected.end(),
+                                [&](const ug_base* e) { return e->sort_order < m->sort_order; });
+      expected.insert(after, m);
+    }
+    std::vector<ug_base*> order;
+    for (ug_base* r = master.GetRunListHead(); r; r = r->run_next) order.push_back(r);
+    ASSERT_EQ(order, expected) << "step " << step;
+  }
+}
+
+// A container opens its voice's modules in rising order, ties in list order, so the run list
+// holds them highest first with ties in list order.
+TEST(Engine, ContainerOpensItsModulesInRisingOrderStableForTies) {
+  for (const int count : {5, 17, 400}) {
+    SCOPED_TRACE(count);
+    RvAudioMaster master(nullptr);
+    master.Open(nullptr);
+    ug_container root;
+    root.SetMaster(&master);
+    std::mt19937 random(static_cast<uint32_t>(count));
+    std::vector<ug_base*> listed;
+    for (int i = 0; i < count; ++i)
+      listed.push_back(root.add_module(make_module<TestRecorder>(master, static_cast<int32_t>(random() % 9) * 4)));
+    root.open();
+    std::vector<ug_base*> rising = listed;
+    std::stable_sort(rising.begin(), rising.end(),
+                     [](const ug_base* a, const ug_base* b) { return a->sort_order < b->sort_order; });
+    std::vector<ug_base*> opened;
+    for (auto& m : root.voice_at(0).modules) opened.push_back(m.get());
+    EXPECT_EQ(opened, rising);
+    std::vector<ug_base*> run;
+    for (ug_base* r = master.GetRunListHead(); r; r = r->run_next)
+      if (r != &root) run.push_back(r);
+    std::vector<ug_base*> falling = listed;
+    std::stable_sort(falling.begin(), falling.end(),
+                     [](const ug_base* a, const ug_base* b) { return a->sort_order > b->sort_order; });
+    EXPECT_EQ(run, falling);
+    root.close();
+  }
 }
 
 TEST(Engine, ModuleWokenMidPieceBehindTheCurrentRendersThisPieceInFrontOfItTheNext) {

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <deque>
+#include <random>
 #include <vector>
 
 #include "engine/graph_builder.h"
+#include "engine/rv_exception.h"
 #include "tests/engine/test_modules.h"
 
 namespace {
@@ -11,6 +15,103 @@ namespace {
 enum { kSourceOut = 0, kSourceValue = 1, kSourceChoice = 2, kSourceText = 3, kSourceMidi = 4 };
 enum { kPassIn = 0, kPassOut = 1 };
 enum { kRecSignal = 0, kRecValue = 1, kRecChoice = 2, kRecText = 3, kRecMidi = 4 };
+
+// The order as the graph builder has always given it, step by step and without shortcuts: the
+// first unplaced module in the list leads down to a sink, which is placed, and the modules above
+// it are placed as soon as all their consumers are.
+namespace reference {
+
+constexpr int32_t kUnsorted = -1;
+constexpr int32_t kMarked = -2;
+
+int32_t bonus(const ug_base* m) { return m->HasFlag(UGF_SORTS_EARLIER) ? 200 : 0; }
+
+std::vector<ug_base*> downstream(ug_base* m) {
+  std::vector<ug_base*> list;
+  for (int32_t i = m->plug_count() - 1; i >= 0; --i)
+    if (m->get_plug(i)->IsOutput())
+      for (connector* c : m->get_plug(i)->connections) list.push_back(c->to->module);
+  return list;
+}
+
+std::vector<ug_base*> upstream(ug_base* m) {
+  std::vector<ug_base*> list;
+  for (int32_t i = m->plug_count() - 1; i >= 0; --i)
+    if (!m->get_plug(i)->IsOutput())
+      for (connector* c : m->get_plug(i)->connections) list.push_back(c->from->module);
+  return list;
+}
+
+// How far below the module the deepest path of unplaced modules ends.
+int32_t depth(ug_base* m, std::vector<ug_base*>& marked) {
+  if (m->sort_order != kUnsorted) return m->sort_order;
+  m->sort_order = kMarked;
+  marked.push_back(m);
+  std::vector<ug_base*> feeds = downstream(m);
+  int32_t deepest = INT32_MIN;
+  for (ug_base* d : feeds) deepest = std::max(deepest, depth(d, marked));
+  return feeds.empty() ? 0 : 1 + deepest;
+}
+
+void sort(const std::vector<ug_base*>& modules) {
+  for (;;) {
+    auto it = std::find_if(modules.begin(), modules.end(), [](ug_base* m) { return m->sort_order == kUnsorted; });
+    if (it == modules.end()) return;
+    ug_base* sink = *it;
+    std::vector<ug_base*> marked;
+    for (;;) {
+      sink->sort_order = kMarked;
+      marked.push_back(sink);
+      ug_base* next = nullptr;
+      for (ug_base* d : downstream(sink))
+        if (!next && d->sort_order == kUnsorted) next = d;
+      if (!next) break;
+      sink = next;
+    }
+    for (ug_base* m : marked) m->sort_order = kUnsorted;
+    marked.clear();
+    const int32_t below = depth(sink, marked);
+    for (ug_base* m : marked)
+      if (m->sort_order == kMarked) m->sort_order = kUnsorted;
+    sink->sort_order = below + bonus(sink);
+    std::deque<ug_base*> work;
+    for (ug_base* u : upstream(sink)) {
+      if (u == sink) throw RvException(RV_EXCEPTION_FEEDBACK, sink, sink);
+      if (u->sort_order == kUnsorted) {
+        u->sort_order = kMarked;
+        work.push_back(u);
+      } else if (u->sort_order >= 0 && u->sort_order < sink->sort_order) {
+        throw RvException(RV_EXCEPTION_FEEDBACK, sink, u);
+      }
+    }
+    while (!work.empty()) {
+      ug_base* q = work.front();
+      work.pop_front();
+      if (q->sort_order >= 0) continue;
+      std::vector<ug_base*> feeds = downstream(q);
+      if (std::any_of(feeds.begin(), feeds.end(), [](ug_base* f) { return f->sort_order < 0; })) {
+        q->sort_order = kUnsorted;
+        continue;
+      }
+      int32_t highest = 0;
+      for (ug_base* f : feeds) highest = std::max(highest, f->sort_order);
+      int32_t lowest = INT32_MAX;
+      ug_base* culprit = nullptr;
+      std::vector<ug_base*> later;
+      for (ug_base* u : upstream(q)) {
+        if (u == q) culprit = q;
+        else if (u->sort_order == kUnsorted) later.push_back(u);
+        else if (u->sort_order >= 0 && u->sort_order < lowest) lowest = u->sort_order, culprit = u;
+      }
+      for (ug_base* u : later)
+        if (u->sort_order == kUnsorted) u->sort_order = kMarked, work.push_back(u);
+      q->sort_order = highest + 4 + bonus(q);
+      if (lowest < q->sort_order) throw RvException(RV_EXCEPTION_FEEDBACK, q, culprit);
+    }
+  }
+}
+
+}  // namespace reference
 
 class GraphFixture : public ::testing::Test {
  protected:
@@ -298,3 +399,65 @@ TEST_F(GraphFixture, ContainerInputFeedsEveryInnerConsumerStraightFromTheOuterSo
 }
 
 }  // namespace
+
+// Random graphs of many modules, some fed by one module with a wide fan-out, listed in no useful
+// order, some with loops: the builder gives every module the order (or names the feedback pair)
+// that the plain step-by-step sort gives.
+TEST(GraphSort, RandomGraphsGetTheOrdersOfThePlainSort) {
+  TestMaster master{256};
+  for (uint32_t seed = 1; seed <= 60; ++seed) {
+    SCOPED_TRACE(seed);
+    std::mt19937 random(seed);
+    const int count = 2 + static_cast<int>(random() % 120);
+    std::vector<std::unique_ptr<TestPassThrough>> owned;
+    std::vector<ug_base*> modules;
+    for (int i = 0; i < count; ++i) {
+      owned.push_back(make_module<TestPassThrough>(master, -1));
+      if (random() % 8 == 0) owned.back()->SetFlags(UGF_SORTS_EARLIER, true);
+      modules.push_back(owned.back().get());
+    }
+    // A rank for each module: wires go from a lower rank to a higher one, and a few the other
+    // way (loops) in a third of the graphs.
+    std::vector<int> rank(count);
+    for (int i = 0; i < count; ++i) rank[i] = static_cast<int>(random() % count);
+    const bool loops = seed % 3 == 0;
+    const int hub = static_cast<int>(random() % count);
+    for (int i = 0; i < count; ++i) {
+      const int wires = static_cast<int>(random() % 3);
+      for (int w = 0; w < wires; ++w) {
+        const int j = static_cast<int>(random() % count);
+        if (i == j && !loops) continue;
+        if (rank[i] < rank[j] || (loops && random() % 10 == 0))
+          connector::make(modules[i]->get_plug(kPassOut), modules[j]->get_plug(kPassIn));
+      }
+      if (i != hub && rank[hub] < rank[i] && random() % 2 == 0)
+        connector::make(modules[hub]->get_plug(kPassOut), modules[i]->get_plug(kPassIn));
+    }
+
+    std::vector<int32_t> built, expected;
+    ug_base* built_pair[2] = {nullptr, nullptr};
+    ug_base* expected_pair[2] = {nullptr, nullptr};
+    try {
+      sort_modules(modules);
+    } catch (const RvException& e) {
+      built_pair[0] = e.first;
+      built_pair[1] = e.second;
+    }
+    for (ug_base* m : modules) built.push_back(m->sort_order), m->sort_order = -1;
+    try {
+      reference::sort(modules);
+    } catch (const RvException& e) {
+      expected_pair[0] = e.first;
+      expected_pair[1] = e.second;
+    }
+    for (ug_base* m : modules) expected.push_back(m->sort_order);
+    EXPECT_EQ(built_pair[0], expected_pair[0]);
+    EXPECT_EQ(built_pair[1], expected_pair[1]);
+    if (!expected_pair[0]) {
+      EXPECT_EQ(built, expected);
+    }
+    for (ug_base* m : modules)
+      for (int32_t i = 0; i < m->plug_count(); ++i)
+        while (!m->get_plug(i)->connections.empty()) connector::remove(m->get_plug(i)->connections.front());
+  }
+}
