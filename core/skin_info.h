@@ -1,8 +1,13 @@
 // One skin: its name, its bitmaps and its font categories, as a patch carries it. The skin list
 // owns the skins it holds; a skin owns its bitmaps and categories.
+//
+// An installed skin is shared by every plug-in instance of the process, and each instance's panel
+// fills its bitmaps on its own GUI thread: the lists are guarded by the skin's lock. A bitmap or
+// category handed out stays where it is until the skin goes, whatever is added meanwhile.
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -35,8 +40,9 @@ class SkinInfo : public CObject {
   const std::string& GetName() const { return name_; }
   int GetIndex() const { return index_; }
   SkinList* GetSkinList() const { return list_; }  // null for a skin made by class name
-  const BitmapList& GetBitmaps() const { return bitmaps_; }
-  const FontList& GetFontInfos() const { return fonts_; }
+  // The bitmaps and categories held now, in order.
+  std::vector<CAnimBitmap*> GetBitmaps() const;
+  std::vector<SkinFontInfo*> GetFontInfos() const;
   // The first bitmap of exactly that name, or null.
   CAnimBitmap* FindBitmap(const std::string& name) const;
   // The first category of exactly that name (case-sensitive); the built-in category when the
@@ -44,12 +50,16 @@ class SkinInfo : public CObject {
   const SkinFontInfo* FindFontInfo(const std::string& category) const;
   // The category that stands for every one a skin lacks: no name, face "System", size 12, white.
   static const SkinFontInfo* BuiltInFontInfo();
+  // Appends the bitmap unless one of its name is held, and returns the one held: two panels that
+  // load the same picture at once share the first added.
   CAnimBitmap* AddBitmap(std::unique_ptr<CAnimBitmap> bitmap);
   SkinFontInfo* AddFontInfo(std::unique_ptr<SkinFontInfo> font);
 
  private:
   std::string name_;
   int index_ = 0;
+  // Guards the two lists only; never held while calling out.
+  mutable std::mutex lock_;
   BitmapList bitmaps_;
   FontList fonts_;
   SkinList* list_ = nullptr;

@@ -80,7 +80,7 @@ void CPanelBoxWnd::Show() {
 int32_t CPanelBoxWnd::TitleHeight() {
   SkinInfo* skin = GetSkin();
   const SkinFontInfo* category = skin ? skin->FindFontInfo(kTitleFont) : SkinInfo::BuiltInFontInfo();
-  return skin::get_font_cache(*category).height;
+  return skin::get_font_cache(*category)->height;
 }
 
 bool CPanelBoxWnd::HitTest(int x, int y) {

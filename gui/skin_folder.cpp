@@ -142,6 +142,8 @@ SkinInfo* find_skin(const std::string& name, EngineOwner* messages) {
 
 CAnimBitmap* get_bitmap(SkinInfo& skin, const std::string& name, EngineOwner* messages) {
   if (CAnimBitmap* bitmap = skin.FindBitmap(name)) return bitmap;
+  // Read and decoded outside the skin's lock; when another instance's panel added the picture
+  // meanwhile, AddBitmap hands back that one and this copy goes.
   const std::string picture_file = name + ".bmp";
   std::string folder = skin.GetName();
   for (;;) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/ui/canvas.h"
@@ -24,8 +25,9 @@ struct font_cache_entry {
 
 // The cached font of the category's face and size (exact; the colour plays no part). The cache
 // keeps the 11 made last: a miss with more than 10 drops the one made longest ago, whether or not
-// it was used since. GUI thread.
-const font_cache_entry& get_font_cache(const SkinFontInfo& category);
+// it was used since. Shared by the panels of every instance, on their own GUI threads: an entry
+// handed out lives on while its holder keeps it, even once the cache has dropped it.
+std::shared_ptr<const font_cache_entry> get_font_cache(const SkinFontInfo& category);
 void clear_font_cache();
 size_t font_cache_size();
 
@@ -47,7 +49,7 @@ class font_selector {
 
  private:
   ui::canvas& target_;
-  const font_cache_entry* font_;
+  std::shared_ptr<const font_cache_entry> font_;
   ui::font old_font_;
   ui::colour old_colour_;
   bool old_opaque_;

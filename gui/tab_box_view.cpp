@@ -19,7 +19,7 @@ const SkinFontInfo& tab_font_of(SkinInfo* skin) {
 }
 
 int32_t tab_width(const SkinFontInfo& category, const std::string& name) {
-  return ui::measure_text(skin::get_font_cache(category).font, name).width + CTabBox::kTabPadding;
+  return ui::measure_text(skin::get_font_cache(category)->font, name).width + CTabBox::kTabPadding;
 }
 
 bool shown_around(CVisualOb* node, const CDocOb* object) {
@@ -38,7 +38,7 @@ void rebuild_tabs_in_skin_font(CTabBox& box) {
     skin = skin::find_skin(container->GetSkin(), document ? document->GetApp() : nullptr);
   }
   const SkinFontInfo& category = tab_font_of(skin);
-  const ui::font& font = skin::get_font_cache(category).font;
+  const ui::font font = skin::get_font_cache(category)->font;
   box.RebuildTabs([&](const std::string& name) { return ui::measure_text(font, name).width; });
 }
 

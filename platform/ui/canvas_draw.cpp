@@ -113,13 +113,18 @@ std::string installed_family(std::string_view face) {
   };
   for (const auto& [windows, installed] : kReplacements)
     if (same_face(face, windows)) return installed;
-  // Matching reads fontconfig's configuration; remember each answer.
+  // Matching reads fontconfig's configuration; remember each answer. The panels of several
+  // instances ask on their own threads: the lock guards the map only, and fontconfig, which has
+  // locks of its own, is asked outside it (two threads asking at once keep the first answer).
   static std::mutex lock;
   static std::map<std::string, std::string, std::less<>> matched;
+  {
+    std::lock_guard<std::mutex> guard(lock);
+    if (auto it = matched.find(face); it != matched.end()) return it->second;
+  }
+  std::string family = fontconfig_family(std::string(face));
   std::lock_guard<std::mutex> guard(lock);
-  auto it = matched.find(face);
-  if (it == matched.end()) it = matched.emplace(std::string(face), fontconfig_family(std::string(face))).first;
-  return it->second;
+  return matched.emplace(std::string(face), std::move(family)).first->second;
 }
 
 std::vector<std::string> installed_font_families() {

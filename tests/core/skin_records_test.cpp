@@ -153,6 +153,17 @@ TEST(SkinRecords, SkinKeepsItsBitmapsAndCategoriesAndRefusesEveryPrefix) {
         << n;
 }
 
+// Two panels that load the same picture at once both draw the one added first.
+TEST(SkinRecords, ABitmapAddedUnderANameHeldGivesBackTheHeldOne) {
+  auto skin = skin_named("Dark");
+  CAnimBitmap* held = skin->FindBitmap("knob_0");
+  ASSERT_NE(held, nullptr);
+  EXPECT_EQ(skin->AddBitmap(std::make_unique<CAnimBitmap>("knob_0")), held);
+  EXPECT_EQ(skin->GetBitmaps().size(), 1u);
+  EXPECT_NE(skin->AddBitmap(std::make_unique<CAnimBitmap>("knob_1")), held);
+  EXPECT_EQ(skin->FindBitmap("knob_0"), held);
+}
+
 TEST_F(Skins, DocumentSkinsJoinByNameAndInstalledOnesStay) {
   install({"default", "Dark"});
   ASSERT_EQ(SkinList::GetCount(), 2);

@@ -4,11 +4,13 @@
 
 #include <array>
 #include <cstdlib>
+#include <latch>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "core/panel_box2.h"
 #include "platform/os/message_service.h"
 #include "tests/effect/effect_loader.h"
 #include "tests/support/patch_writer.h"
@@ -115,22 +117,24 @@ TEST(EditorThreads, PanelsOfTwoInstancesOpenAndPaintOnTwoThreadsAtOnce) {
   patch.header.panel_width = 200;
   patch.header.panel_height = 120;
   patch.add("Slider");
+  // Its title is drawn in a skin font, which the panels' font cache makes.
+  auto* group = dynamic_cast<CPanelBox2*>(patch.main().AddChild(CDocOb::CreateByTypeName("Panel Group")));
+  ASSERT_NE(group, nullptr);
+  group->SetTitle("Filter");
+  group->SetRect(kViewPanel, {10, 10, 190, 110});
   std::array<AEffect*, 2> effects{};
   for (AEffect*& e : effects) {
     e = effect_loader::create_with_patch(patch.bytes(), host);
     ASSERT_NE(e, nullptr);
   }
-  // The skins' pictures are shared by every instance and loaded at the first panel's open: one
-  // open here first, so that the threads below only read them.
-  {
-    RvPanel first(static_cast<RvVst*>(effects[0]->object)->GetApp());
-    first.open();
-    first.close();
-  }
+  // The skins' pictures and fonts are shared by every instance and made at the first panel's
+  // open: both threads open their first panel together, so that both fill the caches at once.
+  std::latch start(static_cast<std::ptrdiff_t>(effects.size()));
   std::array<uint32_t, 2> painted{};
   std::vector<std::thread> threads;
   for (size_t i = 0; i < effects.size(); ++i) {
     threads.emplace_back([&, i] {
+      start.arrive_and_wait();
       for (int round = 0; round < 20; ++round) {
         RvPanel panel(static_cast<RvVst*>(effects[i]->object)->GetApp());
         panel.open();

@@ -46,7 +46,7 @@ class PanelDecorations : public ViewFixture {
     auto background = std::make_unique<CAnimBitmap>("background");
     background->SetPicture(8, 8, std::vector<uint32_t>(64, 0xffffff00u), false);
     skin_.AddBitmap(std::move(background));
-    quarter_ = skin::get_font_cache(*skin_.FindFontInfo("panel_group")).height / 4;
+    quarter_ = skin::get_font_cache(*skin_.FindFontInfo("panel_group"))->height / 4;
   }
 
   CMyView* OpenPanel(SkinInfo* skin) {

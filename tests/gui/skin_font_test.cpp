@@ -12,19 +12,23 @@ namespace {
 TEST(SkinFontCache, KeepsTheElevenMadeLastAndIgnoresColour) {
   skin::clear_font_cache();
   const SkinFontInfo first("a", "Arial", 9, 0xFF);
-  const skin::font_cache_entry* made = &skin::get_font_cache(first);
-  EXPECT_EQ(&skin::get_font_cache(SkinFontInfo("b", "Arial", 9, 0x00FF00)), made);  // colour plays no part
-  EXPECT_NE(&skin::get_font_cache(SkinFontInfo("c", "arial", 9, 0xFF)), made);      // the face is exact
+  const auto made = skin::get_font_cache(first);
+  EXPECT_EQ(skin::get_font_cache(SkinFontInfo("b", "Arial", 9, 0x00FF00)), made);  // colour plays no part
+  EXPECT_NE(skin::get_font_cache(SkinFontInfo("c", "arial", 9, 0xFF)), made);      // the face is exact
   for (int size = 10; size < 19; ++size) skin::get_font_cache(SkinFontInfo("x", "Arial", size, 0));
   EXPECT_EQ(skin::font_cache_size(), 11u);
-  EXPECT_EQ(&skin::get_font_cache(first), made);  // a hit, which does not move it
+  EXPECT_EQ(skin::get_font_cache(first), made);  // a hit, which does not move it
   skin::get_font_cache(SkinFontInfo("x", "Arial", 40, 0));  // the twelfth: the first made goes
   EXPECT_EQ(skin::font_cache_size(), 11u);
-  const skin::font_cache_entry& again = skin::get_font_cache(first);
+  const auto again = skin::get_font_cache(first);
+  EXPECT_NE(again, made);
   EXPECT_EQ(skin::font_cache_size(), 11u);
-  EXPECT_EQ(again.size, 9);
-  EXPECT_GT(again.height, 0);
-  EXPECT_GT(again.average_width, 0);
+  EXPECT_EQ(again->size, 9);
+  EXPECT_GT(again->height, 0);
+  EXPECT_GT(again->average_width, 0);
+  // The dropped entry still serves the panel that holds it.
+  EXPECT_EQ(made->size, 9);
+  EXPECT_EQ(made->height, again->height);
   skin::clear_font_cache();
 }
 

@@ -44,7 +44,7 @@ class TabBoxes : public ViewFixture {
   ui::colour FaceAt(int x, int y) { return PixelAt(16 + x, 16 + y); }
   int32_t FirstTabWidth() {
     const SkinFontInfo& font = *SkinInfo::BuiltInFontInfo();
-    return ui::measure_text(skin::get_font_cache(font).font, "TAB1").width + 6;
+    return ui::measure_text(skin::get_font_cache(font)->font, "TAB1").width + 6;
   }
 
   CUG* a_ = nullptr;
