@@ -1,11 +1,14 @@
 // The two-oscillator synth rendered through the effect: the output does not depend on how the
-// host cuts its blocks, and instances at different sample rates in one process each play with
-// their own rate's tables.
+// host cuts its blocks, and instances at different sample rates in one process, opened one after
+// the other or on two threads at once, each play with their own rate's tables.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <functional>
+#include <latch>
+#include <thread>
 #include <vector>
 
 #include "engine/sample_lanes.h"
@@ -149,6 +152,31 @@ TEST(SynthRender, InstancesAtTwoRatesInOneProcessEachPlayTheirOwnRatesTables) {
   together_96000.resize(kLength);
   expect_same_bits(together_44100, alone_44100);
   expect_same_bits(together_96000, alone_96000);
+}
+
+// Each thread opens its instance as the other opens its own, so that both may build the tables
+// they share (and those of their own rate) at once, then plays the whole score.
+TEST(SynthRender, InstancesOpeningOnTwoThreadsAtTwoRatesPlayAsAlone) {
+  const std::vector<float> alone_44100 = render_in_blocks({256}, 44100.0f);
+  const std::vector<float> alone_48000 = render_in_blocks({256}, 48000.0f);
+  ASSERT_EQ(alone_44100.size(), static_cast<size_t>(kLength));
+  ASSERT_NE(alone_44100, alone_48000);
+
+  for (int round = 0; round < 3; ++round) {
+    std::latch ready(2);
+    std::vector<float> at_44100, at_48000;
+    const auto play = [&ready](float rate, std::vector<float>& out) {
+      ready.arrive_and_wait();
+      out = render_in_blocks({256}, rate);
+    };
+    std::thread first(play, 44100.0f, std::ref(at_44100));
+    std::thread second(play, 48000.0f, std::ref(at_48000));
+    first.join();
+    second.join();
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    expect_same_bits(at_44100, alone_44100);
+    expect_same_bits(at_48000, alone_48000);
+  }
 }
 
 }  // namespace
