@@ -29,7 +29,7 @@ class ug_pan : public ug_base {
   static ug_base* create_instance() { return new ug_pan; }
   ug_base* new_instance() override { return create_instance(); }
   void list_interface(std::vector<InterfaceObject>& rows) override;
-  // Takes the shared law and decibel tables (the engine's first user fills them).
+  // Takes the shared law and decibel tables (the process's first user fills them).
   void open() override;
   // Render.
   void on_plug_state_change(uint32_t time, connector* c, int32_t state) override;

@@ -203,7 +203,8 @@ TEST(SvFilter, TablesAreSharedPerSampleRate) {
   // An engine at another rate fills tables of its own.
   FilterRig<SV> at_48000(kAllOutputs, 48000.0f);
   at_48000.render(1);
-  const ULookup& other = *held_table<ULookup>(at_48000.master.tables, SV::kCutoffTableName, table_size_for_rate(48000.0f));
+  const ULookup& other =
+      *held_table<ULookup>(at_48000.master.tables, SV::kCutoffTableName, table_size_for_rate(48000.0f));
   EXPECT_NE(&other, &cutoff);
   EXPECT_NEAR(other.GetValue(256), 2 * kPi * 440 / 48000, 1e-8);
   EXPECT_NEAR(cutoff.GetValue(256), table_entry(256), 1e-8);  // unchanged by the other rate
