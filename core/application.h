@@ -81,7 +81,8 @@ class CRavelcordAppBase : public EngineOwner {
   // allocates, waits or blocks; a text that finds the queue busy or full is dropped (false).
   bool QueueMessage(std::string_view text) override;
 
-  // The shared tables, which the engine's modules reach through the audio master.
+  // This instance's references to the process's shared tables, which the engine's modules reach
+  // through the audio master.
   LookupTableRegistry& GetLookupTables() override { return lookup_tables_; }
   // Through the shared module registry; engine start.
   std::string CompleteFileName(const std::string& name, const std::string& file_type) const override;

@@ -1,24 +1,39 @@
 #include "engine/lookup_table.h"
 
+#include <bit>
 #include <cmath>
 
 #include "engine/utilities.h"
 
-LookupTable* LookupTableRegistry::Find(const std::string& name, int32_t size, const std::type_info& kind) {
-  for (auto& entry : entries_) {
-    const LookupTable& table = *entry->table;
-    if (entry->name != name || typeid(table) != kind) continue;
-    if (entry->size != size) {
-      entry->table->SetFilled(false);
-      entry->size = size;
-    }
-    return entry->table.get();
+shared_table_store& shared_table_store::process() {
+  static shared_table_store store;
+  return store;
+}
+
+std::shared_ptr<shared_table_store::slot> shared_table_store::Find(const std::string& name, int32_t size,
+                                                                   const std::type_info& kind,
+                                                                   std::unique_ptr<LookupTable> (*make)()) {
+  const std::lock_guard<std::mutex> hold(lock_);
+  std::weak_ptr<slot>& entry = slots_[key{name, std::type_index(kind), size}];
+  if (std::shared_ptr<slot> s = entry.lock()) return s;
+  // Keys whose tables went with their last user are dropped here, where the lock is held anyway.
+  std::erase_if(slots_, [](const auto& e) { return e.second.expired(); });
+  auto s = std::make_shared<slot>();
+  s->table = make();
+  slots_[key{name, std::type_index(kind), size}] = s;
+  return s;
+}
+
+LookupTable* LookupTableRegistry::Find(const std::string& name, int32_t size, const std::type_info& kind) const {
+  for (const held_table& held : held_) {
+    const LookupTable& table = *held.table;
+    if (held.name == name && held.size == size && typeid(table) == kind) return held.table.get();
   }
   return nullptr;
 }
 
 int32_t table_size_for_rate(float sample_rate) {
-  return sample_rate > 0.0f && sample_rate < 2147483520.0f ? static_cast<int32_t>(sample_rate) : 0;
+  return sample_rate > 0.0f && std::isfinite(sample_rate) ? std::bit_cast<int32_t>(sample_rate) : 0;
 }
 
 void ULookup::SetSize(int32_t n) {

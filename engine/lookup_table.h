@@ -1,10 +1,16 @@
-// Tables that modules share by name through the application's registry: the first module that
-// needs one fills it, later ones reuse it, and a request with another size marks it for refilling.
+// Tables that modules share by name, kind and size across every engine of the process: the first
+// module that needs one fills it, and later ones, in any instance, reuse it.
 #pragma once
 
+#include <atomic>
+#include <compare>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <typeindex>
 #include <typeinfo>
 #include <vector>
 
@@ -12,12 +18,12 @@ class LookupTable {
  public:
   virtual ~LookupTable() = default;
   int32_t GetSize() const { return size_; }
-  bool IsFilled() const { return filled_; }
-  void SetFilled(bool filled) { filled_ = filled; }
+  bool IsFilled() const { return filled_.load(std::memory_order_acquire); }
+  void SetFilled(bool filled) { filled_.store(filled, std::memory_order_release); }
 
  protected:
   int32_t size_ = 0;
-  bool filled_ = false;
+  std::atomic<bool> filled_{false};
 };
 
 class ULookup : public LookupTable {
@@ -58,37 +64,81 @@ class Uwavetable : public ULookup {
   int32_t index = -1;
 };
 
-// A named table of a registry; the entry owns its table.
-struct lookup_table_entry {
-  std::unique_ptr<LookupTable> table;
-  int32_t size;  // the number of entries last asked for
-  std::string name;
-};
-
-// The named tables that an application keeps for the engines it runs, one engine at a time (an
-// engine run without an application keeps its own). Modules ask for their tables at open, where
-// the engine is started, never in steady state; the tables then live as long as the registry, so
-// a restart finds them filled.
-class LookupTableRegistry {
+// The tables that every engine of the process shares: one per name, kind and size (a table that
+// depends on the sample rate is asked for with its rate's size), built once by its first user under
+// the table's own once-flag, read-only after. The store keeps no table alive: each user holds a
+// shared reference, and the table is freed when the last one lets go, so a process that closes its
+// last instance keeps nothing. Engine start or GUI, never render: it locks and allocates.
+class shared_table_store {
  public:
-  // The table of that name (exact, case-sensitive) and kind, created empty on the first request.
-  // A request with another size marks it not filled and records the size, so that its next user
-  // refills it. A name asked for as two kinds names two tables.
+  static shared_table_store& process();
+
+  // The filled table of that key: made and filled (fill, then marked filled) by the first caller,
+  // while other callers of the same key wait for it; callers of other keys never wait for a fill.
+  // A fill that throws leaves the table unfilled for the next caller.
   template <class T>
-  T* Get(const std::string& name, int32_t size) {
-    if (LookupTable* t = Find(name, size, typeid(T))) return static_cast<T*>(t);
-    entries_.push_back(std::make_unique<lookup_table_entry>(lookup_table_entry{std::make_unique<T>(), size, name}));
-    return static_cast<T*>(entries_.back()->table.get());
+  std::shared_ptr<T> Get(const std::string& name, int32_t size, const std::function<void(T&)>& fill) {
+    const std::shared_ptr<slot> s =
+        Find(name, size, typeid(T), []() -> std::unique_ptr<LookupTable> { return std::make_unique<T>(); });
+    T& table = static_cast<T&>(*s->table);
+    std::call_once(s->filled, [&] {
+      fill(table);
+      table.SetFilled(true);
+    });
+    return std::shared_ptr<T>(s, &table);
   }
 
  private:
-  LookupTable* Find(const std::string& name, int32_t size, const std::type_info& kind);
+  struct slot {
+    std::once_flag filled;
+    std::unique_ptr<LookupTable> table;
+  };
+  struct key {
+    std::string name;
+    std::type_index kind;
+    int32_t size;
+    auto operator<=>(const key&) const = default;
+  };
 
-  std::vector<std::unique_ptr<lookup_table_entry>> entries_;
+  std::shared_ptr<slot> Find(const std::string& name, int32_t size, const std::type_info& kind,
+                             std::unique_ptr<LookupTable> (*make)());
+
+  std::mutex lock_;
+  std::map<key, std::weak_ptr<slot>> slots_;
 };
 
-// The size a table that depends on the sample rate is requested with: the rate with its fraction
-// dropped (0 for none), so that a change of rate makes its next user refill it.
+// The tables an application's engines use, held for as long as the application lives so that a
+// restart finds them filled (an engine run without an application keeps its own registry). Modules
+// ask at open, where the engine is started, never in steady state.
+class LookupTableRegistry {
+ public:
+  // The filled table of that name (exact, case-sensitive), kind and size, from the process's store.
+  // A request with another size (a restart at another sample rate) gets another table and leaves
+  // the one asked for before as it is, so an engine that still reads it is never refilled under;
+  // a name asked for as two kinds names two tables.
+  template <class T>
+  T* Get(const std::string& name, int32_t size, const std::function<void(T&)>& fill) {
+    if (LookupTable* t = Find(name, size, typeid(T))) return static_cast<T*>(t);
+    std::shared_ptr<T> table = shared_table_store::process().Get<T>(name, size, fill);
+    T* held = table.get();
+    held_.push_back(held_table{name, size, std::move(table)});
+    return held;
+  }
+
+ private:
+  struct held_table {
+    std::string name;
+    int32_t size;
+    std::shared_ptr<LookupTable> table;
+  };
+
+  LookupTable* Find(const std::string& name, int32_t size, const std::type_info& kind) const;
+
+  std::vector<held_table> held_;
+};
+
+// The size a table that depends on the sample rate is requested with: the bits of the rate, so
+// that every rate (fractions too) has tables of its own; 0 for no usable rate.
 int32_t table_size_for_rate(float sample_rate);
 
 // Name of the shared 8-tap windowed-sinc interpolation kernel (33 rows of 8 taps).

@@ -381,19 +381,18 @@ ug_base* ug_base::primary_instance() {
   return primary ? primary : this;
 }
 
-ULookup* ug_base::create_shared_lookup(const std::string& name, int32_t size) {
-  return create_shared_table<ULookup>(name, size);
+ULookup* ug_base::create_shared_lookup(const std::string& name, int32_t size,
+                                       const std::function<void(ULookup&)>& fill) {
+  return create_shared_table<ULookup>(name, size, fill);
 }
 
-ULookup_Integer* ug_base::create_shared_lookup_int(const std::string& name, int32_t size) {
-  return create_shared_table<ULookup_Integer>(name, size);
+ULookup_Integer* ug_base::create_shared_lookup_int(const std::string& name, int32_t size,
+                                                   const std::function<void(ULookup_Integer&)>& fill) {
+  return create_shared_table<ULookup_Integer>(name, size, fill);
 }
 
 const float* ug_base::get_sinc_table() {
-  // Size -1: no later request marks the kernel for refilling.
-  ULookup* table = create_shared_lookup(kSincTableName, -1);
-  if (!table->IsFilled()) fill_sinc_interpolation(*table);
-  return table->GetEntries();
+  return create_shared_lookup(kSincTableName, -1, fill_sinc_interpolation)->GetEntries();
 }
 
 Voice* ug_base::get_voice() const {

@@ -167,15 +167,18 @@ class ug_base : public EventProcessor {
 
   void set_polyphonic(bool on) { SetFlags(UGF_POLYPHONIC, on); }
 
-  // At open, never while the engine renders: the float or integer table of that name from the
-  // engine's registry (the application's), created empty on the first request; its first user
-  // fills it. A request with another size marks it for refilling (see LookupTableRegistry).
-  ULookup* create_shared_lookup(const std::string& name, int32_t size);
-  ULookup_Integer* create_shared_lookup_int(const std::string& name, int32_t size);
+  // At open, never while the engine renders: the filled float or integer table of that name and
+  // size, shared by every engine of the process and held by the engine's registry (the
+  // application's); the first user in the process fills it (fill need not mark it filled). A table
+  // whose entries depend on anything but its name and size (the sample rate: table_size_for_rate)
+  // is not one of these.
+  ULookup* create_shared_lookup(const std::string& name, int32_t size, const std::function<void(ULookup&)>& fill);
+  ULookup_Integer* create_shared_lookup_int(const std::string& name, int32_t size,
+                                            const std::function<void(ULookup_Integer&)>& fill);
   // The same for a table of a module's own kind.
   template <class T>
-  T* create_shared_table(const std::string& name, int32_t size) {
-    return GetMaster()->GetLookupTables().Get<T>(name, size);
+  T* create_shared_table(const std::string& name, int32_t size, const std::function<void(T&)>& fill) {
+    return GetMaster()->GetLookupTables().Get<T>(name, size, fill);
   }
   // At open: the entries of the shared "Sine-C Interpolation" kernel, built on first use.
   const float* get_sinc_table();

@@ -28,7 +28,7 @@ class ug_filter_allpass : public ug_base {
   static ug_base* create_instance() { return new ug_filter_allpass; }
   ug_base* new_instance() override { return create_instance(); }
   void list_interface(std::vector<InterfaceObject>& rows) override;
-  // Takes the two shared tables (filled by the engine's first all-pass).
+  // Takes the two shared tables (filled by the process's first all-pass).
   void open() override;
   // Render.
   void on_plug_state_change(uint32_t time, connector* c, int32_t state) override;

@@ -1,4 +1,4 @@
-// What the filters share: their coefficient tables, kept in the engine's table registry by name and
+// What the filters share: their coefficient tables, shared by every engine of the process by name and
 // sample rate; the guard that keeps their states out of denormal numbers; the silent block their unwired
 // inputs read; and the once-a-second check and countdown that let a settled filter sleep.
 #pragma once

@@ -113,17 +113,15 @@ const ULookup_Integer* ug_oscillator2::shared_pitch_table(ug_base& module, float
 
 const ULookup_Integer* ug_oscillator2::shared_pitch_table(ug_base& module, float sample_rate, const char* name,
                                                           bool single_precision_sum) {
-  ULookup_Integer* table = module.create_shared_lookup_int(name, table_size_for_rate(sample_rate));
-  if (!table->IsFilled()) fill_pitch_entries(*table, sample_rate, single_precision_sum);
-  return table;
+  return module.create_shared_lookup_int(name, table_size_for_rate(sample_rate), [=](ULookup_Integer& table) {
+    fill_pitch_entries(table, sample_rate, single_precision_sum);
+  });
 }
 
 const oscillator_wavetables* ug_oscillator2::shared_wavetables(ug_base& module) {
   // The sets depend on no sample rate: size -1.
-  oscillator_wavetables* sets =
-      module.create_shared_table<oscillator_wavetables>(oscillator_wavetables::kTableName, -1);
-  if (!sets->IsFilled()) sets->build();
-  return sets;
+  return module.create_shared_table<oscillator_wavetables>(oscillator_wavetables::kTableName, -1,
+                                                           [](oscillator_wavetables& sets) { sets.build(); });
 }
 
 void ug_oscillator2::list_interface(std::vector<InterfaceObject>& rows) {

@@ -37,7 +37,7 @@ class ug_oscillator2 : public ug_base {
   // Render.
   void on_plug_state_change(uint32_t time, connector* c, int32_t state) override;
   void list_interface(std::vector<InterfaceObject>& rows) override;
-  // Takes the shared pitch table and wavetable sets (the engine's first oscillator fills them),
+  // Takes the shared pitch table and wavetable sets (the process's first oscillator fills them),
   // then starts the output streaming.
   void open() override;
 
@@ -52,7 +52,7 @@ class ug_oscillator2 : public ug_base {
   }
   // The same for any module that converts pitches as the oscillator does: with the shared pitch
   // table (taken at open: 514 increments of 8 V + i/512 V at the engine's sample rate, filled when
-  // the rate is new to the registry), 1 volt per octave (freq_scale 0) or 1 volt per kHz.
+  // the rate is new to the process), 1 volt per octave (freq_scale 0) or 1 volt per kHz.
   static const ULookup_Integer* shared_pitch_table(ug_base& module, float sample_rate);
   static uint32_t pitch_increment(const ULookup_Integer& table, float pitch, int16_t freq_scale,
                                   float sample_rate);
@@ -60,7 +60,7 @@ class ug_oscillator2 : public ug_base {
   // that sum rounded to single precision first when single_precision_sum.
   static const ULookup_Integer* shared_pitch_table(ug_base& module, float sample_rate, const char* name,
                                                    bool single_precision_sum);
-  // At open: the engine's wavetable sets, built by the first module that takes them.
+  // At open: the process's wavetable sets, built by the first module that takes them.
   static const oscillator_wavetables* shared_wavetables(ug_base& module);
 
   // Render, as are all the routines below.

@@ -64,10 +64,9 @@ void ug_oscillator_pd::list_interface(std::vector<InterfaceObject>& rows) {
 void ug_oscillator_pd::open() {
   sample_rate_ = get_sample_rate();
   pitch_table_ = ug_oscillator2::shared_pitch_table(*this, sample_rate_);
-  // The cosine depends on no sample rate: size -1. Each engine holds its own, so engines at other
-  // rates on other threads never share one being built.
-  pd_cosine_table* cosine = create_shared_table<pd_cosine_table>(pd_cosine_table::kTableName, -1);
-  if (!cosine->IsFilled()) cosine->build();
+  // The cosine depends on no sample rate: size -1.
+  const pd_cosine_table* cosine =
+      create_shared_table<pd_cosine_table>(pd_cosine_table::kTableName, -1, [](pd_cosine_table& t) { t.build(); });
   cosine_ = cosine->set[0]->GetEntries();
   cosine_bound_ = max_increment(*cosine->set[0]);
   feed_unwired_audio_inputs();

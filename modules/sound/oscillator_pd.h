@@ -13,7 +13,7 @@
 #include "engine/ug_base.h"
 #include "modules/sound/wavetable.h"
 
-// The cosine the phase distortion oscillators read, one entry of the engine's table registry:
+// The cosine the phase distortion oscillators read, one of the process's shared tables:
 // 0.5 cos over one cycle, built by the first that opens.
 struct pd_cosine_table : LookupTable {
   static constexpr const char* kTableName = "Phase Dist Cosine";

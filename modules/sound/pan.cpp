@@ -7,15 +7,17 @@
 
 #include "modules/sound/vca.h"
 
-void ug_pan::make_law_tables(ULookup& sqrt_table, ULookup& sine_table) {
-  sqrt_table.SetSize(ug_vca::kCurveEntries);
-  sine_table.SetSize(ug_vca::kCurveEntries);
-  for (int32_t i = 0; i < ug_vca::kCurveEntries; ++i) {
-    sqrt_table.SetValue(i, static_cast<float>(std::sqrt(i / 512.0)));
-    sine_table.SetValue(i, static_cast<float>(std::sin(i * static_cast<double>(std::numbers::pi_v<float>) / 1024.0)));
-  }
-  sqrt_table.SetFilled(true);
-  sine_table.SetFilled(true);
+void ug_pan::make_sqrt_law_table(ULookup& table) {
+  table.SetSize(ug_vca::kCurveEntries);
+  for (int32_t i = 0; i < ug_vca::kCurveEntries; ++i) table.SetValue(i, static_cast<float>(std::sqrt(i / 512.0)));
+  table.SetFilled(true);
+}
+
+void ug_pan::make_sine_law_table(ULookup& table) {
+  table.SetSize(ug_vca::kCurveEntries);
+  for (int32_t i = 0; i < ug_vca::kCurveEntries; ++i)
+    table.SetValue(i, static_cast<float>(std::sin(i * static_cast<double>(std::numbers::pi_v<float>) / 1024.0)));
+  table.SetFilled(true);
 }
 
 void ug_pan::list_interface(std::vector<InterfaceObject>& rows) {
@@ -32,14 +34,9 @@ void ug_pan::list_interface(std::vector<InterfaceObject>& rows) {
 }
 
 void ug_pan::open() {
-  ULookup* sqrt_table = create_shared_lookup(kSqrtTableName, -1);
-  ULookup* sine_table = create_shared_lookup(kSineTableName, -1);
-  if (!sqrt_table->IsFilled() || !sine_table->IsFilled()) make_law_tables(*sqrt_table, *sine_table);
-  ULookup* db_table = create_shared_lookup(ug_vca::kDbTableName, -1);
-  if (!db_table->IsFilled()) ug_vca::make_db_table(*db_table);
-  sqrt_table_ = sqrt_table;
-  sine_table_ = sine_table;
-  db_table_ = db_table;
+  sqrt_table_ = create_shared_lookup(kSqrtTableName, -1, make_sqrt_law_table);
+  sine_table_ = create_shared_lookup(kSineTableName, -1, make_sine_law_table);
+  db_table_ = create_shared_lookup(ug_vca::kDbTableName, -1, ug_vca::make_db_table);
   select_law_table();
   feed_unwired_audio_inputs();
   ug_base::open();

@@ -29,7 +29,7 @@ class ug_pan : public ug_base {
   static ug_base* create_instance() { return new ug_pan; }
   ug_base* new_instance() override { return create_instance(); }
   void list_interface(std::vector<InterfaceObject>& rows) override;
-  // Takes the shared law and decibel tables (the engine's first user fills them).
+  // Takes the shared law and decibel tables (the process's first user fills them).
   void open() override;
   // Render.
   void on_plug_state_change(uint32_t time, connector* c, int32_t state) override;
@@ -46,7 +46,8 @@ class ug_pan : public ug_base {
   // Render: the law table at 512 x weight.
   float law(float weight) const { return law_table_->GetValueInterpolated(512.0f * weight); }
 
-  static void make_law_tables(ULookup& sqrt_table, ULookup& sine_table);
+  static void make_sqrt_law_table(ULookup& table);
+  static void make_sine_law_table(ULookup& table);
   // Render: the weights of a position on the current law, gain 1's and gain 2's.
   std::pair<float, float> law_weights(float weight) const {
     if (fade_law == FL_EQUAL_INTENSITY) return {weight, 1.0f - weight};

@@ -45,12 +45,8 @@ void ug_vca::list_interface(std::vector<InterfaceObject>& rows) {
 
 void ug_vca::open() {
   // The curves depend on no sample rate: size -1.
-  ULookup* exponential = create_shared_lookup(kExponentialTableName, -1);
-  if (!exponential->IsFilled()) make_exponential_table(*exponential);
-  ULookup* decibel = create_shared_lookup(kDbTableName, -1);
-  if (!decibel->IsFilled()) make_db_table(*decibel);
-  exponential_table_ = exponential;
-  db_table_ = decibel;
+  exponential_table_ = create_shared_lookup(kExponentialTableName, -1, make_exponential_table);
+  db_table_ = create_shared_lookup(kDbTableName, -1, make_db_table);
   // A curve number outside the list keeps a table to read rather than none.
   current_curve_ = exponential_table_->GetEntries();
   select_curve_table();

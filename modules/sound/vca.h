@@ -37,7 +37,7 @@ class ug_vca : public ug_base {
   static ug_base* create_instance() { return new ug_vca; }
   ug_base* new_instance() override { return create_instance(); }
   void list_interface(std::vector<InterfaceObject>& rows) override;
-  // Takes the shared curve tables (filled by the engine's first VCA) and the current curve.
+  // Takes the shared curve tables (filled by the process's first VCA) and the current curve.
   void open() override;
   // Render: picks the routine from the states of "Signal" and "Volume".
   void on_plug_state_change(uint32_t time, connector* c, int32_t state) override;

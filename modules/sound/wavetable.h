@@ -87,8 +87,8 @@ inline const Uwavetable* table_for_increment(const wavetable_set& set, const Uwa
   return set[i].get();
 }
 
-// The sets of the table oscillators, one entry of the engine's table registry: built whole by the
-// first oscillator that opens and finds them not filled, and never changed after.
+// The sets of the table oscillators, one of the process's shared tables: built whole by the first
+// oscillator that opens, and never changed after.
 struct oscillator_wavetables : LookupTable {
   static constexpr const char* kTableName = "Oscillator Wavetable Sets";
 

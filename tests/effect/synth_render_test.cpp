@@ -1,11 +1,14 @@
 // The two-oscillator synth rendered through the effect: the output does not depend on how the
-// host cuts its blocks, and instances at different sample rates in one process each play with
-// their own rate's tables.
+// host cuts its blocks, and instances at different sample rates in one process, opened one after
+// the other or on two threads at once, each play with their own rate's tables.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <functional>
+#include <latch>
+#include <thread>
 #include <vector>
 
 #include "engine/sample_lanes.h"
@@ -47,7 +50,10 @@ std::vector<timed_note> score() {
 
 class SynthInstance {
  public:
-  explicit SynthInstance(float rate) : effect_(effect_loader::create_with_patch(synth_patch(), host)) {
+  explicit SynthInstance(float rate) : SynthInstance() { start(rate); }
+  // Created only: the effect opens and starts its engine in start.
+  SynthInstance() : effect_(effect_loader::create_with_patch(synth_patch(), host)) {}
+  void start(float rate) {
     if (!effect_) return;
     dispatch(effOpen);
     effect_->dispatcher(effect_, effSetSampleRate, 0, 0, nullptr, rate);
@@ -89,8 +95,7 @@ class SynthInstance {
 };
 
 // The whole score in host blocks of the given sizes, the last size repeating.
-std::vector<float> render_in_blocks(const std::vector<int>& sizes, float rate = 44100.0f) {
-  SynthInstance synth(rate);
+std::vector<float> render_in_blocks(SynthInstance& synth, const std::vector<int>& sizes) {
   std::vector<float> out;
   if (!synth.loaded()) return out;
   for (size_t i = 0; static_cast<int>(out.size()) < kLength; ++i) {
@@ -98,6 +103,11 @@ std::vector<float> render_in_blocks(const std::vector<int>& sizes, float rate = 
     synth.render(n, out);
   }
   return out;
+}
+
+std::vector<float> render_in_blocks(const std::vector<int>& sizes, float rate = 44100.0f) {
+  SynthInstance synth(rate);
+  return render_in_blocks(synth, sizes);
 }
 
 void expect_same_bits(const std::vector<float>& actual, const std::vector<float>& expected) {
@@ -149,6 +159,34 @@ TEST(SynthRender, InstancesAtTwoRatesInOneProcessEachPlayTheirOwnRatesTables) {
   together_96000.resize(kLength);
   expect_same_bits(together_44100, alone_44100);
   expect_same_bits(together_96000, alone_96000);
+}
+
+// Each thread opens its instance and starts its engine as the other starts its own, so that both
+// may build the tables they share (and those of their own rate) at once, then plays the whole
+// score. The effects are made and deleted on this thread, as a host's GUI thread would.
+TEST(SynthRender, InstancesStartingOnTwoThreadsAtTwoRatesPlayAsAlone) {
+  const std::vector<float> alone_44100 = render_in_blocks({256}, 44100.0f);
+  const std::vector<float> alone_48000 = render_in_blocks({256}, 48000.0f);
+  ASSERT_EQ(alone_44100.size(), static_cast<size_t>(kLength));
+  ASSERT_NE(alone_44100, alone_48000);
+
+  for (int round = 0; round < 3; ++round) {
+    SynthInstance first_synth, second_synth;
+    std::latch ready(2);
+    std::vector<float> at_44100, at_48000;
+    const auto play = [&ready](SynthInstance& synth, float rate, std::vector<float>& out) {
+      ready.arrive_and_wait();
+      synth.start(rate);
+      out = render_in_blocks(synth, {256});
+    };
+    std::thread first(play, std::ref(first_synth), 44100.0f, std::ref(at_44100));
+    std::thread second(play, std::ref(second_synth), 48000.0f, std::ref(at_48000));
+    first.join();
+    second.join();
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    expect_same_bits(at_44100, alone_44100);
+    expect_same_bits(at_48000, alone_48000);
+  }
 }
 
 }  // namespace

@@ -1,5 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <new>
+#include <thread>
+#include <vector>
+
 #include "core/application.h"
 #include "engine/audio_master.h"
 #include "engine/lookup_table.h"
@@ -12,53 +20,131 @@ class test_app : public CRavelcordAppBase {
 };
 }  // namespace
 
-TEST(LookupTable, RegistrySharesByNameAndMarksAnotherSizeForRefilling) {
-  test_app app;
-  LookupTableRegistry& tables = app.GetLookupTables();
-  ULookup* first = tables.Get<ULookup>("pitch", 44100);
-  ASSERT_NE(first, nullptr);
-  EXPECT_FALSE(first->IsFilled());
-  first->SetFilled(true);
+// A fill that counts its calls and writes its size's value into a one-entry table.
+struct counting_fill {
+  int calls = 0;
+  std::function<void(ULookup&)> at(float value) {
+    return [this, value](ULookup& t) {
+      ++calls;
+      t.SetSize(1);
+      t.SetValue(0, value);
+    };
+  }
+};
 
-  EXPECT_EQ(tables.Get<ULookup>("pitch", 44100), first);
-  EXPECT_TRUE(first->IsFilled());
-  EXPECT_EQ(tables.Get<ULookup>("pitch", 48000), first);
-  EXPECT_FALSE(first->IsFilled());
+TEST(LookupTable, ApplicationsShareATableByNameKindAndSize) {
+  counting_fill fill;
+  test_app first_app, second_app;
+  ULookup* first = first_app.GetLookupTables().Get<ULookup>("test pitch", 44100, fill.at(1.0f));
+  ASSERT_TRUE(first->IsFilled());
+  EXPECT_EQ(second_app.GetLookupTables().Get<ULookup>("test pitch", 44100, fill.at(9.0f)), first);
+  EXPECT_EQ(first_app.GetLookupTables().Get<ULookup>("test pitch", 44100, fill.at(9.0f)), first);
+  EXPECT_EQ(fill.calls, 1);
 
-  LookupTable* other_case = tables.Get<ULookup_Integer>("Pitch", 44100);
-  EXPECT_NE(other_case, static_cast<LookupTable*>(first));
+  // Another size is another table, and the one filled before keeps its entries.
+  ULookup* other = second_app.GetLookupTables().Get<ULookup>("test pitch", 48000, fill.at(2.0f));
+  EXPECT_NE(other, first);
+  EXPECT_EQ(other->GetValue(0), 2.0f);
+  EXPECT_EQ(first->GetValue(0), 1.0f);
+  EXPECT_EQ(first_app.GetLookupTables().Get<ULookup>("test pitch", 44100, fill.at(9.0f)), first);
+
+  // Another kind or another case of the name is another table too.
+  LookupTable* integer =
+      first_app.GetLookupTables().Get<ULookup_Integer>("test pitch", 44100, [](ULookup_Integer&) {});
+  EXPECT_NE(integer, static_cast<LookupTable*>(first));
+  EXPECT_NE(first_app.GetLookupTables().Get<ULookup>("Test pitch", 44100, fill.at(3.0f)), first);
+  EXPECT_EQ(fill.calls, 3);
 }
 
-TEST(LookupTable, ModulesShareTheTablesOfTheirEngineOnly) {
+TEST(LookupTable, ATableIsFreedWithItsLastHolderAndRefilledByTheNext) {
+  counting_fill fill;
+  std::weak_ptr<ULookup> watch;
+  {
+    test_app first_app;
+    ULookup* held = first_app.GetLookupTables().Get<ULookup>("test curve", -1, fill.at(1.0f));
+    {
+      test_app second_app;
+      second_app.GetLookupTables().Get<ULookup>("test curve", -1, fill.at(1.0f));
+      watch = shared_table_store::process().Get<ULookup>("test curve", -1, fill.at(1.0f));
+      EXPECT_EQ(watch.lock().get(), held);
+    }
+    EXPECT_FALSE(watch.expired());  // the first application still holds it
+  }
+  EXPECT_TRUE(watch.expired());
+  EXPECT_EQ(fill.calls, 1);
+  test_app later;
+  EXPECT_EQ(later.GetLookupTables().Get<ULookup>("test curve", -1, fill.at(1.0f))->GetValue(0), 1.0f);
+  EXPECT_EQ(fill.calls, 2);
+}
+
+TEST(LookupTable, AFillThatThrowsLeavesTheTableForTheNextUser) {
+  test_app app;
+  const auto failing = [](ULookup&) { throw std::bad_alloc(); };
+  EXPECT_THROW(app.GetLookupTables().Get<ULookup>("test failing", -1, failing), std::bad_alloc);
+  counting_fill fill;
+  EXPECT_EQ(app.GetLookupTables().Get<ULookup>("test failing", -1, fill.at(4.0f))->GetValue(0), 4.0f);
+  EXPECT_EQ(fill.calls, 1);
+}
+
+TEST(LookupTable, InstancesOpeningAtOnceFillATableOnceAndReadItWhole) {
+  std::atomic<int> calls{0};
+  const auto slow_fill = [&calls](ULookup& t) {
+    ++calls;
+    t.SetSize(514);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    for (int32_t i = 0; i < 514; ++i) t.SetValue(i, static_cast<float>(i));
+  };
+  constexpr int kInstances = 4;
+  std::vector<const ULookup*> seen(kInstances);
+  std::vector<float> last(kInstances);
+  {
+    std::vector<std::thread> threads;
+    std::vector<std::unique_ptr<test_app>> apps;
+    for (int i = 0; i < kInstances; ++i) apps.push_back(std::make_unique<test_app>());
+    for (int i = 0; i < kInstances; ++i) {
+      threads.emplace_back([&, i] {
+        const ULookup* t = apps[i]->GetLookupTables().Get<ULookup>("test slow", 7, slow_fill);
+        seen[i] = t;
+        last[i] = t->GetValue(513);
+      });
+    }
+    for (std::thread& t : threads) t.join();
+  }
+  EXPECT_EQ(calls.load(), 1);
+  for (int i = 0; i < kInstances; ++i) {
+    EXPECT_EQ(seen[i], seen[0]);
+    EXPECT_EQ(last[i], 513.0f);
+  }
+}
+
+TEST(LookupTable, ModulesTakeTheirEnginesTablesAndTheSincKernelIsFilledOnce) {
   TestMaster master;
   auto first = make_module<TestSource>(master);
   auto second = make_module<TestSource>(master);
-  ULookup* table = first->create_shared_lookup("curve", -1);
-  EXPECT_EQ(table, master.tables.Get<ULookup>("curve", -1));
-  EXPECT_EQ(second->create_shared_lookup("curve", -1), table);
-  // The same name as an integer table is another table.
-  ULookup_Integer* integer = second->create_shared_lookup_int("curve", -1);
-  EXPECT_NE(static_cast<LookupTable*>(integer), table);
-  EXPECT_EQ(first->create_shared_lookup_int("curve", -1), integer);
+  counting_fill fill;
+  ULookup* table = first->create_shared_lookup("test module curve", -1, fill.at(1.0f));
+  EXPECT_EQ(second->create_shared_lookup("test module curve", -1, fill.at(1.0f)), table);
+  EXPECT_EQ(fill.calls, 1);
 
   const float* kernel = first->get_sinc_table();
-  ULookup* sinc = master.tables.Get<ULookup>(kSincTableName, -1);
-  EXPECT_TRUE(sinc->IsFilled());
-  EXPECT_EQ(kernel, sinc->GetEntries());
-  EXPECT_EQ(second->get_sinc_table(), kernel);  // filled once
-
-  TestMaster other;
-  auto elsewhere = make_module<TestSource>(other);
-  EXPECT_NE(elsewhere->create_shared_lookup("curve", -1), table);
+  EXPECT_EQ(second->get_sinc_table(), kernel);
+  EXPECT_EQ(kernel[3], 1.0f);  // row 0 is the identity
 }
 
 TEST(LookupTable, AnApplicationsEngineUsesTheApplicationsRegistry) {
   test_app app;
   RvAudioMaster with_app(&app);
   EXPECT_EQ(&with_app.GetLookupTables(), &app.GetLookupTables());
-  EXPECT_EQ(app.GetLookupTables().Get<ULookup_Integer>("pitch", 1), with_app.GetLookupTables().Get<ULookup_Integer>("pitch", 1));
   RvAudioMaster alone(nullptr);
   EXPECT_NE(&alone.GetLookupTables(), &app.GetLookupTables());
+}
+
+TEST(LookupTable, ASampleRatesSizeKeepsItsFraction) {
+  EXPECT_NE(table_size_for_rate(44100.0f), table_size_for_rate(44100.5f));
+  EXPECT_NE(table_size_for_rate(44100.0f), table_size_for_rate(48000.0f));
+  EXPECT_GT(table_size_for_rate(1e-30f), 0);
+  for (float none : {0.0f, -44100.0f, std::numeric_limits<float>::infinity(), std::nanf("")})
+    EXPECT_EQ(table_size_for_rate(none), 0) << none;
 }
 
 TEST(LookupTable, ValuesInterpolateAndFlushTinyNumbers) {

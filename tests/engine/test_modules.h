@@ -22,6 +22,12 @@ inline float& engine_sample_rate() {
   return rate;
 }
 
+// The table of that key that a registry holds, as a module filled it (one nothing filled stays empty).
+template <class T>
+const T* held_table(LookupTableRegistry& tables, const std::string& name, int32_t size) {
+  return tables.Get<T>(name, size, [](T&) {});
+}
+
 class TestMaster : public AudioMasterInterface {
  public:
   explicit TestMaster(std::size_t pool_size = 64) : pool(pool_size) {}
@@ -101,7 +107,7 @@ class TestMaster : public AudioMasterInterface {
   void StartAt(uint32_t time) { sample_clock = block_start = piece_end = time; }
 
   EventPool pool;
-  // Each test master is an engine of its own, with its own tables.
+  // Each test master is an engine of its own, holding its own references to the process's tables.
   LookupTableRegistry tables;
   uint32_t sample_clock = 0;
   uint32_t block_start = 0;

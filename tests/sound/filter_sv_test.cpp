@@ -192,8 +192,8 @@ TEST(SvFilter, TablesAreSharedPerSampleRate) {
   at_44100.render(1);
   // The voice copy reads the tables the filter filled; asking again at the same rate keeps them.
   LookupTableRegistry& tables = at_44100.master.tables;
-  const ULookup& cutoff = *tables.Get<ULookup>(SV::kCutoffTableName, 44100);
-  const ULookup& limit = *tables.Get<ULookup>(SV::kResonanceLimitTableName, -1);
+  const ULookup& cutoff = *held_table<ULookup>(tables, SV::kCutoffTableName, table_size_for_rate(44100.0f));
+  const ULookup& limit = *held_table<ULookup>(tables, SV::kResonanceLimitTableName, -1);
   EXPECT_TRUE(cutoff.IsFilled());
   EXPECT_TRUE(limit.IsFilled());
   EXPECT_EQ(copy.cutoff_coefficient(0.5f), at_44100.filter().cutoff_coefficient(0.5f));
@@ -203,7 +203,8 @@ TEST(SvFilter, TablesAreSharedPerSampleRate) {
   // An engine at another rate fills tables of its own.
   FilterRig<SV> at_48000(kAllOutputs, 48000.0f);
   at_48000.render(1);
-  const ULookup& other = *at_48000.master.tables.Get<ULookup>(SV::kCutoffTableName, 48000);
+  const ULookup& other =
+      *held_table<ULookup>(at_48000.master.tables, SV::kCutoffTableName, table_size_for_rate(48000.0f));
   EXPECT_NE(&other, &cutoff);
   EXPECT_NEAR(other.GetValue(256), 2 * kPi * 440 / 48000, 1e-8);
   EXPECT_NEAR(cutoff.GetValue(256), table_entry(256), 1e-8);  // unchanged by the other rate

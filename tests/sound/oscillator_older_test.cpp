@@ -44,8 +44,10 @@ TEST(OlderOscillator, HasAPitchTableOfItsOwnWithTheSumInSinglePrecision) {
   OlderRig rig;
   rig.render(1);
   const ULookup_Integer* table = rig.osc().pitch_table();
-  ASSERT_EQ(table, rig.master.tables.Get<ULookup_Integer>(ug_oscillator::kPitchTableName, 44100));
-  EXPECT_NE(rig.master.tables.Get<ULookup_Integer>(O::kPitchTableName, 44100), table);
+  ASSERT_EQ(table, held_table<ULookup_Integer>(rig.master.tables, ug_oscillator::kPitchTableName,
+                                               table_size_for_rate(44100.0f)));
+  EXPECT_NE(held_table<ULookup_Integer>(rig.master.tables, O::kPitchTableName, table_size_for_rate(44100.0f)),
+            table);
   ASSERT_EQ(table->GetSize(), 514);
   for (int32_t i = 0; i < 514; ++i) ASSERT_EQ(table->GetValue(i), older_pitch_entry(i, 44100)) << i;
 }

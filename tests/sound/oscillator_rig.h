@@ -39,7 +39,10 @@ class SignalSource : public ug_base {
   float* out_ = nullptr;
 };
 
-inline void set_engine_sample_rate(float rate) { engine_sample_rate() = rate; }
+// Rigs made on several threads at one rate only read it.
+inline void set_engine_sample_rate(float rate) {
+  if (engine_sample_rate() != rate) engine_sample_rate() = rate;
+}
 
 template <class Osc>
 class basic_oscillator_rig {

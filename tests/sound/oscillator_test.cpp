@@ -77,7 +77,8 @@ TEST(Oscillator, PitchTableIsKeptPerSampleRate) {
   const ULookup_Integer* at_44100 = first.osc().pitch_table();
   EXPECT_EQ(at_44100->GetValue(0), 342818280);
   EXPECT_EQ(at_44100->GetSize(), 514);
-  EXPECT_EQ(first.master.tables.Get<ULookup_Integer>(O::kPitchTableName, 44100), at_44100);
+  EXPECT_EQ(held_table<ULookup_Integer>(first.master.tables, O::kPitchTableName, table_size_for_rate(44100.0f)),
+            at_44100);
   // An engine at another rate has a table of its own and leaves the first one alone.
   OscillatorRig other(48000.0f);
   other.render(1);

@@ -171,14 +171,14 @@ TEST(Wavetable, SineTableIsHalfASineAndTheSilentTableTakesOverAboveIt) {
   EXPECT_EQ(richer_max_increment(silent), max_increment(*sets.sine[0]));
 }
 
-TEST(Wavetable, EachEngineBuildsItsOwnSetsOnceForAllItsOscillators) {
+TEST(Wavetable, EnginesOpeningAtOnceShareOneBuildOfTheSets) {
   // Several engines, each on its own thread, open oscillators at the same moment.
   constexpr int kEngines = 6;
   std::vector<const oscillator_wavetables*> seen(kEngines), seen_by_companion(kEngines);
   std::vector<const Uwavetable*> playing(kEngines);
   std::vector<float> first_sample(kEngines);
-  // The engines live until the sets are compared: a freed engine's sets could sit at the address
-  // the next one takes.
+  // The engines live until the sets are compared: sets freed with the last engine could be built
+  // again at the same address.
   std::vector<std::unique_ptr<OscillatorRig>> rigs(kEngines);
   set_engine_sample_rate(44100.0f);
   {
@@ -202,9 +202,7 @@ TEST(Wavetable, EachEngineBuildsItsOwnSetsOnceForAllItsOscillators) {
   }
   for (int e = 0; e < kEngines; ++e) {
     EXPECT_EQ(seen_by_companion[e], seen[e]);
-    if (e > 0) {
-      EXPECT_NE(seen[e], seen[0]);
-    }
+    EXPECT_EQ(seen[e], seen[0]);
     EXPECT_EQ(first_sample[e], first_sample[0]);
   }
 }
