@@ -30,6 +30,7 @@
 
 namespace sample_lanes_detail {
 extern std::atomic<bool> wide_lanes_on;
+extern std::atomic<bool> voice_lanes_on;
 }
 
 // Render: whether the loops take their eight-lane code.
@@ -39,6 +40,11 @@ bool wide_lanes_supported();
 // For tests that compare the two ways, before rendering: turns the eight-lane code on (where the
 // processor supports it) or off; returns whether it is on.
 bool set_wide_lanes(bool on);
+// Render: whether the voices of a polyphonic container may run side by side, one voice a lane,
+// where their modules render alike.
+inline bool voice_lanes_enabled() { return sample_lanes_detail::voice_lanes_on.load(std::memory_order_relaxed); }
+// For tests that compare rendering voice by voice with side by side, before rendering.
+void set_voice_lanes(bool on);
 
 using lanes_f32 = float __attribute__((vector_size(16)));
 using lanes_i32 = int32_t __attribute__((vector_size(16)));
@@ -150,6 +156,25 @@ struct four_lanes {
   static void load_neighbours(const float* table, const u32& index, f32& at, f32& next) {
     ::load_neighbours(table, index, at, next);
   }
+  // Whether every lane of a comparison's result is set.
+  static bool every(const i32& m) {
+#if RV_HAS_WIDE_LANES
+    return _mm_movemask_ps(reinterpret_cast<__m128>(m)) == 0xf;
+#else
+    return m[0] & m[1] & m[2] & m[3];
+#endif
+  }
+  // Turns a square of lanes about: lane k of rows[j] becomes lane j of rows[k].
+  static void transpose(f32 (&rows)[kCount]) {
+    const f32 t0 = __builtin_shufflevector(rows[0], rows[1], 0, 4, 1, 5);
+    const f32 t1 = __builtin_shufflevector(rows[0], rows[1], 2, 6, 3, 7);
+    const f32 t2 = __builtin_shufflevector(rows[2], rows[3], 0, 4, 1, 5);
+    const f32 t3 = __builtin_shufflevector(rows[2], rows[3], 2, 6, 3, 7);
+    rows[0] = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+    rows[1] = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+    rows[2] = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+    rows[3] = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
+  }
 };
 
 #if RV_HAS_WIDE_LANES
@@ -162,6 +187,24 @@ struct eight_lanes {
   RV_WIDE_LANES static void store(float* to, const f32& v) { store_wide(to, v); }
   RV_WIDE_LANES static void load_neighbours(const float* table, const u32& index, f32& at, f32& next) {
     ::load_neighbours(table, index, at, next);
+  }
+  RV_WIDE_LANES static bool every(const i32& m) { return _mm256_movemask_ps(reinterpret_cast<__m256>(m)) == 0xff; }
+  RV_WIDE_LANES static void transpose(f32 (&rows)[kCount]) {
+    f32 t[kCount], u[kCount];
+    for (int32_t k = 0; k < kCount; k += 2) {
+      t[k] = __builtin_shufflevector(rows[k], rows[k + 1], 0, 8, 1, 9, 4, 12, 5, 13);
+      t[k + 1] = __builtin_shufflevector(rows[k], rows[k + 1], 2, 10, 3, 11, 6, 14, 7, 15);
+    }
+    for (int32_t k = 0; k < kCount; k += 4) {
+      u[k] = __builtin_shufflevector(t[k], t[k + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+      u[k + 1] = __builtin_shufflevector(t[k], t[k + 2], 2, 3, 10, 11, 6, 7, 14, 15);
+      u[k + 2] = __builtin_shufflevector(t[k + 1], t[k + 3], 0, 1, 8, 9, 4, 5, 12, 13);
+      u[k + 3] = __builtin_shufflevector(t[k + 1], t[k + 3], 2, 3, 10, 11, 6, 7, 14, 15);
+    }
+    for (int32_t k = 0; k < 4; ++k) {
+      rows[k] = __builtin_shufflevector(u[k], u[k + 4], 0, 1, 2, 3, 8, 9, 10, 11);
+      rows[k + 4] = __builtin_shufflevector(u[k], u[k + 4], 4, 5, 6, 7, 12, 13, 14, 15);
+    }
   }
 };
 #endif
