@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <cstring>
 #include <numbers>
 
 #include "engine/sample_lanes.h"
@@ -358,14 +357,16 @@ RV_LANE_CODE void sv_run_lanes(int32_t n, uint32_t clock, const float (*f)[Lanes
 // n samples of each of g voices into rows of one sample of every lane, by blocks of a lane count
 // turned about; lanes without a voice repeat the first, so that they branch as it does.
 template <class Lanes, class F = typename Lanes::f32>
-RV_LANE_CODE void voice_rows_to_sample_rows(const float (*voices)[kStretch], int32_t g, int32_t n,
+RV_LANE_CODE void voice_rows_to_sample_rows(const float* const* voices, int32_t g, int32_t n,
                                             float (*rows)[Lanes::kCount]) {
   constexpr int32_t W = Lanes::kCount;
   int32_t j = 0;
   for (; j + W <= n; j += W) {
     F block[W];
+#pragma GCC unroll 8
     for (int32_t v = 0; v < W; ++v) Lanes::load(voices[v < g ? v : 0] + j, block[v]);
     Lanes::transpose(block);
+#pragma GCC unroll 8
     for (int32_t s = 0; s < W; ++s) Lanes::store(rows[j + s], block[s]);
   }
   for (; j < n; ++j)
@@ -396,7 +397,9 @@ RV_LANE_CODE void low_pass_side_by_side(ug_filter_sv::voice_lane* voices, int32_
     cut.drive[v] = voice.cut.drive;
   }
   alignas(32) float coefficients[W][kStretch];
-  alignas(32) float inputs[W][kStretch];
+  const float* coefficient_rows[W];
+  const float* input_rows[W];
+  for (int32_t v = 0; v < W; ++v) coefficient_rows[v] = coefficients[v];
   alignas(32) float f_rows[kStretch][W];
   alignas(32) float in_rows[kStretch][W];
   alignas(32) float out_rows[kStretch][W];
@@ -405,17 +408,20 @@ RV_LANE_CODE void low_pass_side_by_side(ug_filter_sv::voice_lane* voices, int32_
     const int32_t n = std::min(kStretch, count - done);
     for (int32_t v = 0; v < g; ++v) {
       voices[v].cutoff.fill(voices[v].pitch + start, coefficients[v], n);
-      std::memcpy(inputs[v], voices[v].in + start, sizeof(float) * static_cast<size_t>(n));
+      input_rows[v] = voices[v].in + start;
     }
-    voice_rows_to_sample_rows<Lanes>(coefficients, g, n, f_rows);
-    voice_rows_to_sample_rows<Lanes>(inputs, g, n, in_rows);
+    voice_rows_to_sample_rows<Lanes>(coefficient_rows, g, n, f_rows);
+    voice_rows_to_sample_rows<Lanes>(input_rows, g, n, in_rows);
     sv_run_lanes<Lanes>(n, clock, f_rows, in_rows, out_rows, q, low, band, cut);
     int32_t j = 0;
     for (; j + W <= n; j += W) {
       F block[W];
+#pragma GCC unroll 8
       for (int32_t s = 0; s < W; ++s) Lanes::load(out_rows[j + s], block[s]);
       Lanes::transpose(block);
-      for (int32_t v = 0; v < g; ++v) Lanes::store(voices[v].out + start + j, block[v]);
+#pragma GCC unroll 8
+      for (int32_t v = 0; v < W; ++v)
+        if (v < g) Lanes::store(voices[v].out + start + j, block[v]);
     }
     for (; j < n; ++j)
       for (int32_t v = 0; v < g; ++v) voices[v].out[start + j] = out_rows[j][v];
