@@ -80,9 +80,7 @@ inline float exponential_coefficient(float pitch, float rate) {
 template <class Lanes, class F = typename Lanes::f32, class I = typename Lanes::i32, class U = typename Lanes::u32>
 RV_LANE_CODE void octave_cutoff_lanes(const float* table, const F& p, const F& top, float rate, F& omega) {
   const I on_table = p >= 0.0f;  // a NaN is not
-  int32_t lanes_on_table = 0;
-  for (int32_t k = 0; k < Lanes::kCount; ++k) lanes_on_table -= on_table[k];
-  if (lanes_on_table > 0) {
+  if (!Lanes::every(~on_table)) {
     // Lanes off the table read entry 0 (and a NaN entry 512) before they take the exponential.
     const F one = F{} + 1.0f, zero = F{};
     const F below_top = p < one ? p : one;
@@ -93,7 +91,7 @@ RV_LANE_CODE void octave_cutoff_lanes(const float* table, const F& p, const F& t
     const U index = (U)i;
     Lanes::load_neighbours(table, index, at, next);
     omega = (1.0f - t) * at + t * next;
-    if (lanes_on_table < Lanes::kCount) {
+    if (!Lanes::every(on_table)) {
       F e;
       exponential_coefficient<F, U>(p, rate, e);
       omega = on_table ? omega : e;
