@@ -140,6 +140,8 @@ RV_WIDE_LANES inline void load_neighbours(const float* table, wide_u32 index, wi
   // The indexes go through memory: eight loads cost less than eight extractions from a register.
   alignas(32) uint32_t i[kWideLanes];
   _mm256_store_si256(reinterpret_cast<__m256i*>(i), reinterpret_cast<__m256i>(index));
+  // Keeps the compiler from turning the loads back into extractions.
+  asm("" : "+m"(i));
   const __m256 first = _mm256_insertf128_ps(_mm256_castps128_ps256(pairs(i[0], i[1])), pairs(i[4], i[5]), 1);
   const __m256 second = _mm256_insertf128_ps(_mm256_castps128_ps256(pairs(i[2], i[3])), pairs(i[6], i[7]), 1);
   at = _mm256_shuffle_ps(first, second, 0x88);
