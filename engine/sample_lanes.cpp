@@ -20,6 +20,7 @@ bool wide_lanes_supported() {
 
 namespace sample_lanes_detail {
 std::atomic<bool> wide_lanes_on{wide_lanes_supported()};
+std::atomic<bool> voice_lanes_on{true};
 }
 
 bool set_wide_lanes(bool on) {
@@ -27,3 +28,5 @@ bool set_wide_lanes(bool on) {
   sample_lanes_detail::wide_lanes_on.store(now, std::memory_order_relaxed);
   return now;
 }
+
+void set_voice_lanes(bool on) { sample_lanes_detail::voice_lanes_on.store(on, std::memory_order_relaxed); }

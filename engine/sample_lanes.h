@@ -30,6 +30,7 @@
 
 namespace sample_lanes_detail {
 extern std::atomic<bool> wide_lanes_on;
+extern std::atomic<bool> voice_lanes_on;
 }
 
 // Render: whether the loops take their eight-lane code.
@@ -39,6 +40,11 @@ bool wide_lanes_supported();
 // For tests that compare the two ways, before rendering: turns the eight-lane code on (where the
 // processor supports it) or off; returns whether it is on.
 bool set_wide_lanes(bool on);
+// Render: whether the voices of a polyphonic container may run side by side, one voice a lane,
+// where their modules render alike.
+inline bool voice_lanes_enabled() { return sample_lanes_detail::voice_lanes_on.load(std::memory_order_relaxed); }
+// For tests that compare rendering voice by voice with side by side, before rendering.
+void set_voice_lanes(bool on);
 
 using lanes_f32 = float __attribute__((vector_size(16)));
 using lanes_i32 = int32_t __attribute__((vector_size(16)));
@@ -131,8 +137,13 @@ RV_WIDE_LANES inline void load_neighbours(const float* table, wide_u32 index, wi
     return _mm_loadh_pi(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(table + i))),
                         reinterpret_cast<const __m64*>(table + j));
   };
-  const __m256 first = _mm256_insertf128_ps(_mm256_castps128_ps256(pairs(index[0], index[1])), pairs(index[4], index[5]), 1);
-  const __m256 second = _mm256_insertf128_ps(_mm256_castps128_ps256(pairs(index[2], index[3])), pairs(index[6], index[7]), 1);
+  // The indexes go through memory: eight loads cost less than eight extractions from a register.
+  alignas(32) uint32_t i[kWideLanes];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(i), reinterpret_cast<__m256i>(index));
+  // Keeps the compiler from turning the loads back into extractions.
+  asm("" : "+m"(i));
+  const __m256 first = _mm256_insertf128_ps(_mm256_castps128_ps256(pairs(i[0], i[1])), pairs(i[4], i[5]), 1);
+  const __m256 second = _mm256_insertf128_ps(_mm256_castps128_ps256(pairs(i[2], i[3])), pairs(i[6], i[7]), 1);
   at = _mm256_shuffle_ps(first, second, 0x88);
   next = _mm256_shuffle_ps(first, second, 0xDD);
 }
@@ -150,6 +161,25 @@ struct four_lanes {
   static void load_neighbours(const float* table, const u32& index, f32& at, f32& next) {
     ::load_neighbours(table, index, at, next);
   }
+  // Whether every lane of a comparison's result is set.
+  static bool every(const i32& m) {
+#if RV_HAS_WIDE_LANES
+    return _mm_movemask_ps(reinterpret_cast<__m128>(m)) == 0xf;
+#else
+    return m[0] & m[1] & m[2] & m[3];
+#endif
+  }
+  // Turns a square of lanes about: lane k of rows[j] becomes lane j of rows[k].
+  static void transpose(f32 (&rows)[kCount]) {
+    const f32 t0 = __builtin_shufflevector(rows[0], rows[1], 0, 4, 1, 5);
+    const f32 t1 = __builtin_shufflevector(rows[0], rows[1], 2, 6, 3, 7);
+    const f32 t2 = __builtin_shufflevector(rows[2], rows[3], 0, 4, 1, 5);
+    const f32 t3 = __builtin_shufflevector(rows[2], rows[3], 2, 6, 3, 7);
+    rows[0] = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+    rows[1] = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+    rows[2] = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+    rows[3] = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
+  }
 };
 
 #if RV_HAS_WIDE_LANES
@@ -162,6 +192,33 @@ struct eight_lanes {
   RV_WIDE_LANES static void store(float* to, const f32& v) { store_wide(to, v); }
   RV_WIDE_LANES static void load_neighbours(const float* table, const u32& index, f32& at, f32& next) {
     ::load_neighbours(table, index, at, next);
+  }
+  RV_WIDE_LANES static bool every(const i32& m) { return _mm256_movemask_ps(reinterpret_cast<__m256>(m)) == 0xff; }
+  RV_WIDE_LANES static void transpose(f32 (&rows)[kCount]) {
+    const f32 t0 = __builtin_shufflevector(rows[0], rows[1], 0, 8, 1, 9, 4, 12, 5, 13);
+    const f32 t1 = __builtin_shufflevector(rows[0], rows[1], 2, 10, 3, 11, 6, 14, 7, 15);
+    const f32 t2 = __builtin_shufflevector(rows[2], rows[3], 0, 8, 1, 9, 4, 12, 5, 13);
+    const f32 t3 = __builtin_shufflevector(rows[2], rows[3], 2, 10, 3, 11, 6, 14, 7, 15);
+    const f32 t4 = __builtin_shufflevector(rows[4], rows[5], 0, 8, 1, 9, 4, 12, 5, 13);
+    const f32 t5 = __builtin_shufflevector(rows[4], rows[5], 2, 10, 3, 11, 6, 14, 7, 15);
+    const f32 t6 = __builtin_shufflevector(rows[6], rows[7], 0, 8, 1, 9, 4, 12, 5, 13);
+    const f32 t7 = __builtin_shufflevector(rows[6], rows[7], 2, 10, 3, 11, 6, 14, 7, 15);
+    const f32 u0 = __builtin_shufflevector(t0, t2, 0, 1, 8, 9, 4, 5, 12, 13);
+    const f32 u1 = __builtin_shufflevector(t0, t2, 2, 3, 10, 11, 6, 7, 14, 15);
+    const f32 u2 = __builtin_shufflevector(t1, t3, 0, 1, 8, 9, 4, 5, 12, 13);
+    const f32 u3 = __builtin_shufflevector(t1, t3, 2, 3, 10, 11, 6, 7, 14, 15);
+    const f32 u4 = __builtin_shufflevector(t4, t6, 0, 1, 8, 9, 4, 5, 12, 13);
+    const f32 u5 = __builtin_shufflevector(t4, t6, 2, 3, 10, 11, 6, 7, 14, 15);
+    const f32 u6 = __builtin_shufflevector(t5, t7, 0, 1, 8, 9, 4, 5, 12, 13);
+    const f32 u7 = __builtin_shufflevector(t5, t7, 2, 3, 10, 11, 6, 7, 14, 15);
+    rows[0] = __builtin_shufflevector(u0, u4, 0, 1, 2, 3, 8, 9, 10, 11);
+    rows[1] = __builtin_shufflevector(u1, u5, 0, 1, 2, 3, 8, 9, 10, 11);
+    rows[2] = __builtin_shufflevector(u2, u6, 0, 1, 2, 3, 8, 9, 10, 11);
+    rows[3] = __builtin_shufflevector(u3, u7, 0, 1, 2, 3, 8, 9, 10, 11);
+    rows[4] = __builtin_shufflevector(u0, u4, 4, 5, 6, 7, 12, 13, 14, 15);
+    rows[5] = __builtin_shufflevector(u1, u5, 4, 5, 6, 7, 12, 13, 14, 15);
+    rows[6] = __builtin_shufflevector(u2, u6, 4, 5, 6, 7, 12, 13, 14, 15);
+    rows[7] = __builtin_shufflevector(u3, u7, 4, 5, 6, 7, 12, 13, 14, 15);
   }
 };
 #endif

@@ -80,9 +80,7 @@ inline float exponential_coefficient(float pitch, float rate) {
 template <class Lanes, class F = typename Lanes::f32, class I = typename Lanes::i32, class U = typename Lanes::u32>
 RV_LANE_CODE void octave_cutoff_lanes(const float* table, const F& p, const F& top, float rate, F& omega) {
   const I on_table = p >= 0.0f;  // a NaN is not
-  int32_t lanes_on_table = 0;
-  for (int32_t k = 0; k < Lanes::kCount; ++k) lanes_on_table -= on_table[k];
-  if (lanes_on_table > 0) {
+  if (!Lanes::every(~on_table)) {
     // Lanes off the table read entry 0 (and a NaN entry 512) before they take the exponential.
     const F one = F{} + 1.0f, zero = F{};
     const F below_top = p < one ? p : one;
@@ -93,7 +91,7 @@ RV_LANE_CODE void octave_cutoff_lanes(const float* table, const F& p, const F& t
     const U index = (U)i;
     Lanes::load_neighbours(table, index, at, next);
     omega = (1.0f - t) * at + t * next;
-    if (lanes_on_table < Lanes::kCount) {
+    if (!Lanes::every(on_table)) {
       F e;
       exponential_coefficient<F, U>(p, rate, e);
       omega = on_table ? omega : e;
@@ -223,6 +221,233 @@ inline void sv_run(int32_t offset, int32_t count, uint32_t clock, Sample sample,
 // The high-pass value of a sample from its states: in - q band before - low.
 inline float sv_high(float in, float q, float low, float band_before) { return in - q * band_before - low; }
 
+// The stretch of samples whose cutoffs come before their recurrence (see process_low_pass_modulated).
+constexpr int32_t kStretch = 64;
+
+// Each lane's cut pair (see ug_filter_sv::cut_pair).
+template <class F, class I>
+struct lanes_cut {
+  I waiting;
+  I second_time;
+  F low_before, band_before, low_after, band_after, f, keep, drive;
+};
+
+template <class Lanes>
+RV_LANE_CODE bool every_lane(const typename Lanes::i32& m) {
+  return Lanes::every(m);
+}
+
+// The lanes whose value flush_tiny gives back untouched.
+template <class Lanes, class F = typename Lanes::f32, class I = typename Lanes::i32, class U = typename Lanes::u32>
+RV_LANE_CODE void above_flush_bound(const F& x, I& above) {
+  above = (F)((U)x & 0x7fffffffu) > 0x1p-35f;  // a NaN is not
+}
+
+// flush_tiny on each lane.
+template <class Lanes, class F = typename Lanes::f32>
+RV_LANE_CODE void flush_tiny_lanes(const F& x, F& out) {
+  typename Lanes::i32 keep;
+  above_flush_bound<Lanes>(x, keep);
+  if (every_lane<Lanes>(keep)) {
+    out = x;
+    return;
+  }
+  const F flushed = (x + 1e-18f) - 1e-18f;
+  out = keep ? x : flushed;
+}
+
+template <class F>
+struct lanes_sample {
+  F f, keep, drive;
+};
+
+// The coefficients of sample j of every lane, as sv_coefficients gives them.
+template <class Lanes, class F = typename Lanes::f32>
+RV_LANE_CODE void load_lanes_sample(const float (*f)[Lanes::kCount], const float (*in)[Lanes::kCount], int32_t j,
+                                    const F& q, lanes_sample<F>& s) {
+  F inj;
+  Lanes::load(f[j], s.f);
+  Lanes::load(in[j], inj);
+  s.keep = 1.0f - s.f * (q + s.f);
+  s.drive = s.f * inj;
+}
+
+// sv_run on lanes of voices side by side, one lane each, over n samples of a stretch whose first
+// is at the sample time clock: f[j] and in[j] hold the lanes' coefficients and inputs of sample j,
+// out[j] takes their low-pass values. Every lane takes the very operations sv_run gives its voice
+// (the second of a pair from the states before the first, or two single steps where the band
+// after the first is tiny), choosing per lane where sv_run would branch.
+template <class Lanes, class F = typename Lanes::f32, class I = typename Lanes::i32, class U = typename Lanes::u32>
+RV_LANE_CODE void sv_run_lanes(int32_t n, uint32_t clock, const float (*f)[Lanes::kCount],
+                               const float (*in)[Lanes::kCount], float (*out)[Lanes::kCount], const F& q, F& low,
+                               F& band, lanes_cut<F, I>& cut) {
+  F lo = low, bd = band;
+  int32_t j = 0;
+  if (n > 0 && (clock & 1u) != 0) {
+    lanes_sample<F> b;
+    load_lanes_sample<Lanes>(f, in, 0, q, b);
+    const F single_low = lo + b.f * bd;
+    F single_band;
+    flush_tiny_lanes<Lanes>(b.keep * bd + (b.drive - b.f * lo), single_band);
+    const I finish = cut.waiting & (cut.second_time == (I{} + static_cast<int32_t>(clock))) &
+                     ((U)lo == (U)cut.low_after) & ((U)bd == (U)cut.band_after);
+    if (every_lane<Lanes>(~finish)) {
+      lo = single_low;
+      bd = single_band;
+    } else {
+      const F pair_low =
+          (1.0f - b.f * cut.f) * cut.low_before + ((cut.f + b.f * cut.keep) * cut.band_before + b.f * cut.drive);
+      F pair_band;
+      flush_tiny_lanes<Lanes>((b.keep * cut.keep - b.f * cut.f) * cut.band_before +
+                                  ((b.drive + b.keep * cut.drive) - (b.keep * cut.f + b.f) * cut.low_before),
+                              pair_band);
+      lo = finish ? pair_low : single_low;
+      bd = finish ? pair_band : single_band;
+    }
+    Lanes::store(out[0], lo);
+    j = 1;
+  }
+  cut.waiting = I{};
+  for (; j < n; j += 2) {
+    lanes_sample<F> a;
+    load_lanes_sample<Lanes>(f, in, j, q, a);
+    const F mid = a.keep * bd + (a.drive - a.f * lo);
+    const F first_low = lo + a.f * bd;
+    Lanes::store(out[j], first_low);
+    I paired;
+    above_flush_bound<Lanes>(mid, paired);
+    if (j + 1 == n) {
+      cut = {paired,    I{} + static_cast<int32_t>(clock + static_cast<uint32_t>(n)),
+             lo,        bd,
+             first_low, mid,
+             a.f,       a.keep,
+             a.drive};
+      lo = first_low;
+      flush_tiny_lanes<Lanes>(mid, bd);
+      break;
+    }
+    lanes_sample<F> b;
+    load_lanes_sample<Lanes>(f, in, j + 1, q, b);
+    const F pair_low = (1.0f - b.f * a.f) * lo + ((a.f + b.f * a.keep) * bd + b.f * a.drive);
+    F pair_band;
+    flush_tiny_lanes<Lanes>(
+        (b.keep * a.keep - b.f * a.f) * bd + ((b.drive + b.keep * a.drive) - (b.keep * a.f + b.f) * lo),
+        pair_band);
+    if (every_lane<Lanes>(paired)) {
+      lo = pair_low;
+      bd = pair_band;
+    } else {
+      F first_band, single_band;
+      flush_tiny_lanes<Lanes>(mid, first_band);
+      const F single_low = first_low + b.f * first_band;
+      flush_tiny_lanes<Lanes>(b.keep * first_band + (b.drive - b.f * first_low), single_band);
+      lo = paired ? pair_low : single_low;
+      bd = paired ? pair_band : single_band;
+    }
+    Lanes::store(out[j + 1], lo);
+  }
+  const U exponent = U{} + 0x7f800000u;
+  const I finite = (((U)lo & exponent) != exponent) & (((U)bd & exponent) != exponent);
+  low = finite ? lo : F{};
+  band = finite ? bd : F{};
+}
+
+// n samples of each of g voices into rows of one sample of every lane, by blocks of a lane count
+// turned about; lanes without a voice repeat the first, so that they branch as it does.
+template <class Lanes, class F = typename Lanes::f32>
+RV_LANE_CODE void voice_rows_to_sample_rows(const float* const* voices, int32_t g, int32_t n,
+                                            float (*rows)[Lanes::kCount]) {
+  constexpr int32_t W = Lanes::kCount;
+  int32_t j = 0;
+  for (; j + W <= n; j += W) {
+    F block[W];
+#pragma GCC unroll 8
+    for (int32_t v = 0; v < W; ++v) Lanes::load(voices[v < g ? v : 0] + j, block[v]);
+    Lanes::transpose(block);
+#pragma GCC unroll 8
+    for (int32_t s = 0; s < W; ++s) Lanes::store(rows[j + s], block[s]);
+  }
+  for (; j < n; ++j)
+    for (int32_t v = 0; v < W; ++v) rows[j][v] = voices[v < g ? v : 0][j];
+}
+
+// Renders the modulated low-pass of g voices side by side over count samples from buffer index
+// offset, the first at the sample time clock, in the stretches of process_low_pass_modulated.
+template <class Lanes, class F = typename Lanes::f32, class I = typename Lanes::i32>
+RV_LANE_CODE void low_pass_side_by_side(ug_filter_sv::voice_lane* voices, int32_t g, int32_t offset, int32_t count,
+                                        uint32_t clock) {
+  constexpr int32_t W = Lanes::kCount;
+  F q{}, low{}, band{};
+  lanes_cut<F, I> cut{};
+  for (int32_t v = 0; v < W; ++v) {
+    const ug_filter_sv::voice_lane& voice = voices[v < g ? v : 0];
+    q[v] = voice.q;
+    low[v] = voice.low;
+    band[v] = voice.band;
+    cut.waiting[v] = voice.cut.waiting ? -1 : 0;
+    cut.second_time[v] = static_cast<int32_t>(voice.cut.second_time);
+    cut.low_before[v] = voice.cut.low_before;
+    cut.band_before[v] = voice.cut.band_before;
+    cut.low_after[v] = voice.cut.low_after;
+    cut.band_after[v] = voice.cut.band_after;
+    cut.f[v] = voice.cut.f;
+    cut.keep[v] = voice.cut.keep;
+    cut.drive[v] = voice.cut.drive;
+  }
+  alignas(32) float coefficients[W][kStretch];
+  const float* coefficient_rows[W];
+  const float* input_rows[W];
+  for (int32_t v = 0; v < W; ++v) coefficient_rows[v] = coefficients[v];
+  alignas(32) float f_rows[kStretch][W];
+  alignas(32) float in_rows[kStretch][W];
+  alignas(32) float out_rows[kStretch][W];
+  for (int32_t done = 0; done < count; done += kStretch) {
+    const int32_t start = offset + done;
+    const int32_t n = std::min(kStretch, count - done);
+    for (int32_t v = 0; v < g; ++v) {
+      voices[v].cutoff.fill(voices[v].pitch + start, coefficients[v], n);
+      input_rows[v] = voices[v].in + start;
+    }
+    voice_rows_to_sample_rows<Lanes>(coefficient_rows, g, n, f_rows);
+    voice_rows_to_sample_rows<Lanes>(input_rows, g, n, in_rows);
+    sv_run_lanes<Lanes>(n, clock, f_rows, in_rows, out_rows, q, low, band, cut);
+    int32_t j = 0;
+    for (; j + W <= n; j += W) {
+      F block[W];
+#pragma GCC unroll 8
+      for (int32_t s = 0; s < W; ++s) Lanes::load(out_rows[j + s], block[s]);
+      Lanes::transpose(block);
+#pragma GCC unroll 8
+      for (int32_t v = 0; v < W; ++v)
+        if (v < g) Lanes::store(voices[v].out + start + j, block[v]);
+    }
+    for (; j < n; ++j)
+      for (int32_t v = 0; v < g; ++v) voices[v].out[start + j] = out_rows[j][v];
+    clock += static_cast<uint32_t>(n);
+  }
+  for (int32_t v = 0; v < g; ++v) {
+    ug_filter_sv::voice_lane& voice = voices[v];
+    voice.low = low[v];
+    voice.band = band[v];
+    voice.cut = {cut.waiting[v] != 0,
+                 static_cast<uint32_t>(cut.second_time[v]),
+                 cut.low_before[v],
+                 cut.band_before[v],
+                 cut.low_after[v],
+                 cut.band_after[v],
+                 cut.f[v],
+                 cut.keep[v],
+                 cut.drive[v]};
+  }
+}
+
+#if RV_HAS_WIDE_LANES
+RV_WIDE_LANES void low_pass_side_by_side_wide(ug_filter_sv::voice_lane* voices, int32_t g, int32_t offset,
+                                              int32_t count, uint32_t clock) {
+  low_pass_side_by_side<eight_lanes>(voices, g, offset, count, clock);
+}
+#endif
+
 }  // namespace
 
 inline float ug_filter_sv::cutoff_reader::operator()(float pitch) const {
@@ -300,6 +525,7 @@ ug_filter_sv::cutoff_reader ug_filter_sv::reader() const {
 
 // Render.
 void ug_filter_sv::on_plug_state_change(uint32_t time, connector* c, int32_t state) {
+  side_by_side_.ready = false;
   const int32_t plug = c->to->GetIndex();
   if (plug == PN_RESONANCE) {
     const float r = get_plug(PN_RESONANCE)->GetSample();
@@ -385,9 +611,9 @@ void ug_filter_sv::process_all_outputs(int32_t offset, int32_t count) {
 
 // Render: q and the limit stay those of the last Resonance change.
 void ug_filter_sv::process_low_pass_modulated(int32_t offset, int32_t count) {
+  if (take_side_by_side_result(count) || render_side_by_side(offset, count)) return;
   // The coefficients of a stretch come first, in a loop of their own: a pitch off the table calls
   // the exponential, which would otherwise set aside the whole recurrence's registers each time.
-  constexpr int32_t kStretch = 64;
   const cutoff_reader cutoff = reader();
   const float damping = q;
   const float* const in = signal_;
@@ -403,6 +629,73 @@ void ug_filter_sv::process_low_pass_modulated(int32_t offset, int32_t count) {
            [=](int32_t i, float lo, float, float) { out[i] = lo; }, low, band, cut_pair_);
     clock += static_cast<uint32_t>(n);
   }
+}
+
+// Render: a side-by-side render by another voice's copy for exactly this call, which it handed over
+// as the states after it (its outputs are already written); any other call drops it.
+bool ug_filter_sv::take_side_by_side_result(int32_t count) {
+  if (!side_by_side_.ready) return false;
+  side_by_side_.ready = false;
+  if (side_by_side_.clock != GetClock() || side_by_side_.count != count) return false;
+  low = side_by_side_.low;
+  band = side_by_side_.band;
+  cut_pair_ = side_by_side_.cut;
+  return true;
+}
+
+// Render: whether this copy's call in the current piece will be (clock, end - clock) in the
+// modulated low-pass, as the caller's is: it has not rendered the piece yet, runs the same
+// routine, and no event of it falls before end. Its inputs are then written, since whatever
+// feeds it runs before every module of its order.
+bool ug_filter_sv::joins_side_by_side(uint32_t clock, uint32_t end, int32_t order) const {
+  if (sleeping || HasFlag(UGF_SUSPENDED) || !HasFlag(UGF_OPEN) || side_by_side_.ready) return false;
+  if (sort_order != order || GetClock() != clock) return false;
+  if (get_process_routine() != static_cast<process_routine>(&ug_filter_sv::process_low_pass_modulated))
+    return false;
+  const ug_event* e = FirstEvent();
+  return e == nullptr || !sample_time_before(e->time, end);
+}
+
+ug_filter_sv::voice_lane ug_filter_sv::side_by_side_lane() {
+  return {signal_, pitch_, low_pass_, reader(), q, low, band, cut_pair_};
+}
+
+// Render: the first voice copy to render a piece's last call renders the copies of the other voices
+// that will make the same call along with its own, side by side in lanes; their calls then
+// take what it left them. False when no other voice joins.
+bool ug_filter_sv::render_side_by_side(int32_t offset, int32_t count) {
+  if (!voice_lanes_enabled() || count <= 0) return false;
+  const uint32_t clock = GetClock();
+  const uint32_t end = clock + static_cast<uint32_t>(count);
+  if (end != GetMaster()->GetPieceEnd()) return false;
+  ug_filter_sv* first = static_cast<ug_filter_sv*>(primary_instance());
+  if (first->next_clone == nullptr) return false;
+#if RV_HAS_WIDE_LANES
+  const bool wide = wide_lanes_enabled();
+#else
+  const bool wide = false;
+#endif
+  const int32_t width = wide ? 8 : kLanes;
+  ug_filter_sv* members[8] = {this};
+  voice_lane lanes[8];
+  int32_t g = 1;
+  for (ug_base* m = first; m != nullptr && g < width; m = m->next_clone) {
+    auto* other = static_cast<ug_filter_sv*>(m);
+    if (other != this && other->joins_side_by_side(clock, end, sort_order)) members[g++] = other;
+  }
+  if (g < 2) return false;
+  for (int32_t v = 0; v < g; ++v) lanes[v] = members[v]->side_by_side_lane();
+#if RV_HAS_WIDE_LANES
+  if (wide) low_pass_side_by_side_wide(lanes, g, offset, count, clock);
+  else
+#endif
+    low_pass_side_by_side<four_lanes>(lanes, g, offset, count, clock);
+  low = lanes[0].low;
+  band = lanes[0].band;
+  cut_pair_ = lanes[0].cut;
+  for (int32_t v = 1; v < g; ++v)
+    members[v]->side_by_side_ = {true, clock, count, lanes[v].low, lanes[v].band, lanes[v].cut};
+  return true;
 }
 
 // Render.

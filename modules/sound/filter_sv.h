@@ -54,15 +54,6 @@ class ug_filter_sv : public ug_base {
   // Once a second while the input streams or until a static input has settled.
   void check_settled();
 
-  // The filter's memory and coefficients.
-  float band = 0.0f;
-  float low = 0.0f;
-  float freq_limit = 0.0f;
-  float f = 0.0f;
-  float q = 0.0f;
-  bool settled = true;
-
- private:
   // The stored Freq Scale, table, limit and rate, which turn a pitch into a coefficient as
   // cutoff_coefficient does.
   struct cutoff_reader {
@@ -74,6 +65,16 @@ class ug_filter_sv : public ug_base {
     // out[k] = (*this)(pitch[k]) for k in [0, n).
     void fill(const float* pitch, float* out, int32_t n) const;
   };
+
+  // The filter's memory and coefficients.
+  float band = 0.0f;
+  float low = 0.0f;
+  float freq_limit = 0.0f;
+  float f = 0.0f;
+  float q = 0.0f;
+  bool settled = true;
+
+ private:
   cutoff_reader reader() const;
 
  public:
@@ -88,8 +89,33 @@ class ug_filter_sv : public ug_base {
     float f = 0.0f, keep = 0.0f, drive = 0.0f;
   };
 
+  // What one voice's copy gives and takes in a render of several voices side by side.
+  struct voice_lane {
+    const float* in;
+    const float* pitch;
+    float* out;
+    cutoff_reader cutoff;
+    float q, low, band;
+    cut_pair cut;
+  };
+
  private:
+  // The states after a side-by-side render of the call (clock, count), for that call to take.
+  struct side_by_side_result {
+    bool ready = false;
+    uint32_t clock = 0;
+    int32_t count = 0;
+    float low = 0.0f, band = 0.0f;
+    cut_pair cut;
+  };
+
+  bool take_side_by_side_result(int32_t count);
+  bool joins_side_by_side(uint32_t clock, uint32_t end, int32_t order) const;
+  voice_lane side_by_side_lane();
+  bool render_side_by_side(int32_t offset, int32_t count);
+
   cut_pair cut_pair_;
+  side_by_side_result side_by_side_;
 
   const ULookup* cutoff_table_ = nullptr;
   const ULookup* resonance_limit_table_ = nullptr;

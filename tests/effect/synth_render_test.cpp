@@ -141,6 +141,24 @@ TEST(SynthRender, EightLanesPlayTheSameBitsAsFour) {
   expect_same_bits(render_in_blocks({256}), four);
 }
 
+// Voices rendered side by side in lanes play the very bits of voices rendered one by one, on
+// either lane width and for host blocks that cut pairs of samples, stretches and notes anywhere.
+TEST(SynthRender, VoicesSideBySidePlayTheSameBitsAsVoiceByVoice) {
+  set_voice_lanes(false);
+  const std::vector<float> voice_by_voice = render_in_blocks({256});
+  set_voice_lanes(true);
+  ASSERT_EQ(voice_by_voice.size(), static_cast<size_t>(kLength));
+  for (bool wide : {true, false}) {
+    if (wide && !wide_lanes_supported()) continue;
+    set_wide_lanes(wide);
+    for (int block : {1, 7, 96, 256, 1000}) {
+      SCOPED_TRACE(testing::Message() << (wide ? "eight" : "four") << " lanes, blocks of " << block);
+      expect_same_bits(render_in_blocks({block}), voice_by_voice);
+    }
+  }
+  set_wide_lanes(true);
+}
+
 TEST(SynthRender, InstancesAtTwoRatesInOneProcessEachPlayTheirOwnRatesTables) {
   const std::vector<float> alone_44100 = render_in_blocks({256}, 44100.0f);
   const std::vector<float> alone_96000 = render_in_blocks({256}, 96000.0f);
