@@ -156,7 +156,9 @@ TEST_F(SystemCommandTest, RunsOnlyTheTextsThePatchHolds) {
     set_trigger(0.0f);
   }
   render_until_idle();
-  EXPECT_EQ(read("log"), "first\nsecond\n");
+  // The two shells run side by side, so either may write first.
+  const std::string log = read("log");
+  EXPECT_TRUE(log == "first\nsecond\n" || log == "second\nfirst\n") << log;
   ASSERT_EQ(master_.messages.size(), 2u);
   const std::string refused = "The command \"" + log_command("other") + "\" was not run: the patch does not hold it";
   EXPECT_NE(master_.messages[0].find(refused), std::string::npos) << master_.messages[0];
