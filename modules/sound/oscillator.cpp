@@ -134,28 +134,28 @@ void ug_oscillator2::list_interface(std::vector<InterfaceObject>& rows) {
 
 void ug_oscillator2::list_plug_rows(std::vector<InterfaceObject>& rows, const plug_members& m,
                                     const char* pulse_width_help) {
-  rows.push_back(plug_row("Pitch").in().audio(m.pitch).value("5").list("100, 0, 10, 0")
+  rows.push_back(plug_row(PN_PITCH, "Pitch").in().audio(m.pitch).value("5").list("100, 0, 10, 0")
       .flags(IO_POLYPHONIC_INPUT).help("1 Volt per Octave, 5V = Middle A"));
-  rows.push_back(plug_row("Pulse Width").in().audio(m.pulse_width).value("5").flags(IO_POLYPHONIC_INPUT)
+  rows.push_back(plug_row(PN_PULSE_WIDTH, "Pulse Width").in().audio(m.pulse_width).value("5").flags(IO_POLYPHONIC_INPUT)
       .help(pulse_width_help));
-  rows.push_back(plug_row("Waveform").in().choice(m.waveform).value("1")
+  rows.push_back(plug_row(PN_WAVEFORM, "Waveform").in().choice(m.waveform).value("1")
       .list("Sine, Saw, Ramp, Triangle, Pulse,White Noise,Pink Noise").flags(IO_POLYPHONIC_INPUT)
       .help("Selects different wave shapes"));
-  rows.push_back(plug_row("Audio Out").out().audio(m.out).value("0"));
-  rows.push_back(plug_row("Sync").in().audio(m.sync).value("0").list("100, 0, 5, -5")
+  rows.push_back(plug_row(PN_AUDIO_OUT, "Audio Out").out().audio(m.out).value("0"));
+  rows.push_back(plug_row(PN_SYNC, "Sync").in().audio(m.sync).value("0").list("100, 0, 5, -5")
       .flags(IO_POLYPHONIC_INPUT)
       .help("Syncs this Oscillator to an external signal, usually another oscillator to "
             "produce a gnarly sound."));
-  rows.push_back(plug_row("Phase Mod").in().audio(m.phase_mod).value("0").list("100, 0, 10, 0")
+  rows.push_back(plug_row(PN_PHASE_MOD, "Phase Mod").in().audio(m.phase_mod).value("0").list("100, 0, 10, 0")
       .flags(IO_POLYPHONIC_INPUT)
       .help("Varies the phase (-5 to +5 Volts), used for yamaha style frequency "
             "modulation.  Don't work on Pulse waveform."));
-  rows.push_back(plug_row("Freq Scale").parameter().choice(m.freq_scale).value("0")
+  rows.push_back(plug_row(PN_FREQ_SCALE, "Freq Scale").parameter().choice(m.freq_scale).value("0")
       .list("1 Volt/Octave, 1 Volt/kHz ")
       .help("Switches between 1 Volt per Octave or 1 Volt per kHz response."));
-  rows.push_back(plug_row("PM Depth").in().audio(m.pm_depth).value("5").list("100, 0, 20, 0")
+  rows.push_back(plug_row(PN_PM_DEPTH, "PM Depth").in().audio(m.pm_depth).value("5").list("100, 0, 20, 0")
       .flags(IO_POLYPHONIC_INPUT).help("Varies the phase modulation depth (0 to 20 Volts)"));
-  rows.push_back(plug_row("Smooth Peaks (Gibbs Effect)").parameter().boolean(m.smooth_peaks).value("1")
+  rows.push_back(plug_row(PN_SMOOTH_PEAKS, "Smooth Peaks (Gibbs Effect)").parameter().boolean(m.smooth_peaks).value("1")
       .help("Improves the Wave Appearance by rolling off upper harmonics, reduces wave 'brightness' though."));
 }
 
