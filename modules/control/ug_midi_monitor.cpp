@@ -5,10 +5,7 @@
 
 #include "engine/utilities.h"
 
-ug_base* ug_midi_monitor::create_instance() {
-  fill_controller_names();
-  return new ug_midi_monitor;
-}
+ug_midi_monitor::ug_midi_monitor() : ug_module(-1) { fill_controller_names(); }
 
 void ug_midi_monitor::list_interface(std::vector<InterfaceObject>& rows) {
   rows.push_back(plug_row(PN_MIDI_IN, "MIDI In").in().midi(&midi_in).help("MIDI Input Plug"));

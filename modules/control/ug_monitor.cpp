@@ -5,9 +5,9 @@
 
 #include "engine/utilities.h"
 
-ug_base* ug_monitor::create_instance() {
+ug_monitor::ug_monitor() : ug_module(0) {
   fill_controller_names();
-  return new ug_monitor;
+  set_process_routine(&ug_monitor::pass_through);
 }
 
 void ug_monitor::list_interface(std::vector<InterfaceObject>& rows) {
