@@ -13,7 +13,7 @@
 #include "engine/ug_base.h"
 #include "modules/sound/wavetable.h"
 
-class ug_oscillator2 : public ug_base {
+class ug_oscillator2 : public ug_module<ug_oscillator2> {
  public:
   enum : int32_t {  // plug numbers
     PN_PITCH = 0,
@@ -32,8 +32,6 @@ class ug_oscillator2 : public ug_base {
   static constexpr int32_t kTableFadeLength = 20;
   static constexpr int32_t kSyncFadeLength = 4;
 
-  static ug_base* create_instance() { return new ug_oscillator2; }
-  ug_base* new_instance() override { return create_instance(); }
   // Render.
   void on_plug_state_change(uint32_t time, connector* c, int32_t state) override;
   void list_interface(std::vector<InterfaceObject>& rows) override;

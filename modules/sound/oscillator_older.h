@@ -12,7 +12,7 @@
 #include "modules/sound/oscillator.h"
 #include "modules/sound/wavetable.h"
 
-class ug_oscillator : public ug_base {
+class ug_oscillator : public ug_module<ug_oscillator> {
  public:
   enum : int32_t {  // plug numbers, those of the Oscillator
     PN_PITCH = ug_oscillator2::PN_PITCH,
@@ -32,8 +32,6 @@ class ug_oscillator : public ug_base {
   static constexpr int32_t kSyncFadeLength = ug_oscillator2::kSyncFadeLength;
   static constexpr const char* kPitchTableName = "ug_oscillator freq inc";
 
-  static ug_base* create_instance() { return new ug_oscillator; }
-  ug_base* new_instance() override { return create_instance(); }
   // Render.
   void on_plug_state_change(uint32_t time, connector* c, int32_t state) override;
   // The Oscillator's plugs, but for the comment of "Pulse Width".
