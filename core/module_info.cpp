@@ -1,5 +1,6 @@
 #include "core/module_info.h"
 
+#include <cstdio>
 #include <typeinfo>
 
 #include "core/doc_ob.h"
@@ -45,6 +46,13 @@ void Module_Info::BuildPlugList() {
   plugs_.clear();
   std::vector<InterfaceObject> listed;
   if (std::unique_ptr<ug_base> probe = CreateDspObject()) probe->list_interface(listed);
+  if (const int32_t wrong = find_misnumbered_row(listed); wrong >= 0) {
+    // Its code would read other plugs than it means to: the type keeps its plugs for the patches
+    // that hold it, but makes no DSP object.
+    std::fprintf(stderr, "module type \"%s\": row %d \"%s\" declares plug number %d\n", name_.c_str(), wrong,
+                 listed[wrong].GetName().c_str(), listed[wrong].GetPlugNumber());
+    factory_ = nullptr;
+  }
   const size_t count = listed.size();
   plugs_.reserve(count);
   for (size_t i = 0; i < count; ++i) {

@@ -65,7 +65,8 @@ class Module_Info {
   // A new document object of this type, made by the type's document-side creator.
   std::unique_ptr<CDocOb> CreateDocObject() const;
 
-  // Fills the plug descriptions from a temporary DSP object; a type without one keeps none.
+  // Fills the plug descriptions from a temporary DSP object; a type without one keeps none. A type
+  // whose rows break their declared plug numbers is reported on stderr and makes no DSP object.
   void BuildPlugList();
   int32_t GetPlugCount() const { return static_cast<int32_t>(plugs_.size()); }
   // The plug descriptor row at index, or null outside the rows.

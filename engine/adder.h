@@ -13,12 +13,11 @@
 #include "engine/sample_block.h"
 #include "engine/ug_base.h"
 
-class ug_adder : public ug_base {
+class ug_adder : public ug_module<ug_adder> {
  public:
   static constexpr std::string_view type_name = "Float Adder";
   ug_adder();
   ~ug_adder() override;
-  ug_base* new_instance() override { return new ug_adder; }
   void list_interface(std::vector<InterfaceObject>& rows) override;
   void allocate_sample_blocks() override;
   void open() override;
@@ -44,12 +43,11 @@ class ug_adder : public ug_base {
   float* out_ = nullptr;
 };
 
-class ug_adder_midi : public ug_base {
+class ug_adder_midi : public ug_module<ug_adder_midi> {
  public:
   static constexpr std::string_view type_name = "MIDI Adder2";
   ug_adder_midi();
   ~ug_adder_midi() override;
-  ug_base* new_instance() override { return new ug_adder_midi; }
   void list_interface(std::vector<InterfaceObject>& rows) override;
   void allocate_sample_blocks() override;
   // Render: merges every waiting record before the base protocol runs the piece.

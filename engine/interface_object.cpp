@@ -62,3 +62,13 @@ std::array<double, 4> InterfaceObject::GetRange() const {
   for (std::size_t k = 0; k < 4; ++k) range[k] = string_to_int(items[k], 10);
   return range;
 }
+
+int32_t find_misnumbered_row(const std::vector<InterfaceObject>& rows) {
+  bool behind_template = false;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const int32_t number = rows[i].GetPlugNumber();
+    if (number >= 0 && (number != static_cast<int32_t>(i) || behind_template)) return static_cast<int32_t>(i);
+    behind_template = behind_template || (rows[i].GetFlags() & IO_TEMPLATE) != 0;
+  }
+  return -1;
+}

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <typeinfo>
+#include <vector>
 
 enum : int32_t {  // datatypes
   DT_ENUM = 0,
@@ -77,6 +78,8 @@ class InterfaceObject : public sVariable {
   int32_t GetFlags() const { return flags_; }
   float** GetBufferMember() const { return buffer_member_; }
   bool IsPolyphonyInput() const { return (flags_ & IO_POLYPHONIC_INPUT) != 0; }
+  // The plug number the module's code reaches this row by; -1 for a row no code indexes.
+  int32_t GetPlugNumber() const { return plug_number_; }
 
   // {a, b, c, d} from a four-number list text; {100, 0, 10, 0} for any other text.
   std::array<double, 4> GetRange() const;
@@ -92,16 +95,25 @@ class InterfaceObject : public sVariable {
   std::string default_;
   std::string list_text_;
   int32_t flags_ = 0;
+  int32_t plug_number_ = -1;
 };
 
+// The first row whose declared plug number is not its position, or that declares one behind a
+// template row (the engine makes no plug of a template row, so it would shift the number); -1
+// when every number holds.
+int32_t find_misnumbered_row(const std::vector<InterfaceObject>& rows);
+
 // Builds a plug row by naming each part, in any order:
-//   rows.push_back(plug_row("Signal").in().audio(&signal_).value("0").flags(IO_NEVER_POLYPHONIC));
+//   rows.push_back(plug_row(PN_SIGNAL, "Signal").in().audio(&signal_).value("0").flags(IO_NEVER_POLYPHONIC));
+// A row the module's code reaches by a plug number declares it first, so that a row added or moved
+// in front of it is caught where the rows are read; a row no code indexes may leave it out.
 // A row needs one direction and one datatype. The datatype calls take only the storage of their own
 // kind, so that a member of the wrong type does not compile. Parts left out are empty texts, no
 // flags and no storage.
 class plug_row {
  public:
   explicit plug_row(std::string name) : row_(std::move(name)) { row_.datatype_ = -1; }
+  plug_row(int32_t plug_number, std::string name) : plug_row(std::move(name)) { row_.plug_number_ = plug_number; }
 
   // Direction.
   plug_row& in() { return direction(DR_IN); }

@@ -226,3 +226,15 @@ class ug_base : public EventProcessor {
   // The document module's title, taken at open: render may not ask the document for it.
   std::string title_;
 };
+
+// The factory pair every module class needs, written once: `class ug_vca : public ug_module<ug_vca>`,
+// or `ug_module<ug_x, ug_y>` for a module built on another module class ug_y. create_instance is
+// the module table's factory; new_instance makes the voice copies.
+template <class Module, class Base = ug_base>
+class ug_module : public Base {
+ public:
+  using Base::Base;
+
+  static ug_base* create_instance() { return new Module; }
+  ug_base* new_instance() override { return create_instance(); }
+};

@@ -106,7 +106,7 @@ class ControllerOutput {
   ~ControllerOutput() = default;
 };
 
-class ug_container : public VoiceList, public ug_base, public SummerOwner {
+class ug_container : public VoiceList, public ug_module<ug_container>, public SummerOwner {
  public:
   static constexpr std::string_view type_name = "Container";
   static constexpr int32_t kControllers = 128;
@@ -114,7 +114,6 @@ class ug_container : public VoiceList, public ug_base, public SummerOwner {
   ug_container();
   // Deletes every module of every voice (a nested container deletes its own in turn).
   ~ug_container() override;
-  ug_base* new_instance() override { return new ug_container; }
   void list_interface(std::vector<InterfaceObject>& rows) override;
 
   // Graph building, at engine start (below, all of it). The module joins the last voice, with

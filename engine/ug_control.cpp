@@ -37,18 +37,18 @@ std::unique_ptr<ug_base> ug_control::clone() {
 }
 
 void ug_control::list_interface(std::vector<InterfaceObject>& rows) {
-  rows.push_back(plug_row("Channel").in().choice(&channel_).value("0").list(kMidiChannelList)
+  rows.push_back(plug_row(PN_CHANNEL, "Channel").in().choice(&channel_).value("0").list(kMidiChannelList)
       .flags(IO_POLYPHONIC_INPUT | IO_IGNORE_PROGRAM_CHANGE | IO_CONTROL_STANDARD).help("MIDI Channel"));
-  rows.push_back(plug_row("MIDI In").in().midi(&midi_in_).value("0").flags(IO_CONTROL_STANDARD)
+  rows.push_back(plug_row(PN_MIDI_IN, "MIDI In").in().midi(&midi_in_).value("0").flags(IO_CONTROL_STANDARD)
       .help("Use this to automate the control from a MIDI sequence"));
-  rows.push_back(plug_row("MIDI Out").out().midi(&midi_out_).flags(IO_CONTROL_STANDARD)
+  rows.push_back(plug_row(PN_MIDI_OUT, "MIDI Out").out().midi(&midi_out_).flags(IO_CONTROL_STANDARD)
       .help("Sends MIDI controller messages when control is changed"));
-  rows.push_back(plug_row("MIDI Controller ID").parameter().choice(&controller_number_).value("11")
+  rows.push_back(plug_row(PN_CONTROLLER_ID, "MIDI Controller ID").parameter().choice(&controller_number_).value("11")
       .list(kMidiControllerList).flags(IO_POLYPHONIC_INPUT)
       .help("Sets which MIDI controller this sends/responds to"));
-  rows.push_back(plug_row("Ignore Program Change").parameter().boolean(&ignore_program_change_).value("0")
+  rows.push_back(plug_row(PN_IGNORE_PROGRAM_CHANGE, "Ignore Program Change").parameter().boolean(&ignore_program_change_).value("0")
       .help("Prevents this control responding to patch changes from 'Patch Select' module"));
-  rows.push_back(plug_row("MIDI NRPN").parameter().choice(&nrpn_).value("0").list("range 0,16383")
+  rows.push_back(plug_row(PN_NRPN, "MIDI NRPN").parameter().choice(&nrpn_).value("0").list("range 0,16383")
       .help("Used with Controller 99 and 101 to provide user definable controllers"));
 }
 

@@ -7,11 +7,10 @@
 
 #include "engine/ug_base.h"
 
-class ug_io_mod : public ug_base {
+class ug_io_mod : public ug_module<ug_io_mod> {
  public:
   static constexpr std::string_view type_name = "IO Mod";
   ug_io_mod();
-  ug_base* new_instance() override { return new ug_io_mod; }
   void list_interface(std::vector<InterfaceObject>& rows) override;
   void open() override;
 

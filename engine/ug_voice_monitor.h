@@ -12,14 +12,13 @@
 
 class Voice;
 
-class ug_voice_monitor : public ug_adder {
+class ug_voice_monitor : public ug_module<ug_voice_monitor, ug_adder> {
  public:
   static constexpr std::string_view type_name = "VoiceMonitor";
   // A released voice is reported once its note-off lies more than this many samples back.
   static constexpr uint32_t kReleaseMargin = 30;
 
   ug_voice_monitor();
-  ug_base* new_instance() override { return new ug_voice_monitor; }
   // The copy watches the newest voice of its container, the one being made.
   std::unique_ptr<ug_base> clone() override;
   // Engine start: neither sums nor writes; counts its inputs 4 samples on.

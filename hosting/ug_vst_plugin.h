@@ -7,9 +7,8 @@
 
 #include "engine/ug_base.h"
 
-class ug_vst_plugin : public ug_base {
+class ug_vst_plugin : public ug_module<ug_vst_plugin> {
  public:
-  ug_base* new_instance() override { return new ug_vst_plugin; }
   // The audio rows are templates: the document side keeps one plug of "Signal in" per plug-in
   // input and one of "Signal Out" per plug-in output, between "MIDI Out" and the three switches.
   void list_interface(std::vector<InterfaceObject>& rows) override;

@@ -6,12 +6,10 @@
 
 #include "engine/ug_base.h"
 
-class UFreqResp : public ug_base {
+class UFreqResp : public ug_module<UFreqResp> {
  public:
   enum : int32_t { PN_SIGNAL_IN = 0, PN_OSC_FREQ = 1, PN_FLT_FREQ = 2, PN_TEST_POINTS = 3 };
 
-  static ug_base* create_instance() { return new UFreqResp; }
-  ug_base* new_instance() override { return create_instance(); }
   void list_interface(std::vector<InterfaceObject>& rows) override;
   // Engine start: nothing; the module never processes.
   void open() override {}

@@ -12,11 +12,11 @@ constexpr const char* kAppearanceList =
 
 void ug_combobox::list_interface(std::vector<InterfaceObject>& rows) {
   ug_control::list_interface(rows);
-  rows.push_back(plug_row("Choice").out().choice(&current_value_)
+  rows.push_back(plug_row(PN_CHOICE, "Choice").out().choice(&current_value_)
       .help("Connect this to any input needing a list of values"));
-  rows.push_back(plug_row("Appearance").parameter().choice().value("0").list(kAppearanceList)
+  rows.push_back(plug_row(PN_APPEARANCE, "Appearance").parameter().choice().value("0").list(kAppearanceList)
       .help("Sets the appearance of the control"));
-  rows.push_back(plug_row("Show Title On Panel").parameter().boolean().value("1")
+  rows.push_back(plug_row(PN_SHOW_TITLE, "Show Title On Panel").parameter().boolean().value("1")
       .help("Leaves control's title blank on Control Panel"));
 }
 

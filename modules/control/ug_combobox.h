@@ -9,11 +9,10 @@
 
 #include "engine/ug_control.h"
 
-class ug_combobox : public ug_control {
+class ug_combobox : public ug_module<ug_combobox, ug_control> {
  public:
   enum : int32_t { PN_CHOICE = 6, PN_APPEARANCE = 7, PN_SHOW_TITLE = 8 };  // after the control base's six
 
-  ug_base* new_instance() override { return new ug_combobox; }
   void list_interface(std::vector<InterfaceObject>& rows) override;
   // Engine start.
   void open() override;

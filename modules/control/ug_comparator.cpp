@@ -8,16 +8,16 @@ float signal_of(double volts) { return static_cast<float>(volts * 0.1); }
 }  // namespace
 
 void ug_comparator::list_interface(std::vector<InterfaceObject>& rows) {
-  rows.push_back(plug_row("Input A")
+  rows.push_back(plug_row(PN_INPUT_A, "Input A")
                      .in()
                      .audio(&input_a_)
                      .value("8")
                      .flags(IO_POLYPHONIC_INPUT)
                      .help("The 2 inputs are compared.  The output goes either high or low depending"));
-  rows.push_back(plug_row("Input B").in().audio(&input_b_).value("8").flags(IO_POLYPHONIC_INPUT));
-  rows.push_back(plug_row("Output").out().audio(&output_).value("0"));
-  rows.push_back(plug_row("Hi Out Val").parameter().real(&hi_out_val).value("5"));
-  rows.push_back(plug_row("Lo Out Val").parameter().real(&lo_out_val).value("-5"));
+  rows.push_back(plug_row(PN_INPUT_B, "Input B").in().audio(&input_b_).value("8").flags(IO_POLYPHONIC_INPUT));
+  rows.push_back(plug_row(PN_OUTPUT, "Output").out().audio(&output_).value("0"));
+  rows.push_back(plug_row(PN_HI_OUT_VAL, "Hi Out Val").parameter().real(&hi_out_val).value("5"));
+  rows.push_back(plug_row(PN_LO_OUT_VAL, "Lo Out Val").parameter().real(&lo_out_val).value("-5"));
 }
 
 void ug_comparator::open() {

@@ -8,7 +8,7 @@
 
 #include "engine/ug_base.h"
 
-class ug_comparator : public ug_base {
+class ug_comparator : public ug_module<ug_comparator> {
  public:
   enum : int32_t {  // plug numbers
     PN_INPUT_A = 0,
@@ -18,8 +18,6 @@ class ug_comparator : public ug_base {
     PN_LO_OUT_VAL = 4,
   };
 
-  static ug_base* create_instance() { return new ug_comparator; }
-  ug_base* new_instance() override { return create_instance(); }
   void list_interface(std::vector<InterfaceObject>& rows) override;
   void open() override;
   // Render.

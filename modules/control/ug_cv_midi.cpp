@@ -5,11 +5,11 @@
 #include "modules/control/ug_midi_device.h"
 
 void ug_cv_midi::list_interface(std::vector<InterfaceObject>& rows) {
-  rows.push_back(plug_row("Gate").in().audio(&gate_).value("0").flags(IO_POLYPHONIC_INPUT).help("Triggers the Note on message"));
-  rows.push_back(plug_row("Pitch").in().audio().value("5").flags(IO_POLYPHONIC_INPUT).help("Sets the note pitch"));
-  rows.push_back(plug_row("Velocity").in().audio().value("5").flags(IO_POLYPHONIC_INPUT).help("Sets the note velocity"));
-  list_midi_channel_plug(rows, &channel_);
-  rows.push_back(plug_row("MIDI Data").out().midi(&out_));
+  rows.push_back(plug_row(PN_GATE, "Gate").in().audio(&gate_).value("0").flags(IO_POLYPHONIC_INPUT).help("Triggers the Note on message"));
+  rows.push_back(plug_row(PN_PITCH, "Pitch").in().audio().value("5").flags(IO_POLYPHONIC_INPUT).help("Sets the note pitch"));
+  rows.push_back(plug_row(PN_VELOCITY, "Velocity").in().audio().value("5").flags(IO_POLYPHONIC_INPUT).help("Sets the note velocity"));
+  list_midi_channel_plug(rows, PN_CHANNEL, &channel_);
+  rows.push_back(plug_row(PN_MIDI_DATA, "MIDI Data").out().midi(&out_));
 }
 
 void ug_cv_midi::open() {

@@ -9,12 +9,10 @@
 #include "engine/midi_queue.h"
 #include "engine/ug_base.h"
 
-class ug_cv_midi : public ug_base {
+class ug_cv_midi : public ug_module<ug_cv_midi> {
  public:
   enum : int32_t { PN_GATE = 0, PN_PITCH = 1, PN_VELOCITY = 2, PN_CHANNEL = 3, PN_MIDI_DATA = 4 };
 
-  static ug_base* create_instance() { return new ug_cv_midi; }
-  ug_base* new_instance() override { return create_instance(); }
   void list_interface(std::vector<InterfaceObject>& rows) override;
   void open() override;
   // Render: a streaming gate is scanned sample by sample, a static one read once.

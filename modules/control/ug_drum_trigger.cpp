@@ -21,7 +21,9 @@ constexpr drum_layout kLayout[ug_drum_trigger::kDrums] = {
     {1, ug_drum_trigger::PN_USER2_TRIG},  {2, ug_drum_trigger::PN_USER3_TRIG},  {3, ug_drum_trigger::PN_USER4_TRIG},
 };
 
-plug_row drum_output(const char* name) { return std::move(plug_row(name).out().audio().value("0")); }
+plug_row drum_output(int32_t plug_number, const char* name) {
+  return std::move(plug_row(plug_number, name).out().audio().value("0"));
+}
 
 }  // namespace
 
@@ -33,22 +35,24 @@ ug_drum_trigger::ug_drum_trigger() {
 
 void ug_drum_trigger::list_interface(std::vector<InterfaceObject>& rows) {
   ug_notesource::list_interface(rows);
-  rows.push_back(plug_row("Open HH Decay").in().audio(&open_decay_).value("5").flags(IO_POLYPHONIC_INPUT)
+  rows.push_back(plug_row(PN_OPEN_HH_DECAY, "Open HH Decay").in().audio(&open_decay_).value("5").flags(IO_POLYPHONIC_INPUT)
       .help("Three different MIDI notes can trigger a hi-hat, but each one will vary the 'Hi Hat Decay' output, "
             "which you can connect to an envelope generator"));
-  rows.push_back(plug_row("Pedal HH Decay").in().audio(&pedal_decay_).value("3.5").flags(IO_POLYPHONIC_INPUT));
-  rows.push_back(plug_row("Close HH Decay").in().audio(&close_decay_).value("2.5").flags(IO_POLYPHONIC_INPUT));
+  rows.push_back(plug_row(PN_PEDAL_HH_DECAY, "Pedal HH Decay").in().audio(&pedal_decay_).value("3.5").flags(IO_POLYPHONIC_INPUT));
+  rows.push_back(plug_row(PN_CLOSE_HH_DECAY, "Close HH Decay").in().audio(&close_decay_).value("2.5").flags(IO_POLYPHONIC_INPUT));
+  int32_t number = PN_KICK_TRIG;
   for (const char* name : {"Kick Trig", "Vel", "Snare Trig", "Vel", "Hi Hat Trig", "Vel", "Hi Hat Decay", "Cow Bell Trig",
                            "Vel", "Tom1 Trig", "Vel", "Tom2 Trig", "Vel", "Tom3 Trig", "Vel", "Clap Trig", "Vel",
                            "Crash Trig", "Vel", "Tamb Trig", "Vel", "Ride Trig", "Vel", "User1 Trig", "Vel",
                            "User2 Trig", "Vel"})
-    rows.push_back(drum_output(name));
+    rows.push_back(drum_output(number++, name));
   const char* const user_help = "Set this to the MIDI note number of the percussion you want to use";
-  rows.push_back(plug_row("User1 Note #").parameter().choice(&user_note_[0]).value("62").list("range 0,127").help(user_help));
-  rows.push_back(plug_row("User2 Note #").parameter().choice(&user_note_[1]).value("64").list("range 0,127"));
-  rows.push_back(plug_row("User3 Note #").parameter().choice(&user_note_[2]).value("70").list("range 0,127").help(user_help));
-  rows.push_back(plug_row("User4 Note #").parameter().choice(&user_note_[3]).value("37").list("range 0,127"));
-  for (const char* name : {"User3 Trig", "Vel", "User4 Trig", "Vel"}) rows.push_back(drum_output(name));
+  rows.push_back(plug_row(PN_USER1_NOTE, "User1 Note #").parameter().choice(&user_note_[0]).value("62").list("range 0,127").help(user_help));
+  rows.push_back(plug_row(PN_USER2_NOTE, "User2 Note #").parameter().choice(&user_note_[1]).value("64").list("range 0,127"));
+  rows.push_back(plug_row(PN_USER3_NOTE, "User3 Note #").parameter().choice(&user_note_[2]).value("70").list("range 0,127").help(user_help));
+  rows.push_back(plug_row(PN_USER4_NOTE, "User4 Note #").parameter().choice(&user_note_[3]).value("37").list("range 0,127"));
+  number = PN_USER3_TRIG;
+  for (const char* name : {"User3 Trig", "Vel", "User4 Trig", "Vel"}) rows.push_back(drum_output(number++, name));
 }
 
 void ug_drum_trigger::assign_drum_voices() {

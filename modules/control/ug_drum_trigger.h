@@ -13,7 +13,7 @@
 
 class USampBlock;
 
-class ug_drum_trigger : public ug_notesource {
+class ug_drum_trigger : public ug_module<ug_drum_trigger, ug_notesource> {
  public:
   enum : int32_t {
     PN_OPEN_HH_DECAY = 2,
@@ -47,8 +47,6 @@ class ug_drum_trigger : public ug_notesource {
   enum : int32_t { UET_DRUM_TRIGGER = 14 };  // param: drum, value: 0 or 1
 
   ug_drum_trigger();
-  static ug_base* create_instance() { return new ug_drum_trigger; }
-  ug_base* new_instance() override { return create_instance(); }
   void list_interface(std::vector<InterfaceObject>& rows) override;
   bool wants_voice_mixing() override { return false; }
   // Voice set-up, before open: each drum with a wired output gets the next voice number.

@@ -7,9 +7,8 @@
 
 #include "engine/ug_base.h"
 
-class ug_fixed_values : public ug_base {
+class ug_fixed_values : public ug_module<ug_fixed_values> {
  public:
-  ug_base* new_instance() override { return new ug_fixed_values; }
   void list_interface(std::vector<InterfaceObject>& rows) override;
   // Engine start.
   void open() override;

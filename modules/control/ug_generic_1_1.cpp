@@ -1,8 +1,8 @@
 #include "modules/control/ug_generic_1_1.h"
 
 void ug_generic_1_1::list_interface(std::vector<InterfaceObject>& rows) {
-  rows.push_back(plug_row("Signal in").in().audio(&input_).value("0").flags(IO_POLYPHONIC_INPUT));
-  rows.push_back(plug_row("Signal Out").out().audio(&output_));
+  rows.push_back(plug_row(PN_SIGNAL_IN, "Signal in").in().audio(&input_).value("0").flags(IO_POLYPHONIC_INPUT));
+  rows.push_back(plug_row(PN_SIGNAL_OUT, "Signal Out").out().audio(&output_));
 }
 
 void ug_generic_1_1::open() {

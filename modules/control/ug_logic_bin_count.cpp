@@ -1,8 +1,8 @@
 #include "modules/control/ug_logic_bin_count.h"
 
 void ug_logic_Bin_Count::list_interface(std::vector<InterfaceObject>& rows) {
-  list_inputs(rows, {"Clock", "Reset"});
-  list_bit_outputs(rows, kBits);
+  list_inputs(rows, PN_CLOCK, {"Clock", "Reset"});
+  list_bit_outputs(rows, PN_B0, kBits);
 }
 
 // Render.

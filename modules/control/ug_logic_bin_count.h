@@ -7,7 +7,7 @@
 
 #include "modules/control/ug_logic_complex.h"
 
-class ug_logic_Bin_Count : public ug_logic_complex {
+class ug_logic_Bin_Count : public ug_module<ug_logic_Bin_Count, ug_logic_complex> {
  public:
   enum : int32_t {  // plug numbers
     PN_CLOCK = 0,
@@ -16,8 +16,6 @@ class ug_logic_Bin_Count : public ug_logic_complex {
   };
   static constexpr int32_t kBits = 8;
 
-  static ug_base* create_instance() { return new ug_logic_Bin_Count; }
-  ug_base* new_instance() override { return create_instance(); }
   void list_interface(std::vector<InterfaceObject>& rows) override;
   // Render.
   void evaluate() override;

@@ -6,12 +6,13 @@
 
 ug_logic_complex::ug_logic_complex() { set_process_routine(&ug_logic_complex::process_outputs); }
 
-void ug_logic_complex::list_inputs(std::vector<InterfaceObject>& rows, std::initializer_list<const char*> names) {
-  for (const char* name : names) rows.push_back(plug_row(name).in().audio().flags(IO_POLYPHONIC_INPUT));
+void ug_logic_complex::list_inputs(std::vector<InterfaceObject>& rows, int32_t first,
+                                   std::initializer_list<const char*> names) {
+  for (const char* name : names) rows.push_back(plug_row(first++, name).in().audio().flags(IO_POLYPHONIC_INPUT));
 }
 
-void ug_logic_complex::list_bit_outputs(std::vector<InterfaceObject>& rows, int32_t count) {
-  for (int32_t k = 0; k < count; ++k) rows.push_back(plug_row("B" + std::to_string(k)).out().audio());
+void ug_logic_complex::list_bit_outputs(std::vector<InterfaceObject>& rows, int32_t first, int32_t count) {
+  for (int32_t k = 0; k < count; ++k) rows.push_back(plug_row(first + k, "B" + std::to_string(k)).out().audio());
 }
 
 void ug_logic_complex::allocate_sample_blocks() {

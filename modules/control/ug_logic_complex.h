@@ -35,9 +35,10 @@ class ug_logic_complex : public ug_base {
   void process_inputs(int32_t start, int32_t count);
 
  protected:
-  // Rows: logic inputs (polyphony inputs) by name, and the outputs "B0" ... "B<count - 1>".
-  static void list_inputs(std::vector<InterfaceObject>& rows, std::initializer_list<const char*> names);
-  static void list_bit_outputs(std::vector<InterfaceObject>& rows, int32_t count);
+  // Rows from plug number first on: logic inputs (polyphony inputs) by name, and the outputs
+  // "B0" ... "B<count - 1>".
+  static void list_inputs(std::vector<InterfaceObject>& rows, int32_t first, std::initializer_list<const char*> names);
+  static void list_bit_outputs(std::vector<InterfaceObject>& rows, int32_t first, int32_t count);
   // Render: a new value for output k (in audio output order) at the module's clock.
   void set_output(int32_t k, bool high);
   // Render: outputs 0 ... bits - 1 show the bits of now; those that differ from old change.

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 void ug_logic_counter::list_interface(std::vector<InterfaceObject>& rows) {
-  list_inputs(rows, {"Clock", "Reset"});
-  rows.push_back(plug_row("Out").out().audio().flags(IO_AUTODUPLICATE));
+  list_inputs(rows, PN_CLOCK, {"Clock", "Reset"});
+  rows.push_back(plug_row(PN_OUT, "Out").out().audio().flags(IO_AUTODUPLICATE));
 }
 
 void ug_logic_counter::set_steps(int32_t extra_plugs) {

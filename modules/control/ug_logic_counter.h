@@ -8,7 +8,7 @@
 
 #include "modules/control/ug_logic_complex.h"
 
-class ug_logic_counter : public ug_logic_complex {
+class ug_logic_counter : public ug_module<ug_logic_counter, ug_logic_complex> {
  public:
   enum : int32_t {  // plug numbers
     PN_CLOCK = 0,
@@ -16,8 +16,6 @@ class ug_logic_counter : public ug_logic_complex {
     PN_OUT = 2,  // the first output
   };
 
-  static ug_base* create_instance() { return new ug_logic_counter; }
-  ug_base* new_instance() override { return create_instance(); }
   void list_interface(std::vector<InterfaceObject>& rows) override;
   // Engine start: counts the steps and raises the first output.
   void open() override;

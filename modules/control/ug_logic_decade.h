@@ -6,13 +6,11 @@
 
 #include "modules/control/ug_logic_counter.h"
 
-class ug_logic_decade : public ug_logic_counter {
+class ug_logic_decade : public ug_module<ug_logic_decade, ug_logic_counter> {
  public:
   enum : int32_t { PN_B0 = 2 };  // plug numbers after those of the step counter's inputs
   static constexpr int32_t kSteps = 10;
 
-  static ug_base* create_instance() { return new ug_logic_decade; }
-  ug_base* new_instance() override { return create_instance(); }
   void list_interface(std::vector<InterfaceObject>& rows) override;
   // Engine start: every output is a step.
   void open() override;

@@ -7,7 +7,7 @@
 ug_logic_gate::ug_logic_gate() { set_process_routine(&ug_logic_gate::process_scan); }
 
 void ug_logic_gate::list_interface(std::vector<InterfaceObject>& rows) {
-  rows.push_back(plug_row("Output").out().audio(&output_));
+  rows.push_back(plug_row(PN_OUTPUT, "Output").out().audio(&output_));
   rows.push_back(plug_row("Input").in().audio().flags(IO_POLYPHONIC_INPUT | IO_AUTODUPLICATE | IO_TEMPLATE));
 }
 

@@ -7,10 +7,8 @@
 
 #include "modules/control/ug_generic_1_1.h"
 
-class ug_logic_not : public ug_generic_1_1 {
+class ug_logic_not : public ug_module<ug_logic_not, ug_generic_1_1> {
  public:
-  static ug_base* create_instance() { return new ug_logic_not; }
-  ug_base* new_instance() override { return create_instance(); }
   // Render.
   void on_plug_state_change(uint32_t time, connector* c, int32_t state) override;
   // Render.

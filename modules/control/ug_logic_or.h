@@ -3,10 +3,8 @@
 
 #include "modules/control/ug_logic_gate.h"
 
-class ug_logic_OR : public ug_logic_gate {
+class ug_logic_OR : public ug_module<ug_logic_OR, ug_logic_gate> {
  public:
-  static ug_base* create_instance() { return new ug_logic_OR; }
-  ug_base* new_instance() override { return create_instance(); }
   // Render.
   bool combine() const override;
 };

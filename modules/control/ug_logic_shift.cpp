@@ -1,8 +1,8 @@
 #include "modules/control/ug_logic_shift.h"
 
 void ug_logic_shift::list_interface(std::vector<InterfaceObject>& rows) {
-  list_inputs(rows, {"Clock", "Input", "Reset"});
-  list_bit_outputs(rows, kBits);
+  list_inputs(rows, PN_CLOCK, {"Clock", "Input", "Reset"});
+  list_bit_outputs(rows, PN_B0, kBits);
 }
 
 // Render.

@@ -8,7 +8,7 @@
 
 #include "modules/control/ug_logic_complex.h"
 
-class ug_logic_shift : public ug_logic_complex {
+class ug_logic_shift : public ug_module<ug_logic_shift, ug_logic_complex> {
  public:
   enum : int32_t {  // plug numbers
     PN_CLOCK = 0,
@@ -18,8 +18,6 @@ class ug_logic_shift : public ug_logic_complex {
   };
   static constexpr int32_t kBits = 10;
 
-  static ug_base* create_instance() { return new ug_logic_shift; }
-  ug_base* new_instance() override { return create_instance(); }
   void list_interface(std::vector<InterfaceObject>& rows) override;
   // Render.
   void evaluate() override;

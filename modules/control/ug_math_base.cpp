@@ -4,9 +4,9 @@
 
 void ug_math_base::list_plugs(std::vector<InterfaceObject>& rows, const std::string& help, int32_t flags1,
                               int32_t flags2) {
-  rows.push_back(plug_row("Input 1").in().audio(&input1_).value("8").flags(flags1).help(help));
-  rows.push_back(plug_row("Input 2").in().audio(&input2_).value("8").flags(flags2));
-  rows.push_back(plug_row("Output").out().audio(&output_).value("0"));
+  rows.push_back(plug_row(PN_INPUT1, "Input 1").in().audio(&input1_).value("8").flags(flags1).help(help));
+  rows.push_back(plug_row(PN_INPUT2, "Input 2").in().audio(&input2_).value("8").flags(flags2));
+  rows.push_back(plug_row(PN_OUTPUT, "Output").out().audio(&output_).value("0"));
 }
 
 void ug_math_base::open() {

@@ -7,10 +7,8 @@
 
 #include "modules/control/ug_math_base.h"
 
-class ug_math_div : public ug_math_base {
+class ug_math_div : public ug_module<ug_math_div, ug_math_base> {
  public:
-  static ug_base* create_instance() { return new ug_math_div; }
-  ug_base* new_instance() override { return create_instance(); }
   void list_interface(std::vector<InterfaceObject>& rows) override;
   // Render, as are the routines below.
   void process_both(int32_t start, int32_t count) override;

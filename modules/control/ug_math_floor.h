@@ -3,10 +3,8 @@
 
 #include "modules/control/ug_generic_1_1.h"
 
-class ug_math_floor : public ug_generic_1_1 {
+class ug_math_floor : public ug_module<ug_math_floor, ug_generic_1_1> {
  public:
-  static ug_base* create_instance() { return new ug_math_floor; }
-  ug_base* new_instance() override { return create_instance(); }
   // Render.
   void process_span(int32_t start, int32_t count) override;
 };

@@ -5,10 +5,8 @@
 
 #include "modules/control/ug_math_base.h"
 
-class ug_math_sub : public ug_math_base {
+class ug_math_sub : public ug_module<ug_math_sub, ug_math_base> {
  public:
-  static ug_base* create_instance() { return new ug_math_sub; }
-  ug_base* new_instance() override { return create_instance(); }
   void list_interface(std::vector<InterfaceObject>& rows) override;
   // Render, as are the routines below.
   void process_both(int32_t start, int32_t count) override;

@@ -9,7 +9,7 @@
 #include "engine/midi_queue.h"
 #include "modules/control/ug_midi_device.h"
 
-class ug_midi_automator : public ug_midi_device {
+class ug_midi_automator : public ug_module<ug_midi_automator, ug_midi_device> {
  public:
   enum : int32_t {  // plug numbers
     PN_CHANNEL = 0,
@@ -19,8 +19,6 @@ class ug_midi_automator : public ug_midi_device {
   };
 
   ug_midi_automator();
-  static ug_base* create_instance() { return new ug_midi_automator; }
-  ug_base* new_instance() override { return create_instance(); }
   void list_interface(std::vector<InterfaceObject>& rows) override;
   // Render: sleeps while nothing waits on "MIDI In".
   void process_block(int32_t count) override;

@@ -11,7 +11,7 @@
 #include "engine/ug_base.h"
 #include "engine/ug_container.h"
 
-class ug_midi_automator_out : public ug_base, public ControllerOutput {
+class ug_midi_automator_out : public ug_module<ug_midi_automator_out>, public ControllerOutput {
  public:
   enum : int32_t {  // plug numbers
     PN_MIDI_OUT = 0,
@@ -19,8 +19,6 @@ class ug_midi_automator_out : public ug_base, public ControllerOutput {
   };
 
   ug_midi_automator_out() { set_process_routine(&ug_midi_automator_out::process_sleep); }
-  static ug_base* create_instance() { return new ug_midi_automator_out; }
-  ug_base* new_instance() override { return create_instance(); }
   void list_interface(std::vector<InterfaceObject>& rows) override;
   void open() override;
   // Render: only while open and wired; a message older than the last one sent or than the

@@ -11,14 +11,14 @@ constexpr float kFullScale = 16256.0f;  // 127 << 7
 }  // namespace
 
 void ug_midi_controllers::list_interface(std::vector<InterfaceObject>& rows) {
-  list_midi_in_plug(rows, &midi_in);
-  list_midi_channel_plug(rows, &channel);
+  list_midi_in_plug(rows, PN_MIDI_IN, &midi_in);
+  list_midi_channel_plug(rows, PN_CHANNEL, &channel);
   for (int32_t k = 0; k < kControllers; ++k)
-    rows.push_back(plug_row("Type").in().choice(&type_[k]).value(std::to_string(k + 1)).list(kMidiControllerList)
+    rows.push_back(plug_row(PN_TYPE + k, "Type").in().choice(&type_[k]).value(std::to_string(k + 1)).list(kMidiControllerList)
         .flags(IO_POLYPHONIC_INPUT).help("Choose which MIDI controller you want converted to a Voltage output"));
-  rows.push_back(plug_row("Aftertouch").out().audio());
-  rows.push_back(plug_row("Bender").out().audio());
-  for (int32_t k = 0; k < kControllers; ++k) rows.push_back(plug_row("Controller").out().audio());
+  rows.push_back(plug_row(PN_AFTERTOUCH, "Aftertouch").out().audio());
+  rows.push_back(plug_row(PN_BENDER, "Bender").out().audio());
+  for (int32_t k = 0; k < kControllers; ++k) rows.push_back(plug_row(PN_CONTROLLER + k, "Controller").out().audio());
 }
 
 void ug_midi_controllers::open() {

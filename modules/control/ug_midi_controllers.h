@@ -10,7 +10,7 @@
 #include "modules/control/smart_output.h"
 #include "modules/control/ug_midi_device.h"
 
-class ug_midi_controllers : public ug_midi_device {
+class ug_midi_controllers : public ug_module<ug_midi_controllers, ug_midi_device> {
  public:
   enum : int32_t {
     PN_MIDI_IN = 0,
@@ -24,8 +24,6 @@ class ug_midi_controllers : public ug_midi_device {
   enum : int32_t { OUT_AFTERTOUCH = 0, OUT_BENDER = 1, OUT_CONTROLLER = 2 };  // index in the outputs
 
   ug_midi_controllers() { set_process_routine(&ug_midi_controllers::process_span); }
-  static ug_base* create_instance() { return new ug_midi_controllers; }
-  ug_base* new_instance() override { return create_instance(); }
   void list_interface(std::vector<InterfaceObject>& rows) override;
   void open() override;
   // Render.

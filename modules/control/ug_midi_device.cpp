@@ -2,18 +2,18 @@
 
 #include "engine/event_pool.h"
 
-void list_midi_channel_plug(std::vector<InterfaceObject>& rows, int16_t* channel) {
-  rows.push_back(plug_row("Channel").in().choice(channel).value("0").list(kMidiChannelList)
+void list_midi_channel_plug(std::vector<InterfaceObject>& rows, int32_t plug_number, int16_t* channel) {
+  rows.push_back(plug_row(plug_number, "Channel").in().choice(channel).value("0").list(kMidiChannelList)
       .flags(IO_POLYPHONIC_INPUT | IO_IGNORE_PROGRAM_CHANGE).help("MIDI Channel"));
 }
 
-void list_midi_in_plug(std::vector<InterfaceObject>& rows, midi_input* reader) {
-  rows.push_back(plug_row("MIDI In").in().midi(reader).value("0"));
+void list_midi_in_plug(std::vector<InterfaceObject>& rows, int32_t plug_number, midi_input* reader) {
+  rows.push_back(plug_row(plug_number, "MIDI In").in().midi(reader).value("0"));
 }
 
 void ug_midi_device::list_interface(std::vector<InterfaceObject>& rows) {
-  list_midi_channel_plug(rows, &channel);
-  list_midi_in_plug(rows, &midi_in);
+  list_midi_channel_plug(rows, -1, &channel);
+  list_midi_in_plug(rows, -1, &midi_in);
 }
 
 // Render.

@@ -9,9 +9,10 @@
 #include "engine/midi_queue.h"
 #include "engine/ug_base.h"
 
-// The "Channel" and "MIDI In" rows every channel module lists.
-void list_midi_channel_plug(std::vector<InterfaceObject>& rows, int16_t* channel);
-void list_midi_in_plug(std::vector<InterfaceObject>& rows, midi_input* reader);
+// The "Channel" and "MIDI In" rows every channel module lists, at the plug number the module gives
+// them (-1: a row its code does not index).
+void list_midi_channel_plug(std::vector<InterfaceObject>& rows, int32_t plug_number, int16_t* channel);
+void list_midi_in_plug(std::vector<InterfaceObject>& rows, int32_t plug_number, midi_input* reader);
 
 class ug_midi_device : public ug_base {
  public:

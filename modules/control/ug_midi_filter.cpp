@@ -2,21 +2,22 @@
 
 namespace {
 
-plug_row range_row(const char* name, int16_t* value, const char* initial, const char* range, const char* help) {
-  return std::move(plug_row(name).in().choice(value).value(initial).list(range).flags(IO_POLYPHONIC_INPUT).help(help));
+plug_row range_row(int32_t plug_number, const char* name, int16_t* value, const char* initial, const char* range,
+                   const char* help) {
+  return std::move(plug_row(plug_number, name).in().choice(value).value(initial).list(range).flags(IO_POLYPHONIC_INPUT).help(help));
 }
 
 }  // namespace
 
 void ug_midi_filter::list_interface(std::vector<InterfaceObject>& rows) {
-  rows.push_back(plug_row("MIDI In").in().midi(&in_).help("MIDI Input Plug"));
-  rows.push_back(plug_row("MIDI Out").out().midi(&out_).help("MIDI Output Plug"));
-  rows.push_back(range_row("Channel Lo", &channel_lo_, "1", "range 1,16", "MIDI Channel Low"));
-  rows.push_back(range_row("Channel Hi", &channel_hi_, "16", "range 1,16", "MIDI Channel Hi"));
-  rows.push_back(range_row("Note Lo", &note_lo_, "0", "range 0,127", "Note Low"));
-  rows.push_back(range_row("Note Hi", &note_hi_, "127", "range 0,127", "Note Hi"));
-  rows.push_back(range_row("Velocity Lo", &velocity_lo_, "0", "range 0,127", "Velocity Low"));
-  rows.push_back(range_row("Velocity Hi", &velocity_hi_, "127", "range 0,127", "Velocity Hi"));
+  rows.push_back(plug_row(PN_MIDI_IN, "MIDI In").in().midi(&in_).help("MIDI Input Plug"));
+  rows.push_back(plug_row(PN_MIDI_OUT, "MIDI Out").out().midi(&out_).help("MIDI Output Plug"));
+  rows.push_back(range_row(PN_CHANNEL_LO, "Channel Lo", &channel_lo_, "1", "range 1,16", "MIDI Channel Low"));
+  rows.push_back(range_row(PN_CHANNEL_HI, "Channel Hi", &channel_hi_, "16", "range 1,16", "MIDI Channel Hi"));
+  rows.push_back(range_row(PN_NOTE_LO, "Note Lo", &note_lo_, "0", "range 0,127", "Note Low"));
+  rows.push_back(range_row(PN_NOTE_HI, "Note Hi", &note_hi_, "127", "range 0,127", "Note Hi"));
+  rows.push_back(range_row(PN_VELOCITY_LO, "Velocity Lo", &velocity_lo_, "0", "range 0,127", "Velocity Low"));
+  rows.push_back(range_row(PN_VELOCITY_HI, "Velocity Hi", &velocity_hi_, "127", "range 0,127", "Velocity Hi"));
 }
 
 bool ug_midi_filter::passes(uint32_t message) const {

@@ -9,7 +9,7 @@
 #include "engine/midi_queue.h"
 #include "engine/ug_base.h"
 
-class ug_midi_filter : public ug_base {
+class ug_midi_filter : public ug_module<ug_midi_filter> {
  public:
   enum : int32_t {
     PN_MIDI_IN = 0,
@@ -22,8 +22,6 @@ class ug_midi_filter : public ug_base {
     PN_VELOCITY_HI = 7,
   };
 
-  static ug_base* create_instance() { return new ug_midi_filter; }
-  ug_base* new_instance() override { return create_instance(); }
   void list_interface(std::vector<InterfaceObject>& rows) override;
   // Render: the records of this piece pass or go; later ones wait, and the module sleeps only
   // when none waits.

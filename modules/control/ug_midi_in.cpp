@@ -3,7 +3,7 @@
 #include "engine/io_manager.h"
 
 void ug_midi_in::list_interface(std::vector<InterfaceObject>& rows) {
-  rows.push_back(plug_row("MIDI Data").out().midi(&out_));
+  rows.push_back(plug_row(PN_MIDI_DATA, "MIDI Data").out().midi(&out_));
 }
 
 void ug_midi_in::open() {

@@ -10,14 +10,12 @@
 #include "engine/ug_base.h"
 #include "modules/control/spsc_ring.h"
 
-class ug_midi_in : public ug_base {
+class ug_midi_in : public ug_module<ug_midi_in> {
  public:
   enum : int32_t { PN_MIDI_DATA = 0 };
   static constexpr uint32_t kDeviceRecords = 400;
   static constexpr uint32_t kActiveSensing = 0xFE;
 
-  static ug_base* create_instance() { return new ug_midi_in; }
-  ug_base* new_instance() override { return create_instance(); }
   void list_interface(std::vector<InterfaceObject>& rows) override;
   // Engine start: registers as the engine's one live MIDI input.
   void open() override;

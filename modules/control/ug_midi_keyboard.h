@@ -10,7 +10,7 @@
 #include "engine/midi_queue.h"
 #include "engine/ug_base.h"
 
-class ug_midi_keyboard : public ug_base {
+class ug_midi_keyboard : public ug_module<ug_midi_keyboard> {
  public:
   enum : int32_t { PN_CHANNEL = 0, PN_MIDI_OUT = 1 };
   enum : int32_t { CODE_KEY_DOWN = 3, CODE_KEY_UP = 4 };
@@ -18,8 +18,6 @@ class ug_midi_keyboard : public ug_base {
   static constexpr int32_t kPendingKeys = 128;
 
   ug_midi_keyboard() { set_process_routine(&ug_midi_keyboard::process_sleep); }
-  static ug_base* create_instance() { return new ug_midi_keyboard; }
-  ug_base* new_instance() override { return create_instance(); }
   void list_interface(std::vector<InterfaceObject>& rows) override;
   // Render: a key from the panel (value: the note) waits for the next span.
   void OnUiNotify(int32_t code, int32_t value) override;

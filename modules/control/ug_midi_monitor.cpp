@@ -5,14 +5,11 @@
 
 #include "engine/utilities.h"
 
-ug_base* ug_midi_monitor::create_instance() {
-  fill_controller_names();
-  return new ug_midi_monitor;
-}
+ug_midi_monitor::ug_midi_monitor() : ug_module(-1) { fill_controller_names(); }
 
 void ug_midi_monitor::list_interface(std::vector<InterfaceObject>& rows) {
-  rows.push_back(plug_row("MIDI In").in().midi(&midi_in).help("MIDI Input Plug"));
-  rows.push_back(plug_row("Channel").in().choice(&channel).value("-1").list(kMidiChannelList)
+  rows.push_back(plug_row(PN_MIDI_IN, "MIDI In").in().midi(&midi_in).help("MIDI Input Plug"));
+  rows.push_back(plug_row(PN_CHANNEL, "Channel").in().choice(&channel).value("-1").list(kMidiChannelList)
       .flags(IO_POLYPHONIC_INPUT | IO_IGNORE_PROGRAM_CHANGE).help("MIDI Channel"));
 }
 

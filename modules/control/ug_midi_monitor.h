@@ -8,13 +8,12 @@
 
 #include "modules/control/text_console.h"
 
-class ug_midi_monitor : public ug_midi_printer {
+class ug_midi_monitor : public ug_module<ug_midi_monitor, ug_midi_printer> {
  public:
   enum : int32_t { PN_MIDI_IN = 0, PN_CHANNEL = 1 };
 
-  ug_midi_monitor() : ug_midi_printer(-1) {}
-  static ug_base* create_instance();
-  ug_base* new_instance() override { return create_instance(); }
+  // Fills the controller names, which render prints.
+  ug_midi_monitor();
   void list_interface(std::vector<InterfaceObject>& rows) override;
   // Engine start: prints "Sound ON" and sleeps until MIDI arrives.
   void open() override;

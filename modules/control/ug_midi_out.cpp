@@ -3,7 +3,7 @@
 #include "engine/io_manager.h"
 
 void ug_midi_out::list_interface(std::vector<InterfaceObject>& rows) {
-  rows.push_back(plug_row("MIDI In").in().midi(&in_).value("0"));
+  rows.push_back(plug_row(PN_MIDI_IN, "MIDI In").in().midi(&in_).value("0"));
 }
 
 void ug_midi_out::open() {

@@ -10,12 +10,10 @@
 
 class UIoManager;
 
-class ug_midi_out : public ug_base {
+class ug_midi_out : public ug_module<ug_midi_out> {
  public:
   enum : int32_t { PN_MIDI_IN = 0 };
 
-  static ug_base* create_instance() { return new ug_midi_out; }
-  ug_base* new_instance() override { return create_instance(); }
   void list_interface(std::vector<InterfaceObject>& rows) override;
   // Engine start: registers as a live MIDI output.
   void open() override;

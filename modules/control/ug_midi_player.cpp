@@ -16,14 +16,14 @@ constexpr double kLongestStep = 1u << 30;
 }  // namespace
 
 void ug_midi_player::list_interface(std::vector<InterfaceObject>& rows) {
-  rows.push_back(plug_row("File Name").in().text(&file_name_).value("popcorn").list("mid").flags(IO_FILENAME)
+  rows.push_back(plug_row(PN_FILE_NAME, "File Name").in().text(&file_name_).value("popcorn").list("mid").flags(IO_FILENAME)
       .help("A MIDI filename(*.mid)"));
-  rows.push_back(plug_row("Tempo").in().audio(&tempo_).value("12").list("16,5,16,5").flags(IO_NEVER_POLYPHONIC)
+  rows.push_back(plug_row(PN_TEMPO, "Tempo").in().audio(&tempo_).value("12").list("16,5,16,5").flags(IO_NEVER_POLYPHONIC)
       .help("10V = 100 bpm"));
-  rows.push_back(plug_row("MIDI Out").out().midi(&out_));
-  rows.push_back(plug_row("Ignore MIDI tempo Changes").parameter().boolean(&ignore_tempo_).value("0")
+  rows.push_back(plug_row(PN_MIDI_OUT, "MIDI Out").out().midi(&out_));
+  rows.push_back(plug_row(PN_IGNORE_TEMPO, "Ignore MIDI tempo Changes").parameter().boolean(&ignore_tempo_).value("0")
       .help("Tempo is usually set by the MIDI file, this setting overrides it."));
-  rows.push_back(plug_row("Loop Mode").parameter().boolean(&loop_).value("0")
+  rows.push_back(plug_row(PN_LOOP, "Loop Mode").parameter().boolean(&loop_).value("0")
       .help("Entire sequence loops from end, back to beginning"));
 }
 

@@ -11,7 +11,7 @@
 #include "engine/ug_base.h"
 #include "modules/control/smf_file.h"
 
-class ug_midi_player : public ug_base {
+class ug_midi_player : public ug_module<ug_midi_player> {
  public:
   enum : int32_t {  // plug numbers
     PN_FILE_NAME = 0,
@@ -24,8 +24,6 @@ class ug_midi_player : public ug_base {
   static constexpr double kMaxTempo = 300.0;
 
   ug_midi_player() { set_process_routine(&ug_midi_player::process_sleep); }
-  static ug_base* create_instance() { return new ug_midi_player; }
-  ug_base* new_instance() override { return create_instance(); }
   void list_interface(std::vector<InterfaceObject>& rows) override;
   // Engine start: reads the file; when it plays, the first tick runs at the first sample.
   void open() override;

@@ -1,10 +1,10 @@
 #include "modules/control/ug_midi_recorder.h"
 
 void ug_midi_recorder::list_interface(std::vector<InterfaceObject>& rows) {
-  rows.push_back(plug_row("File Name").in().text(&file_name_).value("ravelco").list("mid").flags(IO_FILENAME)
+  rows.push_back(plug_row(PN_FILE_NAME, "File Name").in().text(&file_name_).value("ravelco").list("mid").flags(IO_FILENAME)
       .help("A MIDI (*.mid) file."));
-  rows.push_back(plug_row("MIDI In").in().midi(&midi_in));
-  rows.push_back(plug_row("Channel").in().choice(&channel).value("-1").list(kMidiChannelList)
+  rows.push_back(plug_row(PN_MIDI_IN, "MIDI In").in().midi(&midi_in));
+  rows.push_back(plug_row(PN_CHANNEL, "Channel").in().choice(&channel).value("-1").list(kMidiChannelList)
       .flags(IO_POLYPHONIC_INPUT | IO_IGNORE_PROGRAM_CHANGE).help("MIDI Channel"));
 }
 

@@ -12,7 +12,7 @@
 #include "modules/control/ug_midi_device.h"
 #include "platform/classlib/file.h"
 
-class ug_midi_recorder : public ug_midi_device {
+class ug_midi_recorder : public ug_module<ug_midi_recorder, ug_midi_device> {
  public:
   enum : int32_t {  // plug numbers
     PN_FILE_NAME = 0,
@@ -28,8 +28,6 @@ class ug_midi_recorder : public ug_midi_device {
     channel = -1;
     set_process_routine(&ug_midi_recorder::process_sleep);
   }
-  static ug_base* create_instance() { return new ug_midi_recorder; }
-  ug_base* new_instance() override { return create_instance(); }
   void list_interface(std::vector<InterfaceObject>& rows) override;
   // Engine start: creates the file and its writer thread.
   void open() override;

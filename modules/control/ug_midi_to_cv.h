@@ -13,7 +13,7 @@
 
 class USampBlock;
 
-class ug_midi_to_cv : public ug_notesource {
+class ug_midi_to_cv : public ug_module<ug_midi_to_cv, ug_notesource> {
  public:
   enum : int32_t {  // plug numbers, after "MIDI In" and "Channel"
     PN_BEND_RANGE = 2,
@@ -29,7 +29,6 @@ class ug_midi_to_cv : public ug_notesource {
   static constexpr int32_t kGateDelay = 3;
 
   ug_midi_to_cv();
-  ug_base* new_instance() override { return new ug_midi_to_cv; }
   void list_interface(std::vector<InterfaceObject>& rows) override;
   void open() override;
   // Render.

@@ -7,27 +7,27 @@
 
 #include "engine/utilities.h"
 
-ug_base* ug_monitor::create_instance() {
+ug_monitor::ug_monitor() : ug_module(0) {
   fill_controller_names();
-  return new ug_monitor;
+  set_process_routine(&ug_monitor::pass_through);
 }
 
 void ug_monitor::list_interface(std::vector<InterfaceObject>& rows) {
-  rows.push_back(plug_row("MIDI In").in().midi(&midi_in).help("MIDI Input Plug"));
-  rows.push_back(plug_row("Channel").in().choice(&channel).value("0").list(kMidiChannelList)
+  rows.push_back(plug_row(PN_MIDI_IN, "MIDI In").in().midi(&midi_in).help("MIDI Input Plug"));
+  rows.push_back(plug_row(PN_CHANNEL, "Channel").in().choice(&channel).value("0").list(kMidiChannelList)
       .flags(IO_POLYPHONIC_INPUT | IO_IGNORE_PROGRAM_CHANGE).help("MIDI Channel"));
-  rows.push_back(plug_row("Signal in").in().audio(&signal_in_).value("0").flags(IO_NEVER_POLYPHONIC)
+  rows.push_back(plug_row(PN_SIGNAL_IN, "Signal in").in().audio(&signal_in_).value("0").flags(IO_NEVER_POLYPHONIC)
       .help("Signal to Monitor, passed direct through to Output"));
-  rows.push_back(plug_row("Signal Out").out().audio(&signal_out_));
-  rows.push_back(plug_row("Print Time").parameter().real(&print_time_).value("0")
+  rows.push_back(plug_row(PN_SIGNAL_OUT, "Signal Out").out().audio(&signal_out_));
+  rows.push_back(plug_row(PN_PRINT_TIME, "Print Time").parameter().real(&print_time_).value("0")
       .help("Time in seconds between debug window printouts. (0 for none"));
-  rows.push_back(plug_row("Print Input Stat Changes").parameter().boolean(&print_state_changes_).value("0")
+  rows.push_back(plug_row(PN_PRINT_STATE_CHANGES, "Print Input Stat Changes").parameter().boolean(&print_state_changes_).value("0")
       .help("Print changes in input status to debug window"));
-  rows.push_back(plug_row("Print 'tick' processing").parameter().boolean(&print_tick_).value("0")
+  rows.push_back(plug_row(PN_PRINT_TICK, "Print 'tick' processing").parameter().boolean(&print_tick_).value("0")
       .help("Prints debug info for every processed sample (passthru routine)"));
-  rows.push_back(plug_row("Disp Mode").in().choice(&disp_mode_).value("0")
+  rows.push_back(plug_row(PN_DISP_MODE, "Disp Mode").in().choice(&disp_mode_).value("0")
       .list("Func List, Func Changes, In Voltage, Denormal Count"));
-  rows.push_back(plug_row("Use Trace Window").parameter().boolean(&use_trace_window_).value("0")
+  rows.push_back(plug_row(PN_USE_TRACE_WINDOW, "Use Trace Window").parameter().boolean(&use_trace_window_).value("0")
       .help("Prints debug info to C++ trace window"));
 }
 

@@ -9,7 +9,7 @@
 
 #include "modules/control/text_console.h"
 
-class ug_monitor : public ug_midi_printer {
+class ug_monitor : public ug_module<ug_monitor, ug_midi_printer> {
  public:
   enum : int32_t {
     PN_MIDI_IN = 0,
@@ -24,9 +24,8 @@ class ug_monitor : public ug_midi_printer {
   };
   enum : int16_t { MODE_FUNC_LIST = 0, MODE_FUNC_CHANGES = 1, MODE_IN_VOLTAGE = 2, MODE_DENORMAL_COUNT = 3 };
 
-  ug_monitor() : ug_midi_printer(0) { set_process_routine(&ug_monitor::pass_through); }
-  static ug_base* create_instance();
-  ug_base* new_instance() override { return create_instance(); }
+  // Fills the controller names, which render prints.
+  ug_monitor();
   void list_interface(std::vector<InterfaceObject>& rows) override;
   // Engine start: the intervals are fixed here, until the next engine start.
   void open() override;

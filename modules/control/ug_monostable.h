@@ -8,7 +8,7 @@
 
 #include "engine/ug_base.h"
 
-class ug_monostable : public ug_base {
+class ug_monostable : public ug_module<ug_monostable> {
  public:
   enum : int32_t {  // plug numbers
     PN_SIGNAL_IN = 0,
@@ -19,8 +19,6 @@ class ug_monostable : public ug_base {
 
   ug_monostable();
 
-  static ug_base* create_instance() { return new ug_monostable; }
-  ug_base* new_instance() override { return create_instance(); }
   void list_interface(std::vector<InterfaceObject>& rows) override;
   void open() override;
   // Render.

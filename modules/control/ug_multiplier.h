@@ -5,11 +5,9 @@
 
 #include "modules/control/ug_math_mult.h"
 
-class ug_multiplier : public ug_math_mult {
+class ug_multiplier : public ug_module<ug_multiplier, ug_math_mult> {
  public:
   // The product of the raw samples: 0.5 x 0.2 = 0.1, 1 V.
-  ug_multiplier() : ug_math_mult(1.0f) {}
-  static ug_base* create_instance() { return new ug_multiplier; }
-  ug_base* new_instance() override { return create_instance(); }
+  ug_multiplier() : ug_module(1.0f) {}
   void list_interface(std::vector<InterfaceObject>& rows) override;
 };

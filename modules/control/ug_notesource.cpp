@@ -12,8 +12,8 @@ ug_notesource::ug_notesource() {
 }
 
 void ug_notesource::list_interface(std::vector<InterfaceObject>& rows) {
-  list_midi_in_plug(rows, &midi_in);
-  list_midi_channel_plug(rows, &channel);
+  list_midi_in_plug(rows, PN_MIDI_IN, &midi_in);
+  list_midi_channel_plug(rows, PN_CHANNEL, &channel);
 }
 
 VoiceList* ug_notesource::voices() const { return parent_container; }

@@ -22,13 +22,12 @@ struct channel_bend {
 };
 static_assert(sizeof(channel_bend) == 8);
 
-class ug_notesource : public ug_base {
+class ug_notesource : public ug_module<ug_notesource> {
  public:
   enum : int32_t { PN_MIDI_IN = 0, PN_CHANNEL = 1 };
   static constexpr int32_t kChannels = 16;
 
   ug_notesource();
-  ug_base* new_instance() override { return new ug_notesource; }
   // Subclasses list theirs after "MIDI In" and "Channel".
   void list_interface(std::vector<InterfaceObject>& rows) override;
   // The master's bend table starts at {0.0, 2.0} on every channel; a voice copy stops reading

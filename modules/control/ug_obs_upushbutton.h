@@ -5,10 +5,8 @@
 
 #include "modules/control/ug_obsolete.h"
 
-class ug_obs_UPushButton : public ug_obsolete {
+class ug_obs_UPushButton : public ug_module<ug_obs_UPushButton, ug_obsolete> {
  public:
-  static ug_base* create_instance() { return new ug_obs_UPushButton; }
-  ug_base* new_instance() override { return create_instance(); }
   void list_interface(std::vector<InterfaceObject>& rows) override;
 
  private:

@@ -11,13 +11,12 @@
 #include "engine/midi_queue.h"
 #include "modules/control/ug_midi_device.h"
 
-class ug_patch_sel : public ug_midi_device {
+class ug_patch_sel : public ug_module<ug_patch_sel, ug_midi_device> {
  public:
   // The GUI-to-DSP code the document side posts after writing a new program.
   static constexpr int32_t kCodeProgramChanged = 5;
 
   ug_patch_sel();
-  ug_base* new_instance() override { return new ug_patch_sel; }
   // "Channel", "MIDI In", then "MIDI Out".
   void list_interface(std::vector<InterfaceObject>& rows) override;
   void open() override;

@@ -16,8 +16,8 @@ bool scope_sweeps::take(float* a, float* b) {
 ug_scope::ug_scope() { SetFlags(UGF_NO_POLYPHONY, true); }
 
 void ug_scope::list_interface(std::vector<InterfaceObject>& rows) {
-  rows.push_back(plug_row("Signal A").in().audio(&a_).value("0").flags(IO_NEVER_POLYPHONIC));
-  rows.push_back(plug_row("Signal B").in().audio(&b_).value("0").flags(IO_NEVER_POLYPHONIC));
+  rows.push_back(plug_row(PN_SIGNAL_A, "Signal A").in().audio(&a_).value("0").flags(IO_NEVER_POLYPHONIC));
+  rows.push_back(plug_row(PN_SIGNAL_B, "Signal B").in().audio(&b_).value("0").flags(IO_NEVER_POLYPHONIC));
 }
 
 void ug_scope::open() {

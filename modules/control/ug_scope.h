@@ -37,7 +37,7 @@ class scope_sweeps {
   std::atomic<bool> pending_{false};
 };
 
-class ug_scope : public ug_base {
+class ug_scope : public ug_module<ug_scope> {
  public:
   enum : int32_t {  // plug numbers
     PN_SIGNAL_A = 0,
@@ -45,8 +45,6 @@ class ug_scope : public ug_base {
   };
 
   ug_scope();
-  static ug_base* create_instance() { return new ug_scope; }
-  ug_base* new_instance() override { return create_instance(); }
   void list_interface(std::vector<InterfaceObject>& rows) override;
   // Engine start: a sweep begins at once.
   void open() override;

@@ -11,7 +11,7 @@
 #include "engine/ug_control.h"
 #include "modules/control/smart_output.h"
 
-class ug_slider : public ug_control {
+class ug_slider : public ug_module<ug_slider, ug_control> {
  public:
   enum : int32_t {  // plug numbers, after the six of the control base
     PN_SIGNAL_OUT = 6,
@@ -22,7 +22,6 @@ class ug_slider : public ug_control {
     PN_SHOW_TITLE = 11,
   };
 
-  ug_base* new_instance() override { return new ug_slider; }
   void list_interface(std::vector<InterfaceObject>& rows) override;
   // Engine start.
   void open() override;

@@ -112,9 +112,9 @@ ug_system_command::ug_system_command() {
 ug_system_command::~ug_system_command() = default;
 
 void ug_system_command::list_interface(std::vector<InterfaceObject>& rows) {
-  rows.push_back(plug_row("Trigger in").in().audio(&trigger_).value("0").flags(IO_POLYPHONIC_INPUT)
+  rows.push_back(plug_row(PN_TRIGGER, "Trigger in").in().audio(&trigger_).value("0").flags(IO_POLYPHONIC_INPUT)
       .help("Whenever this input exceeds 3.33 Volts, the DOS command is executed."));
-  rows.push_back(plug_row("Command").in().text(&command_).help("The DOS command to execute."));
+  rows.push_back(plug_row(PN_COMMAND, "Command").in().text(&command_).help("The DOS command to execute."));
 }
 
 void ug_system_command::open() {

@@ -73,7 +73,7 @@ class command_runner {
   std::thread thread_;
 };
 
-class ug_system_command : public ug_base {
+class ug_system_command : public ug_module<ug_system_command> {
  public:
   enum : int32_t {  // plug numbers
     PN_TRIGGER = 0,
@@ -82,8 +82,6 @@ class ug_system_command : public ug_base {
 
   ug_system_command();
   ~ug_system_command() override;
-  static ug_base* create_instance() { return new ug_system_command; }
-  ug_base* new_instance() override { return create_instance(); }
   void list_interface(std::vector<InterfaceObject>& rows) override;
   // Engine start: the command thread (shared with the voice copies) and the commands the patch
   // holds for the module.

@@ -11,7 +11,7 @@
 
 #include "engine/ug_base.h"
 
-class ug_tester : public ug_base {
+class ug_tester : public ug_module<ug_tester> {
  public:
   enum : int32_t {  // plug numbers
     PN_IN1 = 0,
@@ -25,8 +25,6 @@ class ug_tester : public ug_base {
   // Samples between the states a status test sends.
   static constexpr int32_t kStatusInterval = 23;
 
-  static ug_base* create_instance() { return new ug_tester; }
-  ug_base* new_instance() override { return create_instance(); }
   void list_interface(std::vector<InterfaceObject>& rows) override;
   // Engine start: the receiver names its test in the report; the run's end is scheduled.
   void open() override;

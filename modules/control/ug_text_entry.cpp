@@ -9,8 +9,8 @@ ug_text_entry::ug_text_entry() {
 
 void ug_text_entry::list_interface(std::vector<InterfaceObject>& rows) {
   ug_control::list_interface(rows);
-  rows.push_back(plug_row("Text Out").out().text(&text_).value("0"));
-  rows.push_back(plug_row("Show Title On Panel").parameter().boolean().value("1")
+  rows.push_back(plug_row(PN_TEXT_OUT, "Text Out").out().text(&text_).value("0"));
+  rows.push_back(plug_row(PN_SHOW_TITLE, "Show Title On Panel").parameter().boolean().value("1")
       .help("Leaves control's title blank on Control Panel"));
 }
 

@@ -9,13 +9,12 @@
 
 #include "engine/ug_control.h"
 
-class ug_text_entry : public ug_control {
+class ug_text_entry : public ug_module<ug_text_entry, ug_control> {
  public:
   enum : int32_t { PN_TEXT_OUT = 6, PN_SHOW_TITLE = 7 };  // after the control base's six
 
   // Engine start: the text slots of the hand-over and room for the longest text they give.
   ug_text_entry();
-  ug_base* new_instance() override { return new ug_text_entry; }
   void list_interface(std::vector<InterfaceObject>& rows) override;
   // Render: the program's text as the document side handed it over.
   void load_from_program(int32_t program, bool glide) override;

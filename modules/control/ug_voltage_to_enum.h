@@ -10,7 +10,7 @@
 
 #include "engine/ug_base.h"
 
-class ug_voltage_to_enum : public ug_base {
+class ug_voltage_to_enum : public ug_module<ug_voltage_to_enum> {
  public:
   enum : int32_t {  // plug numbers
     PN_SIGNAL_IN = 0,
@@ -21,8 +21,6 @@ class ug_voltage_to_enum : public ug_base {
 
   ug_voltage_to_enum();
 
-  static ug_base* create_instance() { return new ug_voltage_to_enum; }
-  ug_base* new_instance() override { return create_instance(); }
   void list_interface(std::vector<InterfaceObject>& rows) override;
   // Engine start: copies the item values of the list from the document module.
   void open() override;

@@ -25,7 +25,6 @@ HostPortRegistry* host_port_registry(const ug_base& port) {
   return port.GetMaster() ? port.GetMaster()->GetHostPorts() : nullptr;
 }
 
-ug_base* ug_vst_in::create_instance() { return new ug_vst_in; }
 
 void ug_vst_in::list_interface(std::vector<InterfaceObject>& rows) {
   rows.push_back(plug_row("MIDI Out").out().midi(&midi_out_).value("0"));

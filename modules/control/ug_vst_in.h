@@ -35,15 +35,13 @@ int32_t host_channel_count(const ug_base& port, int32_t host_audio_plugs);
 // The effect's registry of port modules, reached through the module's audio master; may be null.
 HostPortRegistry* host_port_registry(const ug_base& port);
 
-class ug_vst_in : public ug_base {
+class ug_vst_in : public ug_module<ug_vst_in> {
  public:
   // Room for every MIDI event of one processing call (the effect keeps at most 2048), so a dense
   // host block loses nothing while the patch drains the queue as it reads.
   static constexpr int32_t kMidiCapacity = 4096;
 
   ug_vst_in() { midi_out_.SetCapacity(kMidiCapacity); }
-  static ug_base* create_instance();
-  ug_base* new_instance() override { return create_instance(); }
   void list_interface(std::vector<InterfaceObject>& rows) override;
   // Engine start: registers with the effect; the connected audio outputs stream from
   // the start.

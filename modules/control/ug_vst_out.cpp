@@ -11,7 +11,6 @@ namespace {
 constexpr float kSilence[kEngineBlockSize] = {};
 }  // namespace
 
-ug_base* ug_vst_out::create_instance() { return new ug_vst_out; }
 
 void ug_vst_out::list_interface(std::vector<InterfaceObject>& rows) {
   rows.push_back(plug_row("MIDI In").in().midi(&midi_in_).value("0"));

@@ -10,13 +10,11 @@
 #include "engine/ug_base.h"
 #include "modules/control/ug_vst_in.h"
 
-class ug_vst_out : public ug_base {
+class ug_vst_out : public ug_module<ug_vst_out> {
  public:
   // Voice marking stops here: the host side is never polyphonic.
   ug_vst_out() { SetFlags(UGF_NO_POLYPHONY, true); }
 
-  static ug_base* create_instance();
-  ug_base* new_instance() override { return create_instance(); }
   void list_interface(std::vector<InterfaceObject>& rows) override;
   // Engine start: registers with the effect.
   void open() override;

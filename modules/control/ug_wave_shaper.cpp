@@ -47,9 +47,9 @@ std::unique_ptr<ug_base> ug_wave_shaper::clone() {
 }
 
 void ug_wave_shaper::list_interface(std::vector<InterfaceObject>& rows) {
-  rows.push_back(plug_row("Signal In").in().audio(&in_).value("0").flags(IO_POLYPHONIC_INPUT));
-  rows.push_back(plug_row("Signal Out").out().audio(&out_));
-  rows.push_back(plug_row("Ignore Program Change").parameter().boolean(&ignore_program_change_).value("0")
+  rows.push_back(plug_row(PN_SIGNAL_IN, "Signal In").in().audio(&in_).value("0").flags(IO_POLYPHONIC_INPUT));
+  rows.push_back(plug_row(PN_SIGNAL_OUT, "Signal Out").out().audio(&out_));
+  rows.push_back(plug_row(PN_IGNORE_PROGRAM, "Ignore Program Change").parameter().boolean(&ignore_program_change_).value("0")
       .help("Prevents this control responding to patch changes from 'Patch Select' module"));
 }
 

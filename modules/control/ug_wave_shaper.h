@@ -48,7 +48,7 @@ class wave_shaper_curves {
   curve played_{};     // render only
 };
 
-class ug_wave_shaper : public ug_control {
+class ug_wave_shaper : public ug_module<ug_wave_shaper, ug_control> {
  public:
   enum : int32_t {  // plug numbers: none of the control base's MIDI plugs
     PN_SIGNAL_IN = 0,
@@ -56,8 +56,6 @@ class ug_wave_shaper : public ug_control {
     PN_IGNORE_PROGRAM = 2,
   };
 
-  static ug_base* create_instance() { return new ug_wave_shaper; }
-  ug_base* new_instance() override { return create_instance(); }
   void list_interface(std::vector<InterfaceObject>& rows) override;
   // Engine start. The module has no MIDI plugs, so it takes no controller automation.
   void open() override;

@@ -5,12 +5,10 @@
 
 #include "engine/ug_base.h"
 
-class UThrasher : public ug_base {
+class UThrasher : public ug_module<UThrasher> {
  public:
   enum : int32_t { PN_SIGNAL_IN = 0, PN_FREQ = 1, PN_RESONANCE = 2, PN_TEST_POINTS = 3 };
 
-  static ug_base* create_instance() { return new UThrasher; }
-  ug_base* new_instance() override { return create_instance(); }
   void list_interface(std::vector<InterfaceObject>& rows) override;
 
  private:

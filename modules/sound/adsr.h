@@ -8,7 +8,7 @@
 
 #include "modules/sound/envelope.h"
 
-class ug_adsr : public ug_envelope {
+class ug_adsr : public ug_module<ug_adsr, ug_envelope> {
  public:
   enum : int32_t {  // plug numbers
     PN_GATE = 0,
@@ -22,8 +22,6 @@ class ug_adsr : public ug_envelope {
   enum : int16_t { SEG_ATTACK = 0, SEG_DECAY = 1, SEG_RELEASE = 2 };
 
   ug_adsr();
-  static ug_base* create_instance() { return new ug_adsr; }
-  ug_base* new_instance() override { return create_instance(); }
   void list_interface(std::vector<InterfaceObject>& rows) override;
   // Binds the segments to their rate and level plugs, then settles on the end segment.
   void open() override;

@@ -3,12 +3,12 @@
 #include <algorithm>
 
 void ug_clipper::list_interface(std::vector<InterfaceObject>& rows) {
-  rows.push_back(plug_row("Signal In").in().audio(&signal_in_).value("0").flags(IO_POLYPHONIC_INPUT));
-  rows.push_back(plug_row("Hi Limit").in().audio(&hi_limit_).value("5").flags(IO_POLYPHONIC_INPUT)
+  rows.push_back(plug_row(PN_SIGNAL_IN, "Signal In").in().audio(&signal_in_).value("0").flags(IO_POLYPHONIC_INPUT));
+  rows.push_back(plug_row(PN_HI_LIMIT, "Hi Limit").in().audio(&hi_limit_).value("5").flags(IO_POLYPHONIC_INPUT)
       .help("Clips any input signal above this voltage"));
-  rows.push_back(plug_row("Lo Limit").in().audio(&lo_limit_).value("-2").list("-100, 0, 0, -10")
+  rows.push_back(plug_row(PN_LO_LIMIT, "Lo Limit").in().audio(&lo_limit_).value("-2").list("-100, 0, 0, -10")
       .flags(IO_POLYPHONIC_INPUT).help("Clips any input signal below this voltage"));
-  rows.push_back(plug_row("Signal Out").out().audio(&signal_out_).value(""));
+  rows.push_back(plug_row(PN_SIGNAL_OUT, "Signal Out").out().audio(&signal_out_).value(""));
 }
 
 void ug_clipper::open() {

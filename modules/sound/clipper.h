@@ -7,7 +7,7 @@
 
 #include "engine/ug_base.h"
 
-class ug_clipper : public ug_base {
+class ug_clipper : public ug_module<ug_clipper> {
  public:
   enum : int32_t {  // plug numbers
     PN_SIGNAL_IN = 0,
@@ -16,8 +16,6 @@ class ug_clipper : public ug_base {
     PN_SIGNAL_OUT = 3,
   };
 
-  static ug_base* create_instance() { return new ug_clipper; }
-  ug_base* new_instance() override { return create_instance(); }
   void list_interface(std::vector<InterfaceObject>& rows) override;
   void open() override;
   // Render.

@@ -3,12 +3,12 @@
 #include <algorithm>
 
 void ug_cross_fade::list_interface(std::vector<InterfaceObject>& rows) {
-  rows.push_back(plug_row("Input A").in().audio(&input_).value("0").flags(IO_NEVER_POLYPHONIC));
-  rows.push_back(plug_row("Input B").in().audio(&input_b_).value("0").flags(IO_NEVER_POLYPHONIC));
-  rows.push_back(plug_row("Mix").in().audio(&pan_).value("0").list("5,-5,5,-5").flags(IO_POLYPHONIC_INPUT)
+  rows.push_back(plug_row(PN_INPUT_A, "Input A").in().audio(&input_).value("0").flags(IO_NEVER_POLYPHONIC));
+  rows.push_back(plug_row(PN_INPUT_B, "Input B").in().audio(&input_b_).value("0").flags(IO_NEVER_POLYPHONIC));
+  rows.push_back(plug_row(PN_MIX, "Mix").in().audio(&pan_).value("0").list("5,-5,5,-5").flags(IO_POLYPHONIC_INPUT)
       .help("Varies the mix from +5V - Input A, to -5V - Input B"));
-  rows.push_back(plug_row("Signal Out").out().audio(&left_out_).value("5"));
-  rows.push_back(plug_row("Fade Law").parameter().choice(&fade_law).value("1").list(kFadeLawList)
+  rows.push_back(plug_row(PN_SIGNAL_OUT, "Signal Out").out().audio(&left_out_).value("5"));
+  rows.push_back(plug_row(PN_FADE_LAW, "Fade Law").parameter().choice(&fade_law).value("1").list(kFadeLawList)
       .help("Chooses different cross fade laws"));
 }
 

@@ -7,7 +7,7 @@
 
 #include "modules/sound/pan.h"
 
-class ug_cross_fade : public ug_pan {
+class ug_cross_fade : public ug_module<ug_cross_fade, ug_pan> {
  public:
   enum : int32_t {  // plug numbers
     PN_INPUT_A = 0,
@@ -17,8 +17,6 @@ class ug_cross_fade : public ug_pan {
     PN_FADE_LAW = 4,
   };
 
-  static ug_base* create_instance() { return new ug_cross_fade; }
-  ug_base* new_instance() override { return create_instance(); }
   void list_interface(std::vector<InterfaceObject>& rows) override;
   // Render.
   void on_plug_state_change(uint32_t time, connector* c, int32_t state) override;

@@ -28,15 +28,15 @@ inline int32_t offset_for(float modulation, int32_t length, float& fraction) {
 }  // namespace
 
 void ug_delay::list_interface(std::vector<InterfaceObject>& rows) {
-  rows.push_back(plug_row("Signal In").in().audio(&signal_in_).flags(IO_NEVER_POLYPHONIC));
-  rows.push_back(plug_row("Modulation").in().audio(&modulation_).value("5").list("5,-5,5,-5")
+  rows.push_back(plug_row(PN_SIGNAL_IN, "Signal In").in().audio(&signal_in_).flags(IO_NEVER_POLYPHONIC));
+  rows.push_back(plug_row(PN_MODULATION, "Modulation").in().audio(&modulation_).value("5").list("5,-5,5,-5")
       .flags(IO_POLYPHONIC_INPUT).help("Varies the delay time dynamically ( -5V to +5V )"));
-  rows.push_back(plug_row("Signal Out").out().audio(&signal_out_));
-  rows.push_back(plug_row("Delay Time (secs)").parameter().number(&max_delay_time).value("0.25")
+  rows.push_back(plug_row(PN_SIGNAL_OUT, "Signal Out").out().audio(&signal_out_));
+  rows.push_back(plug_row(PN_DELAY_TIME, "Delay Time (secs)").parameter().number(&max_delay_time).value("0.25")
       .help("Max delay time in Seconds. Limited to maximum 10s."));
-  rows.push_back(plug_row("Interpolate Output").parameter().boolean(&interpolate).value("0")
+  rows.push_back(plug_row(PN_INTERPOLATE, "Interpolate Output").parameter().boolean(&interpolate).value("0")
       .help("Provides smoother modulation of delay time, but increases CPU load"));
-  rows.push_back(plug_row("Feedback").in().audio(&feedback_in_).value("0").list("10,0,10,0"));
+  rows.push_back(plug_row(PN_FEEDBACK, "Feedback").in().audio(&feedback_in_).value("0").list("10,0,10,0"));
 }
 
 void ug_delay::open() {

@@ -9,7 +9,7 @@
 
 #include "engine/ug_base.h"
 
-class ug_delay : public ug_base {
+class ug_delay : public ug_module<ug_delay> {
  public:
   enum : int32_t {  // plug numbers
     PN_SIGNAL_IN = 0,
@@ -21,8 +21,6 @@ class ug_delay : public ug_base {
   };
   static constexpr float kMaxSeconds = 10.0f;
 
-  static ug_base* create_instance() { return new ug_delay; }
-  ug_base* new_instance() override { return create_instance(); }
   void list_interface(std::vector<InterfaceObject>& rows) override;
   // Engine start: the line's storage for the longest time, so that a new time never allocates
   // while the engine renders; then the line for the current time.

@@ -8,7 +8,7 @@
 
 #include "modules/sound/envelope.h"
 
-class ug_8_stage : public ug_envelope {
+class ug_8_stage : public ug_module<ug_8_stage, ug_envelope> {
  public:
   enum : int32_t {  // plug numbers: "Rate i" is PN_RATE_0 + 2 i, "Level i" PN_LEVEL_0 + 2 i
     PN_GATE = 0,
@@ -22,8 +22,6 @@ class ug_8_stage : public ug_envelope {
   static constexpr int16_t kLastSegment = 7;
 
   ug_8_stage();
-  static ug_base* create_instance() { return new ug_8_stage; }
-  ug_base* new_instance() override { return create_instance(); }
   void list_interface(std::vector<InterfaceObject>& rows) override;
   // Binds segment i to "Rate i" and "Level i", then settles on the end segment.
   void open() override;

@@ -57,7 +57,7 @@ class env_segment_lists {
   std::atomic<int32_t> taking_{0};
 };
 
-class ug_envelope_ms : public ug_envelope_base {
+class ug_envelope_ms : public ug_module<ug_envelope_ms, ug_envelope_base> {
  public:
   enum : int32_t {  // plug numbers
     PN_GATE = 0,
@@ -69,8 +69,6 @@ class ug_envelope_ms : public ug_envelope_base {
   static constexpr int32_t kSegmentsChanged = 7;
 
   ug_envelope_ms();
-  static ug_base* create_instance() { return new ug_envelope_ms; }
-  ug_base* new_instance() override { return create_instance(); }
   void list_interface(std::vector<InterfaceObject>& rows) override;
   // Engine start: a copy shares the lists and counts itself on one at its own open.
   std::unique_ptr<ug_base> clone() override;

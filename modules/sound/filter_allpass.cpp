@@ -21,13 +21,13 @@ void fill_table_b(ULookup& table, float) {
 }  // namespace
 
 void ug_filter_allpass::list_interface(std::vector<InterfaceObject>& rows) {
-  rows.push_back(plug_row("Signal").in().audio(&signal_).value("0").flags(IO_NEVER_POLYPHONIC));
-  rows.push_back(plug_row("Pitch").in().audio(&pitch_).value("5").flags(IO_POLYPHONIC_INPUT)
+  rows.push_back(plug_row(PN_SIGNAL, "Signal").in().audio(&signal_).value("0").flags(IO_NEVER_POLYPHONIC));
+  rows.push_back(plug_row(PN_PITCH, "Pitch").in().audio(&pitch_).value("5").flags(IO_POLYPHONIC_INPUT)
       .help("Controls the Filter's 'Cutoff'. 1 Volt per Octave"));
-  rows.push_back(plug_row("Resonance").in().audio(&resonance_).value("5").flags(IO_POLYPHONIC_INPUT)
+  rows.push_back(plug_row(PN_RESONANCE, "Resonance").in().audio(&resonance_).value("5").flags(IO_POLYPHONIC_INPUT)
       .help("Controls the rollover frequency band width"));
-  rows.push_back(plug_row("Output").out().audio(&output_).value("0"));
-  rows.push_back(plug_row("Freq Scale").parameter().choice(&freq_scale).value("0")
+  rows.push_back(plug_row(PN_OUTPUT, "Output").out().audio(&output_).value("0"));
+  rows.push_back(plug_row(PN_FREQ_SCALE, "Freq Scale").parameter().choice(&freq_scale).value("0")
       .list("1 Volt/Octave, 1 Volt/kHz ")
       .help("Switches between 1 Volt per Octave or 1 Volt per kHz response."));
 }

@@ -10,7 +10,7 @@
 #include "engine/lookup_table.h"
 #include "engine/ug_base.h"
 
-class ug_filter_allpass : public ug_base {
+class ug_filter_allpass : public ug_module<ug_filter_allpass> {
  public:
   enum : int32_t {  // plug numbers
     PN_SIGNAL = 0,
@@ -25,8 +25,6 @@ class ug_filter_allpass : public ug_base {
   // z = 1 would integrate a constant input without bound.
   static constexpr float kMinimumFrequency = 1e-5f;
 
-  static ug_base* create_instance() { return new ug_filter_allpass; }
-  ug_base* new_instance() override { return create_instance(); }
   void list_interface(std::vector<InterfaceObject>& rows) override;
   // Takes the two shared tables (filled by the process's first all-pass).
   void open() override;

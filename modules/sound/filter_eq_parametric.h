@@ -9,7 +9,7 @@
 
 #include "engine/ug_base.h"
 
-class ug_filter_eq_parametric : public ug_base {
+class ug_filter_eq_parametric : public ug_module<ug_filter_eq_parametric> {
  public:
   enum : int32_t {  // plug numbers
     PN_SIGNAL = 0,
@@ -23,8 +23,6 @@ class ug_filter_eq_parametric : public ug_base {
   // The centre is held between these: the section is not defined at 0 Hz nor at half the rate.
   static constexpr float kLowestCentreHz = 1.0f;
 
-  static ug_base* create_instance() { return new ug_filter_eq_parametric; }
-  ug_base* new_instance() override { return create_instance(); }
   void list_interface(std::vector<InterfaceObject>& rows) override;
   void open() override;
   // Render.

@@ -11,7 +11,7 @@
 #include "engine/lookup_table.h"
 #include "engine/ug_base.h"
 
-class ug_filter_biquad : public ug_base {
+class ug_filter_biquad : public ug_module<ug_filter_biquad> {
  public:
   enum : int32_t {  // plug numbers
     PN_SIGNAL = 0,
@@ -36,8 +36,6 @@ class ug_filter_biquad : public ug_base {
     float y4 = 0.0f;
   };
 
-  static ug_base* create_instance() { return new ug_filter_biquad; }
-  ug_base* new_instance() override { return create_instance(); }
   void list_interface(std::vector<InterfaceObject>& rows) override;
   // Takes the shared tables, filling them on first use at this rate.
   void open() override;

@@ -21,11 +21,11 @@ void fill_coefficients(ULookup& table, float sample_rate) {
 }  // namespace
 
 void ug_filter_1pole::list_interface(std::vector<InterfaceObject>& rows) {
-  rows.push_back(plug_row("Signal").in().audio(&signal_).value("0").flags(IO_POLYPHONIC_INPUT));
-  rows.push_back(plug_row("Pitch").in().audio(&pitch_).value("5").flags(IO_POLYPHONIC_INPUT)
+  rows.push_back(plug_row(PN_SIGNAL, "Signal").in().audio(&signal_).value("0").flags(IO_POLYPHONIC_INPUT));
+  rows.push_back(plug_row(PN_PITCH, "Pitch").in().audio(&pitch_).value("5").flags(IO_POLYPHONIC_INPUT)
       .help("Controls the Filter's 'Cutoff'. 1 Volt per Octave or 1 Volt / kHz switchable"));
-  rows.push_back(plug_row("Output").out().audio(&output_).value("0"));
-  rows.push_back(plug_row("Freq Scale").parameter().choice(&freq_scale).value("0")
+  rows.push_back(plug_row(PN_OUTPUT, "Output").out().audio(&output_).value("0"));
+  rows.push_back(plug_row(PN_FREQ_SCALE, "Freq Scale").parameter().choice(&freq_scale).value("0")
       .list("1 Volt/Octave, 1 Volt/kHz ").flags(IO_POLYPHONIC_INPUT)
       .help("Switches between 1 Volt per Octave or 1 Volt per kHz response."));
 }

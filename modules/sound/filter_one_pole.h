@@ -10,7 +10,7 @@
 #include "engine/lookup_table.h"
 #include "engine/ug_base.h"
 
-class ug_filter_1pole : public ug_base {
+class ug_filter_1pole : public ug_module<ug_filter_1pole> {
  public:
   enum : int32_t {  // plug numbers
     PN_SIGNAL = 0,
@@ -21,8 +21,6 @@ class ug_filter_1pole : public ug_base {
 
   static constexpr const char* kCoefficientTableName = "1 pole l";
 
-  static ug_base* create_instance() { return new ug_filter_1pole; }
-  ug_base* new_instance() override { return create_instance(); }
   void list_interface(std::vector<InterfaceObject>& rows) override;
   // Takes the shared table, filling it on first use at this rate.
   void open() override;
@@ -63,9 +61,7 @@ class ug_filter_1pole : public ug_base {
 };
 
 // The matching high-pass filter: the input less the low-pass state.
-class ug_filter_1pole_hp : public ug_filter_1pole {
+class ug_filter_1pole_hp : public ug_module<ug_filter_1pole_hp, ug_filter_1pole> {
  public:
   ug_filter_1pole_hp() { low_pass_ = false; }
-  static ug_base* create_instance() { return new ug_filter_1pole_hp; }
-  ug_base* new_instance() override { return create_instance(); }
 };

@@ -471,16 +471,16 @@ void ug_filter_sv::cutoff_reader::fill(const float* pitch, float* out, int32_t n
 }
 
 void ug_filter_sv::list_interface(std::vector<InterfaceObject>& rows) {
-  rows.push_back(plug_row("Signal").in().audio(&signal_).value("0").flags(IO_NEVER_POLYPHONIC));
-  rows.push_back(plug_row("Pitch").in().audio(&pitch_).value("5").flags(IO_POLYPHONIC_INPUT)
+  rows.push_back(plug_row(PN_SIGNAL, "Signal").in().audio(&signal_).value("0").flags(IO_NEVER_POLYPHONIC));
+  rows.push_back(plug_row(PN_PITCH, "Pitch").in().audio(&pitch_).value("5").flags(IO_POLYPHONIC_INPUT)
       .help("Controls the Filter's 'Cutoff'. 1 Volt per Octave"));
-  rows.push_back(plug_row("Resonance").in().audio(&resonance_).value("5").flags(IO_POLYPHONIC_INPUT)
+  rows.push_back(plug_row(PN_RESONANCE, "Resonance").in().audio(&resonance_).value("5").flags(IO_POLYPHONIC_INPUT)
       .help("Emphasises the Cutoff frequency"));
-  rows.push_back(plug_row("Low Pass").out().audio(&low_pass_).value("0"));
-  rows.push_back(plug_row("Hi Pass").out().audio(&hi_pass_).value("0"));
-  rows.push_back(plug_row("Band Pass").out().audio(&band_pass_).value("0"));
-  rows.push_back(plug_row("Band Reject").out().audio(&band_reject_).value("0"));
-  rows.push_back(plug_row("Freq Scale").parameter().choice(&freq_scale).value("0")
+  rows.push_back(plug_row(PN_LOW_PASS, "Low Pass").out().audio(&low_pass_).value("0"));
+  rows.push_back(plug_row(PN_HI_PASS, "Hi Pass").out().audio(&hi_pass_).value("0"));
+  rows.push_back(plug_row(PN_BAND_PASS, "Band Pass").out().audio(&band_pass_).value("0"));
+  rows.push_back(plug_row(PN_BAND_REJECT, "Band Reject").out().audio(&band_reject_).value("0"));
+  rows.push_back(plug_row(PN_FREQ_SCALE, "Freq Scale").parameter().choice(&freq_scale).value("0")
       .list("1 Volt/Octave, 1 Volt/kHz ")
       .help("Switches between 1 Volt per Octave or 1 Volt per kHz response."));
 }

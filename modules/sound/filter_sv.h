@@ -10,7 +10,7 @@
 #include "engine/lookup_table.h"
 #include "engine/ug_base.h"
 
-class ug_filter_sv : public ug_base {
+class ug_filter_sv : public ug_module<ug_filter_sv> {
  public:
   enum : int32_t {  // plug numbers
     PN_SIGNAL = 0,
@@ -26,8 +26,6 @@ class ug_filter_sv : public ug_base {
   static constexpr const char* kCutoffTableName = "ug_filter_sv Cutoff";
   static constexpr const char* kResonanceLimitTableName = "ug_filter_sv Resonance Limit";
 
-  static ug_base* create_instance() { return new ug_filter_sv; }
-  ug_base* new_instance() override { return create_instance(); }
   void list_interface(std::vector<InterfaceObject>& rows) override;
   // Takes the shared tables (filling them on first use at this rate), then picks which outputs
   // to compute from those that are wired.

@@ -76,8 +76,8 @@ ug_freq_anal::ug_freq_anal() {
 }
 
 void ug_freq_anal::list_interface(std::vector<InterfaceObject>& rows) {
-  rows.push_back(plug_row("Signal in").in().audio(&signal_in_).value("0").flags(IO_NEVER_POLYPHONIC));
-  rows.push_back(plug_row("Frequency Scale").parameter().choice(&frequency_scale).value("1").list("Linear, Log")
+  rows.push_back(plug_row(PN_SIGNAL_IN, "Signal in").in().audio(&signal_in_).value("0").flags(IO_NEVER_POLYPHONIC));
+  rows.push_back(plug_row(PN_FREQUENCY_SCALE, "Frequency Scale").parameter().choice(&frequency_scale).value("1").list("Linear, Log")
       .help("Changes Frequency scaling"));
 }
 

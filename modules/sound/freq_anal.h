@@ -42,7 +42,7 @@ class spectrum_frame {
   std::atomic<bool> ready_{false};
 };
 
-class ug_freq_anal : public ug_base {
+class ug_freq_anal : public ug_module<ug_freq_anal> {
  public:
   enum : int32_t {  // plug numbers
     PN_SIGNAL_IN = 0,
@@ -52,8 +52,6 @@ class ug_freq_anal : public ug_base {
   static constexpr int32_t kColumnCount = 528;
 
   ug_freq_anal();
-  static ug_base* create_instance() { return new ug_freq_anal; }
-  ug_base* new_instance() override { return create_instance(); }
   void list_interface(std::vector<InterfaceObject>& rows) override;
   // Starts collecting, and queues one analysis of whatever has been collected 1024 samples on.
   void open() override;

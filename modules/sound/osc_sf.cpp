@@ -15,20 +15,20 @@ std::unique_ptr<ug_base> ug_osc_sf::clone() {
 }
 
 void ug_osc_sf::list_interface(std::vector<InterfaceObject>& rows) {
-  rows.push_back(plug_row("File Name").parameter().text(&file_name).list("sf2")
+  rows.push_back(plug_row(PN_FILE_NAME, "File Name").parameter().text(&file_name).list("sf2")
       .flags(IO_FILENAME | IO_IGNORE_PROGRAM_CHANGE).help(kSoundfontFileHelp));
-  rows.push_back(plug_row("Bank").in().choice(&bank_choice).value("0").list("1,2,3")
+  rows.push_back(plug_row(PN_BANK, "Bank").in().choice(&bank_choice).value("0").list("1,2,3")
       .help(kSoundfontBankHelp));
-  rows.push_back(plug_row("Patch").in().choice(&patch_choice).value("0").list("1,2,3")
+  rows.push_back(plug_row(PN_PATCH, "Patch").in().choice(&patch_choice).value("0").list("1,2,3")
       .help(kSoundfontPatchHelp));
-  rows.push_back(plug_row("Gate").in().audio(&gate_).value("0").flags(IO_POLYPHONIC_INPUT)
+  rows.push_back(plug_row(PN_GATE, "Gate").in().audio(&gate_).value("0").flags(IO_POLYPHONIC_INPUT)
       .help("Triggers the sample when greater then 0 V "));
-  rows.push_back(plug_row("Pitch").in().audio(&pitch_).value("5").list("100, 0, 10, 0").flags(IO_POLYPHONIC_INPUT)
+  rows.push_back(plug_row(PN_PITCH, "Pitch").in().audio(&pitch_).value("5").list("100, 0, 10, 0").flags(IO_POLYPHONIC_INPUT)
       .help("1 Volt per Octave, 5V = Middle A"));
-  rows.push_back(plug_row("Velocity").in().audio(&velocity_).value("8").list("100, 0, 10, 0").flags(IO_POLYPHONIC_INPUT)
+  rows.push_back(plug_row(PN_VELOCITY, "Velocity").in().audio(&velocity_).value("8").list("100, 0, 10, 0").flags(IO_POLYPHONIC_INPUT)
       .help("Chooses between velocity-split samples in soundfont file (if any)"));
-  rows.push_back(plug_row("Left (mono)").out().audio(&left_));
-  rows.push_back(plug_row("Right").out().audio(&right_));
+  rows.push_back(plug_row(PN_LEFT, "Left (mono)").out().audio(&left_));
+  rows.push_back(plug_row(PN_RIGHT, "Right").out().audio(&right_));
 }
 
 void ug_osc_sf::open() {

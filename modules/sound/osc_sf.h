@@ -11,7 +11,7 @@
 #include "engine/ug_base.h"
 #include "modules/sound/soundfont_user.h"
 
-class ug_osc_sf : public ug_base, public ug_soundfont_user {
+class ug_osc_sf : public ug_module<ug_osc_sf>, public ug_soundfont_user {
  public:
   enum : int32_t {  // plug numbers
     PN_FILE_NAME = 0,
@@ -27,8 +27,6 @@ class ug_osc_sf : public ug_base, public ug_soundfont_user {
   enum : int32_t { kNotifyChannel = 1, kNotifyBankLoaded = 9 };
 
   ug_osc_sf();
-  static ug_base* create_instance() { return new ug_osc_sf; }
-  ug_base* new_instance() override { return create_instance(); }
   std::unique_ptr<ug_base> clone() override;
   void list_interface(std::vector<InterfaceObject>& rows) override;
   // Engine start: takes the interpolation kernel and the bank its document offered.

@@ -107,59 +107,52 @@ inline float noise_value(uint32_t seed) {
 
 }  // namespace
 
-const ULookup_Integer* ug_oscillator2::shared_pitch_table(ug_base& module, float sample_rate) {
+const ULookup_Integer* ug_oscillator_base::shared_pitch_table(ug_base& module, float sample_rate) {
   return shared_pitch_table(module, sample_rate, kPitchTableName, false);
 }
 
-const ULookup_Integer* ug_oscillator2::shared_pitch_table(ug_base& module, float sample_rate, const char* name,
-                                                          bool single_precision_sum) {
+const ULookup_Integer* ug_oscillator_base::shared_pitch_table(ug_base& module, float sample_rate, const char* name,
+                                                              bool single_precision_sum) {
   return module.create_shared_lookup_int(name, table_size_for_rate(sample_rate), [=](ULookup_Integer& table) {
     fill_pitch_entries(table, sample_rate, single_precision_sum);
   });
 }
 
-const oscillator_wavetables* ug_oscillator2::shared_wavetables(ug_base& module) {
+const oscillator_wavetables* ug_oscillator_base::shared_wavetables(ug_base& module) {
   // The sets depend on no sample rate: size -1.
   return module.create_shared_table<oscillator_wavetables>(oscillator_wavetables::kTableName, -1,
                                                            [](oscillator_wavetables& sets) { sets.build(); });
 }
 
-void ug_oscillator2::list_interface(std::vector<InterfaceObject>& rows) {
-  list_plug_rows(rows,
-                 {&pitch_, &pulse_width_, &waveform, &out_, &sync_, &phase_mod_, &freq_scale, &pm_depth_, &smooth_peaks},
-                 "Width of rectangular pulse. -10 to 10 Volts = 0 to 100%");
-}
-
-void ug_oscillator2::list_plug_rows(std::vector<InterfaceObject>& rows, const plug_members& m,
-                                    const char* pulse_width_help) {
-  rows.push_back(plug_row("Pitch").in().audio(m.pitch).value("5").list("100, 0, 10, 0")
+void ug_oscillator_base::list_interface(std::vector<InterfaceObject>& rows) {
+  rows.push_back(plug_row(PN_PITCH, "Pitch").in().audio(&pitch_).value("5").list("100, 0, 10, 0")
       .flags(IO_POLYPHONIC_INPUT).help("1 Volt per Octave, 5V = Middle A"));
-  rows.push_back(plug_row("Pulse Width").in().audio(m.pulse_width).value("5").flags(IO_POLYPHONIC_INPUT)
-      .help(pulse_width_help));
-  rows.push_back(plug_row("Waveform").in().choice(m.waveform).value("1")
+  rows.push_back(plug_row(PN_PULSE_WIDTH, "Pulse Width").in().audio(&pulse_width_).value("5").flags(IO_POLYPHONIC_INPUT)
+      .help(pulse_width_help_));
+  rows.push_back(plug_row(PN_WAVEFORM, "Waveform").in().choice(&waveform).value("1")
       .list("Sine, Saw, Ramp, Triangle, Pulse,White Noise,Pink Noise").flags(IO_POLYPHONIC_INPUT)
       .help("Selects different wave shapes"));
-  rows.push_back(plug_row("Audio Out").out().audio(m.out).value("0"));
-  rows.push_back(plug_row("Sync").in().audio(m.sync).value("0").list("100, 0, 5, -5")
+  rows.push_back(plug_row(PN_AUDIO_OUT, "Audio Out").out().audio(&out_).value("0"));
+  rows.push_back(plug_row(PN_SYNC, "Sync").in().audio(&sync_).value("0").list("100, 0, 5, -5")
       .flags(IO_POLYPHONIC_INPUT)
       .help("Syncs this Oscillator to an external signal, usually another oscillator to "
             "produce a gnarly sound."));
-  rows.push_back(plug_row("Phase Mod").in().audio(m.phase_mod).value("0").list("100, 0, 10, 0")
+  rows.push_back(plug_row(PN_PHASE_MOD, "Phase Mod").in().audio(&phase_mod_).value("0").list("100, 0, 10, 0")
       .flags(IO_POLYPHONIC_INPUT)
       .help("Varies the phase (-5 to +5 Volts), used for yamaha style frequency "
             "modulation.  Don't work on Pulse waveform."));
-  rows.push_back(plug_row("Freq Scale").parameter().choice(m.freq_scale).value("0")
+  rows.push_back(plug_row(PN_FREQ_SCALE, "Freq Scale").parameter().choice(&freq_scale).value("0")
       .list("1 Volt/Octave, 1 Volt/kHz ")
       .help("Switches between 1 Volt per Octave or 1 Volt per kHz response."));
-  rows.push_back(plug_row("PM Depth").in().audio(m.pm_depth).value("5").list("100, 0, 20, 0")
+  rows.push_back(plug_row(PN_PM_DEPTH, "PM Depth").in().audio(&pm_depth_).value("5").list("100, 0, 20, 0")
       .flags(IO_POLYPHONIC_INPUT).help("Varies the phase modulation depth (0 to 20 Volts)"));
-  rows.push_back(plug_row("Smooth Peaks (Gibbs Effect)").parameter().boolean(m.smooth_peaks).value("1")
+  rows.push_back(plug_row(PN_SMOOTH_PEAKS, "Smooth Peaks (Gibbs Effect)").parameter().boolean(&smooth_peaks).value("1")
       .help("Improves the Wave Appearance by rolling off upper harmonics, reduces wave 'brightness' though."));
 }
 
-void ug_oscillator2::open() {
+void ug_oscillator_base::open() {
   sample_rate_ = get_sample_rate();
-  pitch_table_ = shared_pitch_table(*this, sample_rate_);
+  pitch_table_ = shared_pitch_table(*this, sample_rate_, pitch_table_name_, single_precision_sum_);
   sets_ = shared_wavetables(*this);
   // The document side gives every input a value, but a module made by the engine alone may have none.
   feed_unwired_audio_inputs();
@@ -170,11 +163,11 @@ void ug_oscillator2::open() {
   choose_process_routine();
   const uint32_t now = GetClock();
   set_output_state(now, get_plug(PN_AUDIO_OUT), ST_RUN);
-  run_at(now, &ug_oscillator2::capture_start_state);
+  run_at(now, &ug_oscillator_base::capture_start_state);
 }
 
 // Render.
-void ug_oscillator2::capture_start_state() {
+void ug_oscillator_base::capture_start_state() {
   last_phase_mod = get_plug(PN_PHASE_MOD)->GetSample();
   sync_flag = get_plug(PN_SYNC)->GetSample() <= 0.0f;
 }
@@ -191,8 +184,8 @@ void ug_oscillator2::on_plug_state_change(uint32_t time, connector* c, int32_t s
 }
 
 // Render.
-uint32_t ug_oscillator2::pitch_increment(const ULookup_Integer& table, float pitch, int16_t freq_scale,
-                                         float sample_rate) {
+uint32_t ug_oscillator_base::pitch_increment(const ULookup_Integer& table, float pitch, int16_t freq_scale,
+                                             float sample_rate) {
   if (freq_scale == 0) {
     const float x = 10.0f * pitch;
     if (!(x >= -23.0f)) return 0;  // a right shift of 32 places or more (or no number at all)
@@ -420,7 +413,7 @@ uint32_t ug_oscillator2::sync_reset_phase(int16_t waveform) {
 }
 
 // Render.
-void ug_oscillator2::call_inner_routine(int32_t offset, int32_t count) { (this->*inner_routine_)(offset, count); }
+void ug_oscillator_base::call_inner_routine(int32_t offset, int32_t count) { (this->*inner_routine_)(offset, count); }
 
 // Render.
 void ug_oscillator2::process_sync(int32_t offset, int32_t count) {

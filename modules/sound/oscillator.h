@@ -13,7 +13,10 @@
 #include "engine/ug_base.h"
 #include "modules/sound/wavetable.h"
 
-class ug_oscillator2 : public ug_base {
+// What the Oscillator and its earlier form share: their plugs and the members the rows bind, the
+// pitch, table and sync state their routines keep, and an open that takes the shared tables and
+// captures the start state. Each form chooses and runs its own routines.
+class ug_oscillator_base : public ug_base {
  public:
   enum : int32_t {  // plug numbers
     PN_PITCH = 0,
@@ -28,31 +31,22 @@ class ug_oscillator2 : public ug_base {
   };
   enum : int16_t { WF_SINE, WF_SAW, WF_RAMP, WF_TRIANGLE, WF_PULSE, WF_WHITE_NOISE, WF_PINK_NOISE };
 
-  // Samples of the crossfade after a change of table, and after a sync reset.
-  static constexpr int32_t kTableFadeLength = 20;
-  static constexpr int32_t kSyncFadeLength = 4;
+  // The Oscillator's pitch table.
+  static constexpr const char* kPitchTableName = "osc pitch lookup";
 
-  static ug_base* create_instance() { return new ug_oscillator2; }
-  ug_base* new_instance() override { return create_instance(); }
-  // Render.
-  void on_plug_state_change(uint32_t time, connector* c, int32_t state) override;
   void list_interface(std::vector<InterfaceObject>& rows) override;
   // Takes the shared pitch table and wavetable sets (the process's first oscillator fills them),
   // then starts the output streaming.
   void open() override;
 
-  static constexpr const char* kPitchTableName = "osc pitch lookup";
   const ULookup_Integer* pitch_table() const { return pitch_table_; }
   // The sets the oscillator plays, from open on.
   const oscillator_wavetables& wavetables() const { return *sets_; }
+  const Uwavetable* current_table() const { return current_table_; }
 
-  // Render: the phase increment of a pitch value (1.0 = 10 V) on the current Freq Scale.
-  uint32_t pitch_to_increment(float pitch) const {
-    return pitch_increment(*pitch_table_, pitch, freq_scale, sample_rate_);
-  }
-  // The same for any module that converts pitches as the oscillator does: with the shared pitch
-  // table (taken at open: 514 increments of 8 V + i/512 V at the engine's sample rate, filled when
-  // the rate is new to the process), 1 volt per octave (freq_scale 0) or 1 volt per kHz.
+  // Any module that converts pitches as the oscillator does: with the shared pitch table (taken
+  // at open: 514 increments of 8 V + i/512 V at the engine's sample rate, filled when the rate is
+  // new to the process), 1 volt per octave (freq_scale 0) or 1 volt per kHz.
   static const ULookup_Integer* shared_pitch_table(ug_base& module, float sample_rate);
   static uint32_t pitch_increment(const ULookup_Integer& table, float pitch, int16_t freq_scale,
                                   float sample_rate);
@@ -63,14 +57,82 @@ class ug_oscillator2 : public ug_base {
   // At open: the process's wavetable sets, built by the first module that takes them.
   static const oscillator_wavetables* shared_wavetables(ug_base& module);
 
+  uint32_t phase = 0;
+  uint32_t increment = 0;
+
+ protected:
+  // The "Pulse Width" row's help, and the pitch table the form takes at open (see
+  // shared_pitch_table).
+  ug_oscillator_base(const char* pulse_width_help, const char* pitch_table_name, bool single_precision_sum)
+      : pulse_width_help_(pulse_width_help),
+        pitch_table_name_(pitch_table_name),
+        single_precision_sum_(single_precision_sum) {}
+
+  // At open and on the changes of the inputs they read.
+  virtual void select_wavetable_set() = 0;
+  virtual void choose_process_routine() = 0;
+  bool is_noise() const { return waveform == WF_WHITE_NOISE || waveform == WF_PINK_NOISE; }
+  // Render: the routine sync runs between its resets. Out of line: GCC at -O1 takes the call
+  // through the member pointer inside the sync lambda for a read of an uninitialised value.
+  [[gnu::noinline]] void call_inner_routine(int32_t offset, int32_t count);
+
+  uint32_t keep_max = 0;
+  uint32_t keep_min = 0;
+  const Uwavetable* current_table_ = nullptr;
+  const ULookup_Integer* pitch_table_ = nullptr;
+  int16_t waveform = 0;
+  const Uwavetable* target_table_ = nullptr;
+  const wavetable_set* wavetable_set_ = nullptr;
+  float pink_state_[6] = {};
+  bool smooth_peaks = false;
+  uint32_t sync_jump = 0;
+  int32_t sync_fade_left = 0;
+  // The weight of the sync crossfade's outgoing wave at its last sample so far.
+  float sync_fade_weight_ = 0.0f;
+  process_routine inner_routine_ = &ug_base::process_nothing;
+  bool sync_flag = false;
+  float last_phase_mod = -999.0f;
+  int16_t freq_scale = 0;
+  float* pitch_ = nullptr;
+  float* pulse_width_ = nullptr;
+  float* sync_ = nullptr;
+  float* phase_mod_ = nullptr;
+  float* pm_depth_ = nullptr;
+  float* out_ = nullptr;
+  const oscillator_wavetables* sets_ = nullptr;
+  float sample_rate_ = 0.0f;
+
+ private:
+  // Render, at the clock of open: the Phase Mod and Sync levels the first samples continue from.
+  void capture_start_state();
+
+  const char* pulse_width_help_;
+  const char* pitch_table_name_;
+  bool single_precision_sum_;
+};
+
+class ug_oscillator2 final : public ug_module<ug_oscillator2, ug_oscillator_base> {
+ public:
+  // Samples of the crossfade after a change of table, and after a sync reset.
+  static constexpr int32_t kTableFadeLength = 20;
+  static constexpr int32_t kSyncFadeLength = 4;
+
+  ug_oscillator2()
+      : ug_module("Width of rectangular pulse. -10 to 10 Volts = 0 to 100%", kPitchTableName, false) {}
+  // Render.
+  void on_plug_state_change(uint32_t time, connector* c, int32_t state) override;
+
+  // Render: the phase increment of a pitch value (1.0 = 10 V) on the current Freq Scale.
+  uint32_t pitch_to_increment(float pitch) const {
+    return pitch_increment(*pitch_table_, pitch, freq_scale, sample_rate_);
+  }
+
   // Render, as are all the routines below.
   void process_white_noise(int32_t offset, int32_t count);
   void process_pink_noise(int32_t offset, int32_t count);
   void process_sync(int32_t offset, int32_t count);
   void process_sync_fade(int32_t offset, int32_t count);
   void process_table_fade(int32_t offset, int32_t count);
-
-  const Uwavetable* current_table() const { return current_table_; }
 
   // Render: the helpers that the older oscillator shares.
   // The phase moves by the change of Phase Mod times the depth, in half cycles, modulo one cycle.
@@ -111,26 +173,9 @@ class ug_oscillator2 : public ug_base {
   // Mixes the n samples at out with the n samples aside: the weight of those aside starts at
   // weight - step and falls by step each sample; weight is left at the last sample's.
   static void mix_fade(float* out, int32_t n, const float* aside, float& weight, float step);
-  // The members the plug rows bind.
-  struct plug_members {
-    float** pitch;
-    float** pulse_width;
-    int16_t* waveform;
-    float** out;
-    float** sync;
-    float** phase_mod;
-    int16_t* freq_scale;
-    float** pm_depth;
-    bool* smooth_peaks;
-  };
-  // GUI or engine start: the nine plug rows, in plug-number order.
-  static void list_plug_rows(std::vector<InterfaceObject>& rows, const plug_members& m, const char* pulse_width_help);
   // Noise drawn from a seed that every oscillator of a class shares.
   static void render_white_noise(std::atomic<uint32_t>& seed, float* out, int32_t count);
   static void render_pink_noise(std::atomic<uint32_t>& seed, float (&state)[6], float* out, int32_t count);
-
-  uint32_t phase = 0;
-  uint32_t increment = 0;
 
   // The ways the table routines read the wave.
   enum class wave_read { plain, negated, pulse_fixed, pulse_per_sample };
@@ -146,45 +191,15 @@ class ug_oscillator2 : public ug_base {
 
   // Render: may start a crossfade to the table that suits the increment.
   void select_table(uint32_t inc);
-  void select_wavetable_set();
-  void choose_process_routine();
-  void capture_start_state();
-  bool is_noise() const { return waveform == WF_WHITE_NOISE || waveform == WF_PINK_NOISE; }
+  void select_wavetable_set() override;
+  void choose_process_routine() override;
   // The saw read at phase minus the saw read offset earlier.
   static float pulse_value(const float* table, uint32_t phase, uint32_t offset);
 
-  uint32_t keep_max = 0;
-  uint32_t keep_min = 0;
-  const Uwavetable* current_table_ = nullptr;
-  const ULookup_Integer* pitch_table_ = nullptr;
-  int16_t waveform = 0;
-  const Uwavetable* target_table_ = nullptr;
-  const wavetable_set* wavetable_set_ = nullptr;
-  float pink_state_[6] = {};
-  bool smooth_peaks = false;
   uint32_t pulse_offset = 0;
-  uint32_t sync_jump = 0;
-  int32_t sync_fade_left = 0;
   int32_t table_fade_left = 0;
-  // The weight of the table or sync crossfade's outgoing wave at its last sample so far.
+  // The weight of the table crossfade's outgoing wave at its last sample so far.
   float table_fade_weight_ = 0.0f;
-  float sync_fade_weight_ = 0.0f;
-  process_routine inner_routine_ = &ug_base::process_nothing;
-  // Render: the routine sync runs between its resets. Out of line: GCC at -O1 takes the call
-  // through the member pointer inside the sync lambda for a read of an uninitialised value.
-  [[gnu::noinline]] void call_inner_routine(int32_t offset, int32_t count);
   process_routine table_routine_ = &ug_base::process_nothing;
-  bool sync_flag = false;
-  float last_phase_mod = -999.0f;
-  int16_t freq_scale = 0;
   const float* table_data_ = nullptr;
-  float* pitch_ = nullptr;
-  float* pulse_width_ = nullptr;
-  float* sync_ = nullptr;
-  float* phase_mod_ = nullptr;
-  float* pm_depth_ = nullptr;
-  float* out_ = nullptr;
-
-  const oscillator_wavetables* sets_ = nullptr;
-  float sample_rate_ = 0.0f;
 };

@@ -15,32 +15,6 @@ using O2 = ug_oscillator2;
 
 }  // namespace
 
-void ug_oscillator::list_interface(std::vector<InterfaceObject>& rows) {
-  O2::list_plug_rows(rows,
-                     {&pitch_, &pulse_width_, &waveform, &out_, &sync_, &phase_mod_, &freq_scale, &pm_depth_,
-                      &smooth_peaks},
-                     "Width of rectangular pulse. 0 to 10 Volts = 0 to 100%");
-}
-
-void ug_oscillator::open() {
-  sample_rate_ = get_sample_rate();
-  pitch_table_ = O2::shared_pitch_table(*this, sample_rate_, kPitchTableName, true);
-  sets_ = O2::shared_wavetables(*this);
-  feed_unwired_audio_inputs();
-  ug_base::open();
-  select_wavetable_set();
-  choose_process_routine();
-  const uint32_t now = GetClock();
-  set_output_state(now, get_plug(PN_AUDIO_OUT), ST_RUN);
-  run_at(now, &ug_oscillator::capture_start_state);
-}
-
-// Render.
-void ug_oscillator::capture_start_state() {
-  last_phase_mod = get_plug(PN_PHASE_MOD)->GetSample();
-  sync_flag = get_plug(PN_SYNC)->GetSample() <= 0.0f;
-}
-
 // Render.
 void ug_oscillator::on_plug_state_change(uint32_t, connector* c, int32_t state) {
   const int32_t plug = c->to->GetIndex();
@@ -172,9 +146,6 @@ void ug_oscillator::process_table(int32_t offset, int32_t count) {
   phase = ph;
   if constexpr (PhaseMod) last_phase_mod = last_pm;
 }
-
-// Render.
-void ug_oscillator::call_inner_routine(int32_t offset, int32_t count) { (this->*inner_routine_)(offset, count); }
 
 // Render.
 void ug_oscillator::process_sync(int32_t offset, int32_t count) {

@@ -22,7 +22,7 @@ struct pd_cosine_table : LookupTable {
   wavetable_set set;
 };
 
-class ug_oscillator_pd : public ug_base {
+class ug_oscillator_pd : public ug_module<ug_oscillator_pd> {
  public:
   enum : int32_t {  // plug numbers
     PN_PITCH = 0,
@@ -48,8 +48,6 @@ class ug_oscillator_pd : public ug_base {
   static constexpr int32_t kMaxWaves = 4;
   static constexpr float kMaxDepth = 0.97f;
 
-  static ug_base* create_instance() { return new ug_oscillator_pd; }
-  ug_base* new_instance() override { return create_instance(); }
   void list_interface(std::vector<InterfaceObject>& rows) override;
   // Takes the shared pitch table and cosine, and starts the output streaming.
   void open() override;

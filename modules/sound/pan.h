@@ -11,7 +11,7 @@
 #include "engine/lookup_table.h"
 #include "engine/ug_base.h"
 
-class ug_pan : public ug_base {
+class ug_pan : public ug_module<ug_pan> {
  public:
   enum : int32_t {  // plug numbers
     PN_INPUT = 0,
@@ -26,8 +26,6 @@ class ug_pan : public ug_base {
   static constexpr const char* kSineTableName = "Sin Equal Power Curve";
   static constexpr const char* kFadeLawList = "Equal Intensity (0dB), Equal Power(+3dB), Sqr Root";
 
-  static ug_base* create_instance() { return new ug_pan; }
-  ug_base* new_instance() override { return create_instance(); }
   void list_interface(std::vector<InterfaceObject>& rows) override;
   // Takes the shared law and decibel tables (the process's first user fills them).
   void open() override;

@@ -8,7 +8,7 @@
 
 #include "engine/ug_base.h"
 
-class ug_peak_det : public ug_base {
+class ug_peak_det : public ug_module<ug_peak_det> {
  public:
   enum : int32_t {  // plug numbers
     PN_SIGNAL_IN = 0,
@@ -17,8 +17,6 @@ class ug_peak_det : public ug_base {
     PN_SIGNAL_OUT = 3,
   };
 
-  static ug_base* create_instance() { return new ug_peak_det; }
-  ug_base* new_instance() override { return create_instance(); }
   void list_interface(std::vector<InterfaceObject>& rows) override;
   void open() override;
   // Render.

@@ -13,10 +13,10 @@ float quantise(float x, float s) { return s * std::floor((x + s * 0.5f) / s); }
 }  // namespace
 
 void ug_quantiser::list_interface(std::vector<InterfaceObject>& rows) {
-  rows.push_back(plug_row("Signal In").in().audio(&input1_).value("0").flags(IO_POLYPHONIC_INPUT));
-  rows.push_back(plug_row("Step Size").in().audio(&input2_).value("1").flags(IO_POLYPHONIC_INPUT)
+  rows.push_back(plug_row(PN_SIGNAL_IN, "Signal In").in().audio(&input1_).value("0").flags(IO_POLYPHONIC_INPUT));
+  rows.push_back(plug_row(PN_STEP_SIZE, "Step Size").in().audio(&input2_).value("1").flags(IO_POLYPHONIC_INPUT)
       .help("Quantisation step size in Volts"));
-  rows.push_back(plug_row("Signal Out").out().audio(&output_).value(""));
+  rows.push_back(plug_row(PN_SIGNAL_OUT, "Signal Out").out().audio(&output_).value(""));
 }
 
 // Render.

@@ -8,7 +8,7 @@
 
 #include "modules/control/ug_math_base.h"
 
-class ug_quantiser : public ug_math_base {
+class ug_quantiser : public ug_module<ug_quantiser, ug_math_base> {
  public:
   enum : int32_t {  // plug numbers
     PN_SIGNAL_IN = PN_INPUT1,
@@ -17,8 +17,6 @@ class ug_quantiser : public ug_math_base {
   };
   static constexpr float kSmallestStep = 1e-9f;
 
-  static ug_base* create_instance() { return new ug_quantiser; }
-  ug_base* new_instance() override { return create_instance(); }
   void list_interface(std::vector<InterfaceObject>& rows) override;
   // Render, as are the routines below: both inputs streaming, the step static, the signal static.
   void process_both(int32_t start, int32_t count) override;

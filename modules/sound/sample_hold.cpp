@@ -1,10 +1,10 @@
 #include "modules/sound/sample_hold.h"
 
 void ug_sample_hold::list_interface(std::vector<InterfaceObject>& rows) {
-  rows.push_back(plug_row("Audio").in().audio().value("8").flags(IO_NEVER_POLYPHONIC));
-  rows.push_back(plug_row("Hold").in().audio().value("8").flags(IO_POLYPHONIC_INPUT)
+  rows.push_back(plug_row(PN_AUDIO, "Audio").in().audio().value("8").flags(IO_NEVER_POLYPHONIC));
+  rows.push_back(plug_row(PN_HOLD, "Hold").in().audio().value("8").flags(IO_POLYPHONIC_INPUT)
       .help("Freezes input signal on leading edge"));
-  rows.push_back(plug_row("Output").out().audio().value("0"));
+  rows.push_back(plug_row(PN_OUTPUT, "Output").out().audio().value("0"));
 }
 
 void ug_sample_hold::open() {

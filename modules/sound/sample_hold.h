@@ -7,7 +7,7 @@
 
 #include "engine/ug_base.h"
 
-class ug_sample_hold : public ug_base {
+class ug_sample_hold : public ug_module<ug_sample_hold> {
  public:
   enum : int32_t {  // plug numbers
     PN_AUDIO = 0,
@@ -15,8 +15,6 @@ class ug_sample_hold : public ug_base {
     PN_OUTPUT = 2,
   };
 
-  static ug_base* create_instance() { return new ug_sample_hold; }
-  ug_base* new_instance() override { return create_instance(); }
   void list_interface(std::vector<InterfaceObject>& rows) override;
   void open() override;
   // Render: the output changes only when "Hold" does.

@@ -9,12 +9,10 @@
 
 #include "modules/control/ug_notesource.h"
 
-class ug_sample_player : public ug_notesource {
+class ug_sample_player : public ug_module<ug_sample_player, ug_notesource> {
  public:
   enum : int32_t { PN_FILE_NAME = 2, PN_LEFT_OUT = 3, PN_RIGHT_OUT = 4 };
 
-  static ug_base* create_instance() { return new ug_sample_player; }
-  ug_base* new_instance() override { return create_instance(); }
   void list_interface(std::vector<InterfaceObject>& rows) override;
 
   std::string file_name;

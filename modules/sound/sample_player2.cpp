@@ -27,12 +27,12 @@ std::unique_ptr<ug_base> ug_sample_player2::clone() {
 }
 
 void ug_sample_player2::list_interface(std::vector<InterfaceObject>& rows) {
-  list_midi_in_plug(rows, &midi_in);
-  rows.push_back(plug_row("Left Out").out().audio(&left_));
-  rows.push_back(plug_row("Right Out").out().audio(&right_));
-  rows.push_back(plug_row("Bank").in().choice(&bank_choice).value("0").list("1,2,3")
+  list_midi_in_plug(rows, PN_MIDI_INPUT, &midi_in);
+  rows.push_back(plug_row(PN_LEFT_OUT, "Left Out").out().audio(&left_));
+  rows.push_back(plug_row(PN_RIGHT_OUT, "Right Out").out().audio(&right_));
+  rows.push_back(plug_row(PN_BANK, "Bank").in().choice(&bank_choice).value("0").list("1,2,3")
       .help(kSoundfontBankHelp));
-  rows.push_back(plug_row("Patch").in().choice(&patch_choice).value("0").list("1,2,3")
+  rows.push_back(plug_row(PN_PATCH, "Patch").in().choice(&patch_choice).value("0").list("1,2,3")
       .help(kSoundfontPatchHelp));
 }
 

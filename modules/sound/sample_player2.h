@@ -9,7 +9,7 @@
 #include "modules/control/ug_notesource.h"
 #include "modules/sound/soundfont_user.h"
 
-class ug_sample_player2 : public ug_notesource, public ug_soundfont_user {
+class ug_sample_player2 : public ug_module<ug_sample_player2, ug_notesource>, public ug_soundfont_user {
  public:
   enum : int32_t {  // plug numbers
     PN_MIDI_INPUT = 0,
@@ -23,8 +23,6 @@ class ug_sample_player2 : public ug_notesource, public ug_soundfont_user {
   static constexpr uint32_t kSustaining = 0xFFFFFFFFu;
 
   ug_sample_player2();
-  static ug_base* create_instance() { return new ug_sample_player2; }
-  ug_base* new_instance() override { return create_instance(); }
   std::unique_ptr<ug_base> clone() override;
   void list_interface(std::vector<InterfaceObject>& rows) override;
   // Engine start: the note source's open, the interpolation kernel and the offered bank.

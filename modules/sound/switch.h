@@ -9,7 +9,7 @@
 
 #include "engine/ug_base.h"
 
-class ug_switch : public ug_base {
+class ug_switch : public ug_module<ug_switch> {
  public:
   enum : int32_t {  // plug numbers; routed outputs follow from PN_FIRST_ROUTED on
     PN_CHOICE = 0,
@@ -19,8 +19,6 @@ class ug_switch : public ug_base {
   };
 
   ug_switch() { set_process_routine(&ug_switch::process_copy); }
-  static ug_base* create_instance() { return new ug_switch; }
-  ug_base* new_instance() override { return create_instance(); }
   void list_interface(std::vector<InterfaceObject>& rows) override;
   void open() override;
   // Render.

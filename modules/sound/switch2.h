@@ -8,7 +8,7 @@
 
 #include "engine/ug_base.h"
 
-class ug_switch2 : public ug_base {
+class ug_switch2 : public ug_module<ug_switch2> {
  public:
   enum : int32_t {  // plug numbers; routed inputs follow from PN_FIRST_ROUTED on
     PN_CHOICE = 0,
@@ -18,8 +18,6 @@ class ug_switch2 : public ug_base {
   };
 
   ug_switch2() { set_process_routine(&ug_switch2::process_copy); }
-  static ug_base* create_instance() { return new ug_switch2; }
-  ug_base* new_instance() override { return create_instance(); }
   void list_interface(std::vector<InterfaceObject>& rows) override;
   // Engine start: one state per routed input, all stopped.
   void open() override;

@@ -3,7 +3,7 @@
 #include <cmath>
 
 void ug_test_tone::list_interface(std::vector<InterfaceObject>& rows) {
-  rows.push_back(plug_row("Signal Out").out().audio(&out_).value("0").help("Output Signal"));
+  rows.push_back(plug_row(PN_SIGNAL_OUT, "Signal Out").out().audio(&out_).value("0").help("Output Signal"));
 }
 
 void ug_test_tone::open() {

@@ -7,15 +7,13 @@
 
 #include "engine/ug_base.h"
 
-class ug_test_tone : public ug_base {
+class ug_test_tone : public ug_module<ug_test_tone> {
  public:
   enum : int32_t {  // plug numbers
     PN_SIGNAL_OUT = 0,
   };
 
   ug_test_tone() { set_process_routine(&ug_test_tone::process); }
-  static ug_base* create_instance() { return new ug_test_tone; }
-  ug_base* new_instance() override { return create_instance(); }
   void list_interface(std::vector<InterfaceObject>& rows) override;
   void open() override;
 

@@ -2,16 +2,17 @@
 // exponential or a linear curve; 10 V of volume is full gain. A static or silent result goes out
 // as a static output, so that the modules behind it can sleep. Its container owns it.
 //
-// The file pair a new module type copies. A module declares:
+// The file pair a new module type copies; the type then needs only its row in
+// registry/module_table.cpp (ug_vca::create_instance is its factory). A module declares:
+// - its base, ug_module<ug_vca>, which gives the factory and the voice copies' new_instance;
 // - its plug numbers (PN_*), one per row of list_interface, in row order;
-// - create_instance and new_instance: a new object of its class, for the module table's factory
-//   and for voice copies;
-// - list_interface: one plug_row per plug, binding the members its routines read;
+// - list_interface: one plug_row per plug, opening with its plug number, binding the members its
+//   routines read; a row that does not stand at its number makes the type fail its tests and
+//   build no DSP object;
 // - open: takes what it shares, then feed_unwired_audio_inputs() and ug_base::open();
 // - on_plug_state_change: picks the routine from its input states and sends its output's state;
 // - its routines, plain loops over (offset, count) on the audio thread;
 // - has_polyphony_input or clone, where voices need more than the default.
-// Its plug numbers also go in the plug-number table of the engine tests, beside their rows.
 #pragma once
 
 #include <cstdint>
@@ -20,7 +21,7 @@
 #include "engine/lookup_table.h"
 #include "engine/ug_base.h"
 
-class ug_vca : public ug_base {
+class ug_vca : public ug_module<ug_vca> {
  public:
   enum : int32_t {  // plug numbers
     PN_SIGNAL = 0,
@@ -34,8 +35,6 @@ class ug_vca : public ug_base {
   static constexpr const char* kExponentialTableName = "UVCA Trunc Exp Curve";
   static constexpr const char* kDbTableName = "db Curve";
 
-  static ug_base* create_instance() { return new ug_vca; }
-  ug_base* new_instance() override { return create_instance(); }
   void list_interface(std::vector<InterfaceObject>& rows) override;
   // Takes the shared curve tables (filled by the process's first VCA) and the current curve.
   void open() override;

@@ -19,15 +19,15 @@ constexpr const char* kConvertTo16 =
 }  // namespace
 
 void ug_wave_in::list_interface(std::vector<InterfaceObject>& rows) {
-  rows.push_back(plug_row("Gate").in().audio(&gate_).value("1").flags(IO_POLYPHONIC_INPUT)
+  rows.push_back(plug_row(PN_GATE, "Gate").in().audio(&gate_).value("1").flags(IO_POLYPHONIC_INPUT)
       .help("Triggers wave file playback"));
-  rows.push_back(plug_row("Pitch Shift").in().audio(&pitch_).value("5").list("100, 0, 10, 0")
+  rows.push_back(plug_row(PN_PITCH_SHIFT, "Pitch Shift").in().audio(&pitch_).value("5").list("100, 0, 10, 0")
       .flags(IO_POLYPHONIC_INPUT).help("1 Volt per Octave, 5V = Original Pitch"));
-  rows.push_back(plug_row("Left Out").out().audio(&left_out_));
-  rows.push_back(plug_row("Right Out").out().audio(&right_out_));
-  rows.push_back(plug_row("File Name").in().text(&file_name).value("Wavefile").list("wav").flags(IO_FILENAME)
+  rows.push_back(plug_row(PN_LEFT_OUT, "Left Out").out().audio(&left_out_));
+  rows.push_back(plug_row(PN_RIGHT_OUT, "Right Out").out().audio(&right_out_));
+  rows.push_back(plug_row(PN_FILE_NAME, "File Name").in().text(&file_name).value("Wavefile").list("wav").flags(IO_FILENAME)
       .help("Enter the .WAV filename.  Check the menu 'Audio - Preferences' for the default directory."));
-  rows.push_back(plug_row("Mode").in().choice(&mode).value("1").list("File,Soundcard In")
+  rows.push_back(plug_row(PN_MODE, "Mode").in().choice(&mode).value("1").list("File,Soundcard In")
       .help("Selects either live audio or Wave file playback"));
 }
 

@@ -13,7 +13,7 @@
 
 #include "engine/ug_base.h"
 
-class ug_wave_in : public ug_base {
+class ug_wave_in : public ug_module<ug_wave_in> {
  public:
   enum : int32_t {  // plug numbers
     PN_GATE = 0,
@@ -28,8 +28,6 @@ class ug_wave_in : public ug_base {
   // At most 127 frames a sample, so that one refill always brings the read point back inside.
   static constexpr uint32_t kMaxIncrement = 0x7FFFFFFF;
 
-  static ug_base* create_instance() { return new ug_wave_in; }
-  ug_base* new_instance() override { return create_instance(); }
   void list_interface(std::vector<InterfaceObject>& rows) override;
   // Engine start: reads the file whole (its failures are only reported), or registers as the live
   // input.

@@ -24,19 +24,19 @@ ug_wave_out::ug_wave_out() { SetFlags(UGF_NO_POLYPHONY, true); }
 void ug_wave_out::list_interface(std::vector<InterfaceObject>& rows) {
   constexpr const char* kFileHelp =
       "Enter the .WAV filename.  Check the menu 'Audio - Preferences' for the default directory.";
-  rows.push_back(plug_row("Left (Mono)").in().audio(&left_).flags(IO_NEVER_POLYPHONIC));
-  rows.push_back(plug_row("Right").in().audio(&right_).flags(IO_NEVER_POLYPHONIC));
-  rows.push_back(plug_row("File Name").in().text(&file_name).value("Wavefile").list("wav").flags(IO_FILENAME)
+  rows.push_back(plug_row(PN_LEFT, "Left (Mono)").in().audio(&left_).flags(IO_NEVER_POLYPHONIC));
+  rows.push_back(plug_row(PN_RIGHT, "Right").in().audio(&right_).flags(IO_NEVER_POLYPHONIC));
+  rows.push_back(plug_row(PN_FILE_NAME, "File Name").in().text(&file_name).value("Wavefile").list("wav").flags(IO_FILENAME)
       .help(kFileHelp));
-  rows.push_back(plug_row("Mode").in().choice(&mode).value("1").list("File,Speaker,No Audio")
+  rows.push_back(plug_row(PN_MODE, "Mode").in().choice(&mode).value("1").list("File,Speaker,No Audio")
       .help("'File' mode directs output to a WAV file, 'Speaker' to the default DirectSound device"));
-  rows.push_back(plug_row("Sample Time").parameter().real(&sample_time).value("4")
+  rows.push_back(plug_row(PN_SAMPLE_TIME, "Sample Time").parameter().real(&sample_time).value("4")
       .help("Sets length of WAV file, in seconds"));
-  rows.push_back(plug_row("Play Wavefile").parameter().boolean(&play_wavefile).value("1")
+  rows.push_back(plug_row(PN_PLAY_WAVEFILE, "Play Wavefile").parameter().boolean(&play_wavefile).value("1")
       .help("Plays sound once it is written to file (only applies to 'File' mode)"));
-  rows.push_back(plug_row("Report Stats").parameter().boolean(&report_stats).value("0")
+  rows.push_back(plug_row(PN_REPORT_STATS, "Report Stats").parameter().boolean(&report_stats).value("0")
       .help("After writing to File, shows efficiency statistics"));
-  rows.push_back(plug_row("Format").parameter().choice(&format).value("0").list("16 bit, 32 bit float")
+  rows.push_back(plug_row(PN_FORMAT, "Format").parameter().choice(&format).value("0").list("16 bit, 32 bit float")
       .help("Sets the file format when recording to disk"));
 }
 

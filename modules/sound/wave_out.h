@@ -13,7 +13,7 @@
 #include "engine/ug_base.h"
 #include "platform/classlib/file.h"
 
-class ug_wave_out : public ug_base, public LiveAudioOutput {
+class ug_wave_out : public ug_module<ug_wave_out>, public LiveAudioOutput {
  public:
   enum : int32_t {  // plug numbers
     PN_LEFT = 0,
@@ -34,8 +34,6 @@ class ug_wave_out : public ug_base, public LiveAudioOutput {
 
   ug_wave_out();
 
-  static ug_base* create_instance() { return new ug_wave_out; }
-  ug_base* new_instance() override { return create_instance(); }
   void list_interface(std::vector<InterfaceObject>& rows) override;
   // Engine start: the mode, the file and its writer thread, the end time. A module that cannot
   // work (Speaker refused, file not opened) renders nothing.

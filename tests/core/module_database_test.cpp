@@ -162,6 +162,44 @@ TEST(ModuleInfo, AudioInputsButTheLastBecomePolyphonyInputs) {
   EXPECT_EQ(type.CreateDocObject(), nullptr);  // no creator
 }
 
+TEST(PlugRows, DeclaredNumbersMustBeTheirPlugsPositions) {
+  const plug_row signal = std::move(plug_row(0, "Signal").in().audio());
+  const plug_row spare = std::move(plug_row("Spare").in().audio().flags(IO_TEMPLATE | IO_AUTODUPLICATE));
+  const plug_row unnumbered = std::move(plug_row("Inserted").in().audio());
+  const struct {
+    std::vector<InterfaceObject> rows;
+    int32_t misnumbered;
+  } cases[] = {
+      {{signal, plug_row(1, "Output").out().audio()}, -1},
+      {{unnumbered, plug_row(1, "Output").out().audio()}, -1},
+      {{signal, unnumbered, plug_row(1, "Output").out().audio()}, 2},
+      {{plug_row(1, "Output").out().audio(), signal}, 0},
+      {{signal, plug_row(1, "Output").out().audio(), spare}, -1},
+      // At its own position, but the template row before it makes no plug.
+      {{signal, spare, plug_row(2, "Output").out().audio()}, 2},
+  };
+  for (const auto& c : cases) EXPECT_EQ(find_misnumbered_row(c.rows), c.misnumbered);
+}
+
+// A row slipped in front of a numbered one.
+class misnumbered_dsp : public ug_base {
+ public:
+  ug_base* new_instance() override { return new misnumbered_dsp; }
+  void list_interface(std::vector<InterfaceObject>& rows) override {
+    rows.push_back(plug_row(0, "Signal").in().audio().value("0"));
+    rows.push_back(plug_row("Inserted").in().audio().value("0"));
+    rows.push_back(plug_row(1, "Output").out().audio());
+  }
+};
+ug_base* make_misnumbered() { return new misnumbered_dsp; }
+
+TEST(ModuleInfo, TypeWhoseRowsBreakTheirPlugNumbersMakesNoDspObject) {
+  Module_Info type(module_type_row{"Misnumbered", "", 0, 0, nullptr, make_misnumbered, 0x100, ""}, 3);
+  type.BuildPlugList();
+  EXPECT_EQ(type.CreateDspObject(), nullptr);
+  EXPECT_EQ(type.GetPlugCount(), 3);  // a patch holding one still reads its plugs
+}
+
 TEST(ModuleInfo, UnknownStringIdReadsEmpty) {
   Module_Info type(module_type_row{"Stored", "Cat", 1, 2, nullptr, nullptr, 0, ""}, 0);
   EXPECT_EQ(type.GetName(), "");
