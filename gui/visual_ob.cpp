@@ -7,21 +7,54 @@
 #include "core/generic_parameter.h"
 #include "core/iterators.h"
 
-namespace {
+#include <array>
 
-// The visual layer's shared state; the GUI thread alone touches it.
+// What one tree of visuals knows of its input: the node with the focus, the one keys go to, the one
+// holding the mouse, the menu's target and router, and the press or drag in hand. Each root keeps
+// its own, so that panels of instances shown side by side, on one thread or on two, never meet in
+// it. A node it refers to knows so, and is forgotten when it goes.
 struct visual_state {
+  visual_state() = default;
+  visual_state(const visual_state&) = delete;
+  visual_state& operator=(const visual_state&) = delete;
+  ~visual_state() {
+    for (CVisualOb** slot : slots())
+      if (*slot && (*slot)->held_by_ == this) (*slot)->held_by_ = nullptr;
+  }
+
+  std::array<CVisualOb**, 5> slots() { return {&focus, &key_receiver, &capture, &menu_target, &menu_router}; }
+  bool refers_to(const CVisualOb* node) {
+    for (CVisualOb** slot : slots())
+      if (*slot == node) return true;
+    return false;
+  }
+  void refer(CVisualOb*& slot, CVisualOb* node) {
+    if (slot == node) return;
+    CVisualOb* old = slot;
+    // A node that moved here from another tree leaves that tree's state.
+    if (node && node->held_by_ && node->held_by_ != this) node->held_by_->forget(node);
+    slot = node;
+    if (node) node->held_by_ = this;
+    if (old && !refers_to(old)) old->held_by_ = nullptr;
+  }
+  void forget(CVisualOb* node) {
+    for (CVisualOb** slot : slots())
+      if (*slot == node) *slot = nullptr;
+    node->held_by_ = nullptr;
+  }
+
   CVisualOb* focus = nullptr;
   CVisualOb* key_receiver = nullptr;
   CVisualOb* capture = nullptr;
   CVisualOb* menu_target = nullptr;
-  CWndOb* menu_router = nullptr;
+  CVisualOb* menu_router = nullptr;  // a CWndOb
   ui::point press;
   bool resizing = false;
   bool moved = false;
   bool click_pending = false;
 };
-visual_state state;
+
+namespace {
 
 bool same(const ui::rect& a, const ui::rect& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
@@ -88,24 +121,43 @@ bool it_visual_ob_single::find(CVisualOb* item) {
 
 // --- CVisualOb ---
 
+CVisualOb::CVisualOb() = default;
+
 CVisualOb::~CVisualOb() {
   Watch(false);
   if (HasFlags(kVisualUnlinkOnDestroy) && parent_) parent_->RemoveChild(this);
-  if (state.focus == this) state.focus = nullptr;
-  if (state.key_receiver == this) state.key_receiver = nullptr;
   // A node deleted while it holds the capture must not receive the next mouse message.
-  if (state.capture == this) state.capture = nullptr;
-  if (state.menu_target == this) state.menu_target = nullptr;
+  ForgetInput();
 }
 
-CVisualOb* CVisualOb::GetFocusObject() { return state.focus; }
-CVisualOb* CVisualOb::GetKeyReceiver() { return state.key_receiver; }
-void CVisualOb::SetKeyReceiver(CVisualOb* receiver) { state.key_receiver = receiver; }
-CVisualOb* CVisualOb::GetCaptureObject() { return state.capture; }
-CVisualOb* CVisualOb::GetMenuTarget() { return state.menu_target; }
-void CVisualOb::SetMenuTarget(CVisualOb* target) { state.menu_target = target; }
-CWndOb* CVisualOb::GetMenuRouter() { return state.menu_router; }
-void CVisualOb::SetMenuRouter(CWndOb* router) { state.menu_router = router; }
+visual_state& CVisualOb::tree_state() {
+  CVisualOb* root = this;
+  while (root->parent_) root = root->parent_;
+  if (!root->tree_state_) root->tree_state_ = std::make_unique<visual_state>();
+  return *root->tree_state_;
+}
+
+void CVisualOb::ForgetInput() {
+  if (held_by_) held_by_->forget(this);
+}
+
+CVisualOb* CVisualOb::GetFocusObject() { return tree_state().focus; }
+CVisualOb* CVisualOb::GetKeyReceiver() { return tree_state().key_receiver; }
+void CVisualOb::SetKeyReceiver(CVisualOb* receiver) {
+  visual_state& s = tree_state();
+  s.refer(s.key_receiver, receiver);
+}
+CVisualOb* CVisualOb::GetCaptureObject() { return tree_state().capture; }
+CVisualOb* CVisualOb::GetMenuTarget() { return tree_state().menu_target; }
+void CVisualOb::SetMenuTarget(CVisualOb* target) {
+  visual_state& s = tree_state();
+  s.refer(s.menu_target, target);
+}
+CWndOb* CVisualOb::GetMenuRouter() { return static_cast<CWndOb*>(tree_state().menu_router); }
+void CVisualOb::SetMenuRouter(CWndOb* router) {
+  visual_state& s = tree_state();
+  s.refer(s.menu_router, router);
+}
 
 void CVisualOb::TrackContextMenu(const ui::menu& menu, ui::point at, CWndOb* router) {
   if (parent_) parent_->TrackContextMenu(menu, at, router);
@@ -127,12 +179,19 @@ void CVisualOb::ShowProgramMenu(ui::point at, const generic_parameter& parameter
   SetMenuRouter(nullptr);
   TrackContextMenu(menu, at, nullptr);
 }
-void CVisualOb::SetFocusObject(CVisualOb* node) { state.focus = node; }
-void CVisualOb::SetCaptureObject(CVisualOb* node) { state.capture = node; }
+void CVisualOb::SetFocusObject(CVisualOb* node) {
+  visual_state& s = tree_state();
+  s.refer(s.focus, node);
+}
+void CVisualOb::SetCaptureObject(CVisualOb* node) {
+  visual_state& s = tree_state();
+  s.refer(s.capture, node);
+}
 
 void CVisualOb::ReleaseMouse() {
-  CVisualOb* held = state.capture;
-  state.capture = nullptr;
+  visual_state& s = tree_state();
+  CVisualOb* held = s.capture;
+  s.refer(s.capture, nullptr);
   if (!held) return;
   if (CWndOb* window = dynamic_cast<CWndOb*>(held) ? dynamic_cast<CWndOb*>(held) : held->GetWindowAncestor();
       window && window->GetCWnd())
@@ -175,15 +234,17 @@ SkinInfo* CVisualOb::GetSkin() { return parent_ ? parent_->GetSkin() : nullptr; 
 int CVisualOb::GetViewType() { return parent_ ? parent_->GetViewType() : 0; }
 
 void CVisualOb::OnKeyDown(uint32_t key, uint32_t repeat, uint32_t flags) {
-  if (state.key_receiver && state.key_receiver != this) state.key_receiver->OnKeyDown(key, repeat, flags);
+  CVisualOb* receiver = GetKeyReceiver();
+  if (receiver && receiver != this) receiver->OnKeyDown(key, repeat, flags);
 }
 
 void CVisualOb::OnKeyUp(uint32_t key, uint32_t repeat, uint32_t flags) {
-  if (state.key_receiver && state.key_receiver != this) state.key_receiver->OnKeyUp(key, repeat, flags);
+  CVisualOb* receiver = GetKeyReceiver();
+  if (receiver && receiver != this) receiver->OnKeyUp(key, repeat, flags);
 }
 
 void CVisualOb::KillFocus() {
-  if (state.focus == this) state.focus = nullptr;
+  if (GetFocusObject() == this) SetFocusObject(nullptr);
 }
 
 ui::point CVisualOb::MapToScreen(ui::point p) {
@@ -193,7 +254,7 @@ ui::point CVisualOb::MapToScreen(ui::point p) {
 
 void CVisualOb::CaptureMouse() {
   if (parent_) parent_->CaptureMouse();
-  state.capture = this;
+  SetCaptureObject(this);
 }
 
 void CVisualOb::MoveSnapped(int dx, int dy) {
@@ -203,7 +264,7 @@ void CVisualOb::MoveSnapped(int dx, int dy) {
   const int sx = g * ((cx + dx) / g) - cx;
   const int sy = g * ((r.top + dy) / g) - r.top;
   if (sx == 0 && sy == 0) return;
-  state.moved = true;
+  tree_state().moved = true;
   SetRectTo(ui::offset(r, sx, sy));
 }
 
@@ -219,6 +280,7 @@ void CVisualOb::DropSelected(int x, int y) {
 }
 
 void CVisualOb::SelectOnClick(uint32_t key_flags) {
+  visual_state& state = tree_state();
   state.moved = false;
   const bool shift = key_flags & kKeyShift;
   const bool control = key_flags & kKeyControl;
@@ -244,6 +306,7 @@ void CVisualOb::SelectOnClick(uint32_t key_flags) {
 }
 
 CDocOb* CVisualOb::FinishClickSelect() {
+  visual_state& state = tree_state();
   CDocOb* doc = doc_ob_above(this);
   if (doc && state.click_pending && !state.moved) doc->SetSelected(doc->GetSelectedFlag(), true);
   state.click_pending = false;
@@ -256,6 +319,7 @@ bool CVisualOb::HasSelectedDocOb() {
 }
 
 void CVisualOb::LButtonDownBody(uint32_t key_flags, int x, int y) {
+  visual_state& state = tree_state();
   state.resizing = false;
   SelectOnClick(key_flags);
   if (IsEditMode()) {
@@ -278,6 +342,7 @@ void CVisualOb::LButtonDownBody(uint32_t key_flags, int x, int y) {
 }
 
 void CVisualOb::DragTo(uint32_t, int x, int y) {
+  visual_state& state = tree_state();
   const int dx = x - state.press.x;
   const int dy = y - state.press.y;
   if (dx == 0 && dy == 0) return;
@@ -293,7 +358,7 @@ void CVisualOb::DragTo(uint32_t, int x, int y) {
 
 void CVisualOb::LButtonUpBody(uint32_t, int x, int y) {
   ReleaseMouse();
-  if (IsEditMode() && HasSelectedDocOb() && HasFlags(kVisualMovable) && !state.resizing && parent_) {
+  if (IsEditMode() && HasSelectedDocOb() && HasFlags(kVisualMovable) && !tree_state().resizing && parent_) {
     const ui::rect r = GetRect();
     parent_->DropSelected(x + r.left, y + r.top);
   }
@@ -309,8 +374,9 @@ void CVisualOb::Restack() {
 }
 
 void CVisualOb::TakeFocus() {
-  if (state.focus && state.focus != this) state.focus->KillFocus();
-  state.focus = this;
+  CVisualOb* old = GetFocusObject();
+  if (old && old != this) old->KillFocus();
+  SetFocusObject(this);
 }
 
 void CVisualOb::SetSelected(bool selected) {
@@ -538,7 +604,7 @@ void CVisualOb::FocusNextByTabIndex(bool forward) {
     if (window) window->TakeFocus();
     return;
   }
-  if (wrap == state.focus && window) window->TakeFocus();
+  if (wrap == GetFocusObject() && window) window->TakeFocus();
   wrap->TakeFocus();
 }
 
@@ -663,7 +729,7 @@ void CPaintObject::Paint(ui::canvas& dc) {
 CWndOb::CWndOb() = default;
 
 CWndOb::~CWndOb() {
-  if (state.menu_router == this) state.menu_router = nullptr;
+  ForgetInput();
   CWndOb::Hide();
 }
 

@@ -22,6 +22,7 @@ class CVisualOb;
 class CWndOb;
 class generic_parameter;
 class SkinInfo;
+struct visual_state;
 
 struct visual_size {
   int32_t cx = 0;
@@ -150,7 +151,7 @@ inline ui::rect to_ui(const doc_rect& r) {
 
 class CVisualOb : public Notifiable {
  public:
-  CVisualOb() = default;
+  CVisualOb();
   CVisualOb(const CVisualOb&) = delete;
   CVisualOb& operator=(const CVisualOb&) = delete;
   ~CVisualOb() override;
@@ -252,24 +253,26 @@ class CVisualOb : public Notifiable {
   void DragTo(uint32_t key_flags, int x, int y);
   void LButtonUpBody(uint32_t key_flags, int x, int y);
 
-  // The shared state of the visual layer (one each per process).
-  static CVisualOb* GetFocusObject();
-  static CVisualOb* GetKeyReceiver();
-  static void SetKeyReceiver(CVisualOb* receiver);
-  static CVisualOb* GetCaptureObject();
-  static CVisualOb* GetMenuTarget();
-  static void SetMenuTarget(CVisualOb* target);
+  // The input state of the tree this node stands in (its root keeps it): each panel has its own.
+  CVisualOb* GetFocusObject();
+  CVisualOb* GetKeyReceiver();
+  void SetKeyReceiver(CVisualOb* receiver);
+  CVisualOb* GetCaptureObject();
+  CVisualOb* GetMenuTarget();
+  void SetMenuTarget(CVisualOb* target);
   // The window whose context menu made the target (it keeps the menu's point), or null.
-  static CWndOb* GetMenuRouter();
-  static void SetMenuRouter(CWndOb* router);
-  static void ReleaseMouse();
+  CWndOb* GetMenuRouter();
+  void SetMenuRouter(CWndOb* router);
+  void ReleaseMouse();
 
   static constexpr const char* kLockedMessage =
       "Ravelcord is in 'Locked' Mode.  To make changes, first un-select menu 'Edit->Lock Layout'.";
 
  protected:
-  static void SetFocusObject(CVisualOb* node);
-  static void SetCaptureObject(CVisualOb* node);
+  void SetFocusObject(CVisualOb* node);
+  void SetCaptureObject(CVisualOb* node);
+  // Drops every reference of the tree's input state to this node.
+  void ForgetInput();
   // Starts or stops watching the document object (shown nodes watch it).
   void Watch(bool on);
   // The document object told that it is being destroyed: forget it.
@@ -281,6 +284,13 @@ class CVisualOb : public Notifiable {
   CVisualOb* parent_ = nullptr;
   int32_t tab_index_ = -1;
   CDocOb* watched_ = nullptr;
+
+  friend struct visual_state;
+  visual_state& tree_state();
+  // A root's: made at the first use of its tree's input state.
+  std::unique_ptr<visual_state> tree_state_;
+  // The state that refers to this node, which it tells when it goes.
+  visual_state* held_by_ = nullptr;
 };
 
 // A node without a window: it paints into the context its parent hands down.
