@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "core/visual_factory.h"
-#include "gui/visual_ob.h"
+#include "gui/paint_object.h"
+#include "gui/wnd_ob.h"
 
 // The box of one document object in a view: selectable, movable in edit mode, and kept on the
 // object's rectangle for the view in both directions.

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "gui/visual_ob.h"
+#include "gui/paint_object.h"
 
 class CGroup;
 

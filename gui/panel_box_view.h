@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "gui/visual_ob.h"
+#include "gui/paint_object.h"
 
 class CAnimBitmap;
 class CContainer;

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "gui/visual_ob.h"
+#include "gui/wnd_ob.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/popup_menu.h"
 

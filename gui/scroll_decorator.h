@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "gui/visual_ob.h"
+#include "gui/wnd_ob.h"
 
 // Told to the content when the scroll position changed; data points at the new position.
 constexpr int kNotifyScrollOrigin = 13;

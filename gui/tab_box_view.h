@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "gui/visual_ob.h"
+#include "gui/paint_object.h"
 
 class CContainer;
 class CTabBox;

@@ -1,8 +1,9 @@
 // The visual objects: the tree of nodes that shows a patch on the panel and in the structure
 // view. A node keeps a rectangle in its parent's coordinates, behaviour flags and a tab index; it
 // paints through its parent, is hit tested, selects and drags the document object it shows and
-// follows that object's notifications. Two branches: CPaintObject draws into its window
-// ancestor, CWndOb stands on a window of the window tree. GUI thread only.
+// follows that object's notifications. Two branches: CPaintObject (gui/paint_object.h) draws into
+// its window ancestor, CWndOb (gui/wnd_ob.h) stands on a window of the window tree. GUI thread
+// only.
 #pragma once
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 
 #include "core/doc_ob.h"
 #include "core/notifier.h"
+#include "gui/visual_iterators.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/window_tree.h"
 
@@ -22,6 +24,7 @@ class CVisualOb;
 class CWndOb;
 class generic_parameter;
 class SkinInfo;
+struct visual_state;
 
 struct visual_size {
   int32_t cx = 0;
@@ -34,15 +37,15 @@ enum : uint32_t { kKeyLeftButton = 0x1, kKeyShift = 0x4, kKeyControl = 0x8 };
 
 // Behaviour flags of a visual.
 enum : uint32_t {
-  kVisualCentred = 0x4,            // in a grid cell: centred in its column
+  kVisualCentred = 0x4,  // in a grid cell: centred in its column
   kVisualShown = 0x8,
-  kVisualStretchWidth = 0x10,      // in a grid cell: as wide as its column; the column takes spare width
-  kVisualResizable = 0x20,         // edit mode offers a size grip at the bottom-right
+  kVisualStretchWidth = 0x10,  // in a grid cell: as wide as its column; the column takes spare width
+  kVisualResizable = 0x20,     // edit mode offers a size grip at the bottom-right
   kVisualHitThroughChildren = 0x80,
-  kVisualOwned = 0x100,            // deleted by its parent when the parent hides
+  kVisualOwned = 0x100,  // deleted by its parent when the parent hides
   kVisualMovable = 0x200,
   kVisualSelectable = 0x400,
-  kVisualStretchHeight = 0x800,    // in a grid cell: as high as its row; the row takes spare height
+  kVisualStretchHeight = 0x800,  // in a grid cell: as high as its row; the row takes spare height
   kVisualUnlinkOnDestroy = 0x1000,
   kVisualTooltip = 0x4000,
   kVisualNoAutoScroll = 0x8000,
@@ -50,7 +53,7 @@ enum : uint32_t {
   kVisualHitThroughChildrenUnlessEditing = 0x20000,
   kVisualInvalidateOnMove = 0x40000,
   kVisualParentCaption = 0x80000,
-  kVisualPluginRoot = 0x100000,    // the container that fills it adds no scroll frame
+  kVisualPluginRoot = 0x100000,  // the container that fills it adds no scroll frame
 };
 
 constexpr int kKeyTab = '\t';
@@ -58,86 +61,6 @@ constexpr int kKeyEnter = '\r';
 // The insert-module commands, which always go to the view.
 constexpr int kFirstInsertCommand = 32908;
 constexpr int kLastInsertCommand = 33908;
-
-// Walks, adds and removes the children of a node, whatever the node keeps them in. The head is
-// the front. Deleting an iterator never touches the items.
-class it_visual_ob {
- public:
-  virtual ~it_visual_ob() = default;
-  virtual void First() = 0;
-  virtual void Next() = 0;
-  virtual bool IsDone() const = 0;
-  virtual CVisualOb* current_item() const = 0;
-  // Removes the current item, moves to the next one and answers the removed item.
-  virtual CVisualOb* remove_current() = 0;
-  // Makes the item current; false (and no current item) when it is absent.
-  virtual bool find(CVisualOb* item) = 0;
-  virtual void add_head(CVisualOb* item) = 0;
-  virtual void add_tail(CVisualOb* item) = 0;
-  // Before the current item; at the front when there is none.
-  virtual void insert_before(CVisualOb* item) = 0;
-  virtual void last() = 0;
-  virtual void prev() = 0;
-};
-
-// Over a list that a container keeps.
-class it_visual_ob_list : public it_visual_ob {
- public:
-  explicit it_visual_ob_list(std::vector<CVisualOb*>& list) : list_(list) {}
-  void First() override { at_ = 0; }
-  void Next() override;
-  bool IsDone() const override { return at_ >= list_.size(); }
-  CVisualOb* current_item() const override { return IsDone() ? nullptr : list_[at_]; }
-  CVisualOb* remove_current() override;
-  bool find(CVisualOb* item) override;
-  void add_head(CVisualOb* item) override;
-  void add_tail(CVisualOb* item) override { list_.push_back(item); }
-  void insert_before(CVisualOb* item) override;
-  void last() override { at_ = list_.empty() ? kNone : list_.size() - 1; }
-  void prev() override;
-
- protected:
-  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-  std::vector<CVisualOb*>& list_;
-  std::size_t at_ = kNone;
-};
-
-// Over the one slot of a decorator; adding replaces what it holds.
-class it_visual_ob_single : public it_visual_ob {
- public:
-  explicit it_visual_ob_single(CVisualOb*& slot) : slot_(slot) {}
-  void First() override { current_ = true; }
-  void Next() override { current_ = false; }
-  bool IsDone() const override { return !slot_ || !current_; }
-  CVisualOb* current_item() const override { return IsDone() ? nullptr : slot_; }
-  CVisualOb* remove_current() override;
-  bool find(CVisualOb* item) override;
-  void add_head(CVisualOb* item) override { slot_ = item; }
-  void add_tail(CVisualOb* item) override { slot_ = item; }
-  void insert_before(CVisualOb*) override {}
-  void last() override { First(); }
-  void prev() override { Next(); }
-
- private:
-  CVisualOb*& slot_;
-  bool current_ = false;
-};
-
-// Leaves have no children.
-class it_visual_ob_list_empty : public it_visual_ob {
- public:
-  void First() override {}
-  void Next() override {}
-  bool IsDone() const override { return true; }
-  CVisualOb* current_item() const override { return nullptr; }
-  CVisualOb* remove_current() override { return nullptr; }
-  bool find(CVisualOb*) override { return false; }
-  void add_head(CVisualOb*) override {}
-  void add_tail(CVisualOb*) override {}
-  void insert_before(CVisualOb*) override {}
-  void last() override {}
-  void prev() override {}
-};
 
 // A document rectangle as the panel draws it.
 // A stored rectangle as a visual's. Coordinates beyond a million pixels mean nothing on a panel;
@@ -150,7 +73,7 @@ inline ui::rect to_ui(const doc_rect& r) {
 
 class CVisualOb : public Notifiable {
  public:
-  CVisualOb() = default;
+  CVisualOb();
   CVisualOb(const CVisualOb&) = delete;
   CVisualOb& operator=(const CVisualOb&) = delete;
   ~CVisualOb() override;
@@ -252,24 +175,26 @@ class CVisualOb : public Notifiable {
   void DragTo(uint32_t key_flags, int x, int y);
   void LButtonUpBody(uint32_t key_flags, int x, int y);
 
-  // The shared state of the visual layer (one each per process).
-  static CVisualOb* GetFocusObject();
-  static CVisualOb* GetKeyReceiver();
-  static void SetKeyReceiver(CVisualOb* receiver);
-  static CVisualOb* GetCaptureObject();
-  static CVisualOb* GetMenuTarget();
-  static void SetMenuTarget(CVisualOb* target);
+  // The input state of the tree this node stands in (its root keeps it): each panel has its own.
+  CVisualOb* GetFocusObject();
+  CVisualOb* GetKeyReceiver();
+  void SetKeyReceiver(CVisualOb* receiver);
+  CVisualOb* GetCaptureObject();
+  CVisualOb* GetMenuTarget();
+  void SetMenuTarget(CVisualOb* target);
   // The window whose context menu made the target (it keeps the menu's point), or null.
-  static CWndOb* GetMenuRouter();
-  static void SetMenuRouter(CWndOb* router);
-  static void ReleaseMouse();
+  CWndOb* GetMenuRouter();
+  void SetMenuRouter(CWndOb* router);
+  void ReleaseMouse();
 
   static constexpr const char* kLockedMessage =
       "Ravelcord is in 'Locked' Mode.  To make changes, first un-select menu 'Edit->Lock Layout'.";
 
  protected:
-  static void SetFocusObject(CVisualOb* node);
-  static void SetCaptureObject(CVisualOb* node);
+  void SetFocusObject(CVisualOb* node);
+  void SetCaptureObject(CVisualOb* node);
+  // Drops every reference of the tree's input state to this node.
+  void ForgetInput();
   // Starts or stops watching the document object (shown nodes watch it).
   void Watch(bool on);
   // The document object told that it is being destroyed: forget it.
@@ -281,105 +206,11 @@ class CVisualOb : public Notifiable {
   CVisualOb* parent_ = nullptr;
   int32_t tab_index_ = -1;
   CDocOb* watched_ = nullptr;
-};
 
-// A node without a window: it paints into the context its parent hands down.
-class CPaintObject : public CVisualOb {
- public:
-  ~CPaintObject() override;
-  // Codes 9 and 36 repaint a selectable node.
-  void OnNotify(Notifier* source, int code, intptr_t data) override;
-  void OnKeyDown(uint32_t key, uint32_t repeat, uint32_t flags) override { HandleKeyDown(key, repeat, flags); }
-  void OnKeyUp(uint32_t key, uint32_t repeat, uint32_t flags) override { HandleKeyUp(key, repeat, flags); }
-  void OnChar(uint32_t character, uint32_t repeat, uint32_t flags) override { HandleChar(character, repeat, flags); }
-  void KillFocus() override;
-  void OnLButtonDown(uint32_t key_flags, int x, int y) override { HandleLButtonDown(key_flags, x, y); }
-  void OnLButtonUp(uint32_t key_flags, int x, int y) override { HandleLButtonUp(key_flags, x, y); }
-  void OnMouseMove(uint32_t key_flags, int x, int y) override { HandleMouseMove(key_flags, x, y); }
-  void Draw(ui::canvas& dc) override;
-  void TakeFocus() override;
-  void SetSelected(bool selected) override;
-  void Hide() override;
-  void Show() override;
-  void SetRect(ui::rect& r) override;
-  ui::rect GetLocalRect() override;
-  void InvalidateArea(const ui::rect& r) override;
-
-  virtual void HandleKeyDown(uint32_t key, uint32_t repeat, uint32_t flags) { CVisualOb::OnKeyDown(key, repeat, flags); }
-  virtual void HandleKeyUp(uint32_t key, uint32_t repeat, uint32_t flags) { CVisualOb::OnKeyUp(key, repeat, flags); }
-  virtual void HandleChar(uint32_t character, uint32_t repeat, uint32_t flags);
-  // The selection or focus frame and the size grip, in edit mode only.
-  virtual void Paint(ui::canvas& dc);
-  virtual void HandleLButtonDown(uint32_t key_flags, int x, int y) { LButtonDownBody(key_flags, x, y); }
-  virtual void HandleLButtonUp(uint32_t key_flags, int x, int y) { LButtonUpBody(key_flags, x, y); }
-  virtual void HandleMouseMove(uint32_t key_flags, int x, int y) { DragTo(key_flags, x, y); }
-
-  void Invalidate() { InvalidateArea(GetLocalRect()); }
-
-  static constexpr ui::colour kFrameColour = 0xff000000u;
-  static constexpr ui::colour kGripColour = 0xff808080u;
-};
-
-// A node that stands on a window of the window tree. Its concrete class creates the window when
-// shown (CreateWindowOn); Hide destroys it.
-class CWndOb : public CVisualOb, public ui::window_handler {
- public:
-  CWndOb();
-  ~CWndOb() override;
-
-  void KillFocus() override;
-  ui::point MapToScreen(ui::point p) override;
-  void CaptureMouse() override;
-  void PaintBackground(ui::canvas& dc) override;
-  void RedrawChild(CVisualOb* child) override;
-  void Draw(ui::canvas& dc) override;
-  void Restack() override;
-  void TakeFocus() override;
-  void OffsetWindows(int dx, int dy) override;
-  void Hide() override;
-  void SetRect(ui::rect& r) override;
-  ui::rect GetLocalRect() override;
-  void InvalidateArea(const ui::rect& r) override;
-  ui::window* GetHostWnd() override;
-  virtual ui::point AutoScroll(ui::point p) { return {}; }
-  virtual ui::point GetScrollOrigin() { return {}; }
-
-  // window_handler: the window's messages go into the tree.
-  void on_paint(ui::canvas& dc) override;
-  void on_mouse(ui::mouse_event event, uint32_t key_flags, ui::point p) override;
-  void on_key(uint32_t key, bool down) override;
-  void on_char(uint32_t character) override;
-  void on_focus(bool gained) override;
-  // The caption of the node under the point that has the tooltip flag, over that node's area.
-  bool tool_text(ui::point p, std::string& text, ui::rect& area) override;
-
-  ui::window* GetCWnd() const { return window_; }
-  ui::rect GetRectInWindow();
-  void RouteLButtonDown(uint32_t key_flags, int x, int y);
-  void RouteMouseMove(uint32_t key_flags, int x, int y);
-  void RouteLButtonUp(uint32_t key_flags, int x, int y);
-  // The node under the client point becomes the menu target, is selected and fills the menu.
-  void RouteContextMenu(ui::menu& menu, int client_x, int client_y);
-  // A right click at the client point: unless a node holds the capture, the menu is routed and
-  // handed up the tree to be tracked, with this window as its router.
-  void OpenContextMenu(ui::point client);
-  // The node under the client point with a tool tip there, or null.
-  CVisualOb* OnToolHitTest(ui::point p);
-  ui::point GetMenuPoint() const { return menu_point_; }
-
-  // Immediate repaints go through a tile of this size, one for each tree of windows: the
-  // top-level window owns it, so that panels on other threads share nothing.
-  static constexpr int32_t kTileSize = 100;
-
- protected:
-  // Creates the window: a child of the window ancestor's window, or top-level on tree.
-  void CreateWindowOn(ui::window_tree* tree);
-
- private:
-  // The tile of the tree whose top this window is; made at its first immediate repaint.
-  ui::canvas& repaint_tile();
-
-  ui::window* window_ = nullptr;
-  ui::point menu_point_;
-  std::unique_ptr<ui::canvas> tile_;
+  friend struct visual_state;
+  visual_state& tree_state();
+  // A root's: made at the first use of its tree's input state.
+  std::unique_ptr<visual_state> tree_state_;
+  // The state that refers to this node, which it tells when it goes.
+  visual_state* held_by_ = nullptr;
 };

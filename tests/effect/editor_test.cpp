@@ -15,6 +15,7 @@
 #include "tests/effect/effect_loader.h"
 #include "tests/support/patch_writer.h"
 #include "gui/panel_view_window.h"
+#include "gui/visual_ob.h"
 #include "vst/rv_panel.h"
 #include "vst/rv_vst.h"
 
@@ -109,6 +110,93 @@ TEST_F(EditorInProcess, ThePanelOpenedTwiceWithoutACloseKeepsOneBuild) {
   panel.close();
   EXPECT_TRUE(panel.tree().top_level().empty());
   EXPECT_EQ(panel.view()->GetContent(), nullptr);
+}
+
+namespace {
+
+// Two instances of a patch with a slider in a titled group, whose panels fill 200 x 120.
+class TwoInstances : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fixture::PatchWriter patch;
+    patch.header.panel_width = 200;
+    patch.header.panel_height = 120;
+    patch.add("Slider");
+    auto* group = dynamic_cast<CPanelBox2*>(patch.main().AddChild(CDocOb::CreateByTypeName("Panel Group")));
+    ASSERT_NE(group, nullptr);
+    group->SetTitle("Filter");
+    group->SetRect(kViewPanel, {10, 10, 190, 110});
+    for (AEffect*& e : effects) {
+      e = effect_loader::create_with_patch(patch.bytes(), host);
+      ASSERT_NE(e, nullptr);
+    }
+  }
+  void TearDown() override {
+    for (AEffect* e : effects)
+      if (e) e->dispatcher(e, effClose, 0, 0, nullptr, 0.0f);
+  }
+  CRavelcordAppVST& app(size_t i) { return static_cast<RvVst*>(effects[i]->object)->GetApp(); }
+  static void click(RvPanel& panel, ui::point at) {
+    panel.tree().mouse(ui::mouse_event::left_down, 0, at);
+    panel.tree().mouse(ui::mouse_event::left_up, 0, at);
+  }
+
+  std::array<AEffect*, 2> effects{};
+};
+
+}  // namespace
+
+// Hosts show the editors of several instances at once: what one panel's input does to the focus
+// and the mouse capture stays in that panel.
+TEST_F(TwoInstances, FocusAndCaptureTakenInOnePanelLeaveTheOtherAlone) {
+  RvPanel first(app(0));
+  RvPanel second(app(1));
+  first.open();
+  second.open();
+  click(first, {100, 60});
+  CVisualOb* focused = first.view()->GetFocusObject();
+  ASSERT_NE(focused, nullptr);
+  EXPECT_EQ(second.view()->GetFocusObject(), nullptr);
+  // A drag in hand in the first panel (a node holds the mouse) while the second is clicked.
+  focused->CaptureMouse();
+  click(second, {100, 60});
+  ASSERT_NE(second.view()->GetFocusObject(), nullptr);
+  EXPECT_NE(second.view()->GetFocusObject(), focused);
+  EXPECT_EQ(first.view()->GetFocusObject(), focused);
+  EXPECT_EQ(first.view()->GetCaptureObject(), focused);
+  EXPECT_EQ(second.view()->GetCaptureObject(), nullptr);
+  first.view()->ReleaseMouse();
+  second.close();
+  EXPECT_EQ(first.view()->GetFocusObject(), focused);
+  first.close();
+}
+
+// And their input may come on two threads at once.
+TEST_F(TwoInstances, InputInPanelsOfTwoInstancesOnTwoThreadsAtOnce) {
+  std::latch start(static_cast<std::ptrdiff_t>(effects.size()));
+  std::array<int, 2> strayed{};
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < effects.size(); ++i) {
+    threads.emplace_back([&, i] {
+      RvPanel panel(app(i));
+      panel.open();
+      start.arrive_and_wait();
+      for (int round = 0; round < 200; ++round) {
+        const ui::point at{20 + round % 160, 20 + round % 80};
+        panel.tree().mouse(ui::mouse_event::left_down, 0, at);
+        CVisualOb* focused = panel.view()->GetFocusObject();
+        focused->CaptureMouse();
+        panel.tree().mouse(ui::mouse_event::move, 0, {at.x + 1, at.y});
+        panel.tree().key_typed(0xff09, '\t');
+        if (panel.view()->GetCaptureObject() != focused) ++strayed[i];
+        panel.tree().mouse(ui::mouse_event::left_up, 0, at);
+      }
+      panel.close();
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(strayed[0], 0);
+  EXPECT_EQ(strayed[1], 0);
 }
 
 // Hosts make and show instances on threads of their own: the panels' windows share no state.

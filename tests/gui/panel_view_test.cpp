@@ -175,7 +175,7 @@ TEST_F(PanelViewWindow, OnlyItsCommandRangesAreRelayedAndMovesWithoutCaptureAreD
   Open(window);
   const int plain = (skin::find_skin("Plain", nullptr), SkinList::IndexOf("Plain"));
   tree_.mouse(ui::mouse_event::right_down, 0, {50, 50});
-  EXPECT_EQ(CVisualOb::GetMenuTarget(), window.GetContent());
+  EXPECT_EQ(window.GetMenuTarget(), window.GetContent());
   // The skin commands never reach the root view through this window.
   EXPECT_FALSE(window.RelayCommand(CMyView::kFirstSkinCommand + plain));
   EXPECT_EQ(root_->GetSkin(), "Stripes");
@@ -318,7 +318,7 @@ TEST_F(PanelViewMenu, AMenuFromAScrolledFrameRelaysItsCommandToThePointItWasOpen
   Press(centre_of(FirstItem(popup)).x, centre_of(FirstItem(popup)).y);
   EXPECT_EQ(content->command, MenuRecorder::kCommand);
   EXPECT_EQ(content->command_at, (ui::point{15, 40}));
-  EXPECT_EQ(CVisualOb::GetMenuTarget(), nullptr);
+  EXPECT_EQ(window.GetMenuTarget(), nullptr);
   window.Hide();
 }
 

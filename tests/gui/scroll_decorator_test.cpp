@@ -203,7 +203,7 @@ TEST_F(ScrollFrame, AScrolledPanelShowsTheFarPartAndRoutesClicksThere) {
   EXPECT_EQ(PixelAt(250, 40), kRed);
   EXPECT_EQ(PixelAt(239, 40), ui::rgb(255, 255, 255));
   tree_.mouse(ui::mouse_event::left_down, 0, {250, 40});
-  EXPECT_EQ(CVisualOb::GetCaptureObject(), far);
+  EXPECT_EQ(frame_->GetCaptureObject(), far);
   tree_.mouse(ui::mouse_event::left_up, 0, {250, 40});
   // The bar shows below the panel.
   EXPECT_EQ(PixelAt(200, 292), ScrollDecorator::kTrackColour);

@@ -45,7 +45,7 @@ TEST_F(Clicks, SelectTheModuleUnderThePointAloneAddWithShiftToggleWithCtrl) {
   // Ctrl on a selected module deselects it and starts no drag.
   Press(20, 20, kKeyControl);
   EXPECT_FALSE(a_->GetSelectedFlag());
-  EXPECT_EQ(CVisualOb::GetCaptureObject(), nullptr);
+  EXPECT_EQ(view_->GetCaptureObject(), nullptr);
   Move(60, 60);
   Release(60, 60);
   EXPECT_EQ(rect_of(a_), (doc_rect{12, 16, 52, 40}));
@@ -199,16 +199,16 @@ TEST(TabOrder, TabMovesToTheNextIndexAndWrapsShiftTabGoesBack) {
   host.Show();
   boxes[1]->TakeFocus();
   boxes[1]->HandleTabChar(kKeyTab, false);
-  EXPECT_EQ(CVisualOb::GetFocusObject(), boxes[2].get());
+  EXPECT_EQ(host.GetFocusObject(), boxes[2].get());
   boxes[2]->HandleTabChar(kKeyEnter, false);
-  EXPECT_EQ(CVisualOb::GetFocusObject(), boxes[0].get());
+  EXPECT_EQ(host.GetFocusObject(), boxes[0].get());
   boxes[0]->HandleTabChar(kKeyTab, false);
-  EXPECT_EQ(CVisualOb::GetFocusObject(), boxes[1].get());  // wrapped
+  EXPECT_EQ(host.GetFocusObject(), boxes[1].get());  // wrapped
   boxes[1]->HandleTabChar(kKeyTab, true);
-  EXPECT_EQ(CVisualOb::GetFocusObject(), boxes[0].get());  // backward wraps to the largest
+  EXPECT_EQ(host.GetFocusObject(), boxes[0].get());  // backward wraps to the largest
   EXPECT_EQ(boxes[0]->HandleTabChar('a', false), uint32_t('a'));
   boxes.clear();
-  EXPECT_EQ(CVisualOb::GetFocusObject(), nullptr);
+  EXPECT_EQ(host.GetFocusObject(), nullptr);
 }
 
 TEST(TabOrder, ShiftTabTypedIntoTheTreeGoesBackAndEntersAGroupAtItsLastIndex) {
@@ -229,12 +229,12 @@ TEST(TabOrder, ShiftTabTypedIntoTheTreeGoesBackAndEntersAGroupAtItsLastIndex) {
   host.Show();
   after.TakeFocus();
   tree.character(kKeyTab, kKeyShift);
-  EXPECT_EQ(CVisualOb::GetFocusObject(), &inside[2]);
+  EXPECT_EQ(host.GetFocusObject(), &inside[2]);
   before.TakeFocus();
   tree.character(kKeyTab);
-  EXPECT_EQ(CVisualOb::GetFocusObject(), &inside[0]);
+  EXPECT_EQ(host.GetFocusObject(), &inside[0]);
   tree.key_typed(0xff09, kKeyTab, kKeyShift);  // from the first inside, back out of the group
-  EXPECT_EQ(CVisualOb::GetFocusObject(), &before);
+  EXPECT_EQ(host.GetFocusObject(), &before);
   host.Hide();
 }
 

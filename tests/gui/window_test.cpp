@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "gui/group.h"
-#include "gui/visual_ob.h"
+#include "gui/paint_object.h"
+#include "gui/wnd_ob.h"
 #include "tests/gui/view_fixture.h"
 
 using namespace gui_test;
