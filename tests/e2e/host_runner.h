@@ -63,6 +63,15 @@ inline bool in_ci() {
   return ci != nullptr && std::strcmp(ci, "true") == 0;
 }
 
+// Skips the test when the tool is missing, fails it instead in CI.
+#define REQUIRE_TOOL(name)                                                                           \
+  do {                                                                                               \
+    if (!host_runner::have_tool(name)) {                                                             \
+      if (host_runner::in_ci()) FAIL() << name << " is not installed: the test command installs it"; \
+      GTEST_SKIP() << name << " is not installed";                                                   \
+    }                                                                                                \
+  } while (false)
+
 inline std::string read_file(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
