@@ -19,6 +19,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -169,6 +171,26 @@ inline run_result run_host(const std::vector<std::string>& args, const temp_fold
   return run(RV_VSTHOST_PATH, args, folder, timeout_seconds);
 }
 #endif
+
+// One parameter's line of a report the host printed (--print, --print-end, --print-stopped).
+struct parameter_line {
+  int index = -1;
+  std::string name, display, label;
+  std::string printed;  // the value as printed, six decimals
+  double value = 0;
+};
+
+// Every parameter line in the host's output, report after report.
+inline std::vector<parameter_line> parameter_lines(const std::string& out) {
+  static const std::regex form(R"re(\s*(\d+) "([^"]*)" = "([^"]*)" "([^"]*)" value (\S+))re");
+  std::vector<parameter_line> found;
+  std::istringstream lines(out);
+  std::smatch m;
+  for (std::string line; std::getline(lines, line);)
+    if (std::regex_match(line, m, form))
+      found.push_back({std::stoi(m[1]), m[2], m[3], m[4], m[5], std::strtod(m[5].str().c_str(), nullptr)});
+  return found;
+}
 
 // A 32-bit float WAV file as the host writes it, one vector per channel.
 struct float_wav {

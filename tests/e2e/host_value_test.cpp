@@ -4,8 +4,6 @@
 // runs with a decimal comma.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +16,7 @@
 
 namespace {
 
+using host_runner::parameter_line;
 using host_runner::temp_folder;
 
 // A sine through a linear VCA whose volume is a slider (0 to 10 V, at 10 V), which MIDI
@@ -46,28 +45,15 @@ struct level_patch {
   int32_t level_id = 0;
 };
 
-struct reading {
-  std::string display;
-  std::string value;  // as printed, six decimals
-};
-
 // The first parameter's line of each report the host printed (--print-end, --print-stopped).
-std::vector<reading> readings(const std::string& out) {
-  std::vector<reading> found;
-  std::istringstream lines(out);
-  for (std::string line; std::getline(lines, line);) {
-    char display[64] = {}, value[64] = {};
-    if (std::sscanf(line.c_str(), " 0 \"%*[^\"]\" = \"%63[^\"]\" \"\" value %63s", display, value) == 2)
-      found.push_back({display, value});
-  }
-  return found;
-}
-
-std::vector<reading> run(const std::string& plugin, const temp_folder& folder, std::vector<std::string> args) {
+std::vector<parameter_line> run(const std::string& plugin, const temp_folder& folder,
+                                std::vector<std::string> args) {
   args.insert(args.begin(), {"--plugin", plugin, "--length", "8192", "--block", "256", "--print-end"});
   const auto result = host_runner::run_host(args, folder);
   EXPECT_EQ(result.status, 0) << result.out << result.err;
-  std::vector<reading> read = readings(result.out);
+  std::vector<parameter_line> read;
+  for (const parameter_line& line : host_runner::parameter_lines(result.out))
+    if (line.index == 0) read.push_back(line);
   EXPECT_FALSE(read.empty()) << result.out;
   return read;
 }
@@ -105,10 +91,10 @@ TEST(HostValues, TheHostReadsBackExactlyWhatItSet) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> args = c.args;
     args.push_back("--print-stopped");
-    const std::vector<reading> read = run(patch.plugin, folder, args);
+    const std::vector<parameter_line> read = run(patch.plugin, folder, args);
     ASSERT_EQ(read.size(), 2u);  // while running, then after the engine stopped
-    for (const reading& r : read) {
-      EXPECT_EQ(r.value, "0.123456");
+    for (const parameter_line& r : read) {
+      EXPECT_EQ(r.printed, "0.123456");
       EXPECT_EQ(r.display, "1.23");
     }
   }
@@ -121,9 +107,9 @@ TEST(HostValues, AHostValueTheDocumentMissedIsKeptWhenTheEngineStops) {
   const level_patch patch(folder);
   const std::string chunk = folder.file("host.chunk");
   run(patch.plugin, folder, {"--param", "1024:0:0.25", "--no-idle", "--save-chunk-stopped", chunk});
-  const std::vector<reading> read = run(patch.plugin, folder, {"--load-chunk", chunk});
+  const std::vector<parameter_line> read = run(patch.plugin, folder, {"--load-chunk", chunk});
   ASSERT_EQ(read.size(), 1u);
-  EXPECT_EQ(read[0].value, "0.250000");
+  EXPECT_EQ(read[0].printed, "0.250000");
   EXPECT_EQ(read[0].display, "2.50");
 }
 
@@ -150,9 +136,9 @@ TEST(HostValues, NumbersKeepTheirPointWhenTheHostRunsWithADecimalComma) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> args = c.args;
     args.insert(args.end(), {"--locale", comma.name()});
-    const std::vector<reading> read = run(patch.plugin, folder, args);
+    const std::vector<parameter_line> read = run(patch.plugin, folder, args);
     ASSERT_EQ(read.size(), 1u);
     EXPECT_EQ(read[0].display, c.display);
-    EXPECT_EQ(read[0].value, c.value);
+    EXPECT_EQ(read[0].printed, c.value);
   }
 }

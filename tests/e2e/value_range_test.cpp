@@ -6,8 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <sstream>
 
 #include "controls/control.h"
 #include "core/plug.h"
@@ -73,14 +71,11 @@ played play(const std::string& plugin, const temp_folder& folder, std::vector<st
   std::string why;
   EXPECT_TRUE(host_runner::read_float_wav(wav, read, why)) << why;
   if (!read.channels.empty()) out.samples = read.channels[0];
-  std::istringstream lines(result.out.substr(std::min(result.out.find("current program"), result.out.size())));
-  for (std::string line; std::getline(lines, line);) {
-    char value[64] = {};
-    if (std::sscanf(line.c_str(), " 0 \"%*[^\"]\" = \"%*[^\"]\" \"\" value %63s", value) == 1) {
-      out.parameter = std::strtod(value, nullptr);
+  for (const host_runner::parameter_line& line : host_runner::parameter_lines(result.out))
+    if (line.index == 0) {
+      out.parameter = line.value;
       break;
     }
-  }
   return out;
 }
 
