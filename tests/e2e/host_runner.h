@@ -192,6 +192,22 @@ inline std::vector<parameter_line> parameter_lines(const std::string& out) {
   return found;
 }
 
+// A bank chunk as a host stores it, holding only one control: one program per value, each
+// value its text.
+inline std::vector<uint8_t> bank_chunk(int32_t control_id, const std::vector<std::string>& values) {
+  CMemFile file;
+  {
+    CArchive ar(file, CArchive::store);
+    ar.WriteInt32(852154);
+    ar.WriteInt32(1);
+    ar.WriteInt32(control_id);
+    ar.WriteInt32(static_cast<int32_t>(values.size()));
+    for (size_t p = 0; p < values.size(); ++p) ar.WriteString("Program " + std::to_string(p));
+    for (const std::string& value : values) ar.WriteString(value);
+  }
+  return file.TakeData();
+}
+
 // A 32-bit float WAV file as the host writes it, one vector per channel.
 struct float_wav {
   uint16_t format = 0;

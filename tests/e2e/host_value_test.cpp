@@ -9,7 +9,6 @@
 
 #include "controls/control.h"
 #include "core/plug.h"
-#include "platform/classlib/archive.h"
 #include "tests/e2e/host_runner.h"
 #include "tests/support/comma_locale.h"
 #include "tests/support/patch_writer.h"
@@ -58,21 +57,6 @@ std::vector<parameter_line> run(const std::string& plugin, const temp_folder& fo
   return read;
 }
 
-// A bank chunk of one program whose one value is text.
-std::vector<uint8_t> level_chunk(int32_t level_id, const std::string& text) {
-  CMemFile file;
-  {
-    CArchive ar(file, CArchive::store);
-    ar.WriteInt32(852154);
-    ar.WriteInt32(1);
-    ar.WriteInt32(level_id);
-    ar.WriteInt32(1);
-    ar.WriteString("From the host");
-    ar.WriteString(text);
-  }
-  return file.TakeData();
-}
-
 }  // namespace
 
 TEST(HostValues, TheHostReadsBackExactlyWhatItSet) {
@@ -119,7 +103,7 @@ TEST(HostValues, NumbersKeepTheirPointWhenTheHostRunsWithADecimalComma) {
   temp_folder folder;
   const level_patch patch(folder);
   const std::string chunk = folder.file("values.chunk");
-  fixture::write_file(chunk, level_chunk(patch.level_id, "2.5"));
+  fixture::write_file(chunk, host_runner::bank_chunk(patch.level_id, {"2.5"}));
   const struct {
     const char* name;
     std::vector<std::string> args;

@@ -58,21 +58,6 @@ struct command_patch {
   int32_t text_id = 0;
 };
 
-// A bank chunk holding only the text control, one text per program.
-std::vector<uint8_t> text_chunk(int32_t text_id, const std::vector<std::string>& texts) {
-  CMemFile file;
-  {
-    CArchive ar(file, CArchive::store);
-    ar.WriteInt32(852154);
-    ar.WriteInt32(1);
-    ar.WriteInt32(text_id);
-    ar.WriteInt32(static_cast<int32_t>(texts.size()));
-    for (size_t p = 0; p < texts.size(); ++p) ar.WriteString("Program " + std::to_string(p));
-    for (const std::string& text : texts) ar.WriteString(text);
-  }
-  return file.TakeData();
-}
-
 host_runner::run_result host(const std::string& plugin, const temp_folder& folder, std::vector<std::string> args) {
   args.insert(args.begin(), {"--plugin", plugin, "--length", "4410", "--block", "441"});
   auto result = host_runner::run_host(args, folder);
@@ -97,7 +82,7 @@ class OsCommandFromTextEntry : public ::testing::Test {
   }
   std::string load_chunk(const std::vector<std::string>& texts) {
     const std::string path = folder_.file("project.chunk");
-    fixture::write_file(path, text_chunk(text_id_, texts));
+    fixture::write_file(path, host_runner::bank_chunk(text_id_, texts));
     return path;
   }
   void forget_log() { std::filesystem::remove(folder_.file("log")); }

@@ -41,21 +41,6 @@ struct level_patch {
   int32_t level_id = 0;
 };
 
-// A chunk of the current form holding one program, whose one value is text.
-std::vector<uint8_t> level_chunk(int32_t level_id, const std::string& text) {
-  CMemFile file;
-  {
-    CArchive ar(file, CArchive::store);
-    ar.WriteInt32(852154);
-    ar.WriteInt32(1);
-    ar.WriteInt32(level_id);
-    ar.WriteInt32(1);
-    ar.WriteString("From the host");
-    ar.WriteString(text);
-  }
-  return file.TakeData();
-}
-
 struct played {
   std::vector<float> samples;
   double parameter = -1;  // the first parameter's value after the run
@@ -106,7 +91,7 @@ TEST(HostValueRanges, ChunkValuesOutOfRangePlayWithinTheSlidersRange) {
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(c.text) + (program_form ? " program" : " bank"));
       const std::string chunk = folder.file("values.chunk");
-      fixture::write_file(chunk, level_chunk(patch.level_id, c.text));
+      fixture::write_file(chunk, host_runner::bank_chunk(patch.level_id, {c.text}));
       std::vector<std::string> args = {"--load-chunk", chunk};
       if (program_form) args.push_back("--program-chunk");
       const played out = play(patch.plugin, folder, args);
