@@ -1,6 +1,6 @@
 // "OS Command" fed by a "Text Entry" through the built plug-in: each program's text that the
 // installed patch holds runs, and a text that a host's chunk brings in is refused with a message
-// and runs nothing, whether the chunk came before the engine started or not.
+// and runs nothing. The test host hands its chunk over before the engine starts.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
