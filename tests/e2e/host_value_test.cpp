@@ -84,17 +84,21 @@ TEST(HostValues, TheHostReadsBackExactlyWhatItSet) {
   }
 }
 
-TEST(HostValues, AHostValueTheDocumentMissedIsKeptWhenTheEngineStops) {
-  // Set while running with no idle calls, then the chunk is taken after the engine stopped: the
-  // next instance starts from the host's value.
+TEST(HostValues, AHostValueTheDocumentMissedIsInTheChunk) {
+  // Set while running with no idle calls, then the chunk is taken while still running (as a host
+  // saves its project while playing with the editor closed) or after the engine stopped: the next
+  // instance starts from the host's value.
   temp_folder folder;
   const level_patch patch(folder);
   const std::string chunk = folder.file("host.chunk");
-  run(patch.plugin, folder, {"--param", "1024:0:0.25", "--no-idle", "--save-chunk-stopped", chunk});
-  const std::vector<parameter_line> read = run(patch.plugin, folder, {"--load-chunk", chunk});
-  ASSERT_EQ(read.size(), 1u);
-  EXPECT_EQ(read[0].printed, "0.250000");
-  EXPECT_EQ(read[0].display, "2.50");
+  for (const char* save : {"--save-chunk", "--save-chunk-stopped"}) {
+    SCOPED_TRACE(save);
+    run(patch.plugin, folder, {"--param", "1024:0:0.25", "--no-idle", save, chunk});
+    const std::vector<parameter_line> read = run(patch.plugin, folder, {"--load-chunk", chunk});
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0].printed, "0.250000");
+    EXPECT_EQ(read[0].display, "2.50");
+  }
 }
 
 TEST(HostValues, NumbersKeepTheirPointWhenTheHostRunsWithADecimalComma) {
