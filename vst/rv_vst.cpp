@@ -351,8 +351,8 @@ void RvVst::ApplyPendingParameters() {
     ug_control* control = record.twin;
     if (control == nullptr) continue;
     record.host_echo_pending.store(true);
-    control->set_from_midi_value(record.cached_value.load());
-    control->request_gui_update();
+    // A control without a number (a text) keeps its value: a refresh would read it back empty.
+    if (control->set_from_midi_value(record.cached_value.load())) control->request_gui_update();
   }
 }
 

@@ -1,7 +1,8 @@
 // The host's own values through the built plug-in: what a host sets it reads back, value and
 // text, with the engine stopped or running and with or without idle calls; and the texts and the
 // numbers read from a chunk or brought back from the engine stay in the "C" form when the host
-// runs with a decimal comma.
+// runs with a decimal comma. A text control's text stays as it was when the host or a controller
+// sends it a number.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -98,6 +99,36 @@ TEST(HostValues, AHostValueTheDocumentMissedIsInTheChunk) {
     ASSERT_EQ(read.size(), 1u);
     EXPECT_EQ(read[0].printed, "0.250000");
     EXPECT_EQ(read[0].display, "2.50");
+  }
+}
+
+TEST(HostValues, AHostValueOrAControllerLeavesATextControlsTextAsItWas) {
+  // A text has no number for a host value or a MIDI controller to set: the text stays, on the
+  // panel and in the chunk.
+  temp_folder folder;
+  fixture::PatchWriter patch;
+  auto* text = static_cast<CControl*>(patch.add("Text Entry"));
+  text->FillAllPrograms("kept");
+  fixture::plug_or_throw(text, "MIDI In")->Connect(patch.main().GetIOModule()->LastBoundaryPlug());
+  const std::string plugin = host_runner::install_plugin(folder, "Text.so");
+  patch.write_data_file_for(plugin);
+  const std::string chunk = folder.file("text.chunk");
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+  } cases[] = {
+      {"host value", {"--param", "1024:0:0.7"}},
+      {"host value, no idle calls", {"--param", "1024:0:0.7", "--no-idle"}},
+      {"MIDI controller 11", {"--midi", "1000:B00B40"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--print-stopped", "--save-chunk-stopped", chunk});
+    for (const parameter_line& r : run(plugin, folder, args)) EXPECT_EQ(r.display, "kept");
+    const std::vector<parameter_line> reloaded = run(plugin, folder, {"--load-chunk", chunk});
+    ASSERT_EQ(reloaded.size(), 1u);
+    EXPECT_EQ(reloaded[0].display, "kept");
   }
 }
 
