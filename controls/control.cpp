@@ -20,11 +20,6 @@ namespace {
 // Flag of an input's descriptor row: the value is the same in every program.
 constexpr int32_t kRowIgnoresPrograms = 2;
 const std::array<double, 4> kDefaultRange{10.0, 0.0, 10.0, 0.0};
-
-// Every value text of a control is read as a number here, whatever the locale, so that the texts
-// GetValueText wrote read back exactly; infinities and NaN are read as such, for the caller to bring
-// within range.
-double text_to_double(std::string_view text) { return read_value_number(text); }
 }  // namespace
 
 CControl::CControl(const Module_Info* type) : CUG(type) {
@@ -106,7 +101,7 @@ void CControl::SetValueText(int program, const std::string& text) {
       break;
     case kDatatypeDouble:
     case kDatatypeFloat:
-      SetValueDouble(p, text_to_double(text));
+      SetValueDouble(p, read_value_number(text));
       break;
     default:
       break;
@@ -125,7 +120,7 @@ void CControl::LoadValueText(int program, std::string_view text) {
     }
     case kDatatypeDouble:
     case kDatatypeFloat:
-      if (const double value = text_to_double(text); !std::isnan(value)) {
+      if (const double value = read_value_number(text); !std::isnan(value)) {
         const auto [lowest, highest] = GetValueRange();
         SetValueDouble(program, clamp_value(value, lowest, highest));
       }
@@ -192,7 +187,7 @@ void CControl::ParseValueText(int program, const std::string& text) {
   else if (datatype_ == kDatatypeText && p < text_values_.size())
     text_values_[p] = text;
   else if (datatype_ == kDatatypeDouble && p < double_values_.size())
-    double_values_[p] = text_to_double(text);
+    double_values_[p] = read_value_number(text);
   HandValueToTwin(program);
 }
 
@@ -312,7 +307,7 @@ void CControl::SetPlugText(const char* name, const std::string& text) {
 
 double CControl::PlugDouble(const char* name) const {
   const CPlug2* plug = FindPlug(name);
-  return plug ? text_to_double(plug->GetValueText()) : 0.0;
+  return plug ? read_value_number(plug->GetValueText()) : 0.0;
 }
 
 int CControl::PlugInt(const char* name) const {
@@ -362,7 +357,7 @@ std::string CControl::get_text() const { return const_cast<CControl*>(this)->Get
 void CControl::set_text(const std::string& text) { SetValueText(-1, text); }
 
 float CControl::get_normalized() const {
-  if (datatype_ == kDatatypeDouble) return static_cast<float>(text_to_double(get_text()) * 0.1);
+  if (datatype_ == kDatatypeDouble) return static_cast<float>(read_value_number(get_text()) * 0.1);
   if (datatype_ == kDatatypeList) return generic_parameter::get_normalized();
   return 0.0f;
 }
@@ -399,7 +394,7 @@ void CControl::ReadValues(CArchive& ar, int32_t version) {
         ParseValueText(static_cast<int>(i), text);
       else
         StoreReadValue(static_cast<int32_t>(i),
-                       datatype_ == kDatatypeList ? string_to_int(text, 10) : text_to_double(text));
+                       datatype_ == kDatatypeList ? string_to_int(text, 10) : read_value_number(text));
     }
     return;
   }

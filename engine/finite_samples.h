@@ -3,6 +3,7 @@
 #pragma once
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 
 // Render: true when no sample of x[0, n) is an infinity or a NaN (all exponent bits set).
@@ -21,4 +22,12 @@ inline void zero_non_finite(float* x, int32_t n) {
 // Render: x itself, or 0 for an infinity or a NaN.
 inline float finite_or_zero(float x) {
   return (std::bit_cast<uint32_t>(x) & 0x7F800000u) == 0x7F800000u ? 0.0f : x;
+}
+
+// Render: states that an infinity or a NaN reached (from an input, or a coefficient of one) are
+// all cleared at the end of a stretch, so that the module plays on from rest once its inputs are
+// finite again instead of holding the NaN for ever; finite states pass untouched.
+template <class... T>
+inline void clear_if_not_finite(T&... states) {
+  if (!(std::isfinite(states) && ...)) ((states = 0.0f), ...);
 }

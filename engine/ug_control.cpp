@@ -164,8 +164,8 @@ double ug_control::value_as_number() { return string_to_float(value_as_text()); 
 // Render.
 void ug_control::apply_midi_value() {
   value_ = std::min(value_, kFullScale);
-  set_from_midi_value(static_cast<float>(value_) * 0.00006151575f);
-  request_gui_update();
+  // A control without a number (a text) keeps its value: a refresh would read it back empty.
+  if (set_from_midi_value(static_cast<float>(value_) * 0.00006151575f)) request_gui_update();
 }
 
 // Render.

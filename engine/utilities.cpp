@@ -7,7 +7,6 @@
 #include <limits>
 #include <mutex>
 
-#include "platform/classlib/file.h"
 #include "platform/os/clock.h"
 
 namespace {
@@ -178,11 +177,6 @@ int32_t string_to_int(std::string_view text, int radix) {
     value = std::min<int64_t>(value * radix + digit, int64_t{1} << 32);
   }
   return saturate_to_int32(negative ? -value : value);
-}
-
-bool file_exists(const std::string& file_name) {
-  CDiskFile file;
-  return !file_name.empty() && file.Open(file_name, CDiskFile::OpenMode::read);
 }
 
 void copy_string_bounded(std::string_view text, char* buffer, std::size_t buffer_size) {

@@ -33,9 +33,6 @@ bool is_denormal(float value);
 double string_to_float(std::string_view text);
 int32_t string_to_int(std::string_view text, int radix);
 
-// True for a readable regular file; false for an empty name, a missing file, a folder, a FIFO.
-bool file_exists(const std::string& file_name);
-
 // Always terminates the buffer (unless its size is 0, when nothing is written).
 void copy_string_bounded(std::string_view text, char* buffer, std::size_t buffer_size);
 

@@ -351,8 +351,8 @@ void RvVst::ApplyPendingParameters() {
     ug_control* control = record.twin;
     if (control == nullptr) continue;
     record.host_echo_pending.store(true);
-    control->set_from_midi_value(record.cached_value.load());
-    control->request_gui_update();
+    // A control without a number (a text) keeps its value: a refresh would read it back empty.
+    if (control->set_from_midi_value(record.cached_value.load())) control->request_gui_update();
   }
 }
 
@@ -390,6 +390,14 @@ bool RvVst::copyProgram(int32_t destination) {
 
 int32_t RvVst::getChunk(void** data, bool is_preset) {
   if (data == nullptr || main_container_ == nullptr) return 0;
+  // Hosts save their projects while playing, often with no idle calls (the editor closed): a host
+  // value the document has not caught up with goes there first, as at suspend. The engine still
+  // takes it if it has not yet.
+  for (const auto& record : parameter_records_) {
+    if (!record->holds_host_value.load() || record->parameter == nullptr) continue;
+    host_call_scope scope(record->host_write_in_progress);
+    record->parameter->set_normalized(record->cached_value.load());
+  }
   const void* bytes = nullptr;
   const int32_t size = main_container_->GetChunk(&bytes, is_preset);
   *data = const_cast<void*>(bytes);

@@ -1,7 +1,5 @@
 #include "modules/control/ug_slider.h"
 
-#include "engine/utilities.h"
-
 namespace {
 constexpr const char* kAppearanceList =
     "None=-1,Plain Slider, Vert Slider, Horiz Slider, Knob, Button, Button (toggle),Plain Button, Small Knob, "
@@ -61,8 +59,6 @@ bool ug_slider::set_from_midi_value(float normalised) {
   set_process_routine(&ug_slider::process);
   return true;
 }
-
-std::string ug_slider::value_as_text() { return float_to_string(value_as_number(), 3); }
 
 double ug_slider::value_as_number() { return static_cast<double>(value()) * 10.0; }
 

@@ -31,8 +31,7 @@ class ug_slider : public ug_module<ug_slider, ug_control> {
   void load_from_program(int32_t program, bool glide) override;
   // Render.
   bool set_from_midi_value(float normalised) override;
-  // GUI: the value in volts, as the document control parses it.
-  std::string value_as_text() override;
+  // GUI: the value in volts, as the document control stores it.
   double value_as_number() override;
   // Render: the position between "Lo Value" and "Hi Value", not clamped (0 when they meet).
   float get_normalised_value() override;

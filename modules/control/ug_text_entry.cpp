@@ -7,6 +7,14 @@ ug_text_entry::ug_text_entry() {
   text_.reserve(control_program_values::kTextCapacity);
 }
 
+std::unique_ptr<ug_base> ug_text_entry::clone() {
+  std::unique_ptr<ug_base> copy = ug_control::clone();
+  auto* entry = static_cast<ug_text_entry*>(copy.get());
+  entry->text_ = text_;
+  entry->patch_texts_ = patch_texts_;
+  return copy;
+}
+
 void ug_text_entry::list_interface(std::vector<InterfaceObject>& rows) {
   ug_control::list_interface(rows);
   rows.push_back(plug_row(PN_TEXT_OUT, "Text Out").out().text(&text_).value("0"));

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,8 @@ class ug_text_entry : public ug_module<ug_text_entry, ug_control> {
 
   // Engine start: the text slots of the hand-over and room for the longest text they give.
   ug_text_entry();
+  // A voice copy sends the text that the module it copies sends, and trusts the same texts.
+  std::unique_ptr<ug_base> clone() override;
   void list_interface(std::vector<InterfaceObject>& rows) override;
   // Render: the program's text as the document side handed it over.
   void load_from_program(int32_t program, bool glide) override;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/finite_samples.h"
 #include "engine/sample_block.h"
 #include "engine/ug_container.h"
 #include "engine/utilities.h"
@@ -132,8 +133,8 @@ void ug_envelope_base::process_gate_streaming(int32_t offset, int32_t count) {
 // no step moves it and no comparison ends its segment: it starts again from 0 at the end of the
 // stretch, and moves on as soon as the inputs are finite. Finite levels pass untouched.
 void ug_envelope_base::clear_levels_if_not_finite() {
-  if (!std::isfinite(level)) level = 0.0f;
-  if (!std::isfinite(scaled_level)) scaled_level = 0.0f;
+  clear_if_not_finite(level);
+  clear_if_not_finite(scaled_level);
 }
 
 // Render.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/finite_samples.h"
 #include "engine/lookup_table.h"
 #include "engine/ug_base.h"
 
@@ -26,14 +27,6 @@ const ULookup& shared_filter_table(ug_base& module, const std::string& name, int
 inline float flush_tiny(float x) {
   if (__builtin_expect(std::fabs(x) > 0x1p-35f, 1)) return x;
   return (x + 1e-18f) - 1e-18f;
-}
-
-// Render: states that an infinity or a NaN reached (from the input, or a coefficient of one) are
-// all cleared at the end of a stretch, so that the filter plays on from rest once its inputs are
-// finite again instead of holding the NaN for ever; finite states pass untouched.
-template <class... T>
-inline void clear_if_not_finite(T&... states) {
-  if (!(std::isfinite(states) && ...)) ((states = 0.0f), ...);
 }
 
 // Render: the cutoff in Hz of a pitch (1.0 = 10 V) that the coefficient tables do not cover,

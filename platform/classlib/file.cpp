@@ -67,7 +67,8 @@ bool CDiskFile::Open(const std::string& path, OpenMode mode, FinalLink link) {
   Close();
   const bool reading = mode == OpenMode::read;
   // Without O_NONBLOCK the open of a FIFO waits for its other end. O_TRUNC waits for the check.
-  int flags = O_CLOEXEC | O_NONBLOCK | (reading ? O_RDONLY : O_WRONLY | O_CREAT);
+  // Without O_NOCTTY a terminal opened by a host that leads its session becomes its own.
+  int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (reading ? O_RDONLY : O_WRONLY | O_CREAT);
   if (link == FinalLink::refuse) flags |= O_NOFOLLOW;
   const int fd = ::open(path.c_str(), flags, 0666);
   if (fd < 0) return false;

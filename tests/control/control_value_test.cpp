@@ -205,11 +205,11 @@ TEST(ControlValues, ControllerValuesMapBetweenLoAndHi) {
   controller(msb, 127);
   controller(lsb, 0);
   EXPECT_FLOAT_EQ(rig.render(1378 + kEngineBlockSize).back(), 1.0f);
-  EXPECT_EQ(rig.twin->value_as_text(), "10.000");
+  EXPECT_EQ(rig.twin->value_as_number(), 10.0);
   EXPECT_FALSE(rig.master.gui_updates.empty());
   controller(msb, 0);
   EXPECT_EQ(rig.render(1378 + kEngineBlockSize).back(), 0.0f);
-  EXPECT_EQ(rig.twin->value_as_text(), "0.000");
+  EXPECT_EQ(rig.twin->value_as_number(), 0.0);
 
   // Host parameters arrive normalised.
   const struct {

@@ -4,13 +4,9 @@
 #include <cstdlib>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <limits>
 #include <thread>
 #include <vector>
-
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -119,20 +115,6 @@ TEST(Utilities, StringToIntInARadix) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(string_to_int(c.text, c.radix), c.expected) << c.text << " radix " << c.radix;
-}
-
-TEST(Utilities, FileExistsOnlyForReadableFiles) {
-  const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("rv_core_file_exists_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(folder);
-  const std::filesystem::path file = folder / "present.wav";
-  std::ofstream(file) << "x";
-
-  EXPECT_TRUE(file_exists(file.string()));
-  EXPECT_FALSE(file_exists((folder / "absent.wav").string()));
-  EXPECT_FALSE(file_exists(""));
-  EXPECT_FALSE(file_exists(folder.string()));  // a folder is no file
-  std::filesystem::remove_all(folder);
 }
 
 TEST(Utilities, CopyStringBoundedAlwaysTerminates) {

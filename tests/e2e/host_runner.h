@@ -19,6 +19,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -62,6 +64,15 @@ inline bool in_ci() {
   const char* ci = std::getenv("CI");
   return ci != nullptr && std::strcmp(ci, "true") == 0;
 }
+
+// Skips the test when the tool is missing, fails it instead in CI.
+#define REQUIRE_TOOL(name)                                                                           \
+  do {                                                                                               \
+    if (!host_runner::have_tool(name)) {                                                             \
+      if (host_runner::in_ci()) FAIL() << name << " is not installed: the test command installs it"; \
+      GTEST_SKIP() << name << " is not installed";                                                   \
+    }                                                                                                \
+  } while (false)
 
 inline std::string read_file(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
@@ -160,6 +171,42 @@ inline run_result run_host(const std::vector<std::string>& args, const temp_fold
   return run(RV_VSTHOST_PATH, args, folder, timeout_seconds);
 }
 #endif
+
+// One parameter's line of a report the host printed (--print, --print-end, --print-stopped).
+struct parameter_line {
+  int index = -1;
+  std::string name, display, label;
+  std::string printed;  // the value as printed, six decimals
+  double value = 0;
+};
+
+// Every parameter line in the host's output, report after report.
+inline std::vector<parameter_line> parameter_lines(const std::string& out) {
+  static const std::regex form(R"re(\s*(\d+) "([^"]*)" = "([^"]*)" "([^"]*)" value (\S+))re");
+  std::vector<parameter_line> found;
+  std::istringstream lines(out);
+  std::smatch m;
+  for (std::string line; std::getline(lines, line);)
+    if (std::regex_match(line, m, form))
+      found.push_back({std::stoi(m[1]), m[2], m[3], m[4], m[5], std::strtod(m[5].str().c_str(), nullptr)});
+  return found;
+}
+
+// A bank chunk as a host stores it, holding only one control: one program per value, each
+// value its text.
+inline std::vector<uint8_t> bank_chunk(int32_t control_id, const std::vector<std::string>& values) {
+  CMemFile file;
+  {
+    CArchive ar(file, CArchive::store);
+    ar.WriteInt32(852154);
+    ar.WriteInt32(1);
+    ar.WriteInt32(control_id);
+    ar.WriteInt32(static_cast<int32_t>(values.size()));
+    for (size_t p = 0; p < values.size(); ++p) ar.WriteString("Program " + std::to_string(p));
+    for (const std::string& value : values) ar.WriteString(value);
+  }
+  return file.TakeData();
+}
 
 // A 32-bit float WAV file as the host writes it, one vector per channel.
 struct float_wav {

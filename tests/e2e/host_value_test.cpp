@@ -1,23 +1,22 @@
 // The host's own values through the built plug-in: what a host sets it reads back, value and
 // text, with the engine stopped or running and with or without idle calls; and the texts and the
 // numbers read from a chunk or brought back from the engine stay in the "C" form when the host
-// runs with a decimal comma.
+// runs with a decimal comma. A text control's text stays as it was when the host or a controller
+// sends it a number.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "controls/control.h"
 #include "core/plug.h"
-#include "platform/classlib/archive.h"
 #include "tests/e2e/host_runner.h"
 #include "tests/support/comma_locale.h"
 #include "tests/support/patch_writer.h"
 
 namespace {
 
+using host_runner::parameter_line;
 using host_runner::temp_folder;
 
 // A sine through a linear VCA whose volume is a slider (0 to 10 V, at 10 V), which MIDI
@@ -46,45 +45,17 @@ struct level_patch {
   int32_t level_id = 0;
 };
 
-struct reading {
-  std::string display;
-  std::string value;  // as printed, six decimals
-};
-
 // The first parameter's line of each report the host printed (--print-end, --print-stopped).
-std::vector<reading> readings(const std::string& out) {
-  std::vector<reading> found;
-  std::istringstream lines(out);
-  for (std::string line; std::getline(lines, line);) {
-    char display[64] = {}, value[64] = {};
-    if (std::sscanf(line.c_str(), " 0 \"%*[^\"]\" = \"%63[^\"]\" \"\" value %63s", display, value) == 2)
-      found.push_back({display, value});
-  }
-  return found;
-}
-
-std::vector<reading> run(const std::string& plugin, const temp_folder& folder, std::vector<std::string> args) {
+std::vector<parameter_line> run(const std::string& plugin, const temp_folder& folder,
+                                std::vector<std::string> args) {
   args.insert(args.begin(), {"--plugin", plugin, "--length", "8192", "--block", "256", "--print-end"});
   const auto result = host_runner::run_host(args, folder);
   EXPECT_EQ(result.status, 0) << result.out << result.err;
-  std::vector<reading> read = readings(result.out);
+  std::vector<parameter_line> read;
+  for (const parameter_line& line : host_runner::parameter_lines(result.out))
+    if (line.index == 0) read.push_back(line);
   EXPECT_FALSE(read.empty()) << result.out;
   return read;
-}
-
-// A bank chunk of one program whose one value is text.
-std::vector<uint8_t> level_chunk(int32_t level_id, const std::string& text) {
-  CMemFile file;
-  {
-    CArchive ar(file, CArchive::store);
-    ar.WriteInt32(852154);
-    ar.WriteInt32(1);
-    ar.WriteInt32(level_id);
-    ar.WriteInt32(1);
-    ar.WriteString("From the host");
-    ar.WriteString(text);
-  }
-  return file.TakeData();
 }
 
 }  // namespace
@@ -105,26 +76,60 @@ TEST(HostValues, TheHostReadsBackExactlyWhatItSet) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> args = c.args;
     args.push_back("--print-stopped");
-    const std::vector<reading> read = run(patch.plugin, folder, args);
+    const std::vector<parameter_line> read = run(patch.plugin, folder, args);
     ASSERT_EQ(read.size(), 2u);  // while running, then after the engine stopped
-    for (const reading& r : read) {
-      EXPECT_EQ(r.value, "0.123456");
+    for (const parameter_line& r : read) {
+      EXPECT_EQ(r.printed, "0.123456");
       EXPECT_EQ(r.display, "1.23");
     }
   }
 }
 
-TEST(HostValues, AHostValueTheDocumentMissedIsKeptWhenTheEngineStops) {
-  // Set while running with no idle calls, then the chunk is taken after the engine stopped: the
-  // next instance starts from the host's value.
+TEST(HostValues, AHostValueTheDocumentMissedIsInTheChunk) {
+  // Set while running with no idle calls, then the chunk is taken while still running (as a host
+  // saves its project while playing with the editor closed) or after the engine stopped: the next
+  // instance starts from the host's value.
   temp_folder folder;
   const level_patch patch(folder);
   const std::string chunk = folder.file("host.chunk");
-  run(patch.plugin, folder, {"--param", "1024:0:0.25", "--no-idle", "--save-chunk-stopped", chunk});
-  const std::vector<reading> read = run(patch.plugin, folder, {"--load-chunk", chunk});
-  ASSERT_EQ(read.size(), 1u);
-  EXPECT_EQ(read[0].value, "0.250000");
-  EXPECT_EQ(read[0].display, "2.50");
+  for (const char* save : {"--save-chunk", "--save-chunk-stopped"}) {
+    SCOPED_TRACE(save);
+    run(patch.plugin, folder, {"--param", "1024:0:0.25", "--no-idle", save, chunk});
+    const std::vector<parameter_line> read = run(patch.plugin, folder, {"--load-chunk", chunk});
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0].printed, "0.250000");
+    EXPECT_EQ(read[0].display, "2.50");
+  }
+}
+
+TEST(HostValues, AHostValueOrAControllerLeavesATextControlsTextAsItWas) {
+  // A text has no number for a host value or a MIDI controller to set: the text stays, on the
+  // panel and in the chunk.
+  temp_folder folder;
+  fixture::PatchWriter patch;
+  auto* text = static_cast<CControl*>(patch.add("Text Entry"));
+  text->FillAllPrograms("kept");
+  fixture::plug_or_throw(text, "MIDI In")->Connect(patch.main().GetIOModule()->LastBoundaryPlug());
+  const std::string plugin = host_runner::install_plugin(folder, "Text.so");
+  patch.write_data_file_for(plugin);
+  const std::string chunk = folder.file("text.chunk");
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+  } cases[] = {
+      {"host value", {"--param", "1024:0:0.7"}},
+      {"host value, no idle calls", {"--param", "1024:0:0.7", "--no-idle"}},
+      {"MIDI controller 11", {"--midi", "1000:B00B40"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--print-stopped", "--save-chunk-stopped", chunk});
+    for (const parameter_line& r : run(plugin, folder, args)) EXPECT_EQ(r.display, "kept");
+    const std::vector<parameter_line> reloaded = run(plugin, folder, {"--load-chunk", chunk});
+    ASSERT_EQ(reloaded.size(), 1u);
+    EXPECT_EQ(reloaded[0].display, "kept");
+  }
 }
 
 TEST(HostValues, NumbersKeepTheirPointWhenTheHostRunsWithADecimalComma) {
@@ -133,7 +138,7 @@ TEST(HostValues, NumbersKeepTheirPointWhenTheHostRunsWithADecimalComma) {
   temp_folder folder;
   const level_patch patch(folder);
   const std::string chunk = folder.file("values.chunk");
-  fixture::write_file(chunk, level_chunk(patch.level_id, "2.5"));
+  fixture::write_file(chunk, host_runner::bank_chunk(patch.level_id, {"2.5"}));
   const struct {
     const char* name;
     std::vector<std::string> args;
@@ -150,9 +155,9 @@ TEST(HostValues, NumbersKeepTheirPointWhenTheHostRunsWithADecimalComma) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> args = c.args;
     args.insert(args.end(), {"--locale", comma.name()});
-    const std::vector<reading> read = run(patch.plugin, folder, args);
+    const std::vector<parameter_line> read = run(patch.plugin, folder, args);
     ASSERT_EQ(read.size(), 1u);
     EXPECT_EQ(read[0].display, c.display);
-    EXPECT_EQ(read[0].value, c.value);
+    EXPECT_EQ(read[0].printed, c.value);
   }
 }

@@ -1,9 +1,10 @@
 // "OS Command" fed by a "Text Entry" through the built plug-in: each program's text that the
-// installed patch holds runs, and a text that a host's chunk brings in is refused with a message
-// and runs nothing, whether the chunk came before the engine started or not.
+// installed patch holds runs, in every voice, and a text that a host's chunk brings in is refused
+// with a message and runs nothing. The test host hands its chunk over before the engine starts.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -58,21 +59,6 @@ struct command_patch {
   int32_t text_id = 0;
 };
 
-// A bank chunk holding only the text control, one text per program.
-std::vector<uint8_t> text_chunk(int32_t text_id, const std::vector<std::string>& texts) {
-  CMemFile file;
-  {
-    CArchive ar(file, CArchive::store);
-    ar.WriteInt32(852154);
-    ar.WriteInt32(1);
-    ar.WriteInt32(text_id);
-    ar.WriteInt32(static_cast<int32_t>(texts.size()));
-    for (size_t p = 0; p < texts.size(); ++p) ar.WriteString("Program " + std::to_string(p));
-    for (const std::string& text : texts) ar.WriteString(text);
-  }
-  return file.TakeData();
-}
-
 host_runner::run_result host(const std::string& plugin, const temp_folder& folder, std::vector<std::string> args) {
   args.insert(args.begin(), {"--plugin", plugin, "--length", "4410", "--block", "441"});
   auto result = host_runner::run_host(args, folder);
@@ -80,9 +66,10 @@ host_runner::run_result host(const std::string& plugin, const temp_folder& folde
   return result;
 }
 
-// The file's text once a command has written it, or empty after a generous wait.
-std::string wait_for(const std::string& path) {
-  for (int i = 0; i < 300 && read_file(path).empty(); ++i)
+// The file's text once commands have written that many lines to it, or what it holds after a
+// generous wait.
+std::string wait_for(const std::string& path, size_t lines = 1) {
+  for (int i = 0; i < 300 && std::ranges::count(read_file(path), '\n') < static_cast<std::ptrdiff_t>(lines); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   return read_file(path);
 }
@@ -97,7 +84,7 @@ class OsCommandFromTextEntry : public ::testing::Test {
   }
   std::string load_chunk(const std::vector<std::string>& texts) {
     const std::string path = folder_.file("project.chunk");
-    fixture::write_file(path, text_chunk(text_id_, texts));
+    fixture::write_file(path, host_runner::bank_chunk(text_id_, texts));
     return path;
   }
   void forget_log() { std::filesystem::remove(folder_.file("log")); }
@@ -136,6 +123,29 @@ TEST_F(OsCommandFromTextEntry, AChunksTextIsRefusedAndThePatchsOwnTextsStillRun)
   }
   // Program 0's command ran in the time given here: the foreign one had as long.
   EXPECT_FALSE(std::filesystem::exists(folder_.file("marker")));
+}
+
+TEST(OsCommandInVoices, EveryVoicesCopyRunsThePatchsOwnText) {
+  // In a container of two voices the note's gate triggers the command, and the text comes through
+  // a "Text Entry" that the gate's list value reaches: both are copied for the second voice.
+  temp_folder folder;
+  fixture::PatchWriter patch;
+  auto* voices = static_cast<CContainer*>(patch.add("Container"));
+  fixture::plug_or_throw(voices, "Polyphony")->SetValueText("2");
+  CUG* notes = patch.add("Midi to CV", voices);
+  CUG* list = patch.add("Voltage To List", voices);
+  auto* text = static_cast<CControl*>(patch.add("Text Entry", voices));
+  text->FillAllPrograms(own_command(folder, 0));
+  CUG* command = patch.add("OS Command", voices);
+  patch.wire(notes, "Gate", list, "Signal in");
+  patch.wire(list, "List Out", text, "Channel");
+  patch.wire(text, "Text Out", command, "Command");
+  patch.wire(notes, "Gate", command, "Trigger in");
+  patch.expose(notes, "MIDI In")->Connect(patch.main().GetIOModule()->LastBoundaryPlug());
+  ASSERT_NO_FATAL_FAILURE(host_runner::embed_patch(folder, patch.bytes(), "Voices.so"));
+  const auto result = host(folder.file("Voices.so"), folder, {"--midi", "0:903C64", "--midi", "441:903E64"});
+  EXPECT_EQ(wait_for(folder.file("log"), 2), "0\n0\n");
+  EXPECT_THAT(result.out + result.err, Not(HasSubstr("was not run")));
 }
 
 }  // namespace

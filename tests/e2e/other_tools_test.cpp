@@ -22,15 +22,6 @@ using ::testing::HasSubstr;
 
 namespace {
 
-// Skips the test when the tool is missing, fails it instead in CI.
-#define REQUIRE_TOOL(name)                                                                           \
-  do {                                                                                               \
-    if (!host_runner::have_tool(name)) {                                                             \
-      if (host_runner::in_ci()) FAIL() << name << " is not installed: the test command installs it"; \
-      GTEST_SKIP() << name << " is not installed";                                                   \
-    }                                                                                                \
-  } while (false)
-
 TEST(OtherTools, MidicsvReadsTheRecordersFile) {
   REQUIRE_TOOL("midicsv");
   fixture::PatchWriter patch;

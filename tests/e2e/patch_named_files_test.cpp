@@ -1,8 +1,16 @@
 // Files that patches name, in the built plug-in: a FIFO named as a module's file is refused at
-// once (the host is killed if it hangs) and the module says so under its own title; the writers
-// never follow a link out of their folder.
+// once (the host is killed if it hangs) and the module says so under its own title, a terminal
+// never becomes the host's own; the writers never follow a link out of their folder.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <filesystem>
@@ -107,4 +115,56 @@ TEST_F(PatchNamedFiles, TheWritersNeverFollowALinkOutOfTheirFolder) {
     EXPECT_EQ(host_runner::read_file((outside / "kept.wav").string()), "kept");
     EXPECT_EQ(host_runner::read_file((outside / "kept.mid").string()), "kept");
   }
+}
+
+TEST_F(PatchNamedFiles, ATerminalNamedAsAFileNeverBecomesTheHostsControllingTerminal) {
+  // A host that leads a session of its own without a terminal would make the first terminal it
+  // opens its controlling one, and take that terminal's hang-ups and job control signals.
+  const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+  if (terminal < 0) GTEST_SKIP() << "no pseudo-terminal available";
+  ASSERT_EQ(::grantpt(terminal), 0);
+  ASSERT_EQ(::unlockpt(terminal), 0);
+  std::filesystem::create_directories(types_folder());
+  std::filesystem::create_symlink(::ptsname(terminal), types_folder() + "tty.wav");
+  fixture::PatchWriter patch;
+  CUG* module = patch.add("Audio In");
+  fixture::plug_or_throw(module, "File Name")->SetValueText("tty");
+  fixture::plug_or_throw(module, "Mode")->SetValueText("0");
+  const std::string plugin = host_runner::install_plugin(folder, "Files.so");
+  patch.write_data_file_for(plugin);
+
+  std::vector<std::string> words = {RV_VSTHOST_PATH, "--plugin", plugin, "--length", "1323000"};
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  const std::string err = folder.file("stderr.txt");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+  pid_t host = 0;
+  const int spawned = ::posix_spawn(&host, argv[0], &actions, &attributes, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  ASSERT_EQ(spawned, 0);
+  // The terminal's session, polled while the host runs: it is the host's from the open on.
+  bool taken = false;
+  int status = 0;
+  for (int waited_ms = 0; ::waitpid(host, &status, WNOHANG) == 0; ++waited_ms) {
+    if (::tcgetsid(terminal) == host) taken = true;
+    if (waited_ms > 30000) {
+      ::kill(host, SIGKILL);
+      ::waitpid(host, &status, 0);
+      break;
+    }
+    ::usleep(1000);
+  }
+  ::close(terminal);
+  EXPECT_FALSE(taken) << "the host took the terminal as its controlling terminal";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_NE(host_runner::read_file(err).find("Ravelcord: Audio In : Can't open: tty."), std::string::npos)
+      << host_runner::read_file(err);
 }

@@ -17,6 +17,7 @@
 namespace {
 
 using host_runner::install_plugin;
+using host_runner::parameter_lines;
 using host_runner::read_file;
 using host_runner::temp_folder;
 using ::testing::HasSubstr;
@@ -88,25 +89,6 @@ double rms_of(const std::vector<float>& samples, size_t from, size_t to) {
   return std::sqrt(sum / static_cast<double>(to - from));
 }
 
-struct parameter_report {
-  std::string name, display;
-  double value = -1;
-};
-
-// The parameter lines the host printed after "current program", by index.
-std::vector<parameter_report> parameters_after_run(const std::string& out) {
-  std::vector<parameter_report> found;
-  std::istringstream lines(out.substr(std::min(out.find("current program"), out.size())));
-  for (std::string line; std::getline(lines, line);) {
-    char name[64] = {}, display[64] = {};
-    int index = 0;
-    double value = 0;
-    if (std::sscanf(line.c_str(), " %d \"%63[^\"]\" = \"%63[^\"]\" \"\" value %lf", &index, name, display, &value) == 4)
-      found.push_back({name, display, value});
-  }
-  return found;
-}
-
 int current_program(const std::string& out) {
   const size_t at = out.find("current program ");
   return at == std::string::npos ? -1 : std::atoi(out.c_str() + at + 16);
@@ -145,7 +127,7 @@ TEST(HostPrograms, SetProgramGivesEachProgramsStoredValues) {
   for (const auto& [when, p] : {std::pair{"stopped", 3}, std::pair{"stopped", 7}, std::pair{"1000", 5}}) {
     const auto result = host(plugin, folder, {"--program", std::string(when) + ":" + std::to_string(p), "--print-end"});
     EXPECT_EQ(current_program(result.out), p);
-    const auto params = parameters_after_run(result.out);
+    const auto params = parameter_lines(result.out);
     ASSERT_EQ(params.size(), 3u) << result.out;
     EXPECT_NEAR(params[0].value, attack_of(p) / 10, 1e-6) << when << " " << p;
     EXPECT_NEAR(params[1].value, cutoff_of(p) / 10, 1e-6) << when << " " << p;
@@ -164,7 +146,7 @@ TEST(HostPrograms, CopyProgramNamesTheCopy) {
   const auto result = host(programs_plugin(folder), folder,
                            {"--copy-program", "stopped:2", "--program", "stopped:2", "--print-end"});
   EXPECT_THAT(result.out, HasSubstr("current program 2 \"(Copy 1) Patch 1\""));
-  const auto params = parameters_after_run(result.out);
+  const auto params = parameter_lines(result.out);
   ASSERT_EQ(params.size(), 3u);
   EXPECT_NEAR(params[0].value, attack_of(0) / 10, 1e-6);
 }
@@ -174,7 +156,7 @@ TEST(HostPrograms, MidiProgramChangeSelectsTheProgramAndTheHostHearsEachChange) 
   const std::string callbacks = folder.file("callbacks.txt");
   const auto result = host(programs_plugin(folder), folder, {"--midi", "1000:C005", "--callbacks", callbacks, "--print-end"});
   EXPECT_EQ(current_program(result.out), 5);
-  const auto params = parameters_after_run(result.out);
+  const auto params = parameter_lines(result.out);
   ASSERT_EQ(params.size(), 3u);
   EXPECT_NEAR(params[0].value, attack_of(5) / 10, 1e-6);
   EXPECT_NEAR(params[1].value, cutoff_of(5) / 10, 1e-6);
@@ -197,7 +179,7 @@ TEST(HostChunks, BankChunkRoundTripsThroughANewInstance) {
   EXPECT_EQ(magic, 852154);
 
   const auto result = host(plugin, folder, {"--load-chunk", first, "--print-end", "--save-chunk", second});
-  const auto params = parameters_after_run(result.out);
+  const auto params = parameter_lines(result.out);
   ASSERT_EQ(params.size(), 3u);
   EXPECT_NEAR(params[0].value, 0.9, 1e-6);
   EXPECT_EQ(read_file(second), bytes);
@@ -211,7 +193,7 @@ TEST(HostChunks, ProgramChunkRoundTrips) {
   const auto result = host(plugin, folder,
                            {"--program", "stopped:4", "--program-chunk", "--load-chunk", first, "--print-end",
                             "--save-chunk", second});
-  const auto params = parameters_after_run(result.out);
+  const auto params = parameter_lines(result.out);
   ASSERT_EQ(params.size(), 3u);
   EXPECT_NEAR(params[1].value, 0.25, 1e-6);
   EXPECT_EQ(read_file(second), read_file(first));
@@ -235,7 +217,7 @@ TEST(HostChunks, DamagedChunksChangeNothing) {
     const std::string path = folder.file("damaged.chunk");
     fixture::write_file(path, std::vector<uint8_t>(damaged.begin(), damaged.end()));
     const auto result = host(plugin, folder, {"--load-chunk", path, "--print-end"});
-    const auto params = parameters_after_run(result.out);
+    const auto params = parameter_lines(result.out);
     ASSERT_EQ(params.size(), 3u) << damaged.size();
     EXPECT_THAT(result.out + result.err, HasSubstr("could not be loaded: the data is incomplete or damaged"));
     EXPECT_NEAR(params[0].value, attack_of(0) / 10, 1e-6) << damaged.size();
@@ -265,7 +247,7 @@ TEST(HostParameters, SetParameterWithTheEngineStoppedIsStoredAndNotAutomated) {
   const std::string callbacks = folder.file("callbacks.txt");
   const auto result =
       host(level_plugin(folder), folder, {"--param", "stopped:0:0.5", "--callbacks", callbacks, "--print-end"});
-  const auto params = parameters_after_run(result.out);
+  const auto params = parameter_lines(result.out);
   ASSERT_EQ(params.size(), 1u) << result.out;
   EXPECT_EQ(params[0].display, "5.00");
   EXPECT_NEAR(params[0].value, 0.5, 1e-6);
@@ -280,7 +262,7 @@ TEST(HostParameters, AMidiControllerMovingASliderIsReportedToTheHost) {
   const auto automated = automation_lines(read_file(callbacks));
   ASSERT_EQ(automated.size(), 1u) << read_file(callbacks);
   EXPECT_THAT(automated[0], HasSubstr("index=0 value=0 opt=0.50"));  // 64 of 127 in 14 bits: 5.04 V
-  const auto params = parameters_after_run(result.out);
+  const auto params = parameter_lines(result.out);
   ASSERT_EQ(params.size(), 1u);
   EXPECT_EQ(params[0].display, "5.04");
 }
@@ -308,7 +290,7 @@ TEST(HostParameters, OutOfRangeHostValuesAreHeldToTheRangeAndNanIsIgnored) {
     const double full = rms(512, 2048);
     ASSERT_GT(full, 0.1);
     EXPECT_NEAR(rms(16384, 24576) / full, c.level, 0.02);
-    const auto params = parameters_after_run(result.out);
+    const auto params = parameter_lines(result.out);
     ASSERT_EQ(params.size(), 1u) << result.out;
     EXPECT_NEAR(params[0].value, c.reported, 1e-6);
   }

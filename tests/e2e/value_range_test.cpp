@@ -6,8 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <sstream>
 
 #include "controls/control.h"
 #include "core/plug.h"
@@ -43,21 +41,6 @@ struct level_patch {
   int32_t level_id = 0;
 };
 
-// A chunk of the current form holding one program, whose one value is text.
-std::vector<uint8_t> level_chunk(int32_t level_id, const std::string& text) {
-  CMemFile file;
-  {
-    CArchive ar(file, CArchive::store);
-    ar.WriteInt32(852154);
-    ar.WriteInt32(1);
-    ar.WriteInt32(level_id);
-    ar.WriteInt32(1);
-    ar.WriteString("From the host");
-    ar.WriteString(text);
-  }
-  return file.TakeData();
-}
-
 struct played {
   std::vector<float> samples;
   double parameter = -1;  // the first parameter's value after the run
@@ -73,14 +56,11 @@ played play(const std::string& plugin, const temp_folder& folder, std::vector<st
   std::string why;
   EXPECT_TRUE(host_runner::read_float_wav(wav, read, why)) << why;
   if (!read.channels.empty()) out.samples = read.channels[0];
-  std::istringstream lines(result.out.substr(std::min(result.out.find("current program"), result.out.size())));
-  for (std::string line; std::getline(lines, line);) {
-    char value[64] = {};
-    if (std::sscanf(line.c_str(), " 0 \"%*[^\"]\" = \"%*[^\"]\" \"\" value %63s", value) == 1) {
-      out.parameter = std::strtod(value, nullptr);
+  for (const host_runner::parameter_line& line : host_runner::parameter_lines(result.out))
+    if (line.index == 0) {
+      out.parameter = line.value;
       break;
     }
-  }
   return out;
 }
 
@@ -111,7 +91,7 @@ TEST(HostValueRanges, ChunkValuesOutOfRangePlayWithinTheSlidersRange) {
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(c.text) + (program_form ? " program" : " bank"));
       const std::string chunk = folder.file("values.chunk");
-      fixture::write_file(chunk, level_chunk(patch.level_id, c.text));
+      fixture::write_file(chunk, host_runner::bank_chunk(patch.level_id, {c.text}));
       std::vector<std::string> args = {"--load-chunk", chunk};
       if (program_form) args.push_back("--program-chunk");
       const played out = play(patch.plugin, folder, args);

@@ -113,10 +113,8 @@ TEST_F(WaveModules, TheWritersFileHoldsWhatItRecorded) {
       EXPECT_NE(info.out.find("8000 samples"), std::string::npos) << info.out;
     }
   }
-  if (!have_sox()) {
-    if (host_runner::in_ci()) FAIL() << "sox is not installed: the test command installs it";
-    GTEST_SKIP() << "sox is not installed: the file was checked by this test alone";
-  }
+  // Without sox the file was checked by this test alone.
+  REQUIRE_TOOL("sox");
 }
 
 // A 16-bit ramp of 2000 frames looping from frame 500 up to 1500, carried inside the patch only,
