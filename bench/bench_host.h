@@ -44,7 +44,8 @@ inline void play(benchmark::State& state, AEffect* effect, int voices, int frame
   std::vector<float> left(frames), right(frames);
   float* outputs[] = {left.data(), right.data()};
   effect->dispatcher(effect, effProcessEvents, 0, 0, list, 0.0f);
-  for (int i = 0; i < 10240 / frames; ++i) effect->processReplacing(effect, nullptr, outputs, frames);  // voices settle
+  for (int i = 0; i < 10240 / frames; ++i)
+    effect->processReplacing(effect, nullptr, outputs, frames);  // voices settle
   for (auto _ : state) {
     effect->processReplacing(effect, nullptr, outputs, frames);
     benchmark::DoNotOptimize(left[frames - 1]);

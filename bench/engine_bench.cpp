@@ -42,9 +42,9 @@ struct Patch {
 
 void report(benchmark::State& state, int modules) {
   // Printed in seconds with an SI prefix: "2.5n" is 2.5 ns.
-  state.counters["per_module_block"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * modules,
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["per_module_block"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * modules,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_StreamingChain(benchmark::State& state) {

@@ -43,8 +43,8 @@ void BM_PassThroughHostBlock(benchmark::State& state) {
     effect->processReplacing(effect, inputs, outputs, frames);
     benchmark::DoNotOptimize(out[0][frames - 1]);
   }
-  state.counters["ns_per_sample"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_sample"] = benchmark::Counter(static_cast<double>(state.iterations()) * frames,
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   effect->dispatcher(effect, effMainsChanged, 0, 0, nullptr, 0.0f);
   effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
 }

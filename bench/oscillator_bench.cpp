@@ -15,8 +15,8 @@ void BM_Oscillator(benchmark::State& state) {
   rig.set(O::PN_WAVEFORM, waveform);
   if (pitch_streams) rig.stream(O::PN_PITCH, nullptr);
   rig.render(4 * kEngineBlockSize);  // past the fades of open
-  for (int32_t p : {O::PN_PITCH, O::PN_PULSE_WIDTH, O::PN_WAVEFORM, O::PN_SYNC, O::PN_PHASE_MOD,
-                    O::PN_FREQ_SCALE, O::PN_PM_DEPTH, O::PN_SMOOTH_PEAKS})
+  for (int32_t p : {O::PN_PITCH, O::PN_PULSE_WIDTH, O::PN_WAVEFORM, O::PN_SYNC, O::PN_PHASE_MOD, O::PN_FREQ_SCALE,
+                    O::PN_PM_DEPTH, O::PN_SMOOTH_PEAKS})
     if (p != O::PN_PITCH || !pitch_streams) rig.master.RemoveModule(&rig.source(p));
 
   for (auto _ : state) rig.master.Process(kEngineBlockSize);
@@ -24,9 +24,8 @@ void BM_Oscillator(benchmark::State& state) {
   static const char* const names[] = {"sine", "saw", "ramp", "triangle", "pulse", "white", "pink"};
   state.SetLabel(std::string(names[waveform]) + (pitch_streams ? " streaming pitch" : " static pitch"));
   // Printed in seconds with an SI prefix: "3.1n" is 3.1 ns per sample.
-  state.counters["per_sample"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * kEngineBlockSize,
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["per_sample"] = benchmark::Counter(static_cast<double>(state.iterations()) * kEngineBlockSize,
+                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 }  // namespace

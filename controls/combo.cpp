@@ -43,8 +43,7 @@ void Ctl_Combo::OnPlugMessage(CPlug2* output, CPlug2* origin, int code) {
     const CPlug2* appearance = FindPlug("Appearance");
     if (appearance && appearance->GetValueText() != "0")
       NotifyContainer(kNotifyChildChanged, reinterpret_cast<intptr_t>(static_cast<CDocOb*>(this)));
-    else
-      notify_list_changed();
+    else notify_list_changed();
   } else if (code == kUpstreamValueChosen && origin) {
     set_text(origin->GetValueText());
   }

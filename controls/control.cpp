@@ -8,10 +8,10 @@
 #include "core/bound_parameters.h"
 #include "core/container.h"
 #include "core/plug.h"
-#include "engine/utilities.h"
 #include "core/wire.h"
 #include "engine/interface_object.h"
 #include "engine/ug_control.h"
+#include "engine/utilities.h"
 #include "platform/classlib/archive.h"
 
 RV_IMPLEMENT_SERIAL(CControl, 1)
@@ -93,26 +93,17 @@ void CControl::SetValueText(int program, const std::string& text) {
   const int p = ResolveProgram(program);
   if (p < 0 || p >= slot_count_) return;
   switch (datatype_) {
-    case kDatatypeList:
-      SetValueInt(p, static_cast<int32_t>(std::strtol(text.c_str(), nullptr, 10)));
-      break;
-    case kDatatypeText:
-      StoreValue(text_values_, p, text);
-      break;
+    case kDatatypeList: SetValueInt(p, static_cast<int32_t>(std::strtol(text.c_str(), nullptr, 10))); break;
+    case kDatatypeText: StoreValue(text_values_, p, text); break;
     case kDatatypeDouble:
-    case kDatatypeFloat:
-      SetValueDouble(p, read_value_number(text));
-      break;
-    default:
-      break;
+    case kDatatypeFloat: SetValueDouble(p, read_value_number(text)); break;
+    default: break;
   }
 }
 
 void CControl::LoadValueText(int program, std::string_view text) {
   switch (datatype_) {
-    case kDatatypeText:
-      SetValueText(program, std::string(text));
-      break;
+    case kDatatypeText: SetValueText(program, std::string(text)); break;
     case kDatatypeList: {
       const auto [lowest, highest] = GetValueRange();
       SetValueInt(program, static_cast<int32_t>(clamp_value(string_to_int(text, 10), lowest, highest)));
@@ -125,8 +116,7 @@ void CControl::LoadValueText(int program, std::string_view text) {
         SetValueDouble(program, clamp_value(value, lowest, highest));
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -167,15 +157,11 @@ std::string CControl::GetValueText(int program) {
     p = 0;
   }
   switch (datatype_) {
-    case kDatatypeList:
-      return std::to_string(GetValueInt(p));
-    case kDatatypeText:
-      return p < static_cast<int>(text_values_.size()) ? text_values_[p] : std::string();
+    case kDatatypeList: return std::to_string(GetValueInt(p));
+    case kDatatypeText: return p < static_cast<int>(text_values_.size()) ? text_values_[p] : std::string();
     case kDatatypeDouble:
-    case kDatatypeFloat:
-      return FormatValue(GetValueDouble(p));
-    default:
-      return "UnSupported Datatype";
+    case kDatatypeFloat: return FormatValue(GetValueDouble(p));
+    default: return "UnSupported Datatype";
   }
 }
 
@@ -184,10 +170,8 @@ void CControl::ParseValueText(int program, const std::string& text) {
   const size_t p = static_cast<size_t>(program);
   if (datatype_ == kDatatypeList && p < int_values_.size())
     int_values_[p] = static_cast<int32_t>(std::strtol(text.c_str(), nullptr, 10));
-  else if (datatype_ == kDatatypeText && p < text_values_.size())
-    text_values_[p] = text;
-  else if (datatype_ == kDatatypeDouble && p < double_values_.size())
-    double_values_[p] = read_value_number(text);
+  else if (datatype_ == kDatatypeText && p < text_values_.size()) text_values_[p] = text;
+  else if (datatype_ == kDatatypeDouble && p < double_values_.size()) double_values_[p] = read_value_number(text);
   HandValueToTwin(program);
 }
 
@@ -214,10 +198,10 @@ void CControl::CopyValueToPrograms(int source, int first, int last) {
 void CControl::HandValueToTwin(int program) {
   auto* twin = dynamic_cast<ug_control*>(GetDspUnit());
   if (!twin) return;
-  if (datatype_ == kDatatypeText)
-    twin->program_values().set_text(program, GetValueText(program));
+  if (datatype_ == kDatatypeText) twin->program_values().set_text(program, GetValueText(program));
   else
-    twin->program_values().set(program, datatype_ == kDatatypeList ? GetValueInt(program) : GetValueDouble(program));
+    twin->program_values().set(program,
+                               datatype_ == kDatatypeList ? GetValueInt(program) : GetValueDouble(program));
 }
 
 void CControl::HandValuesToTwin() {
@@ -390,8 +374,7 @@ void CControl::ReadValues(CArchive& ar, int32_t version) {
     for (uint32_t i = 0; i < count; ++i) {
       const std::string text = ar.ReadString();
       if (static_cast<int>(i) >= used) continue;
-      if (datatype_ == kDatatypeText)
-        ParseValueText(static_cast<int>(i), text);
+      if (datatype_ == kDatatypeText) ParseValueText(static_cast<int>(i), text);
       else
         StoreReadValue(static_cast<int32_t>(i),
                        datatype_ == kDatatypeList ? string_to_int(text, 10) : read_value_number(text));
@@ -405,7 +388,8 @@ void CControl::ReadValues(CArchive& ar, int32_t version) {
     // Refuses a count the archive cannot hold before reading any of it.
     const uint64_t bytes = static_cast<uint64_t>(n) * width;
     if (bytes > ar.GetBytesLeft()) throw classlib::archive_error(classlib::archive_error::reason::bad_length);
-    for (int32_t i = 0; i < n; ++i) StoreReadValue(i, datatype_ == kDatatypeList ? ar.ReadInt32() : ar.ReadDouble());
+    for (int32_t i = 0; i < n; ++i)
+      StoreReadValue(i, datatype_ == kDatatypeList ? ar.ReadInt32() : ar.ReadDouble());
   } else if (datatype_ == kDatatypeText) {
     const uint32_t count = ar.ReadCount(0);
     for (uint32_t i = 0; i < count; ++i) {

@@ -107,6 +107,7 @@ class CControl : public CUG, public generic_parameter, public program_values {
  protected:
   // Slot count chosen before SetDatatype (display controls keep one).
   void SetSlotCount(int32_t count) { slot_count_ = count; }
+
  private:
   int ResolveProgram(int program) const;  // negative: the current program
   bool ReadsProgramOfSlots(int program) const { return program >= 0 && program < slot_count_; }

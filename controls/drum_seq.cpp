@@ -8,10 +8,22 @@
 RV_IMPLEMENT_SERIAL(CDrumSeq, 1)
 
 const std::array<drum_row, CDrumSeq::kRowCount> CDrumSeq::kDrumMap{{
-    {"Accent", "AC", -1},    {"Kick", "BD", 35},       {"Elec Snare", "SD", 38}, {"Low tom", "LT", 45},
-    {"Mid tom", "MT", 47},   {"Hi tom", "HT", 50},     {"Rim shot", "RS", 37},   {"Clap", "CP", 39},
-    {"Cow Bell", "CB", 56},  {"Crash", "CR", 49},      {"Ride", "RD", 51},       {"Closed HH", "CH", 42},
-    {"Open HH", "OH", 46},   {"High Conga", "HC", 62}, {"Low Conga", "LC", 64},  {"Tamb", "TB", 54},
+    {"Accent", "AC", -1},
+    {"Kick", "BD", 35},
+    {"Elec Snare", "SD", 38},
+    {"Low tom", "LT", 45},
+    {"Mid tom", "MT", 47},
+    {"Hi tom", "HT", 50},
+    {"Rim shot", "RS", 37},
+    {"Clap", "CP", 39},
+    {"Cow Bell", "CB", 56},
+    {"Crash", "CR", 49},
+    {"Ride", "RD", 51},
+    {"Closed HH", "CH", 42},
+    {"Open HH", "OH", 46},
+    {"High Conga", "HC", 62},
+    {"Low Conga", "LC", 64},
+    {"Tamb", "TB", 54},
     {"Claves", "CL", 75},
 }};
 
@@ -26,7 +38,9 @@ CDrumSeq::CDrumSeq(const Module_Info* type) : CPattSeq(type) {
   for (int p = kPatternCount - 1; p >= 0; --p) FillDefaultBeat(p);
 }
 
-std::unique_ptr<CDocOb> CDrumSeq::CreateInstance(const Module_Info* type) { return std::make_unique<CDrumSeq>(type); }
+std::unique_ptr<CDocOb> CDrumSeq::CreateInstance(const Module_Info* type) {
+  return std::make_unique<CDrumSeq>(type);
+}
 
 void CDrumSeq::FillDefaultBeat(int pattern) {
   SetPatternStepCount(pattern, kDefaultStepCount);

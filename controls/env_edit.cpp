@@ -110,7 +110,8 @@ ug_base* Ctl_Env_Edit::CreateDspUnit() {
 }
 
 void Ctl_Env_Edit::AnnounceSegmentParameters() {
-  for (generic_parameter* parameter : {cur_segment_, segment_rate_, segment_level_}) parameter->notify_value_changed();
+  for (generic_parameter* parameter : {cur_segment_, segment_rate_, segment_level_})
+    parameter->notify_value_changed();
 }
 
 void Ctl_Env_Edit::SetCurSegment(int index) {

@@ -10,10 +10,8 @@ std::unique_ptr<CDocOb> Ctl_Keyboard2::CreateInstance(const Module_Info* type) {
 
 void Ctl_Keyboard2::Serialize(CArchive& ar) {
   CUG::Serialize(ar);
-  if (ar.IsStoring())
-    write_doc_rect(ar, panel_rect_);
-  else
-    panel_rect_ = read_doc_rect(ar);
+  if (ar.IsStoring()) write_doc_rect(ar, panel_rect_);
+  else panel_rect_ = read_doc_rect(ar);
 }
 
 doc_rect Ctl_Keyboard2::GetRect(int view_type) {

@@ -7,7 +7,9 @@ Ctl_LED::Ctl_LED(const Module_Info* type) : CControl(type) {
   SetDatatype(kDatatypeDouble);
 }
 
-std::unique_ptr<CDocOb> Ctl_LED::CreateInstance(const Module_Info* type) { return std::make_unique<Ctl_LED>(type); }
+std::unique_ptr<CDocOb> Ctl_LED::CreateInstance(const Module_Info* type) {
+  return std::make_unique<Ctl_LED>(type);
+}
 
 float Ctl_LED::get_normalized() const {
   return get_datatype() == kDatatypeDouble ? brightness_ : CControl::get_normalized();

@@ -6,7 +6,9 @@
 
 RV_IMPLEMENT_SERIAL(Cosc_sf, 1)
 
-std::unique_ptr<CDocOb> Cosc_sf::CreateInstance(const Module_Info* type) { return std::make_unique<Cosc_sf>(type); }
+std::unique_ptr<CDocOb> Cosc_sf::CreateInstance(const Module_Info* type) {
+  return std::make_unique<Cosc_sf>(type);
+}
 
 ug_base* Cosc_sf::CreateDspUnit() {
   if (const CPlug2* file = FindPlug("File Name")) bank_holder_.Load(file->GetValueText(), false);

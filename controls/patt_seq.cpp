@@ -9,9 +9,7 @@ RV_IMPLEMENT_SERIAL(CPattSeq, 1)
 
 namespace {
 // Pattern numbers kept in the song: the room's patterns, or negative for the end of the song.
-int32_t song_entry_within_room(int32_t pattern) {
-  return std::min(pattern, CPattSeq::kPatternCount - 1);
-}
+int32_t song_entry_within_room(int32_t pattern) { return std::min(pattern, CPattSeq::kPatternCount - 1); }
 }  // namespace
 
 CPattSeq::CPattSeq(const Module_Info* type) : CControl(type) {
@@ -53,10 +51,8 @@ void CPattSeq::SetPattern(int pattern) {
   pattern = std::min(pattern, kPatternCount - 1);
   const bool none_changed = !HasCurrentPattern() || pattern < 0;
   current_pattern_ = pattern;
-  if (song_mode_)
-    SetSongEntry(bar_, pattern);
-  else
-    ReloadPattern(pattern);
+  if (song_mode_) SetSongEntry(bar_, pattern);
+  else ReloadPattern(pattern);
   OnStepCountChanged(none_changed);
 }
 
@@ -77,7 +73,8 @@ void CPattSeq::ClearPattern(bool) {
 
 void CPattSeq::CopyPatterns(int source, int first, int last) {
   if (source < 0 || source >= kPatternCount) return;
-  for (int p = std::max(first, 0); p <= std::min(last, kPatternCount - 1); ++p) step_counts_[p] = step_counts_[source];
+  for (int p = std::max(first, 0); p <= std::min(last, kPatternCount - 1); ++p)
+    step_counts_[p] = step_counts_[source];
 }
 
 void CPattSeq::Serialize(CArchive& ar) {

@@ -64,7 +64,8 @@ ug_base* Ctl_SamplePlay2::CreateDspUnit() {
   if (soundfont_handover* h = bank_holder_.Handover()) {
     for (int32_t ch = 0; ch < SoundFontBank::kChannels; ++ch)
       if (chosen_channels_ & (1u << ch))
-        h->request_channel(ch, channels_[static_cast<size_t>(ch)].bank, channels_[static_cast<size_t>(ch)].program);
+        h->request_channel(ch, channels_[static_cast<size_t>(ch)].bank,
+                           channels_[static_cast<size_t>(ch)].program);
     h->set_selected_channel(shown_channel_);
     bank_holder_.HandToTwin();
   }

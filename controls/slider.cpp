@@ -43,7 +43,8 @@ double Ctl_Slider::AsPlayed(double v) const {
 
 std::pair<double, double> Ctl_Slider::GetValueRange() const {
   const auto [lowest, highest] = CControl::GetValueRange();
-  if (get_datatype() != kDatatypeDouble || !FindPlug("Lo Value") || !FindPlug("Hi Value")) return {lowest, highest};
+  if (get_datatype() != kDatatypeDouble || !FindPlug("Lo Value") || !FindPlug("Hi Value"))
+    return {lowest, highest};
   const double lo = PlugDouble("Lo Value");
   const double hi = PlugDouble("Hi Value");
   if (std::isnan(lo) || std::isnan(hi)) return {lowest, highest};

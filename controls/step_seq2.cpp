@@ -45,7 +45,8 @@ step_record* CStepSeq2::CurrentStep() {
 }
 
 void CStepSeq2::SetCurrentStep(int step) {
-  current_step_ = HasCurrentPattern() ? std::clamp(step, 0, std::max(GetStepCount(GetCurrentPattern()) - 1, 0)) : step;
+  current_step_ =
+      HasCurrentPattern() ? std::clamp(step, 0, std::max(GetStepCount(GetCurrentPattern()) - 1, 0)) : step;
 }
 
 void CStepSeq2::SetStepCount(int count) {
@@ -104,9 +105,7 @@ void CStepSeq2::SetNoteText(const std::string& text) {
   }
 }
 
-std::string CStepSeq2::GetNoteText() const {
-  return NoteName(GetStep(GetCurrentPattern(), current_step_).note);
-}
+std::string CStepSeq2::GetNoteText() const { return NoteName(GetStep(GetCurrentPattern(), current_step_).note); }
 
 void CStepSeq2::Serialize(CArchive& ar) {
   CPattSeq::Serialize(ar);

@@ -7,7 +7,9 @@ RV_IMPLEMENT_SERIAL(Ctl_Text, 1)
 
 Ctl_Text::Ctl_Text(const Module_Info* type) : CControl(type) { SetDatatype(kDatatypeText); }
 
-std::unique_ptr<CDocOb> Ctl_Text::CreateInstance(const Module_Info* type) { return std::make_unique<Ctl_Text>(type); }
+std::unique_ptr<CDocOb> Ctl_Text::CreateInstance(const Module_Info* type) {
+  return std::make_unique<Ctl_Text>(type);
+}
 
 // The texts as read are the only record of what the patch holds: the plug-in never edits its patch,
 // so nothing after the read changes them, while a host's chunk may change the program texts.

@@ -39,6 +39,6 @@ class Ctl_Text : public CControl {
  private:
   bool IsProgramName() const { return get_name() == "Program Name"; }
 
-  std::string file_extension_ = "xxx";  // until the first wiring
+  std::string file_extension_ = "xxx";    // until the first wiring
   std::vector<std::string> patch_texts_;  // empty for a control that was not read
 };

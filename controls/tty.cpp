@@ -6,7 +6,9 @@ RV_IMPLEMENT_SERIAL(Ctl_tty, 1)
 
 Ctl_tty::Ctl_tty(const Module_Info* type) : Ctl_SelfDrawing(type) { SetDatatype(kDatatypeList); }
 
-std::unique_ptr<CDocOb> Ctl_tty::CreateInstance(const Module_Info* type) { return std::make_unique<Ctl_tty>(type); }
+std::unique_ptr<CDocOb> Ctl_tty::CreateInstance(const Module_Info* type) {
+  return std::make_unique<Ctl_tty>(type);
+}
 
 ug_base* Ctl_tty::CreateDspUnit() {
   // The twin is a plain module, not a panel control's: it has no values to take over and nothing

@@ -1,8 +1,8 @@
 #include "controls/wave_shape.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
-#include <algorithm>
 #include <string_view>
 
 #include "engine/utilities.h"

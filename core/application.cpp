@@ -27,8 +27,6 @@ constexpr int kStopWaits = 100;
 constexpr uint32_t kStopWaitMs = 100;
 }  // namespace
 
-
-
 CRavelcordAppBase::CRavelcordAppBase() = default;
 
 CRavelcordAppBase::~CRavelcordAppBase() {
@@ -54,10 +52,8 @@ bool CRavelcordAppBase::InitInstance() {
 void CRavelcordAppBase::SetSampleRate(float rate) { sample_rate_.store(rate, std::memory_order_relaxed); }
 
 void CRavelcordAppBase::SetOption(uint32_t bits, bool on) {
-  if (on)
-    option_word_ |= bits;
-  else
-    option_word_ &= ~bits;
+  if (on) option_word_ |= bits;
+  else option_word_ &= ~bits;
 }
 
 void CRavelcordAppBase::MergeForeignIdleRequests() {
@@ -151,10 +147,8 @@ bool CRavelcordAppBase::StartEngine() {
 }
 
 void CRavelcordAppBase::ToggleAudio() {
-  if (IsEngineRunning())
-    StopEngine();
-  else
-    StartEngine();
+  if (IsEngineRunning()) StopEngine();
+  else StartEngine();
 }
 
 void CRavelcordAppBase::StopEngine() {
@@ -197,8 +191,8 @@ std::string CRavelcordAppBase::FileTypeFolder(const std::string& file_type) cons
   return registry ? native_path(registry->find_file_type(file_type).default_folder) : std::string();
 }
 
-std::unique_ptr<CFile> CRavelcordAppBase::OpenModuleFile(const std::string& name, const std::string& file_type) const {
+std::unique_ptr<CFile> CRavelcordAppBase::OpenModuleFile(const std::string& name,
+                                                         const std::string& file_type) const {
   const module_database* registry = module_database::instance();
   return registry ? registry->open_file(name, file_type) : nullptr;
 }
-

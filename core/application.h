@@ -25,8 +25,6 @@ class UIoManager;
 class ug_base;
 struct VstTimeInfo;
 
-
-
 class CRavelcordAppBase : public EngineOwner {
  public:
   CRavelcordAppBase();

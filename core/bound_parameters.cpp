@@ -46,8 +46,7 @@ std::string parameter_cug_xtra::get_list_spec() const {
       for (int program = 1; program < CContainer::kProgramCount; ++program)
         list += "," + container_->GetProgramNameAt(program);
       break;
-    default:
-      break;
+    default: break;
   }
   return list;
 }

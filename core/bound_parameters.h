@@ -61,16 +61,18 @@ class parameter_cug_xtra2 : public owner_bound_parameter {
   template <class Owner, class Setter, class Getter>
   static std::unique_ptr<parameter_cug_xtra2> parameter_cug_xtra2_float(Owner* owner, std::string name,
                                                                         Setter setter, Getter getter) {
-    return Make(std::move(name), {}, {},
-                [owner, getter] { return float_to_string(static_cast<double>(std::invoke(getter, owner))); },
-                [owner, setter](const std::string& text) {
-                  std::invoke(setter, owner, static_cast<float>(string_to_float(text)));
-                });
+    return Make(
+        std::move(name), {}, {},
+        [owner, getter] { return float_to_string(static_cast<double>(std::invoke(getter, owner))); },
+        [owner, setter](const std::string& text) {
+          std::invoke(setter, owner, static_cast<float>(string_to_float(text)));
+        });
   }
 
   template <class Owner, class Setter, class Getter>
-  static std::unique_ptr<parameter_cug_xtra2> parameter_cug_xtra2_int(Owner* owner, std::string name, Setter setter,
-                                                                      Getter getter, std::string list_spec) {
+  static std::unique_ptr<parameter_cug_xtra2> parameter_cug_xtra2_int(Owner* owner, std::string name,
+                                                                      Setter setter, Getter getter,
+                                                                      std::string list_spec) {
     return Make(std::move(name), std::move(list_spec), {}, IntGetter(owner, getter), IntSetter(owner, setter));
   }
 
@@ -78,15 +80,17 @@ class parameter_cug_xtra2 : public owner_bound_parameter {
   static std::unique_ptr<parameter_cug_xtra2> parameter_cug_xtra2_int_list(Owner* owner, std::string name,
                                                                            Setter setter, Getter getter,
                                                                            ListGetter list) {
-    return Make(std::move(name), {}, [owner, list] { return std::string(std::invoke(list, owner)); },
-                IntGetter(owner, getter), IntSetter(owner, setter));
+    return Make(
+        std::move(name), {}, [owner, list] { return std::string(std::invoke(list, owner)); },
+        IntGetter(owner, getter), IntSetter(owner, setter));
   }
 
   template <class Owner, class Setter, class Getter>
   static std::unique_ptr<parameter_cug_xtra2> parameter_cug_xtra2_text(Owner* owner, std::string name,
                                                                        Setter setter, Getter getter) {
-    return Make(std::move(name), {}, {}, [owner, getter] { return std::string(std::invoke(getter, owner)); },
-                [owner, setter](const std::string& text) { std::invoke(setter, owner, text); });
+    return Make(
+        std::move(name), {}, {}, [owner, getter] { return std::string(std::invoke(getter, owner)); },
+        [owner, setter](const std::string& text) { std::invoke(setter, owner, text); });
   }
 
   std::string get_text() const override { return get_(); }

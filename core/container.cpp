@@ -99,12 +99,9 @@ CDocOb* CContainer::InsertChild(std::unique_ptr<CDocOb> child) {
   if (!child) return nullptr;
   CDocOb* inserted = child.get();
   child->SetContainer(this);
-  if (dynamic_cast<CLine2*>(inserted))
-    children_.push_back(std::move(child));
-  else if (read_heads_)
-    read_heads_->push_back(std::move(child));
-  else
-    children_.insert(children_.begin(), std::move(child));
+  if (dynamic_cast<CLine2*>(inserted)) children_.push_back(std::move(child));
+  else if (read_heads_) read_heads_->push_back(std::move(child));
+  else children_.insert(children_.begin(), std::move(child));
   return inserted;
 }
 
@@ -320,7 +317,8 @@ void CContainer::AdoptInsertedObject(std::unique_ptr<CObject> object, int32_t v)
   }
   // Anything else is dropped, but a plug belongs to a module's record: freed here, it would leave
   // the wire ends and partners already read pointing at it.
-  if (dynamic_cast<CPlug2*>(object.get())) throw classlib::archive_error(classlib::archive_error::reason::wrong_class);
+  if (dynamic_cast<CPlug2*>(object.get()))
+    throw classlib::archive_error(classlib::archive_error::reason::wrong_class);
 }
 
 void CContainer::Broadcast(int code) {

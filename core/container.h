@@ -12,8 +12,8 @@
 
 #include "core/cug.h"
 #include "core/cug_with_patches.h"
-#include "core/node_visitor.h"
 #include "core/doc_ob.h"
+#include "core/node_visitor.h"
 #include "engine/engine_root.h"
 
 class ug_container;

@@ -114,10 +114,8 @@ chunk_layout read_chunk_layout(chunk_reader& in, bool by_name, bool is_program) 
   layout.by_name = by_name;
   layout.parameter_count = in.CheckedCount(in.ReadInt32(), by_name ? 1 : 4);
   layout.parameters_at = in.GetPosition();
-  if (by_name)
-    in.SkipTexts(static_cast<uint64_t>(layout.parameter_count));
-  else
-    in.Skip(4 * static_cast<uint64_t>(layout.parameter_count));
+  if (by_name) in.SkipTexts(static_cast<uint64_t>(layout.parameter_count));
+  else in.Skip(4 * static_cast<uint64_t>(layout.parameter_count));
   // One program always lands in the current program, whatever count the chunk gives.
   const int32_t stored_programs = in.ReadInt32();
   const uint64_t bytes_per_program = 1 + static_cast<uint64_t>(layout.parameter_count);  // a name, then values
@@ -209,10 +207,8 @@ bool apply_chunk(CContainer& container, std::span<const uint8_t> bytes, const ch
     for (int i = 0; i < layout.program_count; ++i) {
       const std::string_view text = values.ReadText();
       if (!is_program_index(first + i)) continue;  // programs past the memory are dropped
-      if (control)
-        control->LoadValueText(first + i, text);
-      else
-        taken->set_text(std::string(text));
+      if (control) control->LoadValueText(first + i, text);
+      else taken->set_text(std::string(text));
     }
   }
   return all_matched;
@@ -256,7 +252,8 @@ void CContainer::CopyPrograms(int first, int last) {
   std::vector<generic_parameter*> parameters;
   CollectPatchParameters(parameters);
   for (generic_parameter* parameter : parameters)
-    if (program_values* control = as_control(parameter)) control->CopyValueToPrograms(current_program_, first, last);
+    if (program_values* control = as_control(parameter))
+      control->CopyValueToPrograms(current_program_, first, last);
 }
 
 int CContainer::AssignParameterId(int wanted_id) const {

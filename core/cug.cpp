@@ -55,9 +55,7 @@ CUG::CUG(const Module_Info* type) : CDocOb(type) {
 
 std::unique_ptr<CDocOb> CUG::CreateInstance(const Module_Info* type) { return std::make_unique<CUG>(type); }
 
-CUG* CUG::OfTwin(const ug_base* twin) {
-  return twin ? static_cast<CUG*>(twin->document_module) : nullptr;
-}
+CUG* CUG::OfTwin(const ug_base* twin) { return twin ? static_cast<CUG*>(twin->document_module) : nullptr; }
 
 CUG::~CUG() {
   if (dsp_unit_) dsp_unit_->document_module = nullptr;
@@ -155,16 +153,10 @@ void CUG::BuildContextMenu(ui::menu& menu, int x, int y, int view_type) {
 
 void CUG::OnCommand(int view_type, int command_id) {
   switch (command_id) {
-    case kCommandConnect:
-      return;
-    case kCommandProperties:
-      OpenPropertiesView();
-      return;
-    case kCommandMute:
-      ToggleMute();
-      return;
-    default:
-      break;
+    case kCommandConnect: return;
+    case kCommandProperties: OpenPropertiesView(); return;
+    case kCommandMute: ToggleMute(); return;
+    default: break;
   }
   if (command_id >= kCommandFirstProgram && command_id <= kCommandLastProgram) {
     if (generic_parameter* program = FindParameter("Program", false))
@@ -283,12 +275,9 @@ CPlug2* CUG::AddPlug(int32_t index, const InterfaceObject* row) {
   const int32_t direction = row ? row->GetDirection() : DR_IN;
   const int32_t flags = row ? row->GetFlags() : 0;
   std::unique_ptr<CPlug2> plug;
-  if (direction == DR_CONTAINER_IO)
-    plug = std::make_unique<CPlugIO2>(this, at);
-  else if (flags & kPlugNameable)
-    plug = std::make_unique<CPlugNameable>(this, at);
-  else
-    plug = std::make_unique<CPlug2>(this, at);
+  if (direction == DR_CONTAINER_IO) plug = std::make_unique<CPlugIO2>(this, at);
+  else if (flags & kPlugNameable) plug = std::make_unique<CPlugNameable>(this, at);
+  else plug = std::make_unique<CPlug2>(this, at);
   CPlug2* added = InsertPlug(std::move(plug));
   NotifyContainer(kNotifyChildChanged, reinterpret_cast<intptr_t>(this));
   return added;
@@ -325,8 +314,7 @@ UPlug* CUG::FindDspPlug(const CPlug2* plug) const {
   if (!dsp_unit_) return nullptr;
   int32_t position = 0;
   for (const auto& p : plugs_) {
-    if (p.get() == plug)
-      return position < dsp_unit_->plug_count() ? dsp_unit_->get_plug(position) : nullptr;
+    if (p.get() == plug) return position < dsp_unit_->plug_count() ? dsp_unit_->get_plug(position) : nullptr;
     if (!p->IsUnusedSpare()) ++position;
   }
   return nullptr;

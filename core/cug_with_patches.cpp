@@ -14,8 +14,16 @@ RV_IMPLEMENT_SERIAL(CUG_with_patches, 1)
 
 namespace {
 
-enum : size_t { kWordChunkMagic = 0, kWordFxMagic = 2, kWordVersion = 3, kWordFxId = 4, kWordFxVersion = 5,
-                kWordCount = 6, kWordName = 7, kWordChunkSize = 14 };
+enum : size_t {
+  kWordChunkMagic = 0,
+  kWordFxMagic = 2,
+  kWordVersion = 3,
+  kWordFxId = 4,
+  kWordFxVersion = 5,
+  kWordCount = 6,
+  kWordName = 7,
+  kWordChunkSize = 14
+};
 constexpr size_t kNameBytes = 28;
 constexpr size_t kStoredNameBytes = 20;
 // A bank file's chunk size sits in a second header block, after 40 reserved bytes.
@@ -47,16 +55,11 @@ void CUG_with_patches::OnCommand(int view_type, int command_id) {
     case kCommandProgramManager:
       // The program manager dialog belongs to the panel layer, which is not built yet.
       return;
-    case kCommandLoadBank:
-      return LoadBankOrProgram(false, {});
-    case kCommandSaveBank:
-      return SaveBankOrProgram(false, {});
-    case kCommandLoadProgram:
-      return LoadBankOrProgram(true, {});
-    case kCommandSaveProgram:
-      return SaveBankOrProgram(true, {});
-    default:
-      CUG::OnCommand(view_type, command_id);
+    case kCommandLoadBank: return LoadBankOrProgram(false, {});
+    case kCommandSaveBank: return SaveBankOrProgram(false, {});
+    case kCommandLoadProgram: return LoadBankOrProgram(true, {});
+    case kCommandSaveProgram: return SaveBankOrProgram(true, {});
+    default: CUG::OnCommand(view_type, command_id);
   }
 }
 
@@ -145,16 +148,12 @@ void CUG_with_patches::LoadFxFile(bool is_program, const std::string& path) {
 }
 
 void CUG_with_patches::SaveBankOrProgram(bool is_program, const std::string& path) {
-  if (ProgramsAreChunks())
-    SaveFxFile(is_program, path);
-  else
-    SaveFxFileOwn(is_program, path);
+  if (ProgramsAreChunks()) SaveFxFile(is_program, path);
+  else SaveFxFileOwn(is_program, path);
 }
 
 void CUG_with_patches::LoadBankOrProgram(bool is_program, const std::string& path) {
-  if (ProgramsAreChunks())
-    LoadFxFile(is_program, path);
-  else
-    LoadFxFileOwn(is_program, path);
+  if (ProgramsAreChunks()) LoadFxFile(is_program, path);
+  else LoadFxFileOwn(is_program, path);
   OnFxFileLoaded();
 }

@@ -73,10 +73,8 @@ void CDocOb::ShowHelp() {
 void CDocOb::OnCommand(int view_type, int command_id) {
   // "Properties..." ends every object's context menu (BuildContextMenu), so every object opens
   // its properties view for it: the panel's group boxes, sub-panels and tab boxes among them.
-  if (command_id == kCommandProperties)
-    OpenPropertiesView();
-  else if (command_id == kCommandHelp)
-    ShowHelp();
+  if (command_id == kCommandProperties) OpenPropertiesView();
+  else if (command_id == kCommandHelp) ShowHelp();
 }
 
 namespace {

@@ -23,8 +23,7 @@ bool names_a_library(std::string_view path) {
 }
 
 void adopt_embedded_files(std::vector<std::unique_ptr<imbedded_file>>& files) {
-  if (module_database* registry = module_database::instance())
-    registry->adopt_embedded_files(files);
+  if (module_database* registry = module_database::instance()) registry->adopt_embedded_files(files);
   files.clear();
 }
 
@@ -67,7 +66,9 @@ void CRavelcordDocBase::ConnectHostPorts() {
   };
   CUG* output = add_port("VST Output");
   CUG* input = add_port("VST Input");
-  auto last_plug = [](CUG* port) { return port && !port->GetPlugs().empty() ? port->GetPlugs().back().get() : nullptr; };
+  auto last_plug = [](CUG* port) {
+    return port && !port->GetPlugs().empty() ? port->GetPlugs().back().get() : nullptr;
+  };
   auto named_plug = [](CUG* port, const char* name) { return port ? port->FindPlug(name) : nullptr; };
 
   // Connecting to a spare makes the port grow a new one, so the list is walked by index.
@@ -76,8 +77,7 @@ void CRavelcordDocBase::ConnectHostPorts() {
     if (plug->IsUnusedSpare()) continue;
     const bool in = plug->GetDirection() == DR_IN;
     CPlug2* port_plug = nullptr;
-    if (plug->GetDatatype() == DT_FSAMPLE)
-      port_plug = in ? last_plug(input) : last_plug(output);
+    if (plug->GetDatatype() == DT_FSAMPLE) port_plug = in ? last_plug(input) : last_plug(output);
     else if (plug->GetDatatype() == DT_MIDI)
       port_plug = in ? named_plug(input, "MIDI Out") : named_plug(output, "MIDI In");
     if (port_plug) plug->Connect(port_plug);

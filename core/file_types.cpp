@@ -22,9 +22,9 @@ std::vector<file_type_record> make_file_type_records(const std::string& library_
     const char* extension;
     const char* description;
   } kTypes[] = {
-      {"", "default"},       {"wav", "Wave Files"},     {"rv1", "Ravelcord Files"},
+      {"", "default"},       {"wav", "Wave Files"},      {"rv1", "Ravelcord Files"},
       {"mid", "MIDI Files"}, {"sf2", "SoundFont Files"}, {"dll", "Plugin"},
-      {"fxb", "VST Bank"},   {"fxp", "VST Inst"},       {"*", "Embeddable Files"},
+      {"fxb", "VST Bank"},   {"fxp", "VST Inst"},        {"*", "Embeddable Files"},
   };
   std::vector<file_type_record> records;
   for (const auto& type : kTypes) records.push_back({type.extension, type.description, folder, {}});
@@ -36,11 +36,12 @@ std::vector<file_type_record> make_file_type_records(const std::string& library_
 }
 
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower_ascii(x) == lower_ascii(y); });
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [](char x, char y) { return lower_ascii(x) == lower_ascii(y); });
 }
 
-const file_type_record& find_file_type_in(const std::vector<file_type_record>& records, std::string_view extension) {
+const file_type_record& find_file_type_in(const std::vector<file_type_record>& records,
+                                          std::string_view extension) {
   for (const file_type_record& record : records)
     if (equal_ignoring_case(record.extension, extension)) return record;
   return records.front();
@@ -55,10 +56,8 @@ std::string complete_file_path(const std::vector<file_type_record>& records, con
                                const std::string& extension) {
   std::string path = name;
   std::string type = extension;
-  if (const auto dot = name.rfind('.'); dot == std::string::npos)
-    path += "." + extension;
-  else
-    type = name.substr(dot + 1);
+  if (const auto dot = name.rfind('.'); dot == std::string::npos) path += "." + extension;
+  else type = name.substr(dot + 1);
   if (!is_absolute_patch_path(path)) path = find_file_type_in(records, type).default_folder + path;
   return path;
 }

@@ -22,7 +22,8 @@ struct file_type_record {
 std::vector<file_type_record> make_file_type_records(const std::string& library_path);
 
 // The first record whose extension equals extension ignoring case; the first record when none does.
-const file_type_record& find_file_type_in(const std::vector<file_type_record>& records, std::string_view extension);
+const file_type_record& find_file_type_in(const std::vector<file_type_record>& records,
+                                          std::string_view extension);
 
 // A name without a '.' gets "." and extension; its type is then extension, else the text after its
 // last '.' (anywhere in the name, as stored patches expect). A relative name gets its type's default

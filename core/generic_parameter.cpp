@@ -24,8 +24,7 @@ int16_t random_list_value(const generic_parameter& parameter) {
   const int lowest = parameter.get_min();
   const int highest = parameter.get_max();
   if (lowest == highest) return static_cast<int16_t>(lowest);
-  return static_cast<int16_t>(
-      static_cast<int>(random_fraction() * (highest - lowest) + lowest + 0.5));
+  return static_cast<int16_t>(static_cast<int>(random_fraction() * (highest - lowest) + lowest + 0.5));
 }
 
 bool starts_without_case(std::string_view text, std::string_view word) {
@@ -65,12 +64,9 @@ float generic_parameter::get_normalized() const {
       if (highest == lowest) return 0.0f;
       return static_cast<float>((value - lowest) / (static_cast<double>(highest) - lowest));
     }
-    case kDatatypeDouble:
-      return static_cast<float>(string_to_float(get_text()) * 0.1);  // 10 V is 1.0
-    case kDatatypeBool:
-      return get_text() == "1" ? 1.0f : 0.0f;
-    default:
-      return 0.0f;
+    case kDatatypeDouble: return static_cast<float>(string_to_float(get_text()) * 0.1);  // 10 V is 1.0
+    case kDatatypeBool: return get_text() == "1" ? 1.0f : 0.0f;
+    default: return 0.0f;
   }
 }
 
@@ -83,8 +79,8 @@ int32_t list_value_of(const generic_parameter& parameter, float normalized) {
   int32_t highest = 0;
   get_enum_range(parameter.get_list_spec(), lowest, highest);
   const double value = std::floor((static_cast<double>(highest) - lowest) * normalized + lowest + 0.5);
-  return static_cast<int32_t>(std::fmin(std::fmax(value, std::numeric_limits<int32_t>::min()),
-                                        std::numeric_limits<int32_t>::max()));
+  return static_cast<int32_t>(
+      std::fmin(std::fmax(value, std::numeric_limits<int32_t>::min()), std::numeric_limits<int32_t>::max()));
 }
 
 }  // namespace
@@ -94,22 +90,16 @@ void generic_parameter::set_normalized(float normalized) {
     case kDatatypeList:
       if (!std::isnan(normalized)) set_text(int_to_string(list_value_of(*this, normalized)));
       break;
-    case kDatatypeBool:
-      set_text(normalized > 0.5f ? "1" : "0");
-      break;
-    default:
-      break;
+    case kDatatypeBool: set_text(normalized > 0.5f ? "1" : "0"); break;
+    default: break;
   }
 }
 
 std::string generic_parameter::get_display_text() const {
   switch (get_datatype()) {
-    case kDatatypeList:
-      return enum_text_of_value(get_list_spec(), string_to_int(get_text(), 10));
-    case kDatatypeBool:
-      return get_text() == "1" ? "true" : "false";
-    default:
-      return get_text();
+    case kDatatypeList: return enum_text_of_value(get_list_spec(), string_to_int(get_text(), 10));
+    case kDatatypeBool: return get_text() == "1" ? "true" : "false";
+    default: return get_text();
   }
 }
 
@@ -118,10 +108,8 @@ std::string generic_parameter::get_display_text_of(float normalized) const {
     case kDatatypeList:
       if (std::isnan(normalized)) break;
       return enum_text_of_value(get_list_spec(), list_value_of(*this, normalized));
-    case kDatatypeBool:
-      return normalized > 0.5f ? "true" : "false";
-    default:
-      break;
+    case kDatatypeBool: return normalized > 0.5f ? "true" : "false";
+    default: break;
   }
   return get_display_text();
 }
@@ -148,8 +136,7 @@ void generic_parameter::randomize_array(gp_array& genes) {
     case kDatatypeDouble:
       for (double& gene : genes.double_values()) gene = random_fraction() * 10.0;
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -189,21 +176,15 @@ void gp_array::breed(int child, int parent_a, int parent_b) {
       genes[child] = inherited + (random_fraction() - 0.5) * 0.005;
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 
 void gp_array::apply(int index) {
   if (!owner_ || !holds(index)) return;
   switch (datatype_) {
-    case kDatatypeList:
-      owner_->set_text(int_to_string(int16_values()[index]));
-      break;
-    case kDatatypeDouble:
-      owner_->set_text(float_to_string(double_values()[index]));
-      break;
-    default:
-      break;
+    case kDatatypeList: owner_->set_text(int_to_string(int16_values()[index])); break;
+    case kDatatypeDouble: owner_->set_text(float_to_string(double_values()[index])); break;
+    default: break;
   }
 }

@@ -17,12 +17,12 @@ class gp_array;
 
 // Answers of generic_parameter::get_datatype. Plug datatypes use the same numbers (0 to 6).
 enum ParameterDatatype : int {
-  kDatatypeList = 0,        // text form: the choice's value as a decimal integer
+  kDatatypeList = 0,  // text form: the choice's value as a decimal integer
   kDatatypeText = 1,
-  kDatatypeMidi = 2,        // no text form
-  kDatatypeDouble = 3,      // volts
-  kDatatypeBool = 4,        // "1" or "0"
-  kDatatypeAudio = 5,       // volts
+  kDatatypeMidi = 2,    // no text form
+  kDatatypeDouble = 3,  // volts
+  kDatatypeBool = 4,    // "1" or "0"
+  kDatatypeAudio = 5,   // volts
   kDatatypeFloat = 6,
   kDatatypeNormalized = 7,  // a hosted plug-in's parameter, 0..1
 };
@@ -110,7 +110,7 @@ class gp_array {
   generic_parameter* owner_;
   int count_;
   int datatype_;
-  std::variant<std::monostate, std::vector<int16_t>, std::vector<std::string>,
-               std::vector<double>, std::vector<uint8_t>, std::vector<int32_t>>
+  std::variant<std::monostate, std::vector<int16_t>, std::vector<std::string>, std::vector<double>,
+               std::vector<uint8_t>, std::vector<int32_t>>
       storage_;
 };

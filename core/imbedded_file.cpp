@@ -47,7 +47,8 @@ std::string embedded_bare_name(const std::string& stored_name) {
   return bare;
 }
 
-std::string imbedded_file::extract(const std::string& folder, std::filesystem::file_time_type reference_time) const {
+std::string imbedded_file::extract(const std::string& folder,
+                                   std::filesystem::file_time_type reference_time) const {
   const std::string bare = embedded_bare_name(file_name_);
   if (bare.empty()) return {};
   std::string path = folder;

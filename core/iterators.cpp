@@ -20,8 +20,7 @@ std::string trimmed(const std::string& text) {
 
 }  // namespace
 
-DualIterator::DualIterator(std::unique_ptr<ParameterIterator> first,
-                           std::unique_ptr<ParameterIterator> second)
+DualIterator::DualIterator(std::unique_ptr<ParameterIterator> first, std::unique_ptr<ParameterIterator> second)
     : first_(std::move(first)), second_(std::move(second)) {}
 
 void DualIterator::First() {
@@ -123,14 +122,12 @@ namespace {
 bool stands_as_parameter(const CPlug2& plug) {
   switch (plug.GetDirection()) {
     case DR_IN:
-    case DR_PARAMETER:
-      return true;
+    case DR_PARAMETER: return true;
     case DR_OUT: {
       const InterfaceObject* row = plug.GetInterfaceObject();
       return row && (row->GetFlags() & IO_RENAMEABLE);
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 

@@ -8,10 +8,8 @@ std::unique_ptr<CDocOb> CLED::CreateInstance(const Module_Info* type) { return s
 
 void CLED::Serialize(CArchive& ar) {
   CUG::Serialize(ar);
-  if (ar.IsStoring())
-    write_doc_rect(ar, old_rect_);
-  else
-    old_rect_ = read_doc_rect(ar);
+  if (ar.IsStoring()) write_doc_rect(ar, old_rect_);
+  else old_rect_ = read_doc_rect(ar);
 }
 
 void CLED::UpgradeFromVersion(int32_t) {

@@ -140,7 +140,8 @@ void module_database::adopt_embedded_files(std::vector<std::unique_ptr<imbedded_
   std::error_code error;
   auto reference_time = std::filesystem::last_write_time(library_path_, error);
   // Without the library's time a copy already there is kept and a missing one written.
-  if (error) reference_time = std::filesystem::file_time_type::min() + std::filesystem::file_time_type::duration(1);
+  if (error)
+    reference_time = std::filesystem::file_time_type::min() + std::filesystem::file_time_type::duration(1);
   std::filesystem::create_directory(native_path(folder), error);
   for (const auto& library : libraries) {
     const std::string copy = library->extract(folder, reference_time);

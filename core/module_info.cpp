@@ -38,9 +38,7 @@ std::string Module_Info::GetName() const { return text_or_stored(name_string_id_
 
 std::string Module_Info::GetCategory() const { return text_or_stored(category_string_id_, category_); }
 
-std::unique_ptr<CDocOb> Module_Info::CreateDocObject() const {
-  return creator_ ? creator_(this) : nullptr;
-}
+std::unique_ptr<CDocOb> Module_Info::CreateDocObject() const { return creator_ ? creator_(this) : nullptr; }
 
 void Module_Info::BuildPlugList() {
   plugs_.clear();

@@ -17,7 +17,7 @@ class ug_base;
 // Flag bits of a module type, as the table stores them.
 enum : int32_t {
   kTypeContainerMark = 0x1,  // stored on the "Container" row only; nothing tests it
-  kTypeBoundaryMark = 0x2,  // stored on the "Container" and "IO Mod" rows; nothing tests it
+  kTypeBoundaryMark = 0x2,   // stored on the "Container" and "IO Mod" rows; nothing tests it
   kTypeIoModule = 0x4,
   kTypeObsolete = 0x8,
   kTypeVoiceSource = 0x20,

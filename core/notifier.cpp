@@ -47,8 +47,7 @@ generic_parameter* HasParameters::FindParameter(const std::string& name, bool pe
   if (!it) return nullptr;
   for (it->First(); !it->IsDone(); it->Next()) {
     generic_parameter* parameter = it->CurrentItem();
-    if (parameter && parameter->has_programs() == per_program && parameter->get_name() == name)
-      return parameter;
+    if (parameter && parameter->has_programs() == per_program && parameter->get_name() == name) return parameter;
   }
   return nullptr;
 }

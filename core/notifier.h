@@ -16,21 +16,21 @@ class generic_parameter;
 // One number space shared by all sources; each source sends only its own codes. The datum is 0
 // unless noted.
 enum NotifyCode : int {
-  kNotifyGoingAway = 8,            // a parameter or plug is being destroyed
-  kNotifySelected = 9,             // data: the new selected flag (0 or 1)
-  kNotifyTitleChanged = 10,        // data: pointer to the new text (0 from a panel group box)
-  kNotifyChildChanged = 14,        // data: the child module whose plugs, names or title changed
-  kNotifyRemoving = 16,            // data: the child or plug that goes away
-  kNotifyChildAdded = 17,          // data: the new child
-  kNotifySubPanelDeleted = 18,     // data: the sub-panel
-  kNotifyMuteToggled = 19,         // data: pointer to the mute flag (a bool)
+  kNotifyGoingAway = 8,         // a parameter or plug is being destroyed
+  kNotifySelected = 9,          // data: the new selected flag (0 or 1)
+  kNotifyTitleChanged = 10,     // data: pointer to the new text (0 from a panel group box)
+  kNotifyChildChanged = 14,     // data: the child module whose plugs, names or title changed
+  kNotifyRemoving = 16,         // data: the child or plug that goes away
+  kNotifyChildAdded = 17,       // data: the new child
+  kNotifySubPanelDeleted = 18,  // data: the sub-panel
+  kNotifyMuteToggled = 19,      // data: pointer to the mute flag (a bool)
   kNotifySkinChanged = 20,
-  kNotifyRedraw = 28,              // data: 0, or a value of the sender's own
-  kNotifyValueChanged = 31,        // data: 1 when only the display is refreshed from the engine
+  kNotifyRedraw = 28,        // data: 0, or a value of the sender's own
+  kNotifyValueChanged = 31,  // data: 1 when only the display is refreshed from the engine
   kNotifyMidiControllerChanged = 32,
   kNotifyMidiNrpnChanged = 33,
-  kNotifyBroughtToFront = 34,      // pasted or inserted into a container
-  kNotifyRectChanged = 35,         // data: the view type for rectangles (0x80 panel, 0x100 structure)
+  kNotifyBroughtToFront = 34,  // pasted or inserted into a container
+  kNotifyRectChanged = 35,     // data: the view type for rectangles (0x80 panel, 0x100 structure)
   kNotifyHighlightSet = 36,
   kNotifyListChanged = 37,
   kNotifyEnableChanged = 38,

@@ -100,10 +100,8 @@ void CPlug2::ReadPlugPart(CArchive& ar) {
 }
 
 void CPlug2::Serialize(CArchive& ar) {
-  if (ar.IsStoring())
-    WritePlugPart(ar);
-  else
-    ReadPlugPart(ar);
+  if (ar.IsStoring()) WritePlugPart(ar);
+  else ReadPlugPart(ar);
 }
 
 void CPlug2::SetOwner(CUG* owner) {
@@ -217,7 +215,9 @@ void CPlug2::SetPosition(int32_t x, int32_t y) {
   NotifyLines(kNotifyRectChanged, 0);
 }
 
-ContainerServices* CPlug2::GetContainerServices() const { return owner_ ? owner_->GetContainerServices() : nullptr; }
+ContainerServices* CPlug2::GetContainerServices() const {
+  return owner_ ? owner_->GetContainerServices() : nullptr;
+}
 CContainer* CPlug2::GetContainer() const { return owner_ ? owner_->GetContainer() : nullptr; }
 UPlug* CPlug2::GetDspPlug() const { return owner_ ? owner_->FindDspPlug(this) : nullptr; }
 
@@ -341,11 +341,13 @@ void CPlug2::AddLine(CLine2* wire) {
   if (owner_) owner_->OnLineConnected(wire);
   const int32_t flags = GetRowFlags();
   const bool only_wire = wires_.size() == 1;
-  if ((flags & kPlugSettableOutput) && only_wire && wire->GetToPlug()) SetValueText(wire->GetToPlug()->GetValueText());
+  if ((flags & kPlugSettableOutput) && only_wire && wire->GetToPlug())
+    SetValueText(wire->GetToPlug()->GetValueText());
   if ((flags & kPlugAutoDuplicate) && only_wire) {
     CPlug2* partner = GetPartnerPlug();
     if (!(partner && !partner->GetLines().empty())) {
-      if (partner && partner->GetOwner()) partner->GetOwner()->AddPlug(partner->GetIndex(), partner->GetInterfaceObject());
+      if (partner && partner->GetOwner())
+        partner->GetOwner()->AddPlug(partner->GetIndex(), partner->GetInterfaceObject());
       if (flags & kPlugNameable) {
         if (CPlug2* far = OtherEnd(wire)) SetName(far->get_name());
       }
@@ -362,7 +364,8 @@ CLine2* CPlug2::Connect(CPlug2* other) {
   if (GetDatatype() != other->GetDatatype() && GetDirection() != DR_CONTAINER_IO &&
       other->GetDirection() != DR_CONTAINER_IO)
     return refuse("Can't connect different plug types (eg you can't connect a voltage p_to a filename)");
-  if (is_single_input(this) || is_single_input(other)) return refuse("This type of plug only accepts only one input");
+  if (is_single_input(this) || is_single_input(other))
+    return refuse("This type of plug only accepts only one input");
   if (is_wired_list_output(other)) {
     CPlug2* far = other->GetConnectedPlug();
     if (far && far->get_list_spec() != get_list_spec())
@@ -401,10 +404,8 @@ void CPlugNameable::WriteNamePart(CArchive& ar) { ar.WriteString(name_); }
 
 void CPlugNameable::Serialize(CArchive& ar) {
   CPlug2::Serialize(ar);
-  if (ar.IsStoring())
-    WriteNamePart(ar);
-  else
-    ReadNamePart(ar);
+  if (ar.IsStoring()) WriteNamePart(ar);
+  else ReadNamePart(ar);
 }
 
 void CPlugNameable::SetName(const std::string& name) {
@@ -436,10 +437,8 @@ void CPlugIO2::Serialize(CArchive& ar) {
     return;
   }
   const int32_t v = CDocOb::GetFileVersion();
-  if (v > 28)
-    CPlugNameable::Serialize(ar);
-  else
-    CPlug2::Serialize(ar);
+  if (v > 28) CPlugNameable::Serialize(ar);
+  else CPlug2::Serialize(ar);
   link_direction_ = ar.ReadWord();
   if (v < 29) ReadNamePart(ar);
   CPlugIO2* partner = ar.ReadRef<CPlugIO2>();

@@ -28,7 +28,9 @@ CPortal::CPortal(const Module_Info* type)
 
 CPortal::~CPortal() { place_.NotifyContainer(kNotifyRemoving, this); }
 
-std::unique_ptr<CDocOb> CPortal::CreateInstance(const Module_Info* type) { return std::make_unique<CPortal>(type); }
+std::unique_ptr<CDocOb> CPortal::CreateInstance(const Module_Info* type) {
+  return std::make_unique<CPortal>(type);
+}
 
 void CPortal::Serialize(CArchive& ar) {
   CDocOb::Serialize(ar);

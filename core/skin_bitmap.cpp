@@ -26,8 +26,7 @@ void CSkinBitmap::Serialize(CArchive& ar) {
   const int32_t count = ar.ReadInt32();
   if (count <= 0) return;
   const int64_t pixels = static_cast<int64_t>(width_) * height_;
-  if (width_ <= 0 || height_ <= 0 || pixels != count ||
-      static_cast<uint64_t>(count) * 4 + 4 > ar.GetBytesLeft())
+  if (width_ <= 0 || height_ <= 0 || pixels != count || static_cast<uint64_t>(count) * 4 + 4 > ar.GetBytesLeft())
     throw classlib::archive_error(classlib::archive_error::reason::bad_length);
   has_alpha_ = ar.ReadInt32() != 0;
   words_.resize(static_cast<size_t>(count));

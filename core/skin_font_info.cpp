@@ -5,8 +5,6 @@
 RV_IMPLEMENT_SERIAL(SkinFontInfo, 1)
 
 void SkinFontInfo::Serialize(CArchive& ar) {
-  if (ar.IsStoring())
-    ar << category_ << face_ << size_ << colour_;
-  else
-    ar >> category_ >> face_ >> size_ >> colour_;
+  if (ar.IsStoring()) ar << category_ << face_ << size_ << colour_;
+  else ar >> category_ >> face_ >> size_ >> colour_;
 }

@@ -5,7 +5,9 @@
 
 RV_IMPLEMENT_SERIAL(CSwitch, 1)
 
-std::unique_ptr<CDocOb> CSwitch::CreateInstance(const Module_Info* type) { return std::make_unique<CSwitch>(type); }
+std::unique_ptr<CDocOb> CSwitch::CreateInstance(const Module_Info* type) {
+  return std::make_unique<CSwitch>(type);
+}
 
 std::string CSwitch::GetPlugListSpec(CPlug2*, const std::string&) {
   std::string choices;

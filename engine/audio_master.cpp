@@ -9,7 +9,6 @@
 #include "platform/os/clock.h"
 #include "platform/os/module_path.h"
 
-
 RvAudioMaster::RvAudioMaster(EngineOwner* app) : EventProcessor(nullptr), app_(app) { SetMaster(this); }
 
 RvAudioMaster::~RvAudioMaster() {
@@ -319,10 +318,8 @@ void RvAudioMaster::InsertModule(ug_base* m) {
   m->run_prev = before;
   m->run_next = at;
   if (at) at->run_prev = m;
-  if (before)
-    before->run_next = m;
-  else
-    run_head_ = m;
+  if (before) before->run_next = m;
+  else run_head_ = m;
   last_inserted_ = m;
   // In front of the module being rendered it misses this piece and starts at its end.
   m->SetClock(current_ && !passed_current ? piece_end_ : master_clock_.sample_clock);
@@ -332,10 +329,8 @@ void RvAudioMaster::InsertModule(ug_base* m) {
 void RvAudioMaster::RemoveModule(ug_base* m) {
   if (m == last_inserted_) last_inserted_ = nullptr;
   if (m != run_head_ && !m->run_prev) return;
-  if (m->run_prev)
-    m->run_prev->run_next = m->run_next;
-  else
-    run_head_ = m->run_next;
+  if (m->run_prev) m->run_prev->run_next = m->run_next;
+  else run_head_ = m->run_next;
   if (m->run_next) m->run_next->run_prev = m->run_prev;
   m->run_prev = nullptr;
 }

@@ -45,10 +45,10 @@ class disk_writer {
   const int32_t slot_bytes_;
   const uint32_t slots_;
   CFile* file_ = nullptr;
-  std::unique_ptr<uint8_t[]> bytes_;    // slots_ blocks of slot_bytes_
-  std::unique_ptr<int32_t[]> sizes_;    // each slot's byte count
-  std::atomic<uint32_t> head_{0};  // blocks pushed (audio side)
-  std::atomic<uint32_t> tail_{0};  // blocks written (thread)
+  std::unique_ptr<uint8_t[]> bytes_;  // slots_ blocks of slot_bytes_
+  std::unique_ptr<int32_t[]> sizes_;  // each slot's byte count
+  std::atomic<uint32_t> head_{0};     // blocks pushed (audio side)
+  std::atomic<uint32_t> tail_{0};     // blocks written (thread)
   std::atomic<bool> stop_{false};
   std::atomic<bool> failed_{false};
   std::atomic<uint64_t> bytes_written_{0};

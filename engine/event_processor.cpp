@@ -17,13 +17,17 @@ void EventProcessor::InsertEvent(ug_event* e) {
   while (after && sample_time_before(e->time, after->event.time)) after = after->prev;
   n->prev = after;
   n->next = after ? after->next : head_;
-  if (n->next) n->next->prev = n; else tail_ = n;
-  if (after) after->next = n; else head_ = n;
+  if (n->next) n->next->prev = n;
+  else tail_ = n;
+  if (after) after->next = n;
+  else head_ = n;
 }
 
 void EventProcessor::Unlink(event_node* n) {
-  if (n->prev) n->prev->next = n->next; else head_ = n->next;
-  if (n->next) n->next->prev = n->prev; else tail_ = n->prev;
+  if (n->prev) n->prev->next = n->next;
+  else head_ = n->next;
+  if (n->next) n->next->prev = n->prev;
+  else tail_ = n->prev;
   n->prev = n->next = nullptr;
 }
 
@@ -42,8 +46,7 @@ void EventProcessor::ClearEvents() {
 // Render.
 void EventProcessor::CatchUpClock() {
   const uint32_t now = master_->GetSampleClock();
-  for (event_node* n = head_; n && sample_time_before(n->event.time, now); n = n->next)
-    n->event.time = now;
+  for (event_node* n = head_; n && sample_time_before(n->event.time, now); n = n->next) n->event.time = now;
   clock_ = now;
 }
 

@@ -42,8 +42,7 @@ enum : int32_t {  // descriptor flags
 // A typed pointer to a value. It owns its storage only where an owner says so (allocate/free).
 class sVariable {
  public:
-  sVariable(void* variable = nullptr, int32_t datatype = DT_FLOAT)
-      : variable_(variable), datatype_(datatype) {}
+  sVariable(void* variable = nullptr, int32_t datatype = DT_FLOAT) : variable_(variable), datatype_(datatype) {}
   virtual ~sVariable() = default;
 
   void* GetVariable() const { return variable_; }

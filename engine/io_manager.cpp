@@ -88,7 +88,8 @@ void UIoManager::SendMidi(uint32_t sample_time, uint32_t message) {
   if (!midi_out_registered_ || stream_buffers_.empty() || sample_rate_ <= 0) return;
   MidiStreamBuffer& b = *stream_buffers_[current_buffer_];
   if (b.count >= MidiStreamBuffer::kRecords) return;
-  const uint32_t ms = static_cast<uint32_t>(static_cast<uint64_t>(sample_time) * 1000 / static_cast<uint32_t>(sample_rate_));
+  const uint32_t ms =
+      static_cast<uint32_t>(static_cast<uint64_t>(sample_time) * 1000 / static_cast<uint32_t>(sample_rate_));
   b.records[b.count++] = {ms - b.last_time_ms, 0, message & 0xffffff};
   b.last_time_ms = ms;
 }

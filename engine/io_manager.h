@@ -74,7 +74,9 @@ class UIoManager : public EventProcessor {
   int32_t GetLatency() const { return latency_; }
   int32_t GetStreamSpan() const { return stream_span_; }
   LiveAudioOutput* GetLiveAudioOutput() const { return audio_out_; }
-  const MidiStreamBuffer* GetStreamBuffer(int32_t i) const { return i < static_cast<int32_t>(stream_buffers_.size()) ? stream_buffers_[i].get() : nullptr; }
+  const MidiStreamBuffer* GetStreamBuffer(int32_t i) const {
+    return i < static_cast<int32_t>(stream_buffers_.size()) ? stream_buffers_[i].get() : nullptr;
+  }
 
   static constexpr int32_t kStreamBuffers = 10;
 

@@ -4,8 +4,7 @@
 
 #include "engine/ug_base.h"
 
-midi_output::midi_output()
-    : capacity_(kDefaultCapacity), records_(new midi_fifo_record[kDefaultCapacity]()) {}
+midi_output::midi_output() : capacity_(kDefaultCapacity), records_(new midi_fifo_record[kDefaultCapacity]()) {}
 
 midi_output::midi_output(shared_tag) : capacity_(1), records_(new midi_fifo_record[1]()), shared_(true) {}
 

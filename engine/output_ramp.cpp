@@ -8,8 +8,8 @@
 namespace {
 
 // Shared start of both ramps; false when there is nothing to do.
-output_ramp* prepare(uint32_t time, std::unique_ptr<output_ramp>& holder, UPlug* output,
-                     float* variable, float target) {
+output_ramp* prepare(uint32_t time, std::unique_ptr<output_ramp>& holder, UPlug* output, float* variable,
+                     float target) {
   if (static_cast<double>(*variable) == static_cast<double>(target)) return nullptr;
   // Allocated once per holder, on its first ramp.
   if (!holder) holder = std::make_unique<output_ramp>();
@@ -34,8 +34,8 @@ void make_jump(output_ramp* r) {
 }  // namespace
 
 // Render.
-void start_linear_ramp(uint32_t time, std::unique_ptr<output_ramp>& holder, UPlug* output,
-                       float* variable, float target, int32_t count) {
+void start_linear_ramp(uint32_t time, std::unique_ptr<output_ramp>& holder, UPlug* output, float* variable,
+                       float target, int32_t count) {
   output_ramp* r = prepare(time, holder, output, variable, target);
   if (!r) return;
   if (count <= 0) return make_jump(r);
@@ -46,8 +46,8 @@ void start_linear_ramp(uint32_t time, std::unique_ptr<output_ramp>& holder, UPlu
 }
 
 // Render.
-void start_smooth_ramp(uint32_t time, std::unique_ptr<output_ramp>& holder, UPlug* output,
-                       float* variable, float target, int32_t count) {
+void start_smooth_ramp(uint32_t time, std::unique_ptr<output_ramp>& holder, UPlug* output, float* variable,
+                       float target, int32_t count) {
   output_ramp* r = prepare(time, holder, output, variable, target);
   if (!r) return;
   if (count <= 0) return make_jump(r);

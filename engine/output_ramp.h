@@ -25,8 +25,8 @@ struct output_ramp {
 
 // Render: a straight line from the variable's value to target over count samples.
 // A count of 0 or less jumps to the target.
-void start_linear_ramp(uint32_t time, std::unique_ptr<output_ramp>& holder, UPlug* output,
-                       float* variable, float target, int32_t count);
+void start_linear_ramp(uint32_t time, std::unique_ptr<output_ramp>& holder, UPlug* output, float* variable,
+                       float target, int32_t count);
 // Render: a cubic that leaves and arrives with zero slope.
-void start_smooth_ramp(uint32_t time, std::unique_ptr<output_ramp>& holder, UPlug* output,
-                       float* variable, float target, int32_t count);
+void start_smooth_ramp(uint32_t time, std::unique_ptr<output_ramp>& holder, UPlug* output, float* variable,
+                       float target, int32_t count);

@@ -5,7 +5,7 @@
 namespace {
 // Spare room past the end keeps routines that read a few samples ahead inside the allocation.
 constexpr int32_t kSpareFloats = 32 / sizeof(float);
-}
+}  // namespace
 
 USampBlock::USampBlock() : samples_(new float[kEngineBlockSize + kSpareFloats]()) {}
 

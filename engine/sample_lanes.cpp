@@ -21,7 +21,7 @@ bool wide_lanes_supported() {
 namespace sample_lanes_detail {
 std::atomic<bool> wide_lanes_on{wide_lanes_supported()};
 std::atomic<bool> voice_lanes_on{true};
-}
+}  // namespace sample_lanes_detail
 
 bool set_wide_lanes(bool on) {
   const bool now = on && wide_lanes_supported();

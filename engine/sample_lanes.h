@@ -31,7 +31,7 @@
 namespace sample_lanes_detail {
 extern std::atomic<bool> wide_lanes_on;
 extern std::atomic<bool> voice_lanes_on;
-}
+}  // namespace sample_lanes_detail
 
 // Render: whether the loops take their eight-lane code.
 inline bool wide_lanes_enabled() { return sample_lanes_detail::wide_lanes_on.load(std::memory_order_relaxed); }

@@ -172,18 +172,13 @@ void ug_base::process_block(int32_t count) {
 // Render.
 void ug_base::HandleEvent(ug_event* e) {
   switch (e->type) {
-    case UET_STAT_CHANGE:
-      handle_state_change(e);
-      break;
+    case UET_STAT_CHANGE: handle_state_change(e); break;
     case UET_RUN_FUNCTION:
       if (e->payload) static_cast<event_callback*>(e->payload)->Call();
       e->payload = nullptr;
       break;
-    case UET_UI_NOTIFY:
-      OnUiNotify(e->param, e->value);
-      break;
-    default:
-      break;
+    case UET_UI_NOTIFY: OnUiNotify(e->param, e->value); break;
+    default: break;
   }
 }
 
@@ -319,8 +314,8 @@ void ug_base::report_error(std::string_view text) {
   // A module without a document module, or not yet open, is named by its class.
   const std::string_view name = title_.empty() ? plain_class_name(typeid(*this).name()) : std::string_view(title_);
   char line[512];
-  const int n = std::snprintf(line, sizeof line, "%.*s : %.*s", static_cast<int>(name.size()),
-                              name.data(), static_cast<int>(text.size()), text.data());
+  const int n = std::snprintf(line, sizeof line, "%.*s : %.*s", static_cast<int>(name.size()), name.data(),
+                              static_cast<int>(text.size()), text.data());
   if (GetMaster() && n > 0)
     GetMaster()->ReportMessage(std::string_view(line, std::min<std::size_t>(n, sizeof line - 1)));
 }

@@ -135,8 +135,8 @@ class ug_base : public EventProcessor {
   // Render: calls fn on this module at time.
   template <class T>
   void run_at(uint32_t time, void (T::*fn)()) {
-    add_event(GetMaster()->GetEventPool().AcquireCallback(
-                  time, UET_RUN_FUNCTION, this, static_cast<event_callback::function>(fn)),
+    add_event(GetMaster()->GetEventPool().AcquireCallback(time, UET_RUN_FUNCTION, this,
+                                                          static_cast<event_callback::function>(fn)),
               true);
   }
   // Render.

@@ -109,14 +109,27 @@ ug_container::~ug_container() {
 }
 
 void ug_container::list_interface(std::vector<InterfaceObject>& rows) {
-  rows.push_back(plug_row("Spare").container_io().audio().storage(&spare_).value("0")
-      .flags(IO_RENAMEABLE | IO_AUTODUPLICATE | IO_TEMPLATE).help("Connection to a module inside"));
-  rows.push_back(plug_row("Polyphony").parameter().choice(&polyphony_).value("6").list("range 1,200")
-      .help("Limits the number of notes you can play at once. (Changes take effect next time you "
-            "re-start the sound)"));
-  rows.push_back(plug_row("MIDI Automation").parameter().boolean(&midi_automation_).value("0")
-      .help("Enables Automation of incoming MIDI Controllers to Knobs. Requires 'MIDI Automator' module "
-            "inside Container"));
+  rows.push_back(plug_row("Spare")
+                     .container_io()
+                     .audio()
+                     .storage(&spare_)
+                     .value("0")
+                     .flags(IO_RENAMEABLE | IO_AUTODUPLICATE | IO_TEMPLATE)
+                     .help("Connection to a module inside"));
+  rows.push_back(plug_row("Polyphony")
+                     .parameter()
+                     .choice(&polyphony_)
+                     .value("6")
+                     .list("range 1,200")
+                     .help("Limits the number of notes you can play at once. (Changes take effect next time you "
+                           "re-start the sound)"));
+  rows.push_back(
+      plug_row("MIDI Automation")
+          .parameter()
+          .boolean(&midi_automation_)
+          .value("0")
+          .help("Enables Automation of incoming MIDI Controllers to Knobs. Requires 'MIDI Automator' module "
+                "inside Container"));
 }
 
 ug_base* ug_container::add_module(std::unique_ptr<ug_base> module) {
@@ -370,8 +383,8 @@ void ug_container::dispatch_midi_controller(uint32_t time, int32_t controller, i
     const bool takes = !control->uses_parameter_number() || control->get_nrpn() == selected_.nrpn;
     if (takes && (controller == control->msb_controller() || controller == control->lsb_controller())) {
       AudioMasterInterface* master = control->GetMaster();
-      control->add_event(master->GetEventPool().Acquire(time, UET_CONTROLLER_AUTOMATION, controller, value, nullptr),
-                         true);
+      control->add_event(
+          master->GetEventPool().Acquire(time, UET_CONTROLLER_AUTOMATION, controller, value, nullptr), true);
     }
     control = next;
   }

@@ -13,10 +13,22 @@ bool is_parameter_number_controller(int32_t controller) { return controller == 9
 
 bool parameter_numbers::take(int32_t controller, int32_t value) {
   switch (controller) {
-    case 98: nrpn = with_low_bits(nrpn, value); rpn = -1; return true;
-    case 99: nrpn = with_high_bits(nrpn, value); rpn = -1; return true;
-    case 100: rpn = with_low_bits(rpn, value); nrpn = -1; return true;
-    case 101: rpn = with_high_bits(rpn, value); nrpn = -1; return true;
+    case 98:
+      nrpn = with_low_bits(nrpn, value);
+      rpn = -1;
+      return true;
+    case 99:
+      nrpn = with_high_bits(nrpn, value);
+      rpn = -1;
+      return true;
+    case 100:
+      rpn = with_low_bits(rpn, value);
+      nrpn = -1;
+      return true;
+    case 101:
+      rpn = with_high_bits(rpn, value);
+      nrpn = -1;
+      return true;
     default: return false;
   }
 }
@@ -37,19 +49,42 @@ std::unique_ptr<ug_base> ug_control::clone() {
 }
 
 void ug_control::list_interface(std::vector<InterfaceObject>& rows) {
-  rows.push_back(plug_row(PN_CHANNEL, "Channel").in().choice(&channel_).value("0").list(kMidiChannelList)
-      .flags(IO_POLYPHONIC_INPUT | IO_IGNORE_PROGRAM_CHANGE | IO_CONTROL_STANDARD).help("MIDI Channel"));
-  rows.push_back(plug_row(PN_MIDI_IN, "MIDI In").in().midi(&midi_in_).value("0").flags(IO_CONTROL_STANDARD)
-      .help("Use this to automate the control from a MIDI sequence"));
-  rows.push_back(plug_row(PN_MIDI_OUT, "MIDI Out").out().midi(&midi_out_).flags(IO_CONTROL_STANDARD)
-      .help("Sends MIDI controller messages when control is changed"));
-  rows.push_back(plug_row(PN_CONTROLLER_ID, "MIDI Controller ID").parameter().choice(&controller_number_).value("11")
-      .list(kMidiControllerList).flags(IO_POLYPHONIC_INPUT)
-      .help("Sets which MIDI controller this sends/responds to"));
-  rows.push_back(plug_row(PN_IGNORE_PROGRAM_CHANGE, "Ignore Program Change").parameter().boolean(&ignore_program_change_).value("0")
-      .help("Prevents this control responding to patch changes from 'Patch Select' module"));
-  rows.push_back(plug_row(PN_NRPN, "MIDI NRPN").parameter().choice(&nrpn_).value("0").list("range 0,16383")
-      .help("Used with Controller 99 and 101 to provide user definable controllers"));
+  rows.push_back(plug_row(PN_CHANNEL, "Channel")
+                     .in()
+                     .choice(&channel_)
+                     .value("0")
+                     .list(kMidiChannelList)
+                     .flags(IO_POLYPHONIC_INPUT | IO_IGNORE_PROGRAM_CHANGE | IO_CONTROL_STANDARD)
+                     .help("MIDI Channel"));
+  rows.push_back(plug_row(PN_MIDI_IN, "MIDI In")
+                     .in()
+                     .midi(&midi_in_)
+                     .value("0")
+                     .flags(IO_CONTROL_STANDARD)
+                     .help("Use this to automate the control from a MIDI sequence"));
+  rows.push_back(plug_row(PN_MIDI_OUT, "MIDI Out")
+                     .out()
+                     .midi(&midi_out_)
+                     .flags(IO_CONTROL_STANDARD)
+                     .help("Sends MIDI controller messages when control is changed"));
+  rows.push_back(plug_row(PN_CONTROLLER_ID, "MIDI Controller ID")
+                     .parameter()
+                     .choice(&controller_number_)
+                     .value("11")
+                     .list(kMidiControllerList)
+                     .flags(IO_POLYPHONIC_INPUT)
+                     .help("Sets which MIDI controller this sends/responds to"));
+  rows.push_back(plug_row(PN_IGNORE_PROGRAM_CHANGE, "Ignore Program Change")
+                     .parameter()
+                     .boolean(&ignore_program_change_)
+                     .value("0")
+                     .help("Prevents this control responding to patch changes from 'Patch Select' module"));
+  rows.push_back(plug_row(PN_NRPN, "MIDI NRPN")
+                     .parameter()
+                     .choice(&nrpn_)
+                     .value("0")
+                     .list("range 0,16383")
+                     .help("Used with Controller 99 and 101 to provide user definable controllers"));
 }
 
 ug_container* ug_control::automation_container() const {
@@ -77,18 +112,10 @@ void ug_control::process_block(int32_t count) {
 // Render.
 void ug_control::HandleEvent(ug_event* e) {
   switch (e->type) {
-    case UET_MIDI:
-      handle_midi(e->time, static_cast<uint32_t>(e->param));
-      break;
-    case UET_PROG_CHANGE:
-      on_program_change(static_cast<uint32_t>(-1), e->param);
-      break;
-    case UET_CONTROLLER_AUTOMATION:
-      take_controller_value(e->param, e->value);
-      break;
-    default:
-      ug_base::HandleEvent(e);
-      break;
+    case UET_MIDI: handle_midi(e->time, static_cast<uint32_t>(e->param)); break;
+    case UET_PROG_CHANGE: on_program_change(static_cast<uint32_t>(-1), e->param); break;
+    case UET_CONTROLLER_AUTOMATION: take_controller_value(e->param, e->value); break;
+    default: ug_base::HandleEvent(e); break;
   }
 }
 
@@ -100,12 +127,8 @@ void ug_control::OnUiNotify(int32_t code, int32_t value) {
       load_from_program(-1, true);
       send_midi_out();
       break;
-    case 2:
-      load_from_program(-1, false);
-      break;
-    default:
-      ug_base::OnUiNotify(code, value);
-      break;
+    case 2: load_from_program(-1, false); break;
+    default: ug_base::OnUiNotify(code, value); break;
   }
 }
 
@@ -142,7 +165,8 @@ void ug_control::send_controller(int32_t controller, int32_t value) {
   UPlug* out = get_plug(PN_MIDI_OUT);
   ug_container* container = automation_container();
   const auto send = [&](int32_t number, int32_t data) {
-    const uint32_t message = status | static_cast<uint32_t>(number) << 8 | static_cast<uint32_t>(data & 0x7F) << 16;
+    const uint32_t message =
+        status | static_cast<uint32_t>(number) << 8 | static_cast<uint32_t>(data & 0x7F) << 16;
     if (out->IsConnected()) midi_out_.Push({clock_, 0, message});
     if (container) container->forward_controller_out(clock_, message);
   };
@@ -174,8 +198,7 @@ void ug_control::handle_midi(uint32_t time, uint32_t message) {
   const int32_t d1 = static_cast<int32_t>(message >> 8 & 0x7F);
   const int32_t d2 = static_cast<int32_t>(message >> 16 & 0x7F);
   received_.take(d1, d2);
-  if (uses_parameter_number() && static_cast<uint16_t>(received_.nrpn) != static_cast<uint16_t>(nrpn_))
-    return;
+  if (uses_parameter_number() && static_cast<uint16_t>(received_.nrpn) != static_cast<uint16_t>(nrpn_)) return;
   take_controller_value(d1, d2);
 }
 

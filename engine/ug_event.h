@@ -24,7 +24,9 @@ enum : int32_t {
   UET_NOTE_ON = 7,
   UET_NOTE_OFF = 8,
   UET_VOICE_CUT = 9,
-  UET_PITCH_BEND = 10, UET_CHANNEL_PRESSURE = 11, UET_GLIDE = 12,  // a note source's master to its voices
+  UET_PITCH_BEND = 10,
+  UET_CHANNEL_PRESSURE = 11,
+  UET_GLIDE = 12,  // a note source's master to its voices
   UET_CONTROLLER_AUTOMATION = 15,
 };
 

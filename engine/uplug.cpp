@@ -16,8 +16,7 @@ UPlug::UPlug(ug_base* owner, const InterfaceObject& row)
       datatype(row.GetDatatype()) {
   if (row.GetFlags() & IO_POLYPHONIC_INPUT) flags |= PF_POLYPHONIC_INPUT;
   if (row.GetFlags() & IO_MANY_CONNECTIONS) flags |= PF_MANY_CONNECTIONS;
-  if (datatype == DT_MIDI && variable && IsOutput())
-    static_cast<midi_output*>(variable)->SetOwner(owner);
+  if (datatype == DT_MIDI && variable && IsOutput()) static_cast<midi_output*>(variable)->SetOwner(owner);
 }
 
 UPlug::UPlug(ug_base* owner, int32_t plug_direction, int32_t plug_datatype)
@@ -68,8 +67,7 @@ float* UPlug::GetSamplePointer() const {
 
 // Render.
 float UPlug::GetSample() const {
-  return GetSampleBlock()->GetValue(
-      static_cast<int32_t>(module->GetClock() - module->GetBlockStartTime()));
+  return GetSampleBlock()->GetValue(static_cast<int32_t>(module->GetClock() - module->GetBlockStartTime()));
 }
 
 // Render.

@@ -108,7 +108,7 @@ struct connector {
 
   // Engine start or GUI, never render: appends a new connector to both plugs' lists.
   static connector* make(UPlug* from, UPlug* to);
-  // Takes c out of both lists, tells a many-connection input's array, drops the receiving module's queued state changes that carry it
-  // and frees it.
+  // Takes c out of both lists, tells a many-connection input's array, drops the receiving module's queued state
+  // changes that carry it and frees it.
   static void remove(connector* c);
 };

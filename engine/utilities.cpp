@@ -11,17 +11,15 @@
 
 namespace {
 
-bool is_blank(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
 int32_t saturate_to_int32(int64_t value) {
-  return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
-                                                  std::numeric_limits<int32_t>::max()));
+  return static_cast<int32_t>(
+      std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 // Where the last path component starts; a '.' before it belongs to a folder name.
@@ -33,8 +31,7 @@ std::size_t last_component_start(std::string_view file_name) {
 
 std::size_t extension_dot(std::string_view file_name) {
   const std::size_t dot = file_name.rfind('.');
-  if (dot == std::string_view::npos || dot < last_component_start(file_name))
-    return std::string_view::npos;
+  if (dot == std::string_view::npos || dot < last_component_start(file_name)) return std::string_view::npos;
   return dot;
 }
 
@@ -76,7 +73,6 @@ std::string_view trim_blanks(std::string_view text) {
   while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
   return text;
 }
-
 
 std::array<std::string, 128>& controller_table() {
   static std::array<std::string, 128> table;
@@ -153,8 +149,7 @@ double string_to_float(std::string_view text) {
   }
 
   double value = 0.0;
-  const auto result = std::from_chars(text.data() + start, text.data() + i, value,
-                                      std::chars_format::general);
+  const auto result = std::from_chars(text.data() + start, text.data() + i, value, std::chars_format::general);
   if (result.ec == std::errc::result_out_of_range)
     value = order + exponent > 0 ? std::numeric_limits<double>::infinity() : 0.0;
   return negative ? -value : value;
@@ -260,17 +255,11 @@ std::string enum_text_of_value(std::string_view list_spec, int32_t value) {
   return found;
 }
 
-void midi_14bit_set_low(int16_t& value, int part) {
-  value = static_cast<int16_t>((value & 0x3F80) + part);
-}
+void midi_14bit_set_low(int16_t& value, int part) { value = static_cast<int16_t>((value & 0x3F80) + part); }
 
-void midi_14bit_set_low(uint16_t& value, int part) {
-  value = static_cast<uint16_t>((value & 0x3F80) + part);
-}
+void midi_14bit_set_low(uint16_t& value, int part) { value = static_cast<uint16_t>((value & 0x3F80) + part); }
 
-void midi_14bit_set_high(int16_t& value, int part) {
-  value = static_cast<int16_t>((part << 7) + (value & 0x7F));
-}
+void midi_14bit_set_high(int16_t& value, int part) { value = static_cast<int16_t>((part << 7) + (value & 0x7F)); }
 
 void midi_14bit_set_high(uint16_t& value, int part) {
   value = static_cast<uint16_t>((part << 7) + (value & 0x7F));

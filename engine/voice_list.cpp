@@ -15,9 +15,8 @@ bool is_voice_module(const ug_base* m) { return m->HasFlag(UGF_POLYPHONIC) && !m
 void resume_at(ug_base* m, uint32_t time) {
   m->resume();
   AudioMasterInterface* master = m->GetMaster();
-  const uint32_t start = std::min(time, master->GetPieceEnd(), [](uint32_t a, uint32_t b) {
-    return sample_time_before(a, b);
-  });
+  const uint32_t start =
+      std::min(time, master->GetPieceEnd(), [](uint32_t a, uint32_t b) { return sample_time_before(a, b); });
   if (sample_time_before(m->GetClock(), start)) m->SetClock(start);
 }
 
@@ -31,7 +30,8 @@ ug_base* Voice::AddModule(std::unique_ptr<ug_base> module) {
     note_source = m;
   } else {
     m->report_error(
-        "You have several 'MidiToCv', 'Soundfont Player', or 'Drum Trigger' modules together. Put each in it's own "
+        "You have several 'MidiToCv', 'Soundfont Player', or 'Drum Trigger' modules together. Put each in it's "
+        "own "
         "container.");
     if (auto* master = dynamic_cast<RvAudioMaster*>(m->GetMaster())) master->RequestRestart();
   }
@@ -61,13 +61,14 @@ void VoiceList::send_note_event(Voice& v, uint32_t time, int32_t type, int16_t c
                                 int16_t velocity) {
   ug_base* source = v.note_source;
   if (!source || !source->GetMaster()) return;
-  source->add_event(source->GetMaster()->GetEventPool().Acquire(time, type, channel,
-                                                                note_event_value(note, velocity), nullptr),
-                    true);
+  source->add_event(
+      source->GetMaster()->GetEventPool().Acquire(time, type, channel, note_event_value(note, velocity), nullptr),
+      true);
 }
 
 // Render.
-int32_t VoiceList::NoteOn(uint32_t time, int16_t channel, int16_t note, int16_t velocity, int32_t requested_voice) {
+int32_t VoiceList::NoteOn(uint32_t time, int16_t channel, int16_t note, int16_t velocity,
+                          int32_t requested_voice) {
   int32_t index = requested_voice;
   if (index < 0) {
     if (voices_[0]->note == 0) {
@@ -88,9 +89,11 @@ int32_t VoiceList::NoteOn(uint32_t time, int16_t channel, int16_t note, int16_t 
           v.note_off_time = static_cast<int32_t>(time);
           send_note_event(v, time, UET_VOICE_CUT, channel, note, kCutVelocity);
         }
-        if (sample_time_before(static_cast<uint32_t>(v.note_on_time), static_cast<uint32_t>(oldest_on->note_on_time)))
+        if (sample_time_before(static_cast<uint32_t>(v.note_on_time),
+                               static_cast<uint32_t>(oldest_on->note_on_time)))
           oldest_on = &v;
-        if (v.note_off_time != Voice::kNoteHeld && (!oldest_off || released_earlier(v, *oldest_off))) oldest_off = &v;
+        if (v.note_off_time != Voice::kNoteHeld && (!oldest_off || released_earlier(v, *oldest_off)))
+          oldest_off = &v;
       }
       if (voices_in_play_ < std::min(polyphony_limit, voice_count())) index = voices_in_play_++;
       else index = (oldest_off ? oldest_off : oldest_on)->voice_number;

@@ -40,7 +40,9 @@ class CViewHost : public CWndOb {
   ~CViewHost() override;
 
   int GetViewType() override { return view_type_; }
-  std::unique_ptr<it_visual_ob> NewChildIterator() override { return std::make_unique<it_visual_ob_list>(children_); }
+  std::unique_ptr<it_visual_ob> NewChildIterator() override {
+    return std::make_unique<it_visual_ob_list>(children_);
+  }
   void Show() override;
 
  private:

@@ -83,15 +83,11 @@ void CGroup::SetRect(ui::rect& r) {
   }
   const visual_size min = GetMinSize();
   const int32_t extra_width = r.width() - min.cx;
-  if (extra_width < 0)
-    r.right = r.left + min.cx;
-  else if (stretch_column >= 0)
-    column_widths_[stretch_column] += extra_width;
+  if (extra_width < 0) r.right = r.left + min.cx;
+  else if (stretch_column >= 0) column_widths_[stretch_column] += extra_width;
   const int32_t extra_height = r.height() - min.cy;
-  if (extra_height < 0)
-    r.bottom = r.top + min.cy;
-  else if (stretch_row >= 0)
-    row_heights_[stretch_row] += extra_height;
+  if (extra_height < 0) r.bottom = r.top + min.cy;
+  else if (stretch_row >= 0) row_heights_[stretch_row] += extra_height;
   CPaintObject::SetRect(r);
   for (const cell& c : cells_) {
     const visual_size size = c.object->GetMinSize();
@@ -101,14 +97,10 @@ void CGroup::SetRect(ui::rect& r) {
     int32_t y = 0;
     int32_t w = size.cx;
     int32_t h = size.cy;
-    if (c.object->HasFlags(kVisualStretchWidth))
-      w = column_width;
-    else if (c.object->HasFlags(kVisualCentred))
-      x = (column_width - w) / 2;
-    if (c.object->HasFlags(kVisualStretchHeight))
-      h = row_height;
-    else
-      y = (row_height - h) / 2;
+    if (c.object->HasFlags(kVisualStretchWidth)) w = column_width;
+    else if (c.object->HasFlags(kVisualCentred)) x = (column_width - w) / 2;
+    if (c.object->HasFlags(kVisualStretchHeight)) h = row_height;
+    else y = (row_height - h) / 2;
     x += sum_before(column_widths_, column_gap_, c.column);
     y += sum_before(row_heights_, row_gap_, c.row);
     c.object->SetRectTo({x, y, x + w, y + h});
@@ -139,10 +131,8 @@ void CGroup::Paint(ui::canvas& dc) {
 
 void CGroup::TakeFocus() {
   // Shift+TAB comes into the container at its end.
-  if (CVisualOb* child = end_of_tab_order(children_, (HeldKeys() & kKeyShift) != 0))
-    child->TakeFocus();
-  else
-    CPaintObject::TakeFocus();
+  if (CVisualOb* child = end_of_tab_order(children_, (HeldKeys() & kKeyShift) != 0)) child->TakeFocus();
+  else CPaintObject::TakeFocus();
 }
 
 GroupLoose::~GroupLoose() {
@@ -172,10 +162,8 @@ void GroupLoose::SetRect(ui::rect& r) {
 
 void GroupLoose::TakeFocus() {
   // Shift+TAB comes into the container at its end.
-  if (CVisualOb* child = end_of_tab_order(children_, (HeldKeys() & kKeyShift) != 0))
-    child->TakeFocus();
-  else
-    CPaintObject::TakeFocus();
+  if (CVisualOb* child = end_of_tab_order(children_, (HeldKeys() & kKeyShift) != 0)) child->TakeFocus();
+  else CPaintObject::TakeFocus();
 }
 
 void GroupLoose::NormaliseOrigin() {

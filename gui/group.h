@@ -83,7 +83,9 @@ class GroupLoose : public CPaintObject {
   void SetRect(ui::rect& r) override;
   // As a grid's.
   void TakeFocus() override;
-  std::unique_ptr<it_visual_ob> NewChildIterator() override { return std::make_unique<it_visual_ob_list>(children_); }
+  std::unique_ptr<it_visual_ob> NewChildIterator() override {
+    return std::make_unique<it_visual_ob_list>(children_);
+  }
   // Moves the children so that the smallest left and top become 0 (by at most 999).
   void NormaliseOrigin();
 
@@ -102,7 +104,9 @@ class CBorder : public CPaintObject {
   void SetRect(ui::rect& r) override;
   // The frame, except on the panel.
   void Paint(ui::canvas& dc) override;
-  std::unique_ptr<it_visual_ob> NewChildIterator() override { return std::make_unique<it_visual_ob_single>(child_); }
+  std::unique_ptr<it_visual_ob> NewChildIterator() override {
+    return std::make_unique<it_visual_ob_single>(child_);
+  }
 
   static constexpr ui::colour kShadowColour = 0xff808080u;
   static constexpr ui::colour kLightColour = 0xffb4b4b4u;

@@ -46,10 +46,8 @@ CMyView::~CMyView() {
 void CMyView::WatchContainer(bool on) {
   if (!container_ || watching_ == on) return;
   watching_ = on;
-  if (on)
-    container_->AddWatcher(this);
-  else
-    container_->RemoveWatcher(this);
+  if (on) container_->AddWatcher(this);
+  else container_->RemoveWatcher(this);
 }
 
 void CMyView::SetContainer(CContainer* container) {
@@ -104,9 +102,7 @@ void CMyView::OnNotify(Notifier* source, int code, intptr_t data) {
       watching_ = false;
       container_ = nullptr;
       return;
-    case kNotifyInvalidateView:
-      Invalidate();
-      return;
+    case kNotifyInvalidateView: Invalidate(); return;
     case kNotifyChildChanged:
       if (CVisualOb* visual = FindVisualOf(reinterpret_cast<const CDocOb*>(data));
           visual && visual->HasFlags(kVisualShown)) {
@@ -115,9 +111,7 @@ void CMyView::OnNotify(Notifier* source, int code, intptr_t data) {
         visual->BringToFront();
       }
       return;
-    case kNotifyChildAdded:
-      AddVisualOf(reinterpret_cast<CDocOb*>(data), true);
-      return;
+    case kNotifyChildAdded: AddVisualOf(reinterpret_cast<CDocOb*>(data), true); return;
     case kNotifyRemoving:
       // Several visuals may show one object (none should, but none may outlive it).
       while (CVisualOb* visual = FindVisualOf(reinterpret_cast<const CDocOb*>(data))) {
@@ -134,8 +128,7 @@ void CMyView::OnNotify(Notifier* source, int code, intptr_t data) {
       }
       Invalidate();
       return;
-    default:
-      return;
+    default: return;
   }
 }
 
@@ -156,7 +149,8 @@ SkinInfo* CMyView::GetSkin() {
 void CMyView::LoadBackground() {
   background_ = nullptr;
   if (view_type_ != kViewPanel) return;
-  if (SkinInfo* skin = GetSkin()) background_ = skin::get_bitmap(*skin, kBackgroundBitmap, messages_of(container_));
+  if (SkinInfo* skin = GetSkin())
+    background_ = skin::get_bitmap(*skin, kBackgroundBitmap, messages_of(container_));
 }
 
 void CMyView::Show() {

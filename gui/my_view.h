@@ -37,7 +37,9 @@ class CMyView : public CPaintObject {
   int GetGridSize() override;
   int GetViewType() override { return view_type_; }
   SkinInfo* GetSkin() override;
-  std::unique_ptr<it_visual_ob> NewChildIterator() override { return std::make_unique<it_visual_ob_list>(children_); }
+  std::unique_ptr<it_visual_ob> NewChildIterator() override {
+    return std::make_unique<it_visual_ob_list>(children_);
+  }
   // "About..." when the document carries an info text.
   void FillContextMenu(ui::menu& menu, int x, int y) override;
   void OnCommand(int id, int x, int y) override;

@@ -40,10 +40,8 @@ void repeat_piece(const CAnimBitmap& bitmap, ui::canvas& dc, bool horizontal, in
   if (shown_from > from) from += (shown_from - from) / length * length;
   for (int32_t at = from; at < shown_to; at += length) {
     const int32_t piece = std::min(length, to - at);
-    if (horizontal)
-      skin::draw(bitmap, dc, at, across, piece, thickness, source_x, source_y);
-    else
-      skin::draw(bitmap, dc, across, at, thickness, piece, source_x, source_y);
+    if (horizontal) skin::draw(bitmap, dc, at, across, piece, thickness, source_x, source_y);
+    else skin::draw(bitmap, dc, across, at, thickness, piece, source_x, source_y);
   }
 }
 
@@ -166,7 +164,8 @@ void CPortalWnd::OnDocObGone() {
 }
 
 SkinInfo* CPortalWnd::GetSkin() {
-  if (auto* container = dynamic_cast<CContainer*>(target_)) return skin::find_skin(container->GetSkin(), messages_of(*this));
+  if (auto* container = dynamic_cast<CContainer*>(target_))
+    return skin::find_skin(container->GetSkin(), messages_of(*this));
   return CPaintObject::GetSkin();
 }
 
@@ -180,7 +179,8 @@ void CPortalWnd::WatchContainer(CContainer* container) {
 void CPortalWnd::PlaceContent() {
   if (!content_) return;
   ui::rect r = GetLocalRect();
-  content_->SetRectTo({r.left + 4, r.top + 4, std::max(r.right - 4, r.left + 4), std::max(r.bottom - 4, r.top + 4)});
+  content_->SetRectTo(
+      {r.left + 4, r.top + 4, std::max(r.right - 4, r.left + 4), std::max(r.bottom - 4, r.top + 4)});
 }
 
 void CPortalWnd::Release() {
@@ -214,14 +214,9 @@ void CPortalWnd::Show() {
     target_->BuildClientView(*this);
     if (auto* frame = dynamic_cast<ScrollDecorator*>(content_)) {
       switch (portal_->GetScrollBarMode()) {
-        case CPortal::kScrollAuto:
-          frame->SetSizeMode(ScrollDecorator::kSizeChildren);
-          break;
-        case CPortal::kScrollNone:
-          frame->SetSizeMode(ScrollDecorator::kSizeFrame);
-          break;
-        default:
-          break;
+        case CPortal::kScrollAuto: frame->SetSizeMode(ScrollDecorator::kSizeChildren); break;
+        case CPortal::kScrollNone: frame->SetSizeMode(ScrollDecorator::kSizeFrame); break;
+        default: break;
       }
     }
     if (content_) content_->SetFlags(kVisualOwned, true);

@@ -56,7 +56,9 @@ class CPortalWnd : public CPaintObject {
   CVisualOb* GetContent() const { return content_; }
 
   SkinInfo* GetSkin() override;
-  std::unique_ptr<it_visual_ob> NewChildIterator() override { return std::make_unique<it_visual_ob_single>(content_); }
+  std::unique_ptr<it_visual_ob> NewChildIterator() override {
+    return std::make_unique<it_visual_ob_single>(content_);
+  }
   CDocOb* GetDocOb() override;
   void Show() override;
   void Hide() override;

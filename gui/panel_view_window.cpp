@@ -88,9 +88,7 @@ void CRavelcordViewVST::on_mouse(ui::mouse_event event, uint32_t key_flags, ui::
   ui::window* own = GetCWnd();
   const bool captured = own && own->tree().capture() == own;
   switch (event) {
-    case ui::mouse_event::left_down:
-      RouteLButtonDown(key_flags, p.x, p.y);
-      return;
+    case ui::mouse_event::left_down: RouteLButtonDown(key_flags, p.x, p.y); return;
     case ui::mouse_event::move:
       if (captured) RouteMouseMove(key_flags, p.x, p.y);
       return;

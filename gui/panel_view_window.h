@@ -31,7 +31,9 @@ class CRavelcordViewBase : public CWndOb {
 
   ui::window* GetHostWnd() override { return GetCWnd(); }
   SkinInfo* GetSkin() override;
-  std::unique_ptr<it_visual_ob> NewChildIterator() override { return std::make_unique<it_visual_ob_single>(content_); }
+  std::unique_ptr<it_visual_ob> NewChildIterator() override {
+    return std::make_unique<it_visual_ob_single>(content_);
+  }
   int GetViewType() override { return view_type_; }
   CDocOb* GetDocOb() override { return object_; }
   // Makes the window on the parent tree at 0,0 with the view's size and shows the tree.

@@ -11,9 +11,7 @@ constexpr uint32_t kSpace = ' ';
 
 }  // namespace
 
-ScrollDecorator::ScrollDecorator() {
-  SetFlags(kVisualStretchWidth | kVisualOwned | kVisualStretchHeight, true);
-}
+ScrollDecorator::ScrollDecorator() { SetFlags(kVisualStretchWidth | kVisualOwned | kVisualStretchHeight, true); }
 
 ScrollDecorator::~ScrollDecorator() { ScrollDecorator::Hide(); }
 
@@ -71,7 +69,8 @@ void ScrollDecorator::SetScrollPos(int32_t x, int32_t y) {
   content_->OffsetWindows(old.x - x, old.y - y);
   ui::window* window = GetCWnd();
   window->tree().invalidate(window);
-  if (ui::canvas* screen = window->tree().screen()) window->tree().paint_now(window, window->client_rect(), *screen);
+  if (ui::canvas* screen = window->tree().screen())
+    window->tree().paint_now(window, window->client_rect(), *screen);
   content_->OnNotify(nullptr, kNotifyScrollOrigin, reinterpret_cast<intptr_t>(&position_));
 }
 
@@ -81,30 +80,17 @@ void ScrollDecorator::OnScroll(Bar bar, int code, int32_t thumb_position) {
   const int32_t current = bar == kHorizontal ? position_.x : position_.y;
   int32_t step = 0;
   switch (code) {
-    case kLineUp:
-      step = -kLineStep;
-      break;
-    case kLineDown:
-      step = kLineStep;
-      break;
-    case kPageUp:
-      step = -(b.maximum - limit);
-      break;
-    case kPageDown:
-      step = b.maximum - limit;
-      break;
-    case kThumbTrack:
-      step = thumb_position - current;
-      break;
-    default:
-      return;
+    case kLineUp: step = -kLineStep; break;
+    case kLineDown: step = kLineStep; break;
+    case kPageUp: step = -(b.maximum - limit); break;
+    case kPageDown: step = b.maximum - limit; break;
+    case kThumbTrack: step = thumb_position - current; break;
+    default: return;
   }
   step = std::clamp(current + step, 0, std::max(limit, 0)) - current;
   if (step == 0) return;
-  if (bar == kHorizontal)
-    SetScrollPos(current + step, position_.y);
-  else
-    SetScrollPos(position_.x, current + step);
+  if (bar == kHorizontal) SetScrollPos(current + step, position_.y);
+  else SetScrollPos(position_.x, current + step);
 }
 
 void ScrollDecorator::OnMouseWheel(int32_t delta) {
@@ -198,8 +184,8 @@ ScrollDecorator::thumb_span ScrollDecorator::ThumbOf(Bar bar) {
   const ui::rect track = TrackOf(bar);
   const int32_t length = (bar == kHorizontal ? track.width() : track.height()) - 2 * kBarSize;
   if (length <= 0 || b.maximum <= 0) return {kBarSize, kBarSize};
-  const int32_t size = std::clamp<int32_t>(static_cast<int32_t>(int64_t{length} * std::max(b.page, 1) / (b.maximum + 1)),
-                                           kBarSize / 2, length);
+  const int32_t size = std::clamp<int32_t>(
+      static_cast<int32_t>(int64_t{length} * std::max(b.page, 1) / (b.maximum + 1)), kBarSize / 2, length);
   const int32_t pos = bar == kHorizontal ? position_.x : position_.y;
   const int32_t limit = b.limit();
   const int32_t at = kBarSize + (limit > 0 ? static_cast<int32_t>(int64_t{length - size} * pos / limit) : 0);
@@ -213,7 +199,8 @@ void ScrollDecorator::PaintBar(ui::canvas& dc, Bar bar) {
   const thumb_span thumb = ThumbOf(bar);
   if (thumb.end <= thumb.begin) return;
   if (bar == kHorizontal)
-    dc.fill_rect({track.left + thumb.begin, track.top + 2, track.left + thumb.end, track.bottom - 2}, kThumbColour);
+    dc.fill_rect({track.left + thumb.begin, track.top + 2, track.left + thumb.end, track.bottom - 2},
+                 kThumbColour);
   else
     dc.fill_rect({track.left + 2, track.top + thumb.begin, track.right - 2, track.top + thumb.end}, kThumbColour);
 }
@@ -223,14 +210,10 @@ void ScrollDecorator::PressBar(Bar bar, ui::point p) {
   const int32_t along = bar == kHorizontal ? p.x - track.left : p.y - track.top;
   const int32_t length = bar == kHorizontal ? track.width() : track.height();
   const thumb_span thumb = ThumbOf(bar);
-  if (along < kBarSize)
-    OnScroll(bar, kLineUp, 0);
-  else if (along >= length - kBarSize)
-    OnScroll(bar, kLineDown, 0);
-  else if (along < thumb.begin)
-    OnScroll(bar, kPageUp, 0);
-  else if (along >= thumb.end)
-    OnScroll(bar, kPageDown, 0);
+  if (along < kBarSize) OnScroll(bar, kLineUp, 0);
+  else if (along >= length - kBarSize) OnScroll(bar, kLineDown, 0);
+  else if (along < thumb.begin) OnScroll(bar, kPageUp, 0);
+  else if (along >= thumb.end) OnScroll(bar, kPageDown, 0);
   else if (GetCWnd()) {
     // On the thumb: it follows the mouse until the button comes up.
     thumb_drag_ = {bar, along - thumb.begin};
@@ -242,7 +225,8 @@ void ScrollDecorator::DragThumb(ui::point p) {
   const Bar bar = thumb_drag_.bar;
   const ui::rect track = TrackOf(bar);
   const thumb_span thumb = ThumbOf(bar);
-  const int32_t travel = (bar == kHorizontal ? track.width() : track.height()) - 2 * kBarSize - (thumb.end - thumb.begin);
+  const int32_t travel =
+      (bar == kHorizontal ? track.width() : track.height()) - 2 * kBarSize - (thumb.end - thumb.begin);
   const int32_t limit = bars_[bar].limit();
   if (travel <= 0 || limit <= 0) return;
   const int32_t at = (bar == kHorizontal ? p.x - track.left : p.y - track.top) - thumb_drag_.grab - kBarSize;
@@ -256,10 +240,8 @@ void ScrollDecorator::on_mouse(ui::mouse_event event, uint32_t key_flags, ui::po
   switch (event) {
     case ui::mouse_event::left_down: {
       if (!ui::contains(area, p) && !HoldsCapture()) {
-        if (bars_[kVertical].shown && p.x >= area.right && p.y < area.bottom)
-          PressBar(kVertical, p);
-        else if (bars_[kHorizontal].shown && p.y >= area.bottom && p.x < area.right)
-          PressBar(kHorizontal, p);
+        if (bars_[kVertical].shown && p.x >= area.right && p.y < area.bottom) PressBar(kVertical, p);
+        else if (bars_[kHorizontal].shown && p.y >= area.bottom && p.x < area.right) PressBar(kHorizontal, p);
         return;
       }
       last_mouse_ = p;

@@ -63,7 +63,9 @@ class ScrollDecorator : public CWndOb {
   void Hide() override;
   void SetRect(ui::rect& r) override;
   visual_size GetMinSize() override;
-  std::unique_ptr<it_visual_ob> NewChildIterator() override { return std::make_unique<it_visual_ob_single>(content_); }
+  std::unique_ptr<it_visual_ob> NewChildIterator() override {
+    return std::make_unique<it_visual_ob_single>(content_);
+  }
   ui::point AutoScroll(ui::point p) override;
   ui::point GetScrollOrigin() override { return position_; }
 

@@ -30,7 +30,8 @@ std::vector<std::string_view> settings_words(std::string_view rest) {
     words.push_back(word);
     if (word.size() == rest.size()) break;
     rest.remove_prefix(at + 1);
-    while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t' || rest.front() == '\r')) rest.remove_prefix(1);
+    while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t' || rest.front() == '\r'))
+      rest.remove_prefix(1);
   }
   return words;
 }
@@ -151,13 +152,15 @@ bool draw(const CSkinBitmap& bitmap, ui::canvas& target, int32_t x, int32_t y, i
   if (sy < 0) dy -= sy, h += sy, sy = 0;
   w = std::min<int64_t>(w, int64_t{bitmap.GetWidth()} - sx);
   h = std::min<int64_t>(h, int64_t{bitmap.GetHeight()} - sy);
-  if (w <= 0 || h <= 0 || dx > INT32_MAX || dy > INT32_MAX || dx + w <= INT32_MIN || dy + h <= INT32_MIN) return true;
+  if (w <= 0 || h <= 0 || dx > INT32_MAX || dy > INT32_MAX || dx + w <= INT32_MIN || dy + h <= INT32_MIN)
+    return true;
   const ui::rect clip = target.clip_box();
   const int64_t left = std::max<int64_t>(dx, clip.left), top = std::max<int64_t>(dy, clip.top);
   const int64_t right = std::min<int64_t>(dx + w, clip.right), bottom = std::min<int64_t>(dy + h, clip.bottom);
   if (right <= left || bottom <= top) return true;
   // The visible block as a premultiplied canvas: alpha 255 minus the transparency.
-  const int32_t block_width = static_cast<int32_t>(right - left), block_height = static_cast<int32_t>(bottom - top);
+  const int32_t block_width = static_cast<int32_t>(right - left),
+                block_height = static_cast<int32_t>(bottom - top);
   ui::canvas block(block_width, block_height);
   const int32_t picture_width = bitmap.GetWidth();
   for (int32_t row = 0; row < block_height; ++row) {
@@ -168,7 +171,8 @@ bool draw(const CSkinBitmap& bitmap, ui::canvas& target, int32_t x, int32_t y, i
       to[col] = (255 - (word & 0xFF)) << 24 | red_of(word) << 16 | green_of(word) << 8 | blue_of(word);
     }
   }
-  target.alpha_blend(static_cast<int32_t>(left), static_cast<int32_t>(top), block_width, block_height, block, 0, 0);
+  target.alpha_blend(static_cast<int32_t>(left), static_cast<int32_t>(top), block_width, block_height, block, 0,
+                     0);
   return true;
 }
 
@@ -184,9 +188,11 @@ void draw_tiled(const CAnimBitmap& bitmap, ui::canvas& target, const ui::rect& a
   const int64_t left = round_down(clipped.left, tile_width), top = round_down(clipped.top, tile_height);
   // Each copy is cut to the area, as painting is cut to the part being repainted.
   for (int64_t ty = top; ty < clipped.bottom; ty += tile_height) {
-    const int64_t y0 = std::max<int64_t>(ty, clipped.top), y1 = std::min<int64_t>(ty + tile_height, clipped.bottom);
+    const int64_t y0 = std::max<int64_t>(ty, clipped.top),
+                  y1 = std::min<int64_t>(ty + tile_height, clipped.bottom);
     for (int64_t tx = left; tx < clipped.right; tx += tile_width) {
-      const int64_t x0 = std::max<int64_t>(tx, clipped.left), x1 = std::min<int64_t>(tx + tile_width, clipped.right);
+      const int64_t x0 = std::max<int64_t>(tx, clipped.left),
+                    x1 = std::min<int64_t>(tx + tile_width, clipped.right);
       draw(bitmap, target, static_cast<int32_t>(x0), static_cast<int32_t>(y0), static_cast<int32_t>(x1 - x0),
            static_cast<int32_t>(y1 - y0), static_cast<int32_t>(x0 - tx), static_cast<int32_t>(y0 - ty));
     }

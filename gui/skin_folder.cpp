@@ -11,9 +11,9 @@
 #include "core/skin_info.h"
 #include "core/skin_list.h"
 #include "engine/engine_owner.h"
+#include "gui/skin_bitmap_io.h"
 #include "gui/skin_default.h"
 #include "gui/skin_global_txt.h"
-#include "gui/skin_bitmap_io.h"
 #include "platform/os/message_service.h"
 #include "platform/os/module_path.h"
 #include "platform/ui/canvas.h"
@@ -100,7 +100,8 @@ const std::vector<std::string>& installed_faces() {
   static const std::vector<std::string> faces = [] {
     std::vector<std::string> list{"Arial", "Times New Roman", "Courier New", "System"};
     for (std::string& name : ui::installed_font_families())
-      if (std::none_of(list.begin(), list.end(), [&](const std::string& f) { return equal_ignoring_case(f, name); }))
+      if (std::none_of(list.begin(), list.end(),
+                       [&](const std::string& f) { return equal_ignoring_case(f, name); }))
         list.push_back(std::move(name));
     return list;
   }();

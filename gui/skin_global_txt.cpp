@@ -70,7 +70,7 @@ std::vector<std::string> split_global_txt_line(std::string_view rest) {
 }
 
 std::vector<std::unique_ptr<SkinFontInfo>> parse_global_txt(std::string_view text,
-                                                             const std::vector<std::string>& installed_faces) {
+                                                            const std::vector<std::string>& installed_faces) {
   std::vector<std::unique_ptr<SkinFontInfo>> categories;
   if (text.size() > kGlobalTxtMaxBytes) text = text.substr(0, kGlobalTxtMaxBytes);
   // Property lines before the first category change this one, which is dropped.

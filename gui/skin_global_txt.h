@@ -34,6 +34,6 @@ std::vector<std::string> split_global_txt_line(std::string_view line);
 // The categories the text defines, in file order. installed_faces are the face names a
 // "font-family" line may choose from (compared case-insensitively, spelled as listed).
 std::vector<std::unique_ptr<SkinFontInfo>> parse_global_txt(std::string_view text,
-                                                             const std::vector<std::string>& installed_faces);
+                                                            const std::vector<std::string>& installed_faces);
 
 }  // namespace skin

@@ -22,15 +22,15 @@ CTabBox::~CTabBox() {
   place_.NotifyContainer(kNotifyRemoving, this);
 }
 
-std::unique_ptr<CDocOb> CTabBox::CreateInstance(const Module_Info* type) { return std::make_unique<CTabBox>(type); }
+std::unique_ptr<CDocOb> CTabBox::CreateInstance(const Module_Info* type) {
+  return std::make_unique<CTabBox>(type);
+}
 
 void CTabBox::Watch(ContainerServices* container, bool on) {
   CUG* module = container ? container->AsModule() : nullptr;
   if (!module) return;
-  if (on)
-    module->AddWatcher(&child_watch_);
-  else
-    module->RemoveWatcher(&child_watch_);
+  if (on) module->AddWatcher(&child_watch_);
+  else module->RemoveWatcher(&child_watch_);
 }
 
 void CTabBox::SetContainer(ContainerServices* container) {
@@ -118,6 +118,7 @@ void CTabBox::RebuildTabs(const TextWidth& text_width) {
 void CTabBox::AddTagged(CDocOb* object, int32_t tab) { tagged_.push_back({object, tab}); }
 
 void CTabBox::RemoveTagged(const CDocOb* object) {
-  auto at = std::find_if(tagged_.begin(), tagged_.end(), [&](const tagedDocObject& t) { return t.object == object; });
+  auto at =
+      std::find_if(tagged_.begin(), tagged_.end(), [&](const tagedDocObject& t) { return t.object == object; });
   if (at != tagged_.end()) tagged_.erase(at);
 }

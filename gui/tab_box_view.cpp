@@ -180,7 +180,8 @@ void CTabBoxWnd::Show() {
   WatchContainer(box_->GetContainer());
   const auto placed = [this](const CDocOb* doc) {
     const auto& tagged = box_->GetTagged();
-    return doc && std::any_of(tagged.begin(), tagged.end(), [&](const tagedDocObject& t) { return t.object == doc; });
+    return doc &&
+           std::any_of(tagged.begin(), tagged.end(), [&](const tagedDocObject& t) { return t.object == doc; });
   };
   // The panel made the placed objects as ordinary ones: the box shows them instead.
   for (CVisualOb* child : parent->Children()) {

@@ -9,7 +9,9 @@ CPlugin::CPlugin(const Module_Info* type) : CUG(type) {
   if (type) unique_id_ = type->GetUniqueId();
 }
 
-std::unique_ptr<CDocOb> CPlugin::CreateInstance(const Module_Info* type) { return std::make_unique<CPlugin>(type); }
+std::unique_ptr<CDocOb> CPlugin::CreateInstance(const Module_Info* type) {
+  return std::make_unique<CPlugin>(type);
+}
 
 void CPlugin::Serialize(CArchive& ar) {
   CUG::Serialize(ar);

@@ -39,7 +39,6 @@
 #include "hosting/ug_vst_plugin.h"
 #include "hosting/vst_plugin_doc.h"
 #include "modules/control/ufreq_resp.h"
-#include "modules/control/uthrasher.h"
 #include "modules/control/ug_combobox.h"
 #include "modules/control/ug_comparator.h"
 #include "modules/control/ug_cv_midi.h"
@@ -91,6 +90,7 @@
 #include "modules/control/ug_vst_in.h"
 #include "modules/control/ug_vst_out.h"
 #include "modules/control/ug_wave_shaper.h"
+#include "modules/control/uthrasher.h"
 #include "modules/sound/adsr.h"
 #include "modules/sound/clipper.h"
 #include "modules/sound/cross_fade.h"
@@ -100,9 +100,9 @@
 #include "modules/sound/filter_allpass.h"
 #include "modules/sound/filter_eq_parametric.h"
 #include "modules/sound/filter_ladder.h"
-#include "modules/sound/freq_anal.h"
 #include "modules/sound/filter_one_pole.h"
 #include "modules/sound/filter_sv.h"
+#include "modules/sound/freq_anal.h"
 #include "modules/sound/osc_sf.h"
 #include "modules/sound/oscillator.h"
 #include "modules/sound/oscillator_older.h"
@@ -147,28 +147,32 @@ constexpr module_type_row kModuleTable[] = {
      "Holds a group of modules as one. Use it to tidy a patch or to build a polyphonic voice."},
     // 4
     {"IO Mod", "", 0, 0, CUG::CreateInstance, make_dsp<ug_io_mod>,
-     kTypeBoundaryMark | kTypeIoModule | kTypeStructureView,
-     "Carries signals in and out of its container."},
+     kTypeBoundaryMark | kTypeIoModule | kTypeStructureView, "Carries signals in and out of its container."},
     // 5
-    {"Slider", "Controls", 0, 0, Ctl_Slider::CreateInstance, make_dsp<ug_slider>, kTypePanelView | kTypeStructureView,
+    {"Slider", "Controls", 0, 0, Ctl_Slider::CreateInstance, make_dsp<ug_slider>,
+     kTypePanelView | kTypeStructureView,
      "Allows direct control of an input voltage.  For example connect one to an Oscillators's 'Pitch' input.  Can "
-     "appear as a knob or button as well (See 'Appearance' parameter). Can be configured to send any MIDI controller "
+     "appear as a knob or button as well (See 'Appearance' parameter). Can be configured to send any MIDI "
+     "controller "
      "or NRPN number, handy for controlling external MIDI gear."},
     // 6
     {"Text Entry", "Controls", 0, 0, Ctl_Text::CreateInstance, make_dsp<ug_text_entry>,
      kTypePanelView | kTypeStructureView,
-     "This control is for connecting to a Text Values' type plug, (red).  For example connect one of these to a Wave "
+     "This control is for connecting to a Text Values' type plug, (red).  For example connect one of these to a "
+     "Wave "
      "Out's 'Filename' input."},
     // 7
     {"List Entry", "Controls", 0, 0, Ctl_Combo::CreateInstance, make_dsp<ug_combobox>,
      kTypePanelView | kTypeStructureView,
-     "This control is for connecting to a 'List of Values' type plug, (green).  For example connect one of these to an "
+     "This control is for connecting to a 'List of Values' type plug, (green).  For example connect one of these "
+     "to an "
      "Oscillator's 'Waveform' input."},
     // 8
     {"MIDI Player", "MIDI", 0, 0, CUG::CreateInstance, ug_midi_player::create_instance, kTypeStructureView,
      "Plays a MIDI file."},
     // 9
-    {"Midi to CV", "MIDI", 0, 0, CUG::CreateInstance, make_dsp<ug_midi_to_cv>, kTypeVoiceSource | kTypeStructureView,
+    {"Midi to CV", "MIDI", 0, 0, CUG::CreateInstance, make_dsp<ug_midi_to_cv>,
+     kTypeVoiceSource | kTypeStructureView,
      "Turns MIDI notes into pitch, gate and velocity voltages. Makes its container polyphonic."},
     // 10
     {"SAMPLE Adder", "Debug", 0, 0, CUG::CreateInstance, make_dsp<ug_oscillator>, kTypeObsolete, ""},
@@ -182,44 +186,47 @@ constexpr module_type_row kModuleTable[] = {
     {"VCA", "Modifiers", 0, 0, CUG::CreateInstance, make_dsp<ug_vca>, kTypeStructureView,
      "A voltage controlled amplifier."},
     // 14
-    {"Drum Trigger", "MIDI", 0, 0, CUG::CreateInstance, ug_drum_trigger::create_instance, kTypeVoiceSource | kTypeStructureView,
-     "Gives a trigger for one MIDI note. Makes its container polyphonic."},
+    {"Drum Trigger", "MIDI", 0, 0, CUG::CreateInstance, ug_drum_trigger::create_instance,
+     kTypeVoiceSource | kTypeStructureView, "Gives a trigger for one MIDI note. Makes its container polyphonic."},
     // 15
     {"Patch Select", "MIDI", 0, 0, Ctl_PatchSel::CreateInstance, make_dsp<ug_patch_sel>, kTypeStructureView,
      "This special control remembers the settings of the other controls.  Dropping one of these into a synth "
      "allows 127 different patches to be stored.  Only the settings of sliders etc are stored, not the routing of "
-     "the patch cords.  If connected to a synth's MIDI input, will respond to MIDI patch change messages, and will "
+     "the patch cords.  If connected to a synth's MIDI input, will respond to MIDI patch change messages, and "
+     "will "
      "switch ALL controls in the same container to the new patch."},
     // 16
     {"MIDI In", "MIDI", 0, 0, CUG::CreateInstance, ug_midi_in::create_instance, kTypeStructureView,
      "Receives MIDI from the host or a MIDI port."},
     // 17
-    {"Delay", "Effects", 0, 0, CUG::CreateInstance, make_dsp<ug_delay>, kTypeStructureView, "A delay line with feedback."},
+    {"Delay", "Effects", 0, 0, CUG::CreateInstance, make_dsp<ug_delay>, kTypeStructureView,
+     "A delay line with feedback."},
     // 18
     {"MIDI Adder(obsolete)", "Debug", 0, 0, CUG::CreateInstance, make_dsp<ug_adder_midi>, kTypeObsolete, ""},
     // 19
     {"Clipper", "Effects", 0, 0, CUG::CreateInstance, make_dsp<ug_clipper>, kTypeStructureView,
      "Clips a signal to set limits."},
     // 20
-    {"Monitor", "Debug", 0, 0, Ctl_tty::CreateInstance, ug_monitor::create_instance, kTypePanelView | kTypeStructureView,
-     "Shows the messages of the modules it is wired to."},
+    {"Monitor", "Debug", 0, 0, Ctl_tty::CreateInstance, ug_monitor::create_instance,
+     kTypePanelView | kTypeStructureView, "Shows the messages of the modules it is wired to."},
     // 21
     {"Filter2 obsolete", "Debug", 0, 0, CUG::CreateInstance, make_dsp<ug_filter_biquad>, kTypeStructureView, ""},
     {"Thrasher", "Debug", 0, 0, CUG::CreateInstance, UThrasher::create_instance, kTypeStructureView, ""},  // 22
     // 23
-    {"Switch", "Flow Control", 0, 0, CUG::CreateInstance, ug_obs_USwitch_v1::create_instance, kTypeObsolete | kTypeStructureView, ""},
+    {"Switch", "Flow Control", 0, 0, CUG::CreateInstance, ug_obs_USwitch_v1::create_instance,
+     kTypeObsolete | kTypeStructureView, ""},
     // 24
-    {"Switch2", "Flow Control", 0, 0, CUG::CreateInstance, ug_obs_USwitch2_v1::create_instance, kTypeObsolete | kTypeStructureView, ""},
+    {"Switch2", "Flow Control", 0, 0, CUG::CreateInstance, ug_obs_USwitch2_v1::create_instance,
+     kTypeObsolete | kTypeStructureView, ""},
     // 25
-    {"Filter obs", "Debug", 0, 0, CUG::CreateInstance, make_dsp<ug_filter_biquad>, kTypeObsolete | kTypeStructureView,
-     ""},
+    {"Filter obs", "Debug", 0, 0, CUG::CreateInstance, make_dsp<ug_filter_biquad>,
+     kTypeObsolete | kTypeStructureView, ""},
     // 26
     {"Inverter", "Modifiers", 0, 0, CUG::CreateInstance, make_dsp<ug_inverter>, kTypeStructureView,
      "Inverts a signal."},
     // 27
     {"Sample Player obsolete", "Obsolete", 0, 0, CUG::CreateInstance, ug_sample_player::create_instance,
-     kTypeObsolete | kTypeVoiceSource | kTypeStructureView,
-     ""},
+     kTypeObsolete | kTypeVoiceSource | kTypeStructureView, ""},
     // 28
     {"Notesource", "Debug", 0, 0, CUG::CreateInstance, make_dsp<ug_notesource>, kTypeObsolete, ""},
     // 29
@@ -233,12 +240,10 @@ constexpr module_type_row kModuleTable[] = {
      "Turns MIDI controllers, pitch bend and aftertouch into voltages."},
     // 32
     {"VoiceMonitor", "Debug", 0, 0, CUG::CreateInstance, make_dsp<ug_voice_monitor>,
-     kTypeObsolete | kTypeStructureView,
-     ""},
+     kTypeObsolete | kTypeStructureView, ""},
     // 33
     {"Button", "Controls", 0, 0, Ctl_PushButton::CreateInstance, ug_obs_UPushButton::create_instance,
-     kTypeObsolete | kTypePanelView | kTypeStructureView,
-     "A push button on the panel."},
+     kTypeObsolete | kTypePanelView | kTypeStructureView, "A push button on the panel."},
     // 34
     {"Z-Filter obsolete", "Debug", 0, 0, CUG::CreateInstance, make_dsp<ug_switch>, kTypeStructureView, ""},
     // 35
@@ -257,13 +262,13 @@ constexpr module_type_row kModuleTable[] = {
     {"Switch (Many->1)", "Flow Control", 0, 0, CSwitch::CreateInstance, make_dsp<ug_switch2>, kTypeStructureView,
      "Selects one of many inputs."},
     // 40
-    {"VST Plugin", "Debug", 0, 0, Ctl_VST_Plugin::CreateInstance, make_dsp<ug_vst_plugin>, kTypeObsolete | kTypeStructureView,
-     "Hosts a VST plug-in."},
+    {"VST Plugin", "Debug", 0, 0, Ctl_VST_Plugin::CreateInstance, make_dsp<ug_vst_plugin>,
+     kTypeObsolete | kTypeStructureView, "Hosts a VST plug-in."},
     // 41
     {"Peak Follower", "Modifiers", 0, 0, CUG::CreateInstance, make_dsp<ug_peak_det>, kTypeStructureView,
      "Follows the peak level of a signal."},
     {"Line", "Debug", 0, 0, CUG::CreateInstance, nullptr, kTypeObsolete | kTypeStructureView, ""},  // 42
-    {"Group", "Debug", 0, 0, CUG::CreateInstance, nullptr, kTypeObsolete | kTypePanelView, ""},  // 43
+    {"Group", "Debug", 0, 0, CUG::CreateInstance, nullptr, kTypeObsolete | kTypePanelView, ""},     // 43
     // 44; to come: ug_step_sequencer
     {"Step Sequencer", "MIDI", 0, 0, CStepSeq2::CreateInstance, nullptr, kTypePanelView | kTypeStructureView,
      "A step sequencer with a grid of steps on the panel."},
@@ -273,8 +278,8 @@ constexpr module_type_row kModuleTable[] = {
     {"Drum Sequencer", "MIDI", 0, 0, CDrumSeq::CreateInstance, nullptr, kTypePanelView | kTypeStructureView,
      "A pattern sequencer for drums."},
     // 47
-    {"WaveShaper", "Modifiers", 0, 0, Ctl_WaveShape::CreateInstance, ug_wave_shaper::create_instance, kTypePanelView | kTypeStructureView,
-     "Reshapes a signal through a curve drawn on the panel."},
+    {"WaveShaper", "Modifiers", 0, 0, Ctl_WaveShape::CreateInstance, ug_wave_shaper::create_instance,
+     kTypePanelView | kTypeStructureView, "Reshapes a signal through a curve drawn on the panel."},
     // 48
     {"Moog Filter", "Filters", 0, 0, CUG::CreateInstance, make_dsp<ug_filter_biquad>, kTypeStructureView,
      "A resonant low-pass filter."},
@@ -309,8 +314,8 @@ constexpr module_type_row kModuleTable[] = {
     {"1 Pole LP", "Filters", 0, 0, CUG::CreateInstance, make_dsp<ug_filter_1pole>, kTypeStructureView,
      "A gentle one-pole low-pass filter."},
     // 59
-    {"Freq Response Test", "Debug", 0, 0, Ctl_FreqResp::CreateInstance, UFreqResp::create_instance, kTypeStructureView,
-     "Plots the frequency response of the modules it is wired to."},
+    {"Freq Response Test", "Debug", 0, 0, Ctl_FreqResp::CreateInstance, UFreqResp::create_instance,
+     kTypeStructureView, "Plots the frequency response of the modules it is wired to."},
     // 60; to come: ug_peak_meter
     {"Peak Meter", "Controls", 0, 0, Ctl_PeakMeter::CreateInstance, nullptr, kTypePanelView | kTypeStructureView,
      "A bar meter on the panel."},
@@ -319,13 +324,14 @@ constexpr module_type_row kModuleTable[] = {
      "Multiplies two signals."},
     // 62
     {"Fixed Values", "Controls", 0, 0, CUG::CreateInstance, make_dsp<ug_fixed_values>, kTypeStructureView,
-     "Provides a fixed voltage source, handy if you need a control voltage that won't appear on the control panel."},
+     "Provides a fixed voltage source, handy if you need a control voltage that won't appear on the control "
+     "panel."},
     // 63
-    {"Scope", "Controls", 0, 0, Ctl_Scope::CreateInstance, ug_scope::create_instance, kTypePanelView | kTypeStructureView,
-     "An oscilloscope on the panel."},
+    {"Scope", "Controls", 0, 0, Ctl_Scope::CreateInstance, ug_scope::create_instance,
+     kTypePanelView | kTypeStructureView, "An oscilloscope on the panel."},
     // 64
-    {"KeyBoard", "Controls", 0, 0, Ctl_Keyboard2::CreateInstance, ug_midi_keyboard::create_instance, kTypePanelView | kTypeStructureView,
-     "A piano keyboard on the panel that plays MIDI notes."},
+    {"KeyBoard", "Controls", 0, 0, Ctl_Keyboard2::CreateInstance, ug_midi_keyboard::create_instance,
+     kTypePanelView | kTypeStructureView, "A piano keyboard on the panel that plays MIDI notes."},
     // 65
     {"Sample and Hold", "Modifiers", 0, 0, CUG::CreateInstance, make_dsp<ug_sample_hold>, kTypeStructureView,
      "Holds its input's value at each trigger."},
@@ -337,8 +343,7 @@ constexpr module_type_row kModuleTable[] = {
      "An all-pass filter that shifts phase."},
     // 68
     {"Freq Analyser", "Controls", 0, 0, Ctl_FreqAn::CreateInstance, make_dsp<ug_freq_anal>,
-     kTypePanelView | kTypeStructureView,
-     "Shows the spectrum of a signal on the panel."},
+     kTypePanelView | kTypeStructureView, "Shows the spectrum of a signal on the panel."},
     // 69
     {"UConverter_SB", "Debug", 0, 0, CUG::CreateInstance, make_dsp<ug_inverter>, kTypeObsolete, ""},
     // 70
@@ -353,11 +358,11 @@ constexpr module_type_row kModuleTable[] = {
     {"Tester", "Debug", 0, 0, CUG::CreateInstance, ug_tester::create_instance, kTypePanelView | kTypeStructureView,
      "Runs the self-test."},
     // 76
-    {"WaveShaper2", "Modifiers", 0, 0, Ctl_WaveShape2::CreateInstance, ug_wave_shaper::create_instance, kTypePanelView | kTypeStructureView,
-     "Reshapes a signal through a curve drawn on the panel."},
+    {"WaveShaper2", "Modifiers", 0, 0, Ctl_WaveShape2::CreateInstance, ug_wave_shaper::create_instance,
+     kTypePanelView | kTypeStructureView, "Reshapes a signal through a curve drawn on the panel."},
     // 77
-    {"MIDI Monitor", "MIDI", 0, 0, Ctl_tty::CreateInstance, ug_midi_monitor::create_instance, kTypePanelView | kTypeStructureView,
-     "Shows the MIDI messages it receives."},
+    {"MIDI Monitor", "MIDI", 0, 0, Ctl_tty::CreateInstance, ug_midi_monitor::create_instance,
+     kTypePanelView | kTypeStructureView, "Shows the MIDI messages it receives."},
     // 78; to come: ug_genprog
     {"GenProg", "Debug", 0, 0, Ctl_GenProg::CreateInstance, nullptr, kTypeStructureView, "Experimental."},
     // 79; to come: ug_genprog_trigger
@@ -395,8 +400,7 @@ constexpr module_type_row kModuleTable[] = {
      "Gives one pulse of set length for each trigger."},
     // 90
     {"MIDI Automator", "MIDI", 0, 0, CMidiAutomator::CreateInstance, ug_midi_automator::create_instance,
-     kTypeStructureView | kTypeSecondDsp,
-     "Links panel controls to MIDI controllers and host automation."},
+     kTypeStructureView | kTypeSecondDsp, "Links panel controls to MIDI controllers and host automation."},
     // 91
     {"MIDI Automator Output", "Debug", 0, 0, CUG::CreateInstance, ug_midi_automator_out::create_instance,
      kTypeObsolete, ""},
@@ -411,8 +415,7 @@ constexpr module_type_row kModuleTable[] = {
     {"VST Output", "Debug", 0, 0, CUG::CreateInstance, ug_vst_out::create_instance, kTypeObsolete, ""},
     // 96
     {"Multistage Env", "", 32824, 32820, Ctl_Env_Edit::CreateInstance, make_dsp<ug_envelope_ms>,
-     kTypePanelView | kTypeStructureView,
-     "An envelope with any number of stages, drawn on the panel."},
+     kTypePanelView | kTypeStructureView, "An envelope with any number of stages, drawn on the panel."},
     // 97
     {"Tabbed Box", "Debug", 0, 0, CTabBox::CreateInstance, nullptr, kTypePanelView,
      "Not a module, draws a tabbed box on the control panel."},
@@ -464,8 +467,8 @@ constexpr module_type_row kModuleTable[] = {
     {"Plugin", "Debug", 0, 0, CPlugin::CreateInstance, nullptr, kTypeStructureView,
      "A module from a plug-in library."},
     // 114
-    {"Soundfont Oscillator", "", 32825, 32820, Cosc_sf::CreateInstance, ug_osc_sf::create_instance, kTypeStructureView,
-     "Plays a SoundFont sample as an oscillator."},
+    {"Soundfont Oscillator", "", 32825, 32820, Cosc_sf::CreateInstance, ug_osc_sf::create_instance,
+     kTypeStructureView, "Plays a SoundFont sample as an oscillator."},
     {"***", "", 0, 0, nullptr, nullptr, 0, ""},
 };
 

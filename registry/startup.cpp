@@ -1,3 +1,4 @@
+#include "registry/startup.h"
 #include "core/anim_bitmap.h"
 #include "core/graphic_object.h"
 #include "core/panel_box.h"
@@ -9,7 +10,6 @@
 #include "gui/client_view.h"
 #include "gui/skin_folder.h"
 #include "gui/tab_box.h"
-#include "registry/startup.h"
 
 #include <mutex>
 
@@ -75,12 +75,12 @@ void register_serialisable_classes() {
     classlib::register_class(CSkinBitmap::classInfo);
     classlib::register_class(CAnimBitmap::classInfo);
     classlib::register_class(CTabBox::classInfo);
-    for (const CRuntimeClass* sequencer : {&CPattSeq::classInfo, &CDrumSeq::classInfo, &CStepSeq::classInfo,
-                                           &CStepSeq2::classInfo})
+    for (const CRuntimeClass* sequencer :
+         {&CPattSeq::classInfo, &CDrumSeq::classInfo, &CStepSeq::classInfo, &CStepSeq2::classInfo})
       classlib::register_class(*sequencer);
-    for (const CRuntimeClass* panel : {&Ctl_GenProg::classInfo, &Ctl_Env_Edit::classInfo, &Ctl_FreqAn::classInfo,
-                                       &Ctl_Keyboard::classInfo, &Ctl_Keyboard2::classInfo, &Cosc_sf::classInfo,
-                                       &Ctl_SamplePlay2::classInfo})
+    for (const CRuntimeClass* panel :
+         {&Ctl_GenProg::classInfo, &Ctl_Env_Edit::classInfo, &Ctl_FreqAn::classInfo, &Ctl_Keyboard::classInfo,
+          &Ctl_Keyboard2::classInfo, &Cosc_sf::classInfo, &Ctl_SamplePlay2::classInfo})
       classlib::register_class(*panel);
     classlib::register_class(Ctl_VST_Plugin::classInfo);
     classlib::register_class(CPlugin::classInfo);

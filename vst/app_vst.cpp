@@ -56,10 +56,8 @@ void CRavelcordAppVST::StartEngineInPlace(EngineRoot* root) {
 
 void CRavelcordAppVST::ToggleAudio() {
   if (!effect_) return;
-  if (IsEngineRunning())
-    effect_->suspend();
-  else
-    effect_->resume();
+  if (IsEngineRunning()) effect_->suspend();
+  else effect_->resume();
 }
 
 void CRavelcordAppVST::StopEngineInPlace() {

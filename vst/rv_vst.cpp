@@ -218,14 +218,16 @@ void RvVst::PushPendingEvents() {
   if (plug) {
     midi_output& queue = input_module_->get_midi_output();
     const uint32_t now = input_module_->GetClock();
-    for (const pending_event& e : pending_events_) queue.Push({now + static_cast<uint32_t>(e.delta), 0, e.message});
+    for (const pending_event& e : pending_events_)
+      queue.Push({now + static_cast<uint32_t>(e.delta), 0, e.message});
     plug->WakeConnectedModules();
   }
 }
 
 // Render.
 bool RvVst::IsUsableCall(float** inputs, float** outputs, int32_t frames) const {
-  return frames > 0 && (outputs != nullptr || cEffect.numOutputs == 0) && (inputs != nullptr || cEffect.numInputs == 0);
+  return frames > 0 && (outputs != nullptr || cEffect.numOutputs == 0) &&
+         (inputs != nullptr || cEffect.numInputs == 0);
 }
 
 void RvVst::Render(float** inputs, float** outputs, int32_t frames, bool replacing) {
@@ -265,9 +267,7 @@ void RvVst::processReplacing(float** inputs, float** outputs, int32_t frames) {
   Render(inputs, outputs, frames, true);
 }
 
-void RvVst::process(float** inputs, float** outputs, int32_t frames) {
-  Render(inputs, outputs, frames, false);
-}
+void RvVst::process(float** inputs, float** outputs, int32_t frames) { Render(inputs, outputs, frames, false); }
 
 // Render.
 void RvVst::SendMidiToHost(midi_input& reader, uint32_t span_start, int32_t frames) {
@@ -453,10 +453,8 @@ int32_t RvVst::fxIdle() {
   // With the editor open its idle call runs the idle work; this one only keeps its window
   // answering for hosts that call this one more often.
   auto* panel = static_cast<rv_vst_editor*>(editor);
-  if (panel != nullptr && panel->is_view_attached())
-    panel->pump_events();
-  else
-    app_.OnIdle();
+  if (panel != nullptr && panel->is_view_attached()) panel->pump_events();
+  else app_.OnIdle();
   return 1;
 }
 

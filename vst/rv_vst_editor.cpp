@@ -90,7 +90,7 @@ void rv_vst_editor::paint(ui::canvas& surface) {
 void rv_vst_editor::mouse_down(ui::mouse_button button, int32_t x, int32_t y, uint32_t modifiers) {
   if (button == ui::mouse_button::middle) return;
   panel_.tree().mouse(button == ui::mouse_button::left ? ui::mouse_event::left_down : ui::mouse_event::right_down,
-              key_flags_of(modifiers), {x, y});
+                      key_flags_of(modifiers), {x, y});
   repaint_if_invalid();
 }
 

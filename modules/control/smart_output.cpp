@@ -33,8 +33,7 @@ void smart_output::set_value_over(uint32_t time, float value, int32_t length) {
       start_smooth_ramp(time, ramp_, plug_, &value_, value, length);
       gliding_ = true;
       break;
-    default:
-      break;
+    default: break;
   }
   countdown_ = block_size();
 }

@@ -1,6 +1,5 @@
 #include "modules/control/text_console.h"
 
-
 // Render.
 bool text_line_ring::Push(std::string_view text) {
   return lines_.Push([text](text_line& line) {
@@ -16,14 +15,10 @@ bool text_line_ring::Push(std::string_view text) {
 
 const char* state_name(int32_t state) {
   switch (state) {
-    case ST_STOP:
-      return "ST_STOP";
-    case ST_ONE_OFF:
-      return "ST_ONE_OFF";
-    case ST_RUN:
-      return "ST_RUN";
-    default:
-      return "GetStatString ERROR";
+    case ST_STOP: return "ST_STOP";
+    case ST_ONE_OFF: return "ST_ONE_OFF";
+    case ST_RUN: return "ST_RUN";
+    default: return "GetStatString ERROR";
   }
 }
 

@@ -12,12 +12,21 @@ constexpr const char* kAppearanceList =
 
 void ug_combobox::list_interface(std::vector<InterfaceObject>& rows) {
   ug_control::list_interface(rows);
-  rows.push_back(plug_row(PN_CHOICE, "Choice").out().choice(&current_value_)
-      .help("Connect this to any input needing a list of values"));
-  rows.push_back(plug_row(PN_APPEARANCE, "Appearance").parameter().choice().value("0").list(kAppearanceList)
-      .help("Sets the appearance of the control"));
-  rows.push_back(plug_row(PN_SHOW_TITLE, "Show Title On Panel").parameter().boolean().value("1")
-      .help("Leaves control's title blank on Control Panel"));
+  rows.push_back(plug_row(PN_CHOICE, "Choice")
+                     .out()
+                     .choice(&current_value_)
+                     .help("Connect this to any input needing a list of values"));
+  rows.push_back(plug_row(PN_APPEARANCE, "Appearance")
+                     .parameter()
+                     .choice()
+                     .value("0")
+                     .list(kAppearanceList)
+                     .help("Sets the appearance of the control"));
+  rows.push_back(plug_row(PN_SHOW_TITLE, "Show Title On Panel")
+                     .parameter()
+                     .boolean()
+                     .value("1")
+                     .help("Leaves control's title blank on Control Panel"));
 }
 
 int16_t ug_combobox::value() const {
@@ -44,7 +53,8 @@ void ug_combobox::load_from_program(int32_t program, bool glide) {
 
 // Render.
 bool ug_combobox::set_from_midi_value(float normalised) {
-  const auto v = static_cast<int16_t>(std::floor(static_cast<float>(list_max_ - list_min_) * normalised + list_min_ + 0.5f));
+  const auto v =
+      static_cast<int16_t>(std::floor(static_cast<float>(list_max_ - list_min_) * normalised + list_min_ + 0.5f));
   if (v == current_value_) return false;
   std::atomic_ref(current_value_).store(v, std::memory_order_relaxed);
   if (HasFlag(UGF_OPEN)) wake();

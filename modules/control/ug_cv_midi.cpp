@@ -5,9 +5,20 @@
 #include "modules/control/ug_midi_device.h"
 
 void ug_cv_midi::list_interface(std::vector<InterfaceObject>& rows) {
-  rows.push_back(plug_row(PN_GATE, "Gate").in().audio(&gate_).value("0").flags(IO_POLYPHONIC_INPUT).help("Triggers the Note on message"));
-  rows.push_back(plug_row(PN_PITCH, "Pitch").in().audio().value("5").flags(IO_POLYPHONIC_INPUT).help("Sets the note pitch"));
-  rows.push_back(plug_row(PN_VELOCITY, "Velocity").in().audio().value("5").flags(IO_POLYPHONIC_INPUT).help("Sets the note velocity"));
+  rows.push_back(plug_row(PN_GATE, "Gate")
+                     .in()
+                     .audio(&gate_)
+                     .value("0")
+                     .flags(IO_POLYPHONIC_INPUT)
+                     .help("Triggers the Note on message"));
+  rows.push_back(
+      plug_row(PN_PITCH, "Pitch").in().audio().value("5").flags(IO_POLYPHONIC_INPUT).help("Sets the note pitch"));
+  rows.push_back(plug_row(PN_VELOCITY, "Velocity")
+                     .in()
+                     .audio()
+                     .value("5")
+                     .flags(IO_POLYPHONIC_INPUT)
+                     .help("Sets the note velocity"));
   list_midi_channel_plug(rows, PN_CHANNEL, &channel_);
   rows.push_back(plug_row(PN_MIDI_DATA, "MIDI Data").out().midi(&out_));
 }

@@ -14,11 +14,14 @@ struct drum_layout {
 };
 
 constexpr drum_layout kLayout[ug_drum_trigger::kDrums] = {
-    {35, ug_drum_trigger::PN_KICK_TRIG},  {38, ug_drum_trigger::PN_SNARE_TRIG}, {42, ug_drum_trigger::PN_HI_HAT_TRIG},
-    {56, ug_drum_trigger::PN_COW_BELL_TRIG}, {45, ug_drum_trigger::PN_TOM1_TRIG}, {47, ug_drum_trigger::PN_TOM2_TRIG},
-    {50, ug_drum_trigger::PN_TOM3_TRIG},  {39, ug_drum_trigger::PN_CLAP_TRIG},  {49, ug_drum_trigger::PN_CRASH_TRIG},
-    {54, ug_drum_trigger::PN_TAMB_TRIG},  {51, ug_drum_trigger::PN_RIDE_TRIG},  {0, ug_drum_trigger::PN_USER1_TRIG},
-    {1, ug_drum_trigger::PN_USER2_TRIG},  {2, ug_drum_trigger::PN_USER3_TRIG},  {3, ug_drum_trigger::PN_USER4_TRIG},
+    {35, ug_drum_trigger::PN_KICK_TRIG},   {38, ug_drum_trigger::PN_SNARE_TRIG},
+    {42, ug_drum_trigger::PN_HI_HAT_TRIG}, {56, ug_drum_trigger::PN_COW_BELL_TRIG},
+    {45, ug_drum_trigger::PN_TOM1_TRIG},   {47, ug_drum_trigger::PN_TOM2_TRIG},
+    {50, ug_drum_trigger::PN_TOM3_TRIG},   {39, ug_drum_trigger::PN_CLAP_TRIG},
+    {49, ug_drum_trigger::PN_CRASH_TRIG},  {54, ug_drum_trigger::PN_TAMB_TRIG},
+    {51, ug_drum_trigger::PN_RIDE_TRIG},   {0, ug_drum_trigger::PN_USER1_TRIG},
+    {1, ug_drum_trigger::PN_USER2_TRIG},   {2, ug_drum_trigger::PN_USER3_TRIG},
+    {3, ug_drum_trigger::PN_USER4_TRIG},
 };
 
 plug_row drum_output(int32_t plug_number, const char* name) {
@@ -35,22 +38,49 @@ ug_drum_trigger::ug_drum_trigger() {
 
 void ug_drum_trigger::list_interface(std::vector<InterfaceObject>& rows) {
   ug_notesource::list_interface(rows);
-  rows.push_back(plug_row(PN_OPEN_HH_DECAY, "Open HH Decay").in().audio(&open_decay_).value("5").flags(IO_POLYPHONIC_INPUT)
-      .help("Three different MIDI notes can trigger a hi-hat, but each one will vary the 'Hi Hat Decay' output, "
-            "which you can connect to an envelope generator"));
-  rows.push_back(plug_row(PN_PEDAL_HH_DECAY, "Pedal HH Decay").in().audio(&pedal_decay_).value("3.5").flags(IO_POLYPHONIC_INPUT));
-  rows.push_back(plug_row(PN_CLOSE_HH_DECAY, "Close HH Decay").in().audio(&close_decay_).value("2.5").flags(IO_POLYPHONIC_INPUT));
+  rows.push_back(
+      plug_row(PN_OPEN_HH_DECAY, "Open HH Decay")
+          .in()
+          .audio(&open_decay_)
+          .value("5")
+          .flags(IO_POLYPHONIC_INPUT)
+          .help(
+              "Three different MIDI notes can trigger a hi-hat, but each one will vary the 'Hi Hat Decay' output, "
+              "which you can connect to an envelope generator"));
+  rows.push_back(plug_row(PN_PEDAL_HH_DECAY, "Pedal HH Decay")
+                     .in()
+                     .audio(&pedal_decay_)
+                     .value("3.5")
+                     .flags(IO_POLYPHONIC_INPUT));
+  rows.push_back(plug_row(PN_CLOSE_HH_DECAY, "Close HH Decay")
+                     .in()
+                     .audio(&close_decay_)
+                     .value("2.5")
+                     .flags(IO_POLYPHONIC_INPUT));
   int32_t number = PN_KICK_TRIG;
-  for (const char* name : {"Kick Trig", "Vel", "Snare Trig", "Vel", "Hi Hat Trig", "Vel", "Hi Hat Decay", "Cow Bell Trig",
-                           "Vel", "Tom1 Trig", "Vel", "Tom2 Trig", "Vel", "Tom3 Trig", "Vel", "Clap Trig", "Vel",
-                           "Crash Trig", "Vel", "Tamb Trig", "Vel", "Ride Trig", "Vel", "User1 Trig", "Vel",
-                           "User2 Trig", "Vel"})
+  for (const char* name :
+       {"Kick Trig",     "Vel",       "Snare Trig", "Vel",        "Hi Hat Trig", "Vel",       "Hi Hat Decay",
+        "Cow Bell Trig", "Vel",       "Tom1 Trig",  "Vel",        "Tom2 Trig",   "Vel",       "Tom3 Trig",
+        "Vel",           "Clap Trig", "Vel",        "Crash Trig", "Vel",         "Tamb Trig", "Vel",
+        "Ride Trig",     "Vel",       "User1 Trig", "Vel",        "User2 Trig",  "Vel"})
     rows.push_back(drum_output(number++, name));
   const char* const user_help = "Set this to the MIDI note number of the percussion you want to use";
-  rows.push_back(plug_row(PN_USER1_NOTE, "User1 Note #").parameter().choice(&user_note_[0]).value("62").list("range 0,127").help(user_help));
-  rows.push_back(plug_row(PN_USER2_NOTE, "User2 Note #").parameter().choice(&user_note_[1]).value("64").list("range 0,127"));
-  rows.push_back(plug_row(PN_USER3_NOTE, "User3 Note #").parameter().choice(&user_note_[2]).value("70").list("range 0,127").help(user_help));
-  rows.push_back(plug_row(PN_USER4_NOTE, "User4 Note #").parameter().choice(&user_note_[3]).value("37").list("range 0,127"));
+  rows.push_back(plug_row(PN_USER1_NOTE, "User1 Note #")
+                     .parameter()
+                     .choice(&user_note_[0])
+                     .value("62")
+                     .list("range 0,127")
+                     .help(user_help));
+  rows.push_back(
+      plug_row(PN_USER2_NOTE, "User2 Note #").parameter().choice(&user_note_[1]).value("64").list("range 0,127"));
+  rows.push_back(plug_row(PN_USER3_NOTE, "User3 Note #")
+                     .parameter()
+                     .choice(&user_note_[2])
+                     .value("70")
+                     .list("range 0,127")
+                     .help(user_help));
+  rows.push_back(
+      plug_row(PN_USER4_NOTE, "User4 Note #").parameter().choice(&user_note_[3]).value("37").list("range 0,127"));
   number = PN_USER3_TRIG;
   for (const char* name : {"User3 Trig", "Vel", "User4 Trig", "Vel"}) rows.push_back(drum_output(number++, name));
 }
@@ -159,7 +189,8 @@ void ug_drum_trigger::note_off(int16_t midi_channel, int16_t key, int16_t veloci
   if (d < 0) return;
   const uint32_t earliest = drums_[d].last_trigger_time + static_cast<uint32_t>(hold_off_);
   const uint32_t soonest = GetClock() + kTriggerDelay;
-  add_event(NewEvent(sample_time_before(earliest, soonest) ? soonest : earliest, UET_DRUM_TRIGGER, d, 0, nullptr), true);
+  add_event(NewEvent(sample_time_before(earliest, soonest) ? soonest : earliest, UET_DRUM_TRIGGER, d, 0, nullptr),
+            true);
 }
 
 // Render.
@@ -169,7 +200,8 @@ void ug_drum_trigger::HandleEvent(ug_event* e) {
   if (d < 0 || d >= kDrums) return;
   set_process_routine(&ug_drum_trigger::process_span);
   // A release younger than the hold-off belongs to a pulse that a newer note restarted.
-  const bool held_long_enough = !sample_time_before(GetClock() - static_cast<uint32_t>(hold_off_), drums_[d].last_trigger_time);
+  const bool held_long_enough =
+      !sample_time_before(GetClock() - static_cast<uint32_t>(hold_off_), drums_[d].last_trigger_time);
   if (e->value != 0 || held_long_enough) set_trigger(d, e->value != 0 ? 1.0f : 0.0f);
 }
 

@@ -44,7 +44,7 @@ class ug_drum_trigger : public ug_module<ug_drum_trigger, ug_notesource> {
   static constexpr int32_t kKeys = 58;
   static constexpr int32_t kHoldOffMs = 20;
   static constexpr int32_t kTriggerDelay = 3;  // samples from a note to its trigger's rise
-  enum : int32_t { UET_DRUM_TRIGGER = 14 };  // param: drum, value: 0 or 1
+  enum : int32_t { UET_DRUM_TRIGGER = 14 };    // param: drum, value: 0 or 1
 
   ug_drum_trigger();
   void list_interface(std::vector<InterfaceObject>& rows) override;

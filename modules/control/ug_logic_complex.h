@@ -37,7 +37,8 @@ class ug_logic_complex : public ug_base {
  protected:
   // Rows from plug number first on: logic inputs (polyphony inputs) by name, and the outputs
   // "B0" ... "B<count - 1>".
-  static void list_inputs(std::vector<InterfaceObject>& rows, int32_t first, std::initializer_list<const char*> names);
+  static void list_inputs(std::vector<InterfaceObject>& rows, int32_t first,
+                          std::initializer_list<const char*> names);
   static void list_bit_outputs(std::vector<InterfaceObject>& rows, int32_t first, int32_t count);
   // Render: a new value for output k (in audio output order) at the module's clock.
   void set_output(int32_t k, bool high);

@@ -9,14 +9,28 @@ ug_midi_automator::ug_midi_automator() {
 }
 
 void ug_midi_automator::list_interface(std::vector<InterfaceObject>& rows) {
-  rows.push_back(plug_row(PN_CHANNEL, "Channel").in().choice(&channel).value("0").list(kMidiChannelList)
-      .flags(IO_POLYPHONIC_INPUT | IO_IGNORE_PROGRAM_CHANGE).help("MIDI Channel selection"));
-  rows.push_back(plug_row(PN_MIDI_IN, "MIDI In").in().midi(&midi_in).value("0")
-      .help("Use this to automate the controls from a MIDI sequence"));
-  rows.push_back(plug_row(PN_MIDI_OUT, "MIDI Out").out().midi(&out_)
-      .help("Sends MIDI controller messages when control is changed"));
-  rows.push_back(plug_row(PN_HIDDEN_OUTPUT, "Hidden Output").out().midi(&hidden_out_).value("0").flags(IO_CONTROL_STANDARD)
-      .help("Allows routing setup to position this ug correctly in sortorder"));
+  rows.push_back(plug_row(PN_CHANNEL, "Channel")
+                     .in()
+                     .choice(&channel)
+                     .value("0")
+                     .list(kMidiChannelList)
+                     .flags(IO_POLYPHONIC_INPUT | IO_IGNORE_PROGRAM_CHANGE)
+                     .help("MIDI Channel selection"));
+  rows.push_back(plug_row(PN_MIDI_IN, "MIDI In")
+                     .in()
+                     .midi(&midi_in)
+                     .value("0")
+                     .help("Use this to automate the controls from a MIDI sequence"));
+  rows.push_back(plug_row(PN_MIDI_OUT, "MIDI Out")
+                     .out()
+                     .midi(&out_)
+                     .help("Sends MIDI controller messages when control is changed"));
+  rows.push_back(plug_row(PN_HIDDEN_OUTPUT, "Hidden Output")
+                     .out()
+                     .midi(&hidden_out_)
+                     .value("0")
+                     .flags(IO_CONTROL_STANDARD)
+                     .help("Allows routing setup to position this ug correctly in sortorder"));
 }
 
 // Render.

@@ -3,10 +3,16 @@
 #include "engine/ug_event.h"
 
 void ug_midi_automator_out::list_interface(std::vector<InterfaceObject>& rows) {
-  rows.push_back(plug_row(PN_MIDI_OUT, "MIDI Out").out().midi(&out_)
-      .help("Sends MIDI controller messages when control is changed"));
-  rows.push_back(plug_row(PN_HIDDEN_INPUT, "Hidden Input").in().midi(&hidden_in_).value("0").flags(IO_CONTROL_STANDARD)
-      .help("Allows routing setup to position this ug correctly in sortorder"));
+  rows.push_back(plug_row(PN_MIDI_OUT, "MIDI Out")
+                     .out()
+                     .midi(&out_)
+                     .help("Sends MIDI controller messages when control is changed"));
+  rows.push_back(plug_row(PN_HIDDEN_INPUT, "Hidden Input")
+                     .in()
+                     .midi(&hidden_in_)
+                     .value("0")
+                     .flags(IO_CONTROL_STANDARD)
+                     .help("Allows routing setup to position this ug correctly in sortorder"));
 }
 
 void ug_midi_automator_out::open() {

@@ -14,11 +14,17 @@ void ug_midi_controllers::list_interface(std::vector<InterfaceObject>& rows) {
   list_midi_in_plug(rows, PN_MIDI_IN, &midi_in);
   list_midi_channel_plug(rows, PN_CHANNEL, &channel);
   for (int32_t k = 0; k < kControllers; ++k)
-    rows.push_back(plug_row(PN_TYPE + k, "Type").in().choice(&type_[k]).value(std::to_string(k + 1)).list(kMidiControllerList)
-        .flags(IO_POLYPHONIC_INPUT).help("Choose which MIDI controller you want converted to a Voltage output"));
+    rows.push_back(plug_row(PN_TYPE + k, "Type")
+                       .in()
+                       .choice(&type_[k])
+                       .value(std::to_string(k + 1))
+                       .list(kMidiControllerList)
+                       .flags(IO_POLYPHONIC_INPUT)
+                       .help("Choose which MIDI controller you want converted to a Voltage output"));
   rows.push_back(plug_row(PN_AFTERTOUCH, "Aftertouch").out().audio());
   rows.push_back(plug_row(PN_BENDER, "Bender").out().audio());
-  for (int32_t k = 0; k < kControllers; ++k) rows.push_back(plug_row(PN_CONTROLLER + k, "Controller").out().audio());
+  for (int32_t k = 0; k < kControllers; ++k)
+    rows.push_back(plug_row(PN_CONTROLLER + k, "Controller").out().audio());
 }
 
 void ug_midi_controllers::open() {
@@ -63,13 +69,8 @@ void ug_midi_controllers::on_midi_message(uint32_t time, uint32_t message) {
         set_output(time, OUT_CONTROLLER + k, static_cast<float>(value_[k]) / kFullScale);
       }
       break;
-    case 0xD0:
-      set_output(time, OUT_AFTERTOUCH, static_cast<float>(d1) / 127.0f);
-      break;
-    case 0xE0:
-      set_output(time, OUT_BENDER, static_cast<float>(d1 + 128 * d2 - 8192) / 8192.0f);
-      break;
-    default:
-      break;
+    case 0xD0: set_output(time, OUT_AFTERTOUCH, static_cast<float>(d1) / 127.0f); break;
+    case 0xE0: set_output(time, OUT_BENDER, static_cast<float>(d1 + 128 * d2 - 8192) / 8192.0f); break;
+    default: break;
   }
 }

@@ -3,8 +3,13 @@
 #include "engine/event_pool.h"
 
 void list_midi_channel_plug(std::vector<InterfaceObject>& rows, int32_t plug_number, int16_t* channel) {
-  rows.push_back(plug_row(plug_number, "Channel").in().choice(channel).value("0").list(kMidiChannelList)
-      .flags(IO_POLYPHONIC_INPUT | IO_IGNORE_PROGRAM_CHANGE).help("MIDI Channel"));
+  rows.push_back(plug_row(plug_number, "Channel")
+                     .in()
+                     .choice(channel)
+                     .value("0")
+                     .list(kMidiChannelList)
+                     .flags(IO_POLYPHONIC_INPUT | IO_IGNORE_PROGRAM_CHANGE)
+                     .help("MIDI Channel"));
 }
 
 void list_midi_in_plug(std::vector<InterfaceObject>& rows, int32_t plug_number, midi_input* reader) {

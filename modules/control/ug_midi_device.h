@@ -1,6 +1,6 @@
 // Base of the MIDI modules that consume channel messages themselves (the automator, the
-// controller converter, the patch selector, the recorder, the console printers): it drains "MIDI In" into timed events of one channel
-// and hands each message to on_midi_message at its sample time. Its container owns it.
+// controller converter, the patch selector, the recorder, the console printers): it drains "MIDI In" into timed
+// events of one channel and hands each message to on_midi_message at its sample time. Its container owns it.
 #pragma once
 
 #include <cstdint>

@@ -4,7 +4,13 @@ namespace {
 
 plug_row range_row(int32_t plug_number, const char* name, int16_t* value, const char* initial, const char* range,
                    const char* help) {
-  return std::move(plug_row(plug_number, name).in().choice(value).value(initial).list(range).flags(IO_POLYPHONIC_INPUT).help(help));
+  return std::move(plug_row(plug_number, name)
+                       .in()
+                       .choice(value)
+                       .value(initial)
+                       .list(range)
+                       .flags(IO_POLYPHONIC_INPUT)
+                       .help(help));
 }
 
 }  // namespace

@@ -1,8 +1,13 @@
 #include "modules/control/ug_midi_keyboard.h"
 
 void ug_midi_keyboard::list_interface(std::vector<InterfaceObject>& rows) {
-  rows.push_back(plug_row(PN_CHANNEL, "Channel").in().choice(&channel_).value("0").list("1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16")
-      .flags(IO_POLYPHONIC_INPUT | IO_IGNORE_PROGRAM_CHANGE).help("MIDI Channel"));
+  rows.push_back(plug_row(PN_CHANNEL, "Channel")
+                     .in()
+                     .choice(&channel_)
+                     .value("0")
+                     .list("1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16")
+                     .flags(IO_POLYPHONIC_INPUT | IO_IGNORE_PROGRAM_CHANGE)
+                     .help("MIDI Channel"));
   rows.push_back(plug_row(PN_MIDI_OUT, "MIDI Out").out().midi(&out_));
 }
 

@@ -16,15 +16,31 @@ constexpr double kLongestStep = 1u << 30;
 }  // namespace
 
 void ug_midi_player::list_interface(std::vector<InterfaceObject>& rows) {
-  rows.push_back(plug_row(PN_FILE_NAME, "File Name").in().text(&file_name_).value("popcorn").list("mid").flags(IO_FILENAME)
-      .help("A MIDI filename(*.mid)"));
-  rows.push_back(plug_row(PN_TEMPO, "Tempo").in().audio(&tempo_).value("12").list("16,5,16,5").flags(IO_NEVER_POLYPHONIC)
-      .help("10V = 100 bpm"));
+  rows.push_back(plug_row(PN_FILE_NAME, "File Name")
+                     .in()
+                     .text(&file_name_)
+                     .value("popcorn")
+                     .list("mid")
+                     .flags(IO_FILENAME)
+                     .help("A MIDI filename(*.mid)"));
+  rows.push_back(plug_row(PN_TEMPO, "Tempo")
+                     .in()
+                     .audio(&tempo_)
+                     .value("12")
+                     .list("16,5,16,5")
+                     .flags(IO_NEVER_POLYPHONIC)
+                     .help("10V = 100 bpm"));
   rows.push_back(plug_row(PN_MIDI_OUT, "MIDI Out").out().midi(&out_));
-  rows.push_back(plug_row(PN_IGNORE_TEMPO, "Ignore MIDI tempo Changes").parameter().boolean(&ignore_tempo_).value("0")
-      .help("Tempo is usually set by the MIDI file, this setting overrides it."));
-  rows.push_back(plug_row(PN_LOOP, "Loop Mode").parameter().boolean(&loop_).value("0")
-      .help("Entire sequence loops from end, back to beginning"));
+  rows.push_back(plug_row(PN_IGNORE_TEMPO, "Ignore MIDI tempo Changes")
+                     .parameter()
+                     .boolean(&ignore_tempo_)
+                     .value("0")
+                     .help("Tempo is usually set by the MIDI file, this setting overrides it."));
+  rows.push_back(plug_row(PN_LOOP, "Loop Mode")
+                     .parameter()
+                     .boolean(&loop_)
+                     .value("0")
+                     .help("Entire sequence loops from end, back to beginning"));
 }
 
 void ug_midi_player::open() {
@@ -55,7 +71,8 @@ int32_t ug_midi_player::load_file() {
   file.reset();
   std::string error;
   const bool played = file_.load(std::move(bytes), error);
-  for (int32_t i = 0; i < file_.unknown_chunks(); ++i) report_error("We've hit (and skipped over) an UNKNOWN CHUNK\n");
+  for (int32_t i = 0; i < file_.unknown_chunks(); ++i)
+    report_error("We've hit (and skipped over) an UNKNOWN CHUNK\n");
   if (!played) {
     report_error(error);
     if (error == "This is NOT a Standard MIDI File") GetMaster()->RequestRestart();
@@ -175,7 +192,8 @@ void ug_midi_player::tick() {
   }
   const uint32_t next = std::min(next_clock_tick_, next_due_tick_);
   next_due_tick_ = next;
-  const double samples = std::min(static_cast<double>(next - current_tick_) * samples_per_tick_ + fraction_, kLongestStep);
+  const double samples =
+      std::min(static_cast<double>(next - current_tick_) * samples_per_tick_ + fraction_, kLongestStep);
   const double whole = std::floor(samples);
   fraction_ = samples - whole;
   run_at(GetClock() + static_cast<uint32_t>(whole), &ug_midi_player::tick);

@@ -1,11 +1,21 @@
 #include "modules/control/ug_midi_recorder.h"
 
 void ug_midi_recorder::list_interface(std::vector<InterfaceObject>& rows) {
-  rows.push_back(plug_row(PN_FILE_NAME, "File Name").in().text(&file_name_).value("ravelco").list("mid").flags(IO_FILENAME)
-      .help("A MIDI (*.mid) file."));
+  rows.push_back(plug_row(PN_FILE_NAME, "File Name")
+                     .in()
+                     .text(&file_name_)
+                     .value("ravelco")
+                     .list("mid")
+                     .flags(IO_FILENAME)
+                     .help("A MIDI (*.mid) file."));
   rows.push_back(plug_row(PN_MIDI_IN, "MIDI In").in().midi(&midi_in));
-  rows.push_back(plug_row(PN_CHANNEL, "Channel").in().choice(&channel).value("-1").list(kMidiChannelList)
-      .flags(IO_POLYPHONIC_INPUT | IO_IGNORE_PROGRAM_CHANGE).help("MIDI Channel"));
+  rows.push_back(plug_row(PN_CHANNEL, "Channel")
+                     .in()
+                     .choice(&channel)
+                     .value("-1")
+                     .list(kMidiChannelList)
+                     .flags(IO_POLYPHONIC_INPUT | IO_IGNORE_PROGRAM_CHANGE)
+                     .help("MIDI Channel"));
 }
 
 void ug_midi_recorder::open() {
@@ -86,7 +96,8 @@ void ug_midi_recorder::on_midi_message(uint32_t time, uint32_t message) {
   if (!file_.IsOpen()) return;
   uint32_t status = message & 0xFF;
   if (status >= 0xF0) return;
-  if ((status & 0xF0) == 0x90 && (message >> 16 & 0x7F) == 0) message = (0x80 | (status & 0x0F)) | (message & 0xFF00);
+  if ((status & 0xF0) == 0x90 && (message >> 16 & 0x7F) == 0)
+    message = (0x80 | (status & 0x0F)) | (message & 0xFF00);
   const double rate = get_sample_rate();
   const uint32_t t = rate > 0 ? static_cast<uint32_t>(static_cast<double>(time) * 1000.0 / rate) : 0;
   uint8_t bytes[kEventBytes];

@@ -23,22 +23,49 @@ ug_midi_to_cv::ug_midi_to_cv() { set_process_routine(&ug_midi_to_cv::process_spa
 
 void ug_midi_to_cv::list_interface(std::vector<InterfaceObject>& rows) {
   ug_notesource::list_interface(rows);
-  rows.push_back(plug_row(PN_BEND_RANGE, "Bend Range").in().choice(&bend_range).value("12").list("range 0,12")
-      .help("Maximum MIDI bender range in semitones"));
-  rows.push_back(plug_row(PN_GATE, "Gate").out().audio().value("0").help("Use this to control an envelope (ADSR)"));
-  rows.push_back(plug_row(PN_PITCH, "Pitch").out().audio().value("0")
-      .help("Use this to control an Oscillator or Filter Pitch"));
-  rows.push_back(plug_row(PN_VELOCITY, "Velocity").out().audio().value("0")
-      .help("Provides MIDI velocity level (How fast you hit the key)"));
-  rows.push_back(plug_row(PN_AFTERTOUCH, "Aftertouch").out().audio().value("0").help("Provides MIDI Aftertouch level"));
-  rows.push_back(plug_row(PN_MONO_MODE, "Mono Mode").in().choice(&mono).value("0").list("On=1,Off=0")
-      .flags(IO_IGNORE_PROGRAM_CHANGE).help("Limit sound to one voice. Enables the Retrigger option"));
-  rows.push_back(plug_row(PN_RETRIGGER, "Retrigger").in().choice(&retrigger).value("1").list("On=1,Off=0")
-      .flags(IO_IGNORE_PROGRAM_CHANGE)
-      .help("Retrigger Envelopes when playing legato (you hit a note before releasing previous). Used "
-            "with Mono Mode."));
-  rows.push_back(plug_row(PN_PORTAMENTO_TIME, "Portamento Time").in().audio().value("0").flags(IO_IGNORE_PROGRAM_CHANGE)
-      .help("Time for pitch to slide to a new note (When you play legato). Activated in Mono Mode."));
+  rows.push_back(plug_row(PN_BEND_RANGE, "Bend Range")
+                     .in()
+                     .choice(&bend_range)
+                     .value("12")
+                     .list("range 0,12")
+                     .help("Maximum MIDI bender range in semitones"));
+  rows.push_back(
+      plug_row(PN_GATE, "Gate").out().audio().value("0").help("Use this to control an envelope (ADSR)"));
+  rows.push_back(plug_row(PN_PITCH, "Pitch")
+                     .out()
+                     .audio()
+                     .value("0")
+                     .help("Use this to control an Oscillator or Filter Pitch"));
+  rows.push_back(plug_row(PN_VELOCITY, "Velocity")
+                     .out()
+                     .audio()
+                     .value("0")
+                     .help("Provides MIDI velocity level (How fast you hit the key)"));
+  rows.push_back(
+      plug_row(PN_AFTERTOUCH, "Aftertouch").out().audio().value("0").help("Provides MIDI Aftertouch level"));
+  rows.push_back(plug_row(PN_MONO_MODE, "Mono Mode")
+                     .in()
+                     .choice(&mono)
+                     .value("0")
+                     .list("On=1,Off=0")
+                     .flags(IO_IGNORE_PROGRAM_CHANGE)
+                     .help("Limit sound to one voice. Enables the Retrigger option"));
+  rows.push_back(
+      plug_row(PN_RETRIGGER, "Retrigger")
+          .in()
+          .choice(&retrigger)
+          .value("1")
+          .list("On=1,Off=0")
+          .flags(IO_IGNORE_PROGRAM_CHANGE)
+          .help("Retrigger Envelopes when playing legato (you hit a note before releasing previous). Used "
+                "with Mono Mode."));
+  rows.push_back(
+      plug_row(PN_PORTAMENTO_TIME, "Portamento Time")
+          .in()
+          .audio()
+          .value("0")
+          .flags(IO_IGNORE_PROGRAM_CHANGE)
+          .help("Time for pitch to slide to a new note (When you play legato). Activated in Mono Mode."));
 }
 
 void ug_midi_to_cv::open() {

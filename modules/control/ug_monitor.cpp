@@ -14,21 +14,45 @@ ug_monitor::ug_monitor() : ug_module(0) {
 
 void ug_monitor::list_interface(std::vector<InterfaceObject>& rows) {
   rows.push_back(plug_row(PN_MIDI_IN, "MIDI In").in().midi(&midi_in).help("MIDI Input Plug"));
-  rows.push_back(plug_row(PN_CHANNEL, "Channel").in().choice(&channel).value("0").list(kMidiChannelList)
-      .flags(IO_POLYPHONIC_INPUT | IO_IGNORE_PROGRAM_CHANGE).help("MIDI Channel"));
-  rows.push_back(plug_row(PN_SIGNAL_IN, "Signal in").in().audio(&signal_in_).value("0").flags(IO_NEVER_POLYPHONIC)
-      .help("Signal to Monitor, passed direct through to Output"));
+  rows.push_back(plug_row(PN_CHANNEL, "Channel")
+                     .in()
+                     .choice(&channel)
+                     .value("0")
+                     .list(kMidiChannelList)
+                     .flags(IO_POLYPHONIC_INPUT | IO_IGNORE_PROGRAM_CHANGE)
+                     .help("MIDI Channel"));
+  rows.push_back(plug_row(PN_SIGNAL_IN, "Signal in")
+                     .in()
+                     .audio(&signal_in_)
+                     .value("0")
+                     .flags(IO_NEVER_POLYPHONIC)
+                     .help("Signal to Monitor, passed direct through to Output"));
   rows.push_back(plug_row(PN_SIGNAL_OUT, "Signal Out").out().audio(&signal_out_));
-  rows.push_back(plug_row(PN_PRINT_TIME, "Print Time").parameter().real(&print_time_).value("0")
-      .help("Time in seconds between debug window printouts. (0 for none"));
-  rows.push_back(plug_row(PN_PRINT_STATE_CHANGES, "Print Input Stat Changes").parameter().boolean(&print_state_changes_).value("0")
-      .help("Print changes in input status to debug window"));
-  rows.push_back(plug_row(PN_PRINT_TICK, "Print 'tick' processing").parameter().boolean(&print_tick_).value("0")
-      .help("Prints debug info for every processed sample (passthru routine)"));
-  rows.push_back(plug_row(PN_DISP_MODE, "Disp Mode").in().choice(&disp_mode_).value("0")
-      .list("Func List, Func Changes, In Voltage, Denormal Count"));
-  rows.push_back(plug_row(PN_USE_TRACE_WINDOW, "Use Trace Window").parameter().boolean(&use_trace_window_).value("0")
-      .help("Prints debug info to C++ trace window"));
+  rows.push_back(plug_row(PN_PRINT_TIME, "Print Time")
+                     .parameter()
+                     .real(&print_time_)
+                     .value("0")
+                     .help("Time in seconds between debug window printouts. (0 for none"));
+  rows.push_back(plug_row(PN_PRINT_STATE_CHANGES, "Print Input Stat Changes")
+                     .parameter()
+                     .boolean(&print_state_changes_)
+                     .value("0")
+                     .help("Print changes in input status to debug window"));
+  rows.push_back(plug_row(PN_PRINT_TICK, "Print 'tick' processing")
+                     .parameter()
+                     .boolean(&print_tick_)
+                     .value("0")
+                     .help("Prints debug info for every processed sample (passthru routine)"));
+  rows.push_back(plug_row(PN_DISP_MODE, "Disp Mode")
+                     .in()
+                     .choice(&disp_mode_)
+                     .value("0")
+                     .list("Func List, Func Changes, In Voltage, Denormal Count"));
+  rows.push_back(plug_row(PN_USE_TRACE_WINDOW, "Use Trace Window")
+                     .parameter()
+                     .boolean(&use_trace_window_)
+                     .value("0")
+                     .help("Prints debug info to C++ trace window"));
 }
 
 void ug_monitor::open() {
@@ -40,8 +64,10 @@ void ug_monitor::open() {
   // A negative or huge time prints nothing rather than wrapping the schedule.
   const double interval = rate * print_time_;
   print_interval_ = interval >= 1.0 && interval < 2147483647.0 ? static_cast<int32_t>(interval) : 0;
-  if (print_interval_ > 0) run_at(GetClock() + static_cast<uint32_t>(print_interval_), &ug_monitor::periodic_print);
-  if (check_interval_ > 0) run_at(GetClock() + static_cast<uint32_t>(check_interval_), &ug_monitor::periodic_check);
+  if (print_interval_ > 0)
+    run_at(GetClock() + static_cast<uint32_t>(print_interval_), &ug_monitor::periodic_print);
+  if (check_interval_ > 0)
+    run_at(GetClock() + static_cast<uint32_t>(check_interval_), &ug_monitor::periodic_check);
   print_line(*this, "Open");
 }
 
@@ -52,33 +78,17 @@ bool ug_monitor::format_message(uint32_t message, char* text, size_t size) const
   const uint32_t d2 = message >> 16 & 0xFF;
   if (status == 0x90 && d2 == 0) status = 0x80;
   switch (status) {
-    case 0x00:
-      std::snprintf(text, size, "Zeros bytes!\n");
-      break;
-    case 0x80:
-      std::snprintf(text, size, "Note Off (%3u,%3u)\n", d1, d2);
-      break;
-    case 0x90:
-      std::snprintf(text, size, "Note On  (%3u,%3u)\n", d1, d2);
-      break;
-    case 0xA0:
-      std::snprintf(text, size, "Patern (%u)\n", d1);
-      break;
+    case 0x00: std::snprintf(text, size, "Zeros bytes!\n"); break;
+    case 0x80: std::snprintf(text, size, "Note Off (%3u,%3u)\n", d1, d2); break;
+    case 0x90: std::snprintf(text, size, "Note On  (%3u,%3u)\n", d1, d2); break;
+    case 0xA0: std::snprintf(text, size, "Patern (%u)\n", d1); break;
     case 0xB0:
       std::snprintf(text, size, "Control (%.20s 0x%02x )\n", controller_names()[d1 & 0x7F].c_str(), d2);
       break;
-    case 0xC0:
-      std::snprintf(text, size, "Prg change (%3u)\n", d1);
-      break;
-    case 0xD0:
-      std::snprintf(text, size, "Channel Pressure (%3u)\n", d1);
-      break;
-    case 0xE0:
-      std::snprintf(text, size, "Bender (%3u)\n", d1);
-      break;
-    default:
-      std::snprintf(text, size, "Byte = %02x %02x %02x\n", status, d1, d2);
-      break;
+    case 0xC0: std::snprintf(text, size, "Prg change (%3u)\n", d1); break;
+    case 0xD0: std::snprintf(text, size, "Channel Pressure (%3u)\n", d1); break;
+    case 0xE0: std::snprintf(text, size, "Bender (%3u)\n", d1); break;
+    default: std::snprintf(text, size, "Byte = %02x %02x %02x\n", status, d1, d2); break;
   }
   return true;
 }

@@ -11,8 +11,12 @@ ug_monostable::ug_monostable() { set_process_routine(&ug_monostable::process_sca
 
 void ug_monostable::list_interface(std::vector<InterfaceObject>& rows) {
   rows.push_back(plug_row(PN_SIGNAL_IN, "Signal in").in().audio(&input_).value("0").flags(IO_POLYPHONIC_INPUT));
-  rows.push_back(
-      plug_row(PN_PULSE_LENGTH, "Pulse Length").in().audio().value("0.1").flags(IO_POLYPHONIC_INPUT).help("10 Volt = 1 Second"));
+  rows.push_back(plug_row(PN_PULSE_LENGTH, "Pulse Length")
+                     .in()
+                     .audio()
+                     .value("0.1")
+                     .flags(IO_POLYPHONIC_INPUT)
+                     .help("10 Volt = 1 Second"));
   rows.push_back(plug_row(PN_SIGNAL_OUT, "Signal Out").out().audio(&output_));
 }
 

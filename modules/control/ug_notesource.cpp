@@ -51,30 +51,16 @@ void ug_notesource::process_block(int32_t count) {
 void ug_notesource::HandleEvent(ug_event* e) {
   const auto field = [](int32_t packed, int shift) { return static_cast<int16_t>(packed >> shift); };
   switch (e->type) {
-    case UET_MIDI:
-      on_midi(e->time, static_cast<uint32_t>(e->param));
-      break;
+    case UET_MIDI: on_midi(e->time, static_cast<uint32_t>(e->param)); break;
     case UET_SUSPEND:
       if (e->payload) static_cast<Voice*>(e->payload)->Reset();
       break;
-    case UET_NOTE_ON:
-      note_on(static_cast<int16_t>(e->param), field(e->value, 0), field(e->value, 16));
-      break;
-    case UET_NOTE_OFF:
-      note_off(static_cast<int16_t>(e->param), field(e->value, 0), field(e->value, 16));
-      break;
-    case UET_VOICE_CUT:
-      note_cut(static_cast<int16_t>(e->param), field(e->value, 0), field(e->value, 16));
-      break;
-    case UET_PITCH_BEND:
-      on_pitch_bend(static_cast<float>(e->value) * (1.0f / 8192.0f));
-      break;
-    case UET_CHANNEL_PRESSURE:
-      on_channel_pressure(static_cast<float>(e->value) * (1.0f / 127.0f));
-      break;
-    default:
-      ug_base::HandleEvent(e);
-      break;
+    case UET_NOTE_ON: note_on(static_cast<int16_t>(e->param), field(e->value, 0), field(e->value, 16)); break;
+    case UET_NOTE_OFF: note_off(static_cast<int16_t>(e->param), field(e->value, 0), field(e->value, 16)); break;
+    case UET_VOICE_CUT: note_cut(static_cast<int16_t>(e->param), field(e->value, 0), field(e->value, 16)); break;
+    case UET_PITCH_BEND: on_pitch_bend(static_cast<float>(e->value) * (1.0f / 8192.0f)); break;
+    case UET_CHANNEL_PRESSURE: on_channel_pressure(static_cast<float>(e->value) * (1.0f / 127.0f)); break;
+    default: ug_base::HandleEvent(e); break;
   }
 }
 
@@ -104,22 +90,15 @@ void ug_notesource::on_midi(uint32_t time, uint32_t message) {
   const auto ch = static_cast<int16_t>(midi_channel);
 
   switch (status) {
-    case 0x80:
-      release_voice(time, ch, static_cast<int16_t>(data1), static_cast<int16_t>(data2));
-      break;
-    case 0x90:
-      start_voice(time, ch, static_cast<int16_t>(data1), static_cast<int16_t>(data2));
-      break;
-    case 0xB0:
-      on_control_change(time, midi_channel, data1, data2);
-      break;
+    case 0x80: release_voice(time, ch, static_cast<int16_t>(data1), static_cast<int16_t>(data2)); break;
+    case 0x90: start_voice(time, ch, static_cast<int16_t>(data1), static_cast<int16_t>(data2)); break;
+    case 0xB0: on_control_change(time, midi_channel, data1, data2); break;
     case 0xC0:
       // A note source's program change names the MIDI channel where other modules give a time.
-      for (ug_base* m = this; m; m = m->next_clone) m->on_program_change(static_cast<uint32_t>(midi_channel), data1);
+      for (ug_base* m = this; m; m = m->next_clone)
+        m->on_program_change(static_cast<uint32_t>(midi_channel), data1);
       break;
-    case 0xD0:
-      send_to_channel_instances(midi_channel, UET_CHANNEL_PRESSURE, data1);
-      break;
+    case 0xD0: send_to_channel_instances(midi_channel, UET_CHANNEL_PRESSURE, data1); break;
     case 0xE0: {
       const int32_t value = (data2 - 64) * 128 + data1;
       bend_table_[midi_channel].bend = static_cast<float>(value) / 8192.0f;
@@ -137,9 +116,7 @@ void ug_notesource::on_control_change(uint32_t time, int32_t midi_channel, int32
   VoiceList* v = voices();
   const auto ch = static_cast<int16_t>(midi_channel);
   switch (controller) {
-    case 0:
-      on_bank_select(midi_channel, midi_channel == 9 && value == 0 ? 128 : value);
-      break;
+    case 0: on_bank_select(midi_channel, midi_channel == 9 && value == 0 ? 128 : value); break;
     case 6:
     case 38:
       // Only the pitch bend range (registered parameter 0) is served.
@@ -159,15 +136,12 @@ void ug_notesource::on_control_change(uint32_t time, int32_t midi_channel, int32
     case 98:
     case 99:
     case 100:
-    case 101:
-      selected_parameter.take(controller, value);
-      break;
+    case 101: selected_parameter.take(controller, value); break;
     case 120:
     case 123:
       if (v) v->NoteOff(time, ch, -1, 64);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -11,7 +11,8 @@
 
 class ug_obsolete : public ug_base {
  public:
-  static constexpr std::string_view kDisabledMessage = " This patch contains an obsolete module, it will be disabled";
+  static constexpr std::string_view kDisabledMessage =
+      " This patch contains an obsolete module, it will be disabled";
 
   ug_obsolete();
   // Engine start: joins the engine and reports, naming the module, that it is disabled.

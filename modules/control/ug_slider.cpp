@@ -11,13 +11,26 @@ bool snaps(int16_t appearance) { return appearance >= 4 && appearance <= 6; }
 void ug_slider::list_interface(std::vector<InterfaceObject>& rows) {
   ug_control::list_interface(rows);
   rows.push_back(plug_row(PN_SIGNAL_OUT, "Signal Out").out().audio());
-  rows.push_back(plug_row(PN_LO_VALUE, "Lo Value").parameter().number(&lo_value_).value("0").help("Minimum output value"));
-  rows.push_back(plug_row(PN_HI_VALUE, "Hi Value").parameter().number(&hi_value_).value("10").help("Maximum output value"));
-  rows.push_back(plug_row(PN_APPEARANCE, "Appearance").parameter().choice(&appearance_).value("1").list(kAppearanceList)
-      .help("Sets the appearance of the control"));
-  rows.push_back(plug_row(PN_SHOW_READOUT, "Show Readout").parameter().boolean().value("1").help("Adds text readout of value"));
-  rows.push_back(plug_row(PN_SHOW_TITLE, "Show Title On Panel").parameter().boolean().value("1")
-      .help("Leaves control's title blank on Control Panel"));
+  rows.push_back(
+      plug_row(PN_LO_VALUE, "Lo Value").parameter().number(&lo_value_).value("0").help("Minimum output value"));
+  rows.push_back(
+      plug_row(PN_HI_VALUE, "Hi Value").parameter().number(&hi_value_).value("10").help("Maximum output value"));
+  rows.push_back(plug_row(PN_APPEARANCE, "Appearance")
+                     .parameter()
+                     .choice(&appearance_)
+                     .value("1")
+                     .list(kAppearanceList)
+                     .help("Sets the appearance of the control"));
+  rows.push_back(plug_row(PN_SHOW_READOUT, "Show Readout")
+                     .parameter()
+                     .boolean()
+                     .value("1")
+                     .help("Adds text readout of value"));
+  rows.push_back(plug_row(PN_SHOW_TITLE, "Show Title On Panel")
+                     .parameter()
+                     .boolean()
+                     .value("1")
+                     .help("Leaves control's title blank on Control Panel"));
 }
 
 int32_t ug_slider::glide_length() const {

@@ -95,7 +95,8 @@ void command_runner::reap() {
 }
 
 void command_runner::fail(const std::string& command, const std::string& reason) {
-  const std::string text = "The command \"" + command.substr(0, kQuotedCommand) + "\" could not be started: " + reason;
+  const std::string text =
+      "The command \"" + command.substr(0, kQuotedCommand) + "\" could not be started: " + reason;
   // A full queue of unread failures drops the newest.
   failures_.Push([&text](failure_slot& slot) {
     slot.length = std::min(text.size(), kFailureCapacity);
@@ -112,8 +113,12 @@ ug_system_command::ug_system_command() {
 ug_system_command::~ug_system_command() = default;
 
 void ug_system_command::list_interface(std::vector<InterfaceObject>& rows) {
-  rows.push_back(plug_row(PN_TRIGGER, "Trigger in").in().audio(&trigger_).value("0").flags(IO_POLYPHONIC_INPUT)
-      .help("Whenever this input exceeds 3.33 Volts, the DOS command is executed."));
+  rows.push_back(plug_row(PN_TRIGGER, "Trigger in")
+                     .in()
+                     .audio(&trigger_)
+                     .value("0")
+                     .flags(IO_POLYPHONIC_INPUT)
+                     .help("Whenever this input exceeds 3.33 Volts, the DOS command is executed."));
   rows.push_back(plug_row(PN_COMMAND, "Command").in().text(&command_).help("The DOS command to execute."));
 }
 
@@ -178,8 +183,9 @@ void ug_system_command::check_trigger(float sample) {
   if (trigger_level_ && runner_) {
     if (!is_patch_command(command_)) {
       char text[command_runner::kFailureCapacity];
-      const int n = std::snprintf(text, sizeof text, "The command \"%.*s\" was not run: the patch does not hold it",
-                                  static_cast<int>(std::min(command_.size(), kQuotedCommand)), command_.data());
+      const int n =
+          std::snprintf(text, sizeof text, "The command \"%.*s\" was not run: the patch does not hold it",
+                        static_cast<int>(std::min(command_.size(), kQuotedCommand)), command_.data());
       if (n > 0) report_error(std::string_view(text, std::min<std::size_t>(n, sizeof text - 1)));
     } else if (!runner_->request(command_)) {
       report_error(command_.size() > command_runner::kCommandCapacity

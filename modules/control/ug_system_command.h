@@ -65,8 +65,8 @@ class command_runner {
   // Render hands requests to the thread; the thread hands failure texts back.
   spsc_ring<request_slot, kQueueLength> requests_;
   spsc_ring<failure_slot, kQueueLength> failures_;
-  uint32_t asked_ = 0;  // render's own: requests queued
-  std::atomic<uint32_t> ended_{0};  // requests started and reaped, or that failed to start
+  uint32_t asked_ = 0;                   // render's own: requests queued
+  std::atomic<uint32_t> ended_{0};       // requests started and reaped, or that failed to start
   std::vector<running_child> children_;  // the thread's own
   std::counting_semaphore<> wake_{0};
   std::atomic<bool> stop_{false};

@@ -21,13 +21,23 @@ void ug_tester::list_interface(std::vector<InterfaceObject>& rows) {
   const char* const ins[] = {"in1", "in2", "in3", "in4"};
   const char* const outs[] = {"out1", "out2", "out3", "out4"};
   for (int i = 0; i < 4; ++i)
-    rows.push_back(plug_row(PN_IN1 + i, ins[i]).in().audio(&in_[i]).value("0").flags(IO_POLYPHONIC_INPUT).help("Input signal"));
+    rows.push_back(plug_row(PN_IN1 + i, ins[i])
+                       .in()
+                       .audio(&in_[i])
+                       .value("0")
+                       .flags(IO_POLYPHONIC_INPUT)
+                       .help("Input signal"));
   rows.push_back(plug_row(PN_CHOICE, "Choice").out().choice(&choice_));
   rows.push_back(plug_row(PN_TEXT_OUT, "Text Out").out().text(&text_out_).value("0"));
-  for (int i = 0; i < 4; ++i) rows.push_back(plug_row(PN_OUT1 + i, outs[i]).out().audio(&out_[i]).value("0").help("Output Signal"));
+  for (int i = 0; i < 4; ++i)
+    rows.push_back(plug_row(PN_OUT1 + i, outs[i]).out().audio(&out_[i]).value("0").help("Output Signal"));
   rows.push_back(plug_row(PN_IS_SOURCE, "is_source").parameter().boolean(&is_source_).value("0"));
-  rows.push_back(plug_row(PN_TEST_ID, "Test ID").parameter().choice(&test_id_).value("0").list("range 1,200")
-      .flags(IO_POLYPHONIC_INPUT | IO_IGNORE_PROGRAM_CHANGE));
+  rows.push_back(plug_row(PN_TEST_ID, "Test ID")
+                     .parameter()
+                     .choice(&test_id_)
+                     .value("0")
+                     .list("range 1,200")
+                     .flags(IO_POLYPHONIC_INPUT | IO_IGNORE_PROGRAM_CHANGE));
 }
 
 void ug_tester::open() {
@@ -37,12 +47,8 @@ void ug_tester::open() {
   const char* name = test_name(test_id_);
   if (is_receiver() && name) write_self_test_report(std::string(name) + " : ");
   switch (test_id_) {
-    case TEST_SIGNAL:
-      set_process_routine(&ug_tester::process_sine);
-      break;
-    case TEST_STATUS:
-      run_at(GetClock() + kStatusInterval, &ug_tester::send_state);
-      break;
+    case TEST_SIGNAL: set_process_routine(&ug_tester::process_sine); break;
+    case TEST_STATUS: run_at(GetClock() + kStatusInterval, &ug_tester::send_state); break;
     default:
       if (is_receiver()) write_self_test_report(kUnsupported);
       break;

@@ -18,8 +18,11 @@ std::unique_ptr<ug_base> ug_text_entry::clone() {
 void ug_text_entry::list_interface(std::vector<InterfaceObject>& rows) {
   ug_control::list_interface(rows);
   rows.push_back(plug_row(PN_TEXT_OUT, "Text Out").out().text(&text_).value("0"));
-  rows.push_back(plug_row(PN_SHOW_TITLE, "Show Title On Panel").parameter().boolean().value("1")
-      .help("Leaves control's title blank on Control Panel"));
+  rows.push_back(plug_row(PN_SHOW_TITLE, "Show Title On Panel")
+                     .parameter()
+                     .boolean()
+                     .value("1")
+                     .help("Leaves control's title blank on Control Panel"));
 }
 
 // Render: a twin without a document side keeps its text.

@@ -14,8 +14,12 @@ constexpr double kHysteresis = 1.0 / 6.0;
 ug_voltage_to_enum::ug_voltage_to_enum() { set_process_routine(&ug_voltage_to_enum::process_scan); }
 
 void ug_voltage_to_enum::list_interface(std::vector<InterfaceObject>& rows) {
-  rows.push_back(
-      plug_row(PN_SIGNAL_IN, "Signal in").in().audio(&input_).value("0").flags(IO_NEVER_POLYPHONIC).help("Input signal"));
+  rows.push_back(plug_row(PN_SIGNAL_IN, "Signal in")
+                     .in()
+                     .audio(&input_)
+                     .value("0")
+                     .flags(IO_NEVER_POLYPHONIC)
+                     .help("Input signal"));
   rows.push_back(plug_row(PN_LIST_OUT, "List Out").out().choice(&output_value_).value("0"));
 }
 

@@ -11,7 +11,6 @@ namespace {
 constexpr float kSilence[kEngineBlockSize] = {};
 }  // namespace
 
-
 void ug_vst_out::list_interface(std::vector<InterfaceObject>& rows) {
   rows.push_back(plug_row("MIDI In").in().midi(&midi_in_).value("0"));
   rows.push_back(plug_row("Audio").in().audio().flags(IO_AUTODUPLICATE));

@@ -4,7 +4,8 @@
 #include <cmath>
 
 wave_shaper_curves::wave_shaper_curves() : slots_(std::make_unique<slot[]>(kSlots)) {
-  for (int32_t k = 0; k < kEntries; ++k) played_[k] = static_cast<float>(std::min(k, kEntries - 2)) / 512.0f - 0.5f;
+  for (int32_t k = 0; k < kEntries; ++k)
+    played_[k] = static_cast<float>(std::min(k, kEntries - 2)) / 512.0f - 0.5f;
 }
 
 void wave_shaper_curves::set(int32_t program, const curve& values) {
@@ -49,8 +50,11 @@ std::unique_ptr<ug_base> ug_wave_shaper::clone() {
 void ug_wave_shaper::list_interface(std::vector<InterfaceObject>& rows) {
   rows.push_back(plug_row(PN_SIGNAL_IN, "Signal In").in().audio(&in_).value("0").flags(IO_POLYPHONIC_INPUT));
   rows.push_back(plug_row(PN_SIGNAL_OUT, "Signal Out").out().audio(&out_));
-  rows.push_back(plug_row(PN_IGNORE_PROGRAM, "Ignore Program Change").parameter().boolean(&ignore_program_change_).value("0")
-      .help("Prevents this control responding to patch changes from 'Patch Select' module"));
+  rows.push_back(plug_row(PN_IGNORE_PROGRAM, "Ignore Program Change")
+                     .parameter()
+                     .boolean(&ignore_program_change_)
+                     .value("0")
+                     .help("Prevents this control responding to patch changes from 'Patch Select' module"));
 }
 
 void ug_wave_shaper::open() {

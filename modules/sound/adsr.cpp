@@ -9,17 +9,34 @@ ug_adsr::ug_adsr() {
 }
 
 void ug_adsr::list_interface(std::vector<InterfaceObject>& rows) {
-  rows.push_back(plug_row(PN_GATE, "Gate").in().audio().value("1").flags(IO_POLYPHONIC_INPUT)
-      .help("Triggers the Attack phase when greater then 0 V "));
-  rows.push_back(plug_row(PN_ATTACK, "Attack").in().audio().value("0").flags(IO_POLYPHONIC_INPUT)
-      .help("Controls the rate of the attack, 0 V is quickest, 10 V slowest"));
-  rows.push_back(plug_row(PN_DECAY, "Decay").in().audio().value("5").flags(IO_POLYPHONIC_INPUT).help("The Decay rate"));
-  rows.push_back(plug_row(PN_SUSTAIN, "Sustain").in().audio().value("7").flags(IO_POLYPHONIC_INPUT)
-      .help("The 'hold' level, while the gate is high (key is down)"));
-  rows.push_back(plug_row(PN_RELEASE, "Release").in().audio().value("4").flags(IO_POLYPHONIC_INPUT)
-      .help("The Release rate"));
-  rows.push_back(plug_row(PN_OVERALL_LEVEL, "Overall Level").in().audio().value("10").flags(IO_POLYPHONIC_INPUT)
-      .help("Controls the overall output level.  Handy for adding Velocity sensitivity"));
+  rows.push_back(plug_row(PN_GATE, "Gate")
+                     .in()
+                     .audio()
+                     .value("1")
+                     .flags(IO_POLYPHONIC_INPUT)
+                     .help("Triggers the Attack phase when greater then 0 V "));
+  rows.push_back(plug_row(PN_ATTACK, "Attack")
+                     .in()
+                     .audio()
+                     .value("0")
+                     .flags(IO_POLYPHONIC_INPUT)
+                     .help("Controls the rate of the attack, 0 V is quickest, 10 V slowest"));
+  rows.push_back(
+      plug_row(PN_DECAY, "Decay").in().audio().value("5").flags(IO_POLYPHONIC_INPUT).help("The Decay rate"));
+  rows.push_back(plug_row(PN_SUSTAIN, "Sustain")
+                     .in()
+                     .audio()
+                     .value("7")
+                     .flags(IO_POLYPHONIC_INPUT)
+                     .help("The 'hold' level, while the gate is high (key is down)"));
+  rows.push_back(
+      plug_row(PN_RELEASE, "Release").in().audio().value("4").flags(IO_POLYPHONIC_INPUT).help("The Release rate"));
+  rows.push_back(plug_row(PN_OVERALL_LEVEL, "Overall Level")
+                     .in()
+                     .audio()
+                     .value("10")
+                     .flags(IO_POLYPHONIC_INPUT)
+                     .help("Controls the overall output level.  Handy for adding Velocity sensitivity"));
   rows.push_back(plug_row(PN_SIGNAL_OUT, "Signal Out").out().audio().value("0"));
 }
 

@@ -3,11 +3,21 @@
 #include <algorithm>
 
 void ug_clipper::list_interface(std::vector<InterfaceObject>& rows) {
-  rows.push_back(plug_row(PN_SIGNAL_IN, "Signal In").in().audio(&signal_in_).value("0").flags(IO_POLYPHONIC_INPUT));
-  rows.push_back(plug_row(PN_HI_LIMIT, "Hi Limit").in().audio(&hi_limit_).value("5").flags(IO_POLYPHONIC_INPUT)
-      .help("Clips any input signal above this voltage"));
-  rows.push_back(plug_row(PN_LO_LIMIT, "Lo Limit").in().audio(&lo_limit_).value("-2").list("-100, 0, 0, -10")
-      .flags(IO_POLYPHONIC_INPUT).help("Clips any input signal below this voltage"));
+  rows.push_back(
+      plug_row(PN_SIGNAL_IN, "Signal In").in().audio(&signal_in_).value("0").flags(IO_POLYPHONIC_INPUT));
+  rows.push_back(plug_row(PN_HI_LIMIT, "Hi Limit")
+                     .in()
+                     .audio(&hi_limit_)
+                     .value("5")
+                     .flags(IO_POLYPHONIC_INPUT)
+                     .help("Clips any input signal above this voltage"));
+  rows.push_back(plug_row(PN_LO_LIMIT, "Lo Limit")
+                     .in()
+                     .audio(&lo_limit_)
+                     .value("-2")
+                     .list("-100, 0, 0, -10")
+                     .flags(IO_POLYPHONIC_INPUT)
+                     .help("Clips any input signal below this voltage"));
   rows.push_back(plug_row(PN_SIGNAL_OUT, "Signal Out").out().audio(&signal_out_).value(""));
 }
 
@@ -19,8 +29,8 @@ void ug_clipper::open() {
 
 // Render.
 void ug_clipper::on_plug_state_change(uint32_t time, connector* c, int32_t state) {
-  const int32_t s = std::max({get_plug(PN_SIGNAL_IN)->state, get_plug(PN_HI_LIMIT)->state,
-                              get_plug(PN_LO_LIMIT)->state});
+  const int32_t s =
+      std::max({get_plug(PN_SIGNAL_IN)->state, get_plug(PN_HI_LIMIT)->state, get_plug(PN_LO_LIMIT)->state});
   if (s == ST_RUN) {
     set_process_routine(&ug_clipper::process_streaming);
   } else {

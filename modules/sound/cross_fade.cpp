@@ -5,11 +5,20 @@
 void ug_cross_fade::list_interface(std::vector<InterfaceObject>& rows) {
   rows.push_back(plug_row(PN_INPUT_A, "Input A").in().audio(&input_).value("0").flags(IO_NEVER_POLYPHONIC));
   rows.push_back(plug_row(PN_INPUT_B, "Input B").in().audio(&input_b_).value("0").flags(IO_NEVER_POLYPHONIC));
-  rows.push_back(plug_row(PN_MIX, "Mix").in().audio(&pan_).value("0").list("5,-5,5,-5").flags(IO_POLYPHONIC_INPUT)
-      .help("Varies the mix from +5V - Input A, to -5V - Input B"));
+  rows.push_back(plug_row(PN_MIX, "Mix")
+                     .in()
+                     .audio(&pan_)
+                     .value("0")
+                     .list("5,-5,5,-5")
+                     .flags(IO_POLYPHONIC_INPUT)
+                     .help("Varies the mix from +5V - Input A, to -5V - Input B"));
   rows.push_back(plug_row(PN_SIGNAL_OUT, "Signal Out").out().audio(&left_out_).value("5"));
-  rows.push_back(plug_row(PN_FADE_LAW, "Fade Law").parameter().choice(&fade_law).value("1").list(kFadeLawList)
-      .help("Chooses different cross fade laws"));
+  rows.push_back(plug_row(PN_FADE_LAW, "Fade Law")
+                     .parameter()
+                     .choice(&fade_law)
+                     .value("1")
+                     .list(kFadeLawList)
+                     .help("Chooses different cross fade laws"));
 }
 
 // Render.
@@ -61,9 +70,7 @@ void ug_cross_fade::run_modulated(int32_t offset, int32_t count) {
   }
 }
 
-void ug_cross_fade::process_modulated_table(int32_t offset, int32_t count) {
-  run_modulated<true>(offset, count);
-}
+void ug_cross_fade::process_modulated_table(int32_t offset, int32_t count) { run_modulated<true>(offset, count); }
 void ug_cross_fade::process_modulated_linear(int32_t offset, int32_t count) {
   run_modulated<false>(offset, count);
 }

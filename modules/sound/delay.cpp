@@ -29,13 +29,24 @@ inline int32_t offset_for(float modulation, int32_t length, float& fraction) {
 
 void ug_delay::list_interface(std::vector<InterfaceObject>& rows) {
   rows.push_back(plug_row(PN_SIGNAL_IN, "Signal In").in().audio(&signal_in_).flags(IO_NEVER_POLYPHONIC));
-  rows.push_back(plug_row(PN_MODULATION, "Modulation").in().audio(&modulation_).value("5").list("5,-5,5,-5")
-      .flags(IO_POLYPHONIC_INPUT).help("Varies the delay time dynamically ( -5V to +5V )"));
+  rows.push_back(plug_row(PN_MODULATION, "Modulation")
+                     .in()
+                     .audio(&modulation_)
+                     .value("5")
+                     .list("5,-5,5,-5")
+                     .flags(IO_POLYPHONIC_INPUT)
+                     .help("Varies the delay time dynamically ( -5V to +5V )"));
   rows.push_back(plug_row(PN_SIGNAL_OUT, "Signal Out").out().audio(&signal_out_));
-  rows.push_back(plug_row(PN_DELAY_TIME, "Delay Time (secs)").parameter().number(&max_delay_time).value("0.25")
-      .help("Max delay time in Seconds. Limited to maximum 10s."));
-  rows.push_back(plug_row(PN_INTERPOLATE, "Interpolate Output").parameter().boolean(&interpolate).value("0")
-      .help("Provides smoother modulation of delay time, but increases CPU load"));
+  rows.push_back(plug_row(PN_DELAY_TIME, "Delay Time (secs)")
+                     .parameter()
+                     .number(&max_delay_time)
+                     .value("0.25")
+                     .help("Max delay time in Seconds. Limited to maximum 10s."));
+  rows.push_back(plug_row(PN_INTERPOLATE, "Interpolate Output")
+                     .parameter()
+                     .boolean(&interpolate)
+                     .value("0")
+                     .help("Provides smoother modulation of delay time, but increases CPU load"));
   rows.push_back(plug_row(PN_FEEDBACK, "Feedback").in().audio(&feedback_in_).value("0").list("10,0,10,0"));
 }
 
@@ -74,14 +85,9 @@ void ug_delay::on_plug_state_change(uint32_t time, connector* c, int32_t state) 
       build_line();
       set_read_offset(get_plug(PN_MODULATION)->GetSample());
       break;
-    case PN_MODULATION:
-      set_read_offset(get_plug(PN_MODULATION)->GetSample());
-      break;
-    case PN_FEEDBACK:
-      feedback = get_plug(PN_FEEDBACK)->GetSample();
-      break;
-    default:
-      break;
+    case PN_MODULATION: set_read_offset(get_plug(PN_MODULATION)->GetSample()); break;
+    case PN_FEEDBACK: feedback = get_plug(PN_FEEDBACK)->GetSample(); break;
+    default: break;
   }
   choose_routine();
 }

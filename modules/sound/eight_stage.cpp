@@ -23,22 +23,46 @@ ug_8_stage::ug_8_stage() {
 }
 
 void ug_8_stage::list_interface(std::vector<InterfaceObject>& rows) {
-  rows.push_back(plug_row(PN_GATE, "Gate").in().audio().value("1").flags(IO_POLYPHONIC_INPUT)
-      .help("Triggers the Attack phase when greater then 0 V "));
+  rows.push_back(plug_row(PN_GATE, "Gate")
+                     .in()
+                     .audio()
+                     .value("1")
+                     .flags(IO_POLYPHONIC_INPUT)
+                     .help("Triggers the Attack phase when greater then 0 V "));
   for (int32_t i = 0; i <= kLastSegment; ++i) {
     const std::string digit = std::to_string(i);
-    rows.push_back(plug_row(PN_RATE_0 + 2 * i, "Rate " + digit).in().audio().value(kRateDefaults[i]).flags(IO_POLYPHONIC_INPUT)
-        .help(kRateHelp));
-    rows.push_back(plug_row(PN_LEVEL_0 + 2 * i, "Level " + digit).in().audio().value(kLevelDefaults[i]).flags(IO_POLYPHONIC_INPUT)
-        .help(kLevelHelp));
+    rows.push_back(plug_row(PN_RATE_0 + 2 * i, "Rate " + digit)
+                       .in()
+                       .audio()
+                       .value(kRateDefaults[i])
+                       .flags(IO_POLYPHONIC_INPUT)
+                       .help(kRateHelp));
+    rows.push_back(plug_row(PN_LEVEL_0 + 2 * i, "Level " + digit)
+                       .in()
+                       .audio()
+                       .value(kLevelDefaults[i])
+                       .flags(IO_POLYPHONIC_INPUT)
+                       .help(kLevelHelp));
   }
-  rows.push_back(plug_row(PN_OVERALL_LEVEL, "Overall Level").in().audio().value("10").flags(IO_POLYPHONIC_INPUT)
-      .help("Controls the overall output level.  Handy for adding Velocity sensitivity"));
+  rows.push_back(plug_row(PN_OVERALL_LEVEL, "Overall Level")
+                     .in()
+                     .audio()
+                     .value("10")
+                     .flags(IO_POLYPHONIC_INPUT)
+                     .help("Controls the overall output level.  Handy for adding Velocity sensitivity"));
   rows.push_back(plug_row(PN_SIGNAL_OUT, "Signal Out").out().audio().value("0"));
-  rows.push_back(plug_row(PN_SUS_SEG, "Sus Seg").in().choice(&sustain_segment).value("2").list("range 0,7")
-      .help("Which segment to 'hold' at until key is released"));
-  rows.push_back(plug_row(PN_END_SEG, "End Seg").in().choice(&end_segment).value("4").list("range 0,7")
-      .help("Which segment to stop at, subsequent segments are ignored."));
+  rows.push_back(plug_row(PN_SUS_SEG, "Sus Seg")
+                     .in()
+                     .choice(&sustain_segment)
+                     .value("2")
+                     .list("range 0,7")
+                     .help("Which segment to 'hold' at until key is released"));
+  rows.push_back(plug_row(PN_END_SEG, "End Seg")
+                     .in()
+                     .choice(&end_segment)
+                     .value("4")
+                     .list("range 0,7")
+                     .help("Which segment to stop at, subsequent segments are ignored."));
 }
 
 void ug_8_stage::open() {

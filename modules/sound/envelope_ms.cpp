@@ -43,13 +43,24 @@ ug_envelope_ms::ug_envelope_ms() {
 }
 
 void ug_envelope_ms::list_interface(std::vector<InterfaceObject>& rows) {
-  rows.push_back(plug_row(PN_GATE, "Gate").in().audio().value("1").flags(IO_POLYPHONIC_INPUT)
-      .help("Triggers the Attack phase when greater then 0 V "));
-  rows.push_back(plug_row(PN_OVERALL_LEVEL, "Overall Level").in().audio().value("10").flags(IO_POLYPHONIC_INPUT)
-      .help("Controls the overall output level.  Handy for adding Velocity sensitivity"));
+  rows.push_back(plug_row(PN_GATE, "Gate")
+                     .in()
+                     .audio()
+                     .value("1")
+                     .flags(IO_POLYPHONIC_INPUT)
+                     .help("Triggers the Attack phase when greater then 0 V "));
+  rows.push_back(plug_row(PN_OVERALL_LEVEL, "Overall Level")
+                     .in()
+                     .audio()
+                     .value("10")
+                     .flags(IO_POLYPHONIC_INPUT)
+                     .help("Controls the overall output level.  Handy for adding Velocity sensitivity"));
   rows.push_back(plug_row(PN_SIGNAL_OUT, "Signal Out").out().audio().value("0"));
-  rows.push_back(plug_row(PN_IGNORE_PROGRAM_CHANGE, "Ignore Program Change").parameter().boolean(&ignore_program_change).value("0")
-      .help("Prevents this control responding to patch changes from 'Patch Select' module"));
+  rows.push_back(plug_row(PN_IGNORE_PROGRAM_CHANGE, "Ignore Program Change")
+                     .parameter()
+                     .boolean(&ignore_program_change)
+                     .value("0")
+                     .help("Prevents this control responding to patch changes from 'Patch Select' module"));
 }
 
 std::unique_ptr<ug_base> ug_envelope_ms::clone() {

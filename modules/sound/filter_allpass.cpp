@@ -10,7 +10,8 @@ constexpr double kTwoPi = 6.283185307179586;
 
 // Entry i of 514 belongs to the normalised frequency i / 512.
 void fill_table_a(ULookup& table, float) {
-  for (int32_t i = 0; i < table.GetSize(); ++i) table.SetValue(i, static_cast<float>(std::exp(-kTwoPi * i / 512.0)));
+  for (int32_t i = 0; i < table.GetSize(); ++i)
+    table.SetValue(i, static_cast<float>(std::exp(-kTwoPi * i / 512.0)));
 }
 
 void fill_table_b(ULookup& table, float) {
@@ -22,14 +23,25 @@ void fill_table_b(ULookup& table, float) {
 
 void ug_filter_allpass::list_interface(std::vector<InterfaceObject>& rows) {
   rows.push_back(plug_row(PN_SIGNAL, "Signal").in().audio(&signal_).value("0").flags(IO_NEVER_POLYPHONIC));
-  rows.push_back(plug_row(PN_PITCH, "Pitch").in().audio(&pitch_).value("5").flags(IO_POLYPHONIC_INPUT)
-      .help("Controls the Filter's 'Cutoff'. 1 Volt per Octave"));
-  rows.push_back(plug_row(PN_RESONANCE, "Resonance").in().audio(&resonance_).value("5").flags(IO_POLYPHONIC_INPUT)
-      .help("Controls the rollover frequency band width"));
+  rows.push_back(plug_row(PN_PITCH, "Pitch")
+                     .in()
+                     .audio(&pitch_)
+                     .value("5")
+                     .flags(IO_POLYPHONIC_INPUT)
+                     .help("Controls the Filter's 'Cutoff'. 1 Volt per Octave"));
+  rows.push_back(plug_row(PN_RESONANCE, "Resonance")
+                     .in()
+                     .audio(&resonance_)
+                     .value("5")
+                     .flags(IO_POLYPHONIC_INPUT)
+                     .help("Controls the rollover frequency band width"));
   rows.push_back(plug_row(PN_OUTPUT, "Output").out().audio(&output_).value("0"));
-  rows.push_back(plug_row(PN_FREQ_SCALE, "Freq Scale").parameter().choice(&freq_scale).value("0")
-      .list("1 Volt/Octave, 1 Volt/kHz ")
-      .help("Switches between 1 Volt per Octave or 1 Volt per kHz response."));
+  rows.push_back(plug_row(PN_FREQ_SCALE, "Freq Scale")
+                     .parameter()
+                     .choice(&freq_scale)
+                     .value("0")
+                     .list("1 Volt/Octave, 1 Volt/kHz ")
+                     .help("Switches between 1 Volt per Octave or 1 Volt per kHz response."));
 }
 
 void ug_filter_allpass::open() {

@@ -17,8 +17,8 @@ using filter_table_fill = void (*)(ULookup& table, float sample_rate);
 // At open: the module's shared table of that name, requested with size (table_size_for_rate of
 // the sample rate, or -1 for a table that does not depend on it), given 514 entries and filled by
 // its first user.
-const ULookup& shared_filter_table(ug_base& module, const std::string& name, int32_t size,
-                                   float sample_rate, filter_table_fill fill);
+const ULookup& shared_filter_table(ug_base& module, const std::string& name, int32_t size, float sample_rate,
+                                   filter_table_fill fill);
 
 // Render: adding and taking away 1e-18 flushes values too small to matter to 0. Above 2^-35,
 // 1e-18 lies under half a value's last place and the two additions give the value back, so

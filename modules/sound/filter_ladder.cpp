@@ -26,7 +26,8 @@ stage_coefficients table_row(int32_t i, float sample_rate) {
 }
 
 void fill_scale(ULookup& table, float sample_rate) {
-  for (int32_t i = 0; i < table.GetSize(); ++i) table.SetValue(i, static_cast<float>(table_row(i, sample_rate).scale));
+  for (int32_t i = 0; i < table.GetSize(); ++i)
+    table.SetValue(i, static_cast<float>(table_row(i, sample_rate).scale));
 }
 
 void fill_kp(ULookup& table, float sample_rate) {
@@ -58,19 +59,39 @@ inline void clear_ladder_if_not_finite(ug_filter_biquad::ladder_state& s) {
 
 void ug_filter_biquad::list_interface(std::vector<InterfaceObject>& rows) {
   rows.push_back(plug_row(PN_SIGNAL, "Signal").in().audio(&signal_).value("0").flags(IO_POLYPHONIC_INPUT));
-  rows.push_back(plug_row(PN_PITCH, "Pitch").in().audio(&pitch_).value("5").flags(IO_POLYPHONIC_INPUT)
-      .help("Controls the Filter's 'Cutoff'. 1 Volt per Octave or 1 Volt / kHz switchable"));
-  rows.push_back(plug_row(PN_RESONANCE, "Resonance").in().audio(&resonance_).value("5").flags(IO_POLYPHONIC_INPUT)
-      .help("Emphasises the Cutoff frequency"));
+  rows.push_back(plug_row(PN_PITCH, "Pitch")
+                     .in()
+                     .audio(&pitch_)
+                     .value("5")
+                     .flags(IO_POLYPHONIC_INPUT)
+                     .help("Controls the Filter's 'Cutoff'. 1 Volt per Octave or 1 Volt / kHz switchable"));
+  rows.push_back(plug_row(PN_RESONANCE, "Resonance")
+                     .in()
+                     .audio(&resonance_)
+                     .value("5")
+                     .flags(IO_POLYPHONIC_INPUT)
+                     .help("Emphasises the Cutoff frequency"));
   rows.push_back(plug_row(PN_OUTPUT, "Output").out().audio(&output_).value("0"));
-  rows.push_back(plug_row(PN_MODE, "Mode").in().choice(&mode).value("0").list("4 Pole LP").flags(IO_CONTROL_STANDARD)
-      .help("Not used at present"));
-  rows.push_back(plug_row(PN_BOOST_CUT, "Boost/Cut").in().audio(&boost_cut_).value("0").list("10,-10,10,-10")
-      .flags(IO_CONTROL_STANDARD | IO_POLYPHONIC_INPUT)
-      .help("For Parametric Filters, +ve = boost, -ve = cut. NOT USED AT PRESENT"));
-  rows.push_back(plug_row(PN_FREQ_SCALE, "Freq Scale").parameter().choice(&freq_scale).value("0")
-      .list("1 Volt/Octave, 1 Volt/kHz ")
-      .help("Switches between 1 Volt per Octave or 1 Volt per kHz response."));
+  rows.push_back(plug_row(PN_MODE, "Mode")
+                     .in()
+                     .choice(&mode)
+                     .value("0")
+                     .list("4 Pole LP")
+                     .flags(IO_CONTROL_STANDARD)
+                     .help("Not used at present"));
+  rows.push_back(plug_row(PN_BOOST_CUT, "Boost/Cut")
+                     .in()
+                     .audio(&boost_cut_)
+                     .value("0")
+                     .list("10,-10,10,-10")
+                     .flags(IO_CONTROL_STANDARD | IO_POLYPHONIC_INPUT)
+                     .help("For Parametric Filters, +ve = boost, -ve = cut. NOT USED AT PRESENT"));
+  rows.push_back(plug_row(PN_FREQ_SCALE, "Freq Scale")
+                     .parameter()
+                     .choice(&freq_scale)
+                     .value("0")
+                     .list("1 Volt/Octave, 1 Volt/kHz ")
+                     .help("Switches between 1 Volt per Octave or 1 Volt per kHz response."));
 }
 
 void ug_filter_biquad::open() {

@@ -14,7 +14,8 @@ void fill_coefficients(ULookup& table, float sample_rate) {
   const double sr = sample_rate;
   for (int32_t i = 0; i < table.GetSize(); ++i) {
     const double hz = std::min(440.0 * std::exp2(i * 0.01953125 - 5.0), 0.495 * sr);
-    table.SetValue(i, static_cast<float>(std::exp(-2.0 * static_cast<double>(std::numbers::pi_v<float>) * hz / sr)));
+    table.SetValue(i,
+                   static_cast<float>(std::exp(-2.0 * static_cast<double>(std::numbers::pi_v<float>) * hz / sr)));
   }
 }
 
@@ -22,12 +23,20 @@ void fill_coefficients(ULookup& table, float sample_rate) {
 
 void ug_filter_1pole::list_interface(std::vector<InterfaceObject>& rows) {
   rows.push_back(plug_row(PN_SIGNAL, "Signal").in().audio(&signal_).value("0").flags(IO_POLYPHONIC_INPUT));
-  rows.push_back(plug_row(PN_PITCH, "Pitch").in().audio(&pitch_).value("5").flags(IO_POLYPHONIC_INPUT)
-      .help("Controls the Filter's 'Cutoff'. 1 Volt per Octave or 1 Volt / kHz switchable"));
+  rows.push_back(plug_row(PN_PITCH, "Pitch")
+                     .in()
+                     .audio(&pitch_)
+                     .value("5")
+                     .flags(IO_POLYPHONIC_INPUT)
+                     .help("Controls the Filter's 'Cutoff'. 1 Volt per Octave or 1 Volt / kHz switchable"));
   rows.push_back(plug_row(PN_OUTPUT, "Output").out().audio(&output_).value("0"));
-  rows.push_back(plug_row(PN_FREQ_SCALE, "Freq Scale").parameter().choice(&freq_scale).value("0")
-      .list("1 Volt/Octave, 1 Volt/kHz ").flags(IO_POLYPHONIC_INPUT)
-      .help("Switches between 1 Volt per Octave or 1 Volt per kHz response."));
+  rows.push_back(plug_row(PN_FREQ_SCALE, "Freq Scale")
+                     .parameter()
+                     .choice(&freq_scale)
+                     .value("0")
+                     .list("1 Volt/Octave, 1 Volt/kHz ")
+                     .flags(IO_POLYPHONIC_INPUT)
+                     .help("Switches between 1 Volt per Octave or 1 Volt per kHz response."));
 }
 
 void ug_filter_1pole::open() {
@@ -105,7 +114,9 @@ void ug_filter_1pole::run(int32_t offset, int32_t count) {
 void ug_filter_1pole::process_fixed_low_pass(int32_t offset, int32_t count) { run<true, false>(offset, count); }
 void ug_filter_1pole::process_fixed_high_pass(int32_t offset, int32_t count) { run<false, false>(offset, count); }
 void ug_filter_1pole::process_modulated_low_pass(int32_t offset, int32_t count) { run<true, true>(offset, count); }
-void ug_filter_1pole::process_modulated_high_pass(int32_t offset, int32_t count) { run<false, true>(offset, count); }
+void ug_filter_1pole::process_modulated_high_pass(int32_t offset, int32_t count) {
+  run<false, true>(offset, count);
+}
 
 // Render: the settled output for one block, then the filter sleeps.
 void ug_filter_1pole::process_settled(int32_t offset, int32_t count) {

@@ -105,8 +105,8 @@ RV_LANE_CODE void octave_cutoff_lanes(const float* table, const F& p, const F& t
 // The cutoffs of pitch[k] into out[k], a lane count at a time while one remains in n; gives the
 // count written.
 template <class Lanes>
-RV_LANE_CODE int32_t fill_octave_cutoffs(const float* table, float limit, float rate, const float* pitch, float* out,
-                                         int32_t n) {
+RV_LANE_CODE int32_t fill_octave_cutoffs(const float* table, float limit, float rate, const float* pitch,
+                                         float* out, int32_t n) {
   using F = typename Lanes::f32;
   const F top = F{} + limit;
   int32_t k = 0;
@@ -155,7 +155,8 @@ inline void sv_second_of_pair(const sv_sample& a, const sv_sample& b, float low_
                               float& low, float& band) {
   const float lo = low_before, bd = band_before;
   low = (1.0f - b.f * a.f) * lo + ((a.f + b.f * a.keep) * bd + b.f * a.drive);
-  band = flush_tiny((b.keep * a.keep - b.f * a.f) * bd + ((b.drive + b.keep * a.drive) - (b.keep * a.f + b.f) * lo));
+  band =
+      flush_tiny((b.keep * a.keep - b.f * a.f) * bd + ((b.drive + b.keep * a.drive) - (b.keep * a.f + b.f) * lo));
 }
 
 inline bool same_bits(float x, float y) { return std::bit_cast<uint32_t>(x) == std::bit_cast<uint32_t>(y); }
@@ -472,17 +473,28 @@ void ug_filter_sv::cutoff_reader::fill(const float* pitch, float* out, int32_t n
 
 void ug_filter_sv::list_interface(std::vector<InterfaceObject>& rows) {
   rows.push_back(plug_row(PN_SIGNAL, "Signal").in().audio(&signal_).value("0").flags(IO_NEVER_POLYPHONIC));
-  rows.push_back(plug_row(PN_PITCH, "Pitch").in().audio(&pitch_).value("5").flags(IO_POLYPHONIC_INPUT)
-      .help("Controls the Filter's 'Cutoff'. 1 Volt per Octave"));
-  rows.push_back(plug_row(PN_RESONANCE, "Resonance").in().audio(&resonance_).value("5").flags(IO_POLYPHONIC_INPUT)
-      .help("Emphasises the Cutoff frequency"));
+  rows.push_back(plug_row(PN_PITCH, "Pitch")
+                     .in()
+                     .audio(&pitch_)
+                     .value("5")
+                     .flags(IO_POLYPHONIC_INPUT)
+                     .help("Controls the Filter's 'Cutoff'. 1 Volt per Octave"));
+  rows.push_back(plug_row(PN_RESONANCE, "Resonance")
+                     .in()
+                     .audio(&resonance_)
+                     .value("5")
+                     .flags(IO_POLYPHONIC_INPUT)
+                     .help("Emphasises the Cutoff frequency"));
   rows.push_back(plug_row(PN_LOW_PASS, "Low Pass").out().audio(&low_pass_).value("0"));
   rows.push_back(plug_row(PN_HI_PASS, "Hi Pass").out().audio(&hi_pass_).value("0"));
   rows.push_back(plug_row(PN_BAND_PASS, "Band Pass").out().audio(&band_pass_).value("0"));
   rows.push_back(plug_row(PN_BAND_REJECT, "Band Reject").out().audio(&band_reject_).value("0"));
-  rows.push_back(plug_row(PN_FREQ_SCALE, "Freq Scale").parameter().choice(&freq_scale).value("0")
-      .list("1 Volt/Octave, 1 Volt/kHz ")
-      .help("Switches between 1 Volt per Octave or 1 Volt per kHz response."));
+  rows.push_back(plug_row(PN_FREQ_SCALE, "Freq Scale")
+                     .parameter()
+                     .choice(&freq_scale)
+                     .value("0")
+                     .list("1 Volt/Octave, 1 Volt/kHz ")
+                     .help("Switches between 1 Volt per Octave or 1 Volt per kHz response."));
 }
 
 void ug_filter_sv::open() {
@@ -551,7 +563,8 @@ void ug_filter_sv::on_plug_state_change(uint32_t time, connector* c, int32_t sta
 
 // Render.
 void ug_filter_sv::set_output_states(uint32_t time, int32_t state) {
-  for (int32_t p : {PN_LOW_PASS, PN_HI_PASS, PN_BAND_PASS, PN_BAND_REJECT}) set_output_state(time, get_plug(p), state);
+  for (int32_t p : {PN_LOW_PASS, PN_HI_PASS, PN_BAND_PASS, PN_BAND_REJECT})
+    set_output_state(time, get_plug(p), state);
 }
 
 // Render.
@@ -625,8 +638,9 @@ void ug_filter_sv::process_low_pass_modulated(int32_t offset, int32_t count) {
     const int32_t start = offset + done;
     const int32_t n = std::min(kStretch, count - done);
     cutoff.fill(pitch + start, coefficients, n);
-    sv_run(start, n, clock, [&](int32_t i) { return sv_coefficients(in[i], coefficients[i - start], damping); },
-           [=](int32_t i, float lo, float, float) { out[i] = lo; }, low, band, cut_pair_);
+    sv_run(
+        start, n, clock, [&](int32_t i) { return sv_coefficients(in[i], coefficients[i - start], damping); },
+        [=](int32_t i, float lo, float, float) { out[i] = lo; }, low, band, cut_pair_);
     clock += static_cast<uint32_t>(n);
   }
 }
@@ -703,8 +717,9 @@ void ug_filter_sv::process_low_pass(int32_t offset, int32_t count) {
   const float coefficient = f, damping = q;
   const float* const in = signal_;
   float* const out = low_pass_;
-  sv_run(offset, count, GetClock(), [=](int32_t i) { return sv_coefficients(in[i], coefficient, damping); },
-         [=](int32_t i, float lo, float, float) { out[i] = lo; }, low, band, cut_pair_);
+  sv_run(
+      offset, count, GetClock(), [=](int32_t i) { return sv_coefficients(in[i], coefficient, damping); },
+      [=](int32_t i, float lo, float, float) { out[i] = lo; }, low, band, cut_pair_);
 }
 
 // Render.
@@ -712,8 +727,10 @@ void ug_filter_sv::process_high_pass(int32_t offset, int32_t count) {
   const float coefficient = f, damping = q;
   const float* const in = signal_;
   float* const out = hi_pass_;
-  sv_run(offset, count, GetClock(), [=](int32_t i) { return sv_coefficients(in[i], coefficient, damping); },
-         [=](int32_t i, float lo, float before, float) { out[i] = sv_high(in[i], damping, lo, before); }, low, band, cut_pair_);
+  sv_run(
+      offset, count, GetClock(), [=](int32_t i) { return sv_coefficients(in[i], coefficient, damping); },
+      [=](int32_t i, float lo, float before, float) { out[i] = sv_high(in[i], damping, lo, before); }, low, band,
+      cut_pair_);
 }
 
 // Render: the settled outputs for one block, then the filter sleeps.

@@ -76,9 +76,14 @@ ug_freq_anal::ug_freq_anal() {
 }
 
 void ug_freq_anal::list_interface(std::vector<InterfaceObject>& rows) {
-  rows.push_back(plug_row(PN_SIGNAL_IN, "Signal in").in().audio(&signal_in_).value("0").flags(IO_NEVER_POLYPHONIC));
-  rows.push_back(plug_row(PN_FREQUENCY_SCALE, "Frequency Scale").parameter().choice(&frequency_scale).value("1").list("Linear, Log")
-      .help("Changes Frequency scaling"));
+  rows.push_back(
+      plug_row(PN_SIGNAL_IN, "Signal in").in().audio(&signal_in_).value("0").flags(IO_NEVER_POLYPHONIC));
+  rows.push_back(plug_row(PN_FREQUENCY_SCALE, "Frequency Scale")
+                     .parameter()
+                     .choice(&frequency_scale)
+                     .value("1")
+                     .list("Linear, Log")
+                     .help("Changes Frequency scaling"));
 }
 
 void ug_freq_anal::open() {
@@ -154,8 +159,8 @@ void ug_freq_anal::analyse() {
   const double bins_per_hz = kFrameSize / static_cast<double>(sample_rate_);
   for (int32_t i = 0; i < kColumnCount; ++i) {
     const double lo = 10.0 * std::exp2(i * octaves - octaves / 2) * bins_per_hz + 0.5;
-    const double hi = std::min(10.0 * std::exp2(i * octaves + octaves / 2) * bins_per_hz + 0.5,
-                               static_cast<double>(kLastBin));
+    const double hi =
+        std::min(10.0 * std::exp2(i * octaves + octaves / 2) * bins_per_hz + 0.5, static_cast<double>(kLastBin));
     double v = 0.0;
     if (lo <= kLastBin) {
       const int32_t first = static_cast<int32_t>(lo);

@@ -15,18 +15,36 @@ std::unique_ptr<ug_base> ug_osc_sf::clone() {
 }
 
 void ug_osc_sf::list_interface(std::vector<InterfaceObject>& rows) {
-  rows.push_back(plug_row(PN_FILE_NAME, "File Name").parameter().text(&file_name).list("sf2")
-      .flags(IO_FILENAME | IO_IGNORE_PROGRAM_CHANGE).help(kSoundfontFileHelp));
-  rows.push_back(plug_row(PN_BANK, "Bank").in().choice(&bank_choice).value("0").list("1,2,3")
-      .help(kSoundfontBankHelp));
-  rows.push_back(plug_row(PN_PATCH, "Patch").in().choice(&patch_choice).value("0").list("1,2,3")
-      .help(kSoundfontPatchHelp));
-  rows.push_back(plug_row(PN_GATE, "Gate").in().audio(&gate_).value("0").flags(IO_POLYPHONIC_INPUT)
-      .help("Triggers the sample when greater then 0 V "));
-  rows.push_back(plug_row(PN_PITCH, "Pitch").in().audio(&pitch_).value("5").list("100, 0, 10, 0").flags(IO_POLYPHONIC_INPUT)
-      .help("1 Volt per Octave, 5V = Middle A"));
-  rows.push_back(plug_row(PN_VELOCITY, "Velocity").in().audio(&velocity_).value("8").list("100, 0, 10, 0").flags(IO_POLYPHONIC_INPUT)
-      .help("Chooses between velocity-split samples in soundfont file (if any)"));
+  rows.push_back(plug_row(PN_FILE_NAME, "File Name")
+                     .parameter()
+                     .text(&file_name)
+                     .list("sf2")
+                     .flags(IO_FILENAME | IO_IGNORE_PROGRAM_CHANGE)
+                     .help(kSoundfontFileHelp));
+  rows.push_back(
+      plug_row(PN_BANK, "Bank").in().choice(&bank_choice).value("0").list("1,2,3").help(kSoundfontBankHelp));
+  rows.push_back(
+      plug_row(PN_PATCH, "Patch").in().choice(&patch_choice).value("0").list("1,2,3").help(kSoundfontPatchHelp));
+  rows.push_back(plug_row(PN_GATE, "Gate")
+                     .in()
+                     .audio(&gate_)
+                     .value("0")
+                     .flags(IO_POLYPHONIC_INPUT)
+                     .help("Triggers the sample when greater then 0 V "));
+  rows.push_back(plug_row(PN_PITCH, "Pitch")
+                     .in()
+                     .audio(&pitch_)
+                     .value("5")
+                     .list("100, 0, 10, 0")
+                     .flags(IO_POLYPHONIC_INPUT)
+                     .help("1 Volt per Octave, 5V = Middle A"));
+  rows.push_back(plug_row(PN_VELOCITY, "Velocity")
+                     .in()
+                     .audio(&velocity_)
+                     .value("8")
+                     .list("100, 0, 10, 0")
+                     .flags(IO_POLYPHONIC_INPUT)
+                     .help("Chooses between velocity-split samples in soundfont file (if any)"));
   rows.push_back(plug_row(PN_LEFT, "Left (mono)").out().audio(&left_));
   rows.push_back(plug_row(PN_RIGHT, "Right").out().audio(&right_));
 }
@@ -75,9 +93,7 @@ void ug_osc_sf::on_plug_state_change(uint32_t time, connector* c, int32_t state)
         choose_routine();
       }
       break;
-    case PN_PITCH:
-      choose_routine();
-      break;
+    case PN_PITCH: choose_routine(); break;
     case PN_BANK:
       set_rom_warning(false);
       if (bank) bank->SetChannelBank(0, bank_choice);
@@ -90,8 +106,7 @@ void ug_osc_sf::on_plug_state_change(uint32_t time, connector* c, int32_t state)
       first().request_gui_update();
       restart_note();
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -130,7 +145,8 @@ void ug_osc_sf::note_on(float pitch, float velocity) {
   playing = true;
   set_output_state(GetClock(), get_plug(PN_LEFT), ST_RUN);
   set_output_state(GetClock(), get_plug(PN_RIGHT), ST_RUN);
-  pitch_base = static_cast<float>((key - 69) * 0.008333334 + 0.5 - (tune_semitones + (key - root_key)) * 0.008333334);
+  pitch_base =
+      static_cast<float>((key - 69) * 0.008333334 + 0.5 - (tune_semitones + (key - root_key)) * 0.008333334);
   phase_increment = pitch_to_increment(pitch);
   phase = -phase_increment;
   choose_routine();
@@ -195,7 +211,8 @@ void ug_osc_sf::render_silence(int32_t offset, int32_t count) {
   std::fill(left_ + offset, left_ + offset + count, 0.0f);
   std::fill(right_ + offset, right_ + offset + count, 0.0f);
   samples_before_sleep -= count;
-  if (samples_before_sleep <= 0 && get_plug(PN_GATE)->state != ST_RUN) set_process_routine(&ug_osc_sf::process_sleep);
+  if (samples_before_sleep <= 0 && get_plug(PN_GATE)->state != ST_RUN)
+    set_process_routine(&ug_osc_sf::process_sleep);
 }
 
 // Render.

@@ -34,7 +34,8 @@ template <class Lanes, class F = typename Lanes::f32, class I = typename Lanes::
 RV_LANE_CODE void read_wave_lanes(const float* table, const U& phase, F& value) {
   const U index = phase >> 23;
   // Below 2^23, so the signed conversion is the same as the unsigned one.
-  const F fraction = __builtin_convertvector(__builtin_convertvector(phase & 0x7FFFFFu, I), F) * (1.0f / 8388608.0f);
+  const F fraction =
+      __builtin_convertvector(__builtin_convertvector(phase & 0x7FFFFFu, I), F) * (1.0f / 8388608.0f);
   F at, next;
   Lanes::load_neighbours(table, index, at, next);
   value = (1.0f - fraction) * at + fraction * next;
@@ -101,9 +102,7 @@ RV_WIDE_LANES uint32_t render_table_wide(const float* table, const float* width,
 }
 #endif
 
-inline float noise_value(uint32_t seed) {
-  return std::bit_cast<float>(0x3F800000u | (seed & 0x7FFFFFu)) - 1.5f;
-}
+inline float noise_value(uint32_t seed) { return std::bit_cast<float>(0x3F800000u | (seed & 0x7FFFFFu)) - 1.5f; }
 
 }  // namespace
 
@@ -125,29 +124,62 @@ const oscillator_wavetables* ug_oscillator_base::shared_wavetables(ug_base& modu
 }
 
 void ug_oscillator_base::list_interface(std::vector<InterfaceObject>& rows) {
-  rows.push_back(plug_row(PN_PITCH, "Pitch").in().audio(&pitch_).value("5").list("100, 0, 10, 0")
-      .flags(IO_POLYPHONIC_INPUT).help("1 Volt per Octave, 5V = Middle A"));
-  rows.push_back(plug_row(PN_PULSE_WIDTH, "Pulse Width").in().audio(&pulse_width_).value("5").flags(IO_POLYPHONIC_INPUT)
-      .help(pulse_width_help_));
-  rows.push_back(plug_row(PN_WAVEFORM, "Waveform").in().choice(&waveform).value("1")
-      .list("Sine, Saw, Ramp, Triangle, Pulse,White Noise,Pink Noise").flags(IO_POLYPHONIC_INPUT)
-      .help("Selects different wave shapes"));
+  rows.push_back(plug_row(PN_PITCH, "Pitch")
+                     .in()
+                     .audio(&pitch_)
+                     .value("5")
+                     .list("100, 0, 10, 0")
+                     .flags(IO_POLYPHONIC_INPUT)
+                     .help("1 Volt per Octave, 5V = Middle A"));
+  rows.push_back(plug_row(PN_PULSE_WIDTH, "Pulse Width")
+                     .in()
+                     .audio(&pulse_width_)
+                     .value("5")
+                     .flags(IO_POLYPHONIC_INPUT)
+                     .help(pulse_width_help_));
+  rows.push_back(plug_row(PN_WAVEFORM, "Waveform")
+                     .in()
+                     .choice(&waveform)
+                     .value("1")
+                     .list("Sine, Saw, Ramp, Triangle, Pulse,White Noise,Pink Noise")
+                     .flags(IO_POLYPHONIC_INPUT)
+                     .help("Selects different wave shapes"));
   rows.push_back(plug_row(PN_AUDIO_OUT, "Audio Out").out().audio(&out_).value("0"));
-  rows.push_back(plug_row(PN_SYNC, "Sync").in().audio(&sync_).value("0").list("100, 0, 5, -5")
-      .flags(IO_POLYPHONIC_INPUT)
-      .help("Syncs this Oscillator to an external signal, usually another oscillator to "
-            "produce a gnarly sound."));
-  rows.push_back(plug_row(PN_PHASE_MOD, "Phase Mod").in().audio(&phase_mod_).value("0").list("100, 0, 10, 0")
-      .flags(IO_POLYPHONIC_INPUT)
-      .help("Varies the phase (-5 to +5 Volts), used for yamaha style frequency "
-            "modulation.  Don't work on Pulse waveform."));
-  rows.push_back(plug_row(PN_FREQ_SCALE, "Freq Scale").parameter().choice(&freq_scale).value("0")
-      .list("1 Volt/Octave, 1 Volt/kHz ")
-      .help("Switches between 1 Volt per Octave or 1 Volt per kHz response."));
-  rows.push_back(plug_row(PN_PM_DEPTH, "PM Depth").in().audio(&pm_depth_).value("5").list("100, 0, 20, 0")
-      .flags(IO_POLYPHONIC_INPUT).help("Varies the phase modulation depth (0 to 20 Volts)"));
-  rows.push_back(plug_row(PN_SMOOTH_PEAKS, "Smooth Peaks (Gibbs Effect)").parameter().boolean(&smooth_peaks).value("1")
-      .help("Improves the Wave Appearance by rolling off upper harmonics, reduces wave 'brightness' though."));
+  rows.push_back(plug_row(PN_SYNC, "Sync")
+                     .in()
+                     .audio(&sync_)
+                     .value("0")
+                     .list("100, 0, 5, -5")
+                     .flags(IO_POLYPHONIC_INPUT)
+                     .help("Syncs this Oscillator to an external signal, usually another oscillator to "
+                           "produce a gnarly sound."));
+  rows.push_back(plug_row(PN_PHASE_MOD, "Phase Mod")
+                     .in()
+                     .audio(&phase_mod_)
+                     .value("0")
+                     .list("100, 0, 10, 0")
+                     .flags(IO_POLYPHONIC_INPUT)
+                     .help("Varies the phase (-5 to +5 Volts), used for yamaha style frequency "
+                           "modulation.  Don't work on Pulse waveform."));
+  rows.push_back(plug_row(PN_FREQ_SCALE, "Freq Scale")
+                     .parameter()
+                     .choice(&freq_scale)
+                     .value("0")
+                     .list("1 Volt/Octave, 1 Volt/kHz ")
+                     .help("Switches between 1 Volt per Octave or 1 Volt per kHz response."));
+  rows.push_back(plug_row(PN_PM_DEPTH, "PM Depth")
+                     .in()
+                     .audio(&pm_depth_)
+                     .value("5")
+                     .list("100, 0, 20, 0")
+                     .flags(IO_POLYPHONIC_INPUT)
+                     .help("Varies the phase modulation depth (0 to 20 Volts)"));
+  rows.push_back(
+      plug_row(PN_SMOOTH_PEAKS, "Smooth Peaks (Gibbs Effect)")
+          .parameter()
+          .boolean(&smooth_peaks)
+          .value("1")
+          .help("Improves the Wave Appearance by rolling off upper harmonics, reduces wave 'brightness' though."));
 }
 
 void ug_oscillator_base::open() {
@@ -413,22 +445,25 @@ uint32_t ug_oscillator2::sync_reset_phase(int16_t waveform) {
 }
 
 // Render.
-void ug_oscillator_base::call_inner_routine(int32_t offset, int32_t count) { (this->*inner_routine_)(offset, count); }
+void ug_oscillator_base::call_inner_routine(int32_t offset, int32_t count) {
+  (this->*inner_routine_)(offset, count);
+}
 
 // Render.
 void ug_oscillator2::process_sync(int32_t offset, int32_t count) {
-  run_sync(sync_, sync_flag, offset, count,
-           [this](int32_t i, int32_t n) {
-             if (sync_fade_left > 0) process_sync_fade(i, n);
-             else call_inner_routine(i, n);
-           },
-           [this] {
-             const uint32_t reset = sync_reset_phase(waveform);
-             sync_jump = phase - reset;
-             phase = reset;
-             sync_fade_left = kSyncFadeLength;
-             sync_fade_weight_ = 1.0f;
-           });
+  run_sync(
+      sync_, sync_flag, offset, count,
+      [this](int32_t i, int32_t n) {
+        if (sync_fade_left > 0) process_sync_fade(i, n);
+        else call_inner_routine(i, n);
+      },
+      [this] {
+        const uint32_t reset = sync_reset_phase(waveform);
+        sync_jump = phase - reset;
+        phase = reset;
+        sync_fade_left = kSyncFadeLength;
+        sync_fade_weight_ = 1.0f;
+      });
   if (sync_fade_left == 0 && get_plug(PN_SYNC)->state == ST_STOP) choose_process_routine();
 }
 

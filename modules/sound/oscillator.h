@@ -181,7 +181,6 @@ class ug_oscillator2 final : public ug_module<ug_oscillator2, ug_oscillator_base
   enum class wave_read { plain, negated, pulse_fixed, pulse_per_sample };
 
  private:
-
   // The sixteen table routines: one tight loop per way of reading the wave and per streaming
   // state of Pitch and Phase Mod.
   template <wave_read Read, bool PitchStreams, bool PhaseMod>

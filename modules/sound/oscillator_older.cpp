@@ -70,17 +70,21 @@ void ug_oscillator::choose_process_routine() {
   process_routine chosen;
   switch (waveform) {
     case O2::WF_RAMP:
-      chosen = either ? static_cast<process_routine>(&ug_oscillator::process_table<wave_read::negated, true, true>)
-                      : static_cast<process_routine>(&ug_oscillator::process_table<wave_read::negated, false, false>);
+      chosen = either
+                   ? static_cast<process_routine>(&ug_oscillator::process_table<wave_read::negated, true, true>)
+                   : static_cast<process_routine>(&ug_oscillator::process_table<wave_read::negated, false, false>);
       break;
     case O2::WF_PULSE:
-      chosen = either
-                   ? static_cast<process_routine>(&ug_oscillator::process_table<wave_read::pulse_fixed, true, false>)
-                   : static_cast<process_routine>(&ug_oscillator::process_table<wave_read::pulse_fixed, false, false>);
+      chosen =
+          either
+              ? static_cast<process_routine>(&ug_oscillator::process_table<wave_read::pulse_fixed, true, false>)
+              : static_cast<process_routine>(&ug_oscillator::process_table<wave_read::pulse_fixed, false, false>);
       break;
     default:
-      if (pitch_streams) chosen = static_cast<process_routine>(&ug_oscillator::process_table<wave_read::plain, true, true>);
-      else if (pm_streams) chosen = static_cast<process_routine>(&ug_oscillator::process_table<wave_read::plain, false, true>);
+      if (pitch_streams)
+        chosen = static_cast<process_routine>(&ug_oscillator::process_table<wave_read::plain, true, true>);
+      else if (pm_streams)
+        chosen = static_cast<process_routine>(&ug_oscillator::process_table<wave_read::plain, false, true>);
       else chosen = static_cast<process_routine>(&ug_oscillator::process_table<wave_read::plain, false, false>);
       break;
   }
@@ -149,18 +153,19 @@ void ug_oscillator::process_table(int32_t offset, int32_t count) {
 
 // Render.
 void ug_oscillator::process_sync(int32_t offset, int32_t count) {
-  O2::run_sync(sync_, sync_flag, offset, count,
-               [this](int32_t i, int32_t n) {
-                 if (sync_fade_left > 0) process_sync_fade(i, n);
-                 else call_inner_routine(i, n);
-               },
-               [this] {
-                 const uint32_t reset = O2::sync_reset_phase(waveform);
-                 sync_jump = phase - reset;
-                 phase = reset;
-                 sync_fade_left = kSyncFadeLength;
-                 sync_fade_weight_ = 1.0f;
-               });
+  O2::run_sync(
+      sync_, sync_flag, offset, count,
+      [this](int32_t i, int32_t n) {
+        if (sync_fade_left > 0) process_sync_fade(i, n);
+        else call_inner_routine(i, n);
+      },
+      [this] {
+        const uint32_t reset = O2::sync_reset_phase(waveform);
+        sync_jump = phase - reset;
+        phase = reset;
+        sync_fade_left = kSyncFadeLength;
+        sync_fade_weight_ = 1.0f;
+      });
   if (sync_fade_left == 0 && get_plug(PN_SYNC)->state == ST_STOP) choose_process_routine();
 }
 

@@ -45,20 +45,40 @@ float ug_oscillator_pd::dc_coefficient(float sample_rate) {
 }
 
 void ug_oscillator_pd::list_interface(std::vector<InterfaceObject>& rows) {
-  rows.push_back(plug_row(PN_PITCH, "Pitch").in().audio(&pitch_).value("5").list("100, 0, 10, 0").flags(IO_POLYPHONIC_INPUT)
-      .help("1 Volt per Octave, 5V = Middle A"));
-  rows.push_back(plug_row(PN_MODULATION_DEPTH, "Modulation Depth").in().audio(&depth_).value("5").flags(IO_POLYPHONIC_INPUT)
-      .help("Controls Waveshape distortion. 0 to 10 Volts = 0 to 100%"));
+  rows.push_back(plug_row(PN_PITCH, "Pitch")
+                     .in()
+                     .audio(&pitch_)
+                     .value("5")
+                     .list("100, 0, 10, 0")
+                     .flags(IO_POLYPHONIC_INPUT)
+                     .help("1 Volt per Octave, 5V = Middle A"));
+  rows.push_back(plug_row(PN_MODULATION_DEPTH, "Modulation Depth")
+                     .in()
+                     .audio(&depth_)
+                     .value("5")
+                     .flags(IO_POLYPHONIC_INPUT)
+                     .help("Controls Waveshape distortion. 0 to 10 Volts = 0 to 100%"));
   rows.push_back(plug_row(PN_AUDIO_OUT, "Audio Out").out().audio(&out_).value("0"));
-  rows.push_back(plug_row(PN_WAVE1, "Wave1").in().choice(&wave1).value("0")
-      .list("Saw,Square,Pulse,Dbl Sine,Saw-Pulse,Reso1,Reso2,Reso3").flags(IO_POLYPHONIC_INPUT)
-      .help("Selects different wave shapes"));
-  rows.push_back(plug_row(PN_WAVE2, "Wave2").in().choice(&wave2).value("0")
-      .list("None=-1,Saw,Square,Pulse,Dbl Sine,Saw-Pulse,Reso1,Reso2,Reso3").flags(IO_POLYPHONIC_INPUT)
-      .help("Selects different wave shapes"));
-  rows.push_back(plug_row(PN_FREQ_SCALE, "Freq Scale").parameter().choice(&freq_scale).value("0")
-      .list("1 Volt/Octave, 1 Volt/kHz ")
-      .help("Switches between 1 Volt per Octave or 1 Volt per kHz response."));
+  rows.push_back(plug_row(PN_WAVE1, "Wave1")
+                     .in()
+                     .choice(&wave1)
+                     .value("0")
+                     .list("Saw,Square,Pulse,Dbl Sine,Saw-Pulse,Reso1,Reso2,Reso3")
+                     .flags(IO_POLYPHONIC_INPUT)
+                     .help("Selects different wave shapes"));
+  rows.push_back(plug_row(PN_WAVE2, "Wave2")
+                     .in()
+                     .choice(&wave2)
+                     .value("0")
+                     .list("None=-1,Saw,Square,Pulse,Dbl Sine,Saw-Pulse,Reso1,Reso2,Reso3")
+                     .flags(IO_POLYPHONIC_INPUT)
+                     .help("Selects different wave shapes"));
+  rows.push_back(plug_row(PN_FREQ_SCALE, "Freq Scale")
+                     .parameter()
+                     .choice(&freq_scale)
+                     .value("0")
+                     .list("1 Volt/Octave, 1 Volt/kHz ")
+                     .help("Switches between 1 Volt per Octave or 1 Volt per kHz response."));
 }
 
 void ug_oscillator_pd::open() {
@@ -100,9 +120,18 @@ void ug_oscillator_pd::append_shape(int16_t shape) {
       n = 2;
       break;
     case WS_SAW_PULSE: waves[0] = wave_of(kSawPulse); break;
-    case WS_RESO1: waves[0] = wave_of(kReso1); resonance = true; break;
-    case WS_RESO2: waves[0] = wave_of(kReso2); resonance = true; break;
-    case WS_RESO3: waves[0] = wave_of(kReso3); resonance = true; break;
+    case WS_RESO1:
+      waves[0] = wave_of(kReso1);
+      resonance = true;
+      break;
+    case WS_RESO2:
+      waves[0] = wave_of(kReso2);
+      resonance = true;
+      break;
+    case WS_RESO3:
+      waves[0] = wave_of(kReso3);
+      resonance = true;
+      break;
     default: return;
   }
   for (int32_t w = 0; w < n; ++w) {

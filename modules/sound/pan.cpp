@@ -21,16 +21,33 @@ void ug_pan::make_sine_law_table(ULookup& table) {
 }
 
 void ug_pan::list_interface(std::vector<InterfaceObject>& rows) {
-  rows.push_back(plug_row(PN_INPUT, "Input").in().audio(&input_).value("0").flags(IO_NEVER_POLYPHONIC)
-      .help("Audio signal input"));
-  rows.push_back(plug_row(PN_PAN, "Pan").in().audio(&pan_).value("0").list("5,-5,5,-5").flags(IO_POLYPHONIC_INPUT)
-      .help("-5V = Left, +5V = Right"));
+  rows.push_back(plug_row(PN_INPUT, "Input")
+                     .in()
+                     .audio(&input_)
+                     .value("0")
+                     .flags(IO_NEVER_POLYPHONIC)
+                     .help("Audio signal input"));
+  rows.push_back(plug_row(PN_PAN, "Pan")
+                     .in()
+                     .audio(&pan_)
+                     .value("0")
+                     .list("5,-5,5,-5")
+                     .flags(IO_POLYPHONIC_INPUT)
+                     .help("-5V = Left, +5V = Right"));
   rows.push_back(plug_row(PN_LEFT_OUT, "Left Out").out().audio(&left_out_).value("5"));
   rows.push_back(plug_row(PN_RIGHT_OUT, "Right Out").out().audio(&right_out_).value("5"));
-  rows.push_back(plug_row(PN_VOLUME, "Volume").in().audio(&volume_).value("8").flags(IO_POLYPHONIC_INPUT)
-      .help("Controls the Volume of the input signal. 10 V = original volume, 0 V = silence"));
-  rows.push_back(plug_row(PN_FADE_LAW, "Fade Law").parameter().choice(&fade_law).value("1").list(kFadeLawList)
-      .help("Chooses different cross fade laws"));
+  rows.push_back(plug_row(PN_VOLUME, "Volume")
+                     .in()
+                     .audio(&volume_)
+                     .value("8")
+                     .flags(IO_POLYPHONIC_INPUT)
+                     .help("Controls the Volume of the input signal. 10 V = original volume, 0 V = silence"));
+  rows.push_back(plug_row(PN_FADE_LAW, "Fade Law")
+                     .parameter()
+                     .choice(&fade_law)
+                     .value("1")
+                     .list(kFadeLawList)
+                     .help("Chooses different cross fade laws"));
 }
 
 void ug_pan::open() {

@@ -5,13 +5,26 @@
 #include "modules/sound/filter_common.h"
 
 void ug_peak_det::list_interface(std::vector<InterfaceObject>& rows) {
-  rows.push_back(plug_row(PN_SIGNAL_IN, "Signal in").in().audio(&signal_in_).value("0").flags(IO_POLYPHONIC_INPUT)
-      .help("Input signal"));
-  rows.push_back(plug_row(PN_ATTACK, "Attack").in().audio(&attack_).value("8").flags(IO_POLYPHONIC_INPUT)
-      .help("Rate at which current_level rises to track input level"));
-  rows.push_back(plug_row(PN_DECAY, "Decay").in().audio(&decay_).value("7").flags(IO_POLYPHONIC_INPUT)
-      .help("Rate at which current_level falls to track input level"));
-  rows.push_back(plug_row(PN_SIGNAL_OUT, "Signal Out").out().audio(&signal_out_).value("0").help("current_level Signal"));
+  rows.push_back(plug_row(PN_SIGNAL_IN, "Signal in")
+                     .in()
+                     .audio(&signal_in_)
+                     .value("0")
+                     .flags(IO_POLYPHONIC_INPUT)
+                     .help("Input signal"));
+  rows.push_back(plug_row(PN_ATTACK, "Attack")
+                     .in()
+                     .audio(&attack_)
+                     .value("8")
+                     .flags(IO_POLYPHONIC_INPUT)
+                     .help("Rate at which current_level rises to track input level"));
+  rows.push_back(plug_row(PN_DECAY, "Decay")
+                     .in()
+                     .audio(&decay_)
+                     .value("7")
+                     .flags(IO_POLYPHONIC_INPUT)
+                     .help("Rate at which current_level falls to track input level"));
+  rows.push_back(
+      plug_row(PN_SIGNAL_OUT, "Signal Out").out().audio(&signal_out_).value("0").help("current_level Signal"));
 }
 
 void ug_peak_det::open() {

@@ -14,8 +14,12 @@ float quantise(float x, float s) { return s * std::floor((x + s * 0.5f) / s); }
 
 void ug_quantiser::list_interface(std::vector<InterfaceObject>& rows) {
   rows.push_back(plug_row(PN_SIGNAL_IN, "Signal In").in().audio(&input1_).value("0").flags(IO_POLYPHONIC_INPUT));
-  rows.push_back(plug_row(PN_STEP_SIZE, "Step Size").in().audio(&input2_).value("1").flags(IO_POLYPHONIC_INPUT)
-      .help("Quantisation step size in Volts"));
+  rows.push_back(plug_row(PN_STEP_SIZE, "Step Size")
+                     .in()
+                     .audio(&input2_)
+                     .value("1")
+                     .flags(IO_POLYPHONIC_INPUT)
+                     .help("Quantisation step size in Volts"));
   rows.push_back(plug_row(PN_SIGNAL_OUT, "Signal Out").out().audio(&output_).value(""));
 }
 

@@ -59,10 +59,11 @@ const riff_match* CRiffFile::find_match(uint32_t list_type, uint32_t chunk_id) c
 bool CRiffFile::read_chunk_data(const riff_match& row, const chunk_record& chunk) {
   const uint64_t size = chunk.data_end - chunk.data_start;
   if (row.count_out != nullptr && row.element_size > 0)
-    *row.count_out = static_cast<int32_t>(std::min<uint64_t>(size / static_cast<uint64_t>(row.element_size),
-                                                             std::numeric_limits<int32_t>::max()));
+    *row.count_out = static_cast<int32_t>(
+        std::min<uint64_t>(size / static_cast<uint64_t>(row.element_size), std::numeric_limits<int32_t>::max()));
   if (row.offset_out != nullptr)
-    *row.offset_out = static_cast<int32_t>(std::min<uint64_t>(chunk.data_start, std::numeric_limits<int32_t>::max()));
+    *row.offset_out =
+        static_cast<int32_t>(std::min<uint64_t>(chunk.data_start, std::numeric_limits<int32_t>::max()));
   if (row.data_out == nullptr) return true;
   std::vector<uint8_t> data;
   try {
@@ -128,7 +129,8 @@ int32_t CRiffFile::ReadMatches() {
       next = chunk.data_start;
       continue;
     }
-    if (const riff_match* row = find_match(parent.type, chunk.id); row != nullptr && !read_chunk_data(*row, chunk)) {
+    if (const riff_match* row = find_match(parent.type, chunk.id);
+        row != nullptr && !read_chunk_data(*row, chunk)) {
       result = 1;
       break;
     }

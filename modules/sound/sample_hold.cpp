@@ -2,8 +2,12 @@
 
 void ug_sample_hold::list_interface(std::vector<InterfaceObject>& rows) {
   rows.push_back(plug_row(PN_AUDIO, "Audio").in().audio().value("8").flags(IO_NEVER_POLYPHONIC));
-  rows.push_back(plug_row(PN_HOLD, "Hold").in().audio().value("8").flags(IO_POLYPHONIC_INPUT)
-      .help("Freezes input signal on leading edge"));
+  rows.push_back(plug_row(PN_HOLD, "Hold")
+                     .in()
+                     .audio()
+                     .value("8")
+                     .flags(IO_POLYPHONIC_INPUT)
+                     .help("Freezes input signal on leading edge"));
   rows.push_back(plug_row(PN_OUTPUT, "Output").out().audio().value("0"));
 }
 

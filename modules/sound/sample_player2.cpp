@@ -30,10 +30,10 @@ void ug_sample_player2::list_interface(std::vector<InterfaceObject>& rows) {
   list_midi_in_plug(rows, PN_MIDI_INPUT, &midi_in);
   rows.push_back(plug_row(PN_LEFT_OUT, "Left Out").out().audio(&left_));
   rows.push_back(plug_row(PN_RIGHT_OUT, "Right Out").out().audio(&right_));
-  rows.push_back(plug_row(PN_BANK, "Bank").in().choice(&bank_choice).value("0").list("1,2,3")
-      .help(kSoundfontBankHelp));
-  rows.push_back(plug_row(PN_PATCH, "Patch").in().choice(&patch_choice).value("0").list("1,2,3")
-      .help(kSoundfontPatchHelp));
+  rows.push_back(
+      plug_row(PN_BANK, "Bank").in().choice(&bank_choice).value("0").list("1,2,3").help(kSoundfontBankHelp));
+  rows.push_back(
+      plug_row(PN_PATCH, "Patch").in().choice(&patch_choice).value("0").list("1,2,3").help(kSoundfontPatchHelp));
 }
 
 void ug_sample_player2::open() {
@@ -220,9 +220,7 @@ void ug_sample_player2::advance_stage(uint32_t time) {
       set_loop_held(false);
       start_stage(time, env_release, 0.0f);
       break;
-    default:
-      end_voice_at(time);
-      break;
+    default: end_voice_at(time); break;
   }
 }
 
@@ -291,7 +289,9 @@ void ug_sample_player2::render(int32_t offset, int32_t count) {
       const float primary = interpolate_from(s.data, s.position, s.phase, last);
       if constexpr (kStereo) {
         right[i] = primary * level;
-        left[i] = interpolate_from(s.data, s.position + static_cast<uint32_t>(partner_offset), s.phase, partner_end) * level;
+        left[i] =
+            interpolate_from(s.data, s.position + static_cast<uint32_t>(partner_offset), s.phase, partner_end) *
+            level;
       } else {
         left[i] = right[i] = primary * level;
       }

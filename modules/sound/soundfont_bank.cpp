@@ -92,16 +92,13 @@ int32_t SoundFontBank::Load(CFile& file) {
   CRiffFile riff;
   uint32_t form = 0;
   if (riff.OpenFile(file, form) != 0) return fail(riff.GetError());
-  if (form != riff_fourcc("sfbk")) return fail("the file is not a SoundFont 2 bank (its RIFF form is not \"sfbk\")");
+  if (form != riff_fourcc("sfbk"))
+    return fail("the file is not a SoundFont 2 bank (its RIFF form is not \"sfbk\")");
   wanted_chunk chunks[] = {
-      {"Sample Data", "sdta", "smpl", 2, {}},
-      {"Preset Headers", "pdta", "phdr", 38, {}},
-      {"Preset Bag Headers", "pdta", "pbag", 4, {}},
-      {"Preset Layers", "pdta", "pgen", 4, {}},
-      {"Instruments", "pdta", "inst", 22, {}},
-      {"Inst Splits", "pdta", "ibag", 4, {}},
-      {"Inst Split Split Gens", "pdta", "igen", 4, {}},
-      {"Sample Headers", "pdta", "shdr", 46, {}},
+      {"Sample Data", "sdta", "smpl", 2, {}},           {"Preset Headers", "pdta", "phdr", 38, {}},
+      {"Preset Bag Headers", "pdta", "pbag", 4, {}},    {"Preset Layers", "pdta", "pgen", 4, {}},
+      {"Instruments", "pdta", "inst", 22, {}},          {"Inst Splits", "pdta", "ibag", 4, {}},
+      {"Inst Split Split Gens", "pdta", "igen", 4, {}}, {"Sample Headers", "pdta", "shdr", 46, {}},
   };
   for (wanted_chunk& c : chunks) {
     riff_match m;
@@ -189,27 +186,24 @@ bool SoundFontBank::check_structure() {
   const size_t instruments = instrument_bags_.size();
   const size_t samples = sample_headers_.size();
   for (const sf_generator& g : preset_gens_)
-    if (g.oper == Jzone::GEN_INSTRUMENT && static_cast<size_t>(static_cast<uint16_t>(g.amount)) + 1 >= instruments)
-      {
+    if (g.oper == Jzone::GEN_INSTRUMENT &&
+        static_cast<size_t>(static_cast<uint16_t>(g.amount)) + 1 >= instruments) {
       fail("the bank is damaged: a preset names an instrument it does not hold");
       return false;
     }
   for (const sf_generator& g : instrument_gens_)
-    if (g.oper == Jzone::GEN_SAMPLE_ID && static_cast<size_t>(static_cast<uint16_t>(g.amount)) + 1 >= samples)
-      {
+    if (g.oper == Jzone::GEN_SAMPLE_ID && static_cast<size_t>(static_cast<uint16_t>(g.amount)) + 1 >= samples) {
       fail("the bank is damaged: an instrument names a sample it does not hold");
       return false;
     }
   for (size_t i = 0; i + 1 < samples; ++i) {
     const sf_sample_header& h = sample_headers_[i];
-    if (h.sample_type & sf_sample_header::kCompressed)
-      {
+    if (h.sample_type & sf_sample_header::kCompressed) {
       fail("the bank holds compressed samples (a SoundFont 3 bank), which cannot be played");
       return false;
     }
     if (h.is_rom()) continue;
-    if (h.start > h.end || h.end > samples_.size())
-      {
+    if (h.start > h.end || h.end > samples_.size()) {
       fail("the bank is damaged: the sample \"" + h.name + "\" lies outside the sample data");
       return false;
     }
@@ -303,7 +297,8 @@ void SoundFontBank::RebuildChannelZones(int32_t channel, int32_t bank, int32_t p
         AddInstrumentZones(ch, static_cast<uint16_t>(gen.amount), channel_zones);
       } else if (gen.oper == Jzone::GEN_KEY_RANGE || gen.oper == Jzone::GEN_VEL_RANGE) {
         const auto amount = static_cast<uint16_t>(gen.amount);
-        for (size_t z = start; z < zones_.size(); ++z) IntersectRanges(zones_[z], gen.oper, amount & 0xFF, amount >> 8);
+        for (size_t z = start; z < zones_.size(); ++z)
+          IntersectRanges(zones_[z], gen.oper, amount & 0xFF, amount >> 8);
       }
     }
   }
@@ -338,7 +333,8 @@ int32_t SoundFontBank::count_instrument_zones(int32_t instrument) const {
   if (!instrument_bags(instrument, first, last)) return 0;
   for (int32_t b = first; b < last; ++b) {
     int32_t g0 = 0, g1 = 0;
-    if (instrument_gens(b, g0, g1) && g1 > g0 && instrument_gens_[static_cast<size_t>(g1) - 1].oper == Jzone::GEN_SAMPLE_ID)
+    if (instrument_gens(b, g0, g1) && g1 > g0 &&
+        instrument_gens_[static_cast<size_t>(g1) - 1].oper == Jzone::GEN_SAMPLE_ID)
       ++count;
   }
   return count;
@@ -411,7 +407,8 @@ bool SoundFontBank::IsBankEmpty(int32_t bank) const {
       if (!preset_gens(b, g0, g1)) continue;
       for (int32_t g = g0; g < g1; ++g) {
         const sf_generator& gen = preset_gens_[static_cast<size_t>(g)];
-        if (gen.oper == Jzone::GEN_INSTRUMENT && instrument_status(static_cast<uint16_t>(gen.amount)) == 0) return false;
+        if (gen.oper == Jzone::GEN_INSTRUMENT && instrument_status(static_cast<uint16_t>(gen.amount)) == 0)
+          return false;
       }
     }
   }

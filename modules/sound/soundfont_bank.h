@@ -44,7 +44,9 @@ struct Jzone {
 
   void SetDefaults();
   // A number above 59 reads generator 0.
-  int16_t GetGenerator(int32_t number) const { return generators[number >= 0 && number < kGenerators ? number : 0]; }
+  int16_t GetGenerator(int32_t number) const {
+    return generators[number >= 0 && number < kGenerators ? number : 0];
+  }
   // Numbers outside 0-59 are ignored.
   void SetGenerator(int32_t number, int16_t value) {
     if (number >= 0 && number < kGenerators) generators[number] = value;
@@ -118,8 +120,12 @@ class SoundFontBank {
   int32_t GetChannelProgram(int32_t channel) const { return slot(channel).program; }
   int32_t GetChannelBank(int32_t channel) const { return slot(channel).bank; }
   // GUI writes, render reads.
-  void SetChannelEnabled(int32_t channel, bool on) { slot(channel).enabled.store(on ? 1 : 0, std::memory_order_relaxed); }
-  bool IsChannelEnabled(int32_t channel) const { return slot(channel).enabled.load(std::memory_order_relaxed) != 0; }
+  void SetChannelEnabled(int32_t channel, bool on) {
+    slot(channel).enabled.store(on ? 1 : 0, std::memory_order_relaxed);
+  }
+  bool IsChannelEnabled(int32_t channel) const {
+    return slot(channel).enabled.load(std::memory_order_relaxed) != 0;
+  }
 
   // Render: the zone to play, searched from the last; null when none.
   const Jzone* FindZone(int32_t channel, int32_t key, int32_t velocity) const;
@@ -168,7 +174,7 @@ class SoundFontBank {
   // The records, decoded from the chunks and checked against each other at loading. Each record
   // list but the samples ends with the file's terminal record.
   std::vector<sf_preset_header> presets_;
-  std::vector<uint16_t> preset_bag_gens_;      // pbag wGenNdx
+  std::vector<uint16_t> preset_bag_gens_;  // pbag wGenNdx
   std::vector<sf_generator> preset_gens_;
   std::vector<uint16_t> instrument_bags_;      // inst wInstBagNdx
   std::vector<uint16_t> instrument_bag_gens_;  // ibag wInstGenNdx

@@ -31,7 +31,8 @@ void soundfont_handover::collect_retired() {
 }
 
 void soundfont_handover::request_channel(int32_t channel, int32_t bank, int32_t program) {
-  const uint32_t packed = 0x10000u | (static_cast<uint32_t>(bank) & 0xFF) << 8 | (static_cast<uint32_t>(program) & 0xFF);
+  const uint32_t packed =
+      0x10000u | (static_cast<uint32_t>(bank) & 0xFF) << 8 | (static_cast<uint32_t>(program) & 0xFF);
   requests_[static_cast<size_t>(channel) & 15].store(packed, std::memory_order_release);
 }
 

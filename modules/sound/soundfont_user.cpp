@@ -39,7 +39,8 @@ ug_soundfont_user::zone_result ug_soundfont_user::set_zone(int32_t channel, int3
   if (!bank) return kNoZone;
   const Jzone* z = bank->FindZone(channel, key, velocity);
   if (!z) return kNoZone;
-  const sf_sample_header* primary = bank->GetSampleHeader(static_cast<uint16_t>(z->GetGenerator(Jzone::GEN_SAMPLE_ID)));
+  const sf_sample_header* primary =
+      bank->GetSampleHeader(static_cast<uint16_t>(z->GetGenerator(Jzone::GEN_SAMPLE_ID)));
   if (!primary) return kNoZone;
   if (primary->is_rom()) {
     zone = z;

@@ -23,7 +23,8 @@ inline constexpr const char* kSoundfontBankHelp =
     "Provides external choice of bank. NOTE: Changing bank via external control only works while audio engine is "
     "running";
 inline constexpr const char* kSoundfontPatchHelp =
-    "Provides external choice of patch. NOTE: Changing patch via external control only works while audio engine is "
+    "Provides external choice of patch. NOTE: Changing patch via external control only works while audio engine "
+    "is "
     "running";
 
 class ug_soundfont_user {
@@ -143,8 +144,8 @@ class ug_soundfont_user {
   bool pass_limit();
   float interpolate_near_end(uint32_t index, const float* row, float f, uint32_t end) const;
   static float weigh(lanes_f32 low, lanes_f32 high, const float* row, float f) {
-    const lanes_f32 sum =
-        low * (load_lanes(row) + f * load_lanes(row + 8)) + high * (load_lanes(row + 4) + f * load_lanes(row + 12));
+    const lanes_f32 sum = low * (load_lanes(row) + f * load_lanes(row + 8)) +
+                          high * (load_lanes(row + 4) + f * load_lanes(row + 12));
     return ((sum[0] + sum[1]) + (sum[2] + sum[3])) * (1.0f / 131072.0f);
   }
 

@@ -3,11 +3,19 @@
 #include <algorithm>
 
 void ug_switch::list_interface(std::vector<InterfaceObject>& rows) {
-  rows.push_back(plug_row(PN_CHOICE, "Choice").in().choice(&choice).value("0").list("1,2,3")
-      .help("Chooses which output to route the input signal to.  Connect to a 'List Entry' module."));
+  rows.push_back(
+      plug_row(PN_CHOICE, "Choice")
+          .in()
+          .choice(&choice)
+          .value("0")
+          .list("1,2,3")
+          .help("Chooses which output to route the input signal to.  Connect to a 'List Entry' module."));
   rows.push_back(plug_row(PN_INPUT, "Input").in().audio().value("0").flags(IO_NEVER_POLYPHONIC));
-  rows.push_back(plug_row(PN_SPARE_OUTPUT, "Spare Output").out().audio().value("")
-      .flags(IO_RENAMEABLE | IO_AUTODUPLICATE | IO_TEMPLATE));
+  rows.push_back(plug_row(PN_SPARE_OUTPUT, "Spare Output")
+                     .out()
+                     .audio()
+                     .value("")
+                     .flags(IO_RENAMEABLE | IO_AUTODUPLICATE | IO_TEMPLATE));
 }
 
 void ug_switch::open() {

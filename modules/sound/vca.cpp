@@ -33,14 +33,21 @@ void ug_vca::make_db_table(ULookup& table) {
 }
 
 void ug_vca::list_interface(std::vector<InterfaceObject>& rows) {
-  rows.push_back(plug_row(PN_SIGNAL, "Signal").in().audio(&signal_).value("0").flags(IO_NEVER_POLYPHONIC)
-      .help("The 2 inputs are Multiplied (Ring Modulated). Then 'normalised' eg 5V multiplied "
-            "by 2 V = 1V, (5 * 2 ) / 10 "));
+  rows.push_back(plug_row(PN_SIGNAL, "Signal")
+                     .in()
+                     .audio(&signal_)
+                     .value("0")
+                     .flags(IO_NEVER_POLYPHONIC)
+                     .help("The 2 inputs are Multiplied (Ring Modulated). Then 'normalised' eg 5V multiplied "
+                           "by 2 V = 1V, (5 * 2 ) / 10 "));
   rows.push_back(plug_row(PN_VOLUME, "Volume").in().audio(&volume_).value("8").flags(IO_POLYPHONIC_INPUT));
   rows.push_back(plug_row(PN_OUTPUT, "Output").out().audio(&output_).value("0"));
-  rows.push_back(plug_row(PN_RESPONSE_CURVE, "Response Curve").parameter().choice(&response_curve).value("1")
-      .list("Decibel,Exponential,Linear")
-      .help("In db mode: 10V to 2V gives 0 to -40db, 2V to 0v gives -40db to -70db (silence)"));
+  rows.push_back(plug_row(PN_RESPONSE_CURVE, "Response Curve")
+                     .parameter()
+                     .choice(&response_curve)
+                     .value("1")
+                     .list("Decibel,Exponential,Linear")
+                     .help("In db mode: 10V to 2V gives 0 to -40db, 2V to 0v gives -40db to -70db (silence)"));
 }
 
 void ug_vca::open() {

@@ -19,16 +19,35 @@ constexpr const char* kConvertTo16 =
 }  // namespace
 
 void ug_wave_in::list_interface(std::vector<InterfaceObject>& rows) {
-  rows.push_back(plug_row(PN_GATE, "Gate").in().audio(&gate_).value("1").flags(IO_POLYPHONIC_INPUT)
-      .help("Triggers wave file playback"));
-  rows.push_back(plug_row(PN_PITCH_SHIFT, "Pitch Shift").in().audio(&pitch_).value("5").list("100, 0, 10, 0")
-      .flags(IO_POLYPHONIC_INPUT).help("1 Volt per Octave, 5V = Original Pitch"));
+  rows.push_back(plug_row(PN_GATE, "Gate")
+                     .in()
+                     .audio(&gate_)
+                     .value("1")
+                     .flags(IO_POLYPHONIC_INPUT)
+                     .help("Triggers wave file playback"));
+  rows.push_back(plug_row(PN_PITCH_SHIFT, "Pitch Shift")
+                     .in()
+                     .audio(&pitch_)
+                     .value("5")
+                     .list("100, 0, 10, 0")
+                     .flags(IO_POLYPHONIC_INPUT)
+                     .help("1 Volt per Octave, 5V = Original Pitch"));
   rows.push_back(plug_row(PN_LEFT_OUT, "Left Out").out().audio(&left_out_));
   rows.push_back(plug_row(PN_RIGHT_OUT, "Right Out").out().audio(&right_out_));
-  rows.push_back(plug_row(PN_FILE_NAME, "File Name").in().text(&file_name).value("Wavefile").list("wav").flags(IO_FILENAME)
-      .help("Enter the .WAV filename.  Check the menu 'Audio - Preferences' for the default directory."));
-  rows.push_back(plug_row(PN_MODE, "Mode").in().choice(&mode).value("1").list("File,Soundcard In")
-      .help("Selects either live audio or Wave file playback"));
+  rows.push_back(
+      plug_row(PN_FILE_NAME, "File Name")
+          .in()
+          .text(&file_name)
+          .value("Wavefile")
+          .list("wav")
+          .flags(IO_FILENAME)
+          .help("Enter the .WAV filename.  Check the menu 'Audio - Preferences' for the default directory."));
+  rows.push_back(plug_row(PN_MODE, "Mode")
+                     .in()
+                     .choice(&mode)
+                     .value("1")
+                     .list("File,Soundcard In")
+                     .help("Selects either live audio or Wave file playback"));
 }
 
 void ug_wave_in::open() {
@@ -93,7 +112,8 @@ bool ug_wave_in::open_wave_file() {
   bits_ = riff_le16(&format_[14]);
   if (channels > 2) return refuse("Multichannel WAVE file format is not supported");
   if (format_tag_ == 1 && bits_ != 8 && bits_ != 16) return refuse(kConvertTo16);
-  if (format_tag_ != 1 && format_tag_ != 3) return refuse("This WAVE file format is not supported.  Convert it to PCM or Float.");
+  if (format_tag_ != 1 && format_tag_ != 3)
+    return refuse("This WAVE file format is not supported.  Convert it to PCM or Float.");
   // A float file of another sample size would play undefined samples.
   if (format_tag_ == 3 && bits_ != 32) return refuse(kConvertTo16);
   if (channels == 0 || file_rate_ == 0) return refuse(kNotWave);
@@ -167,7 +187,8 @@ bool ug_wave_in::refill_buffer(float gate) {
     if (bits_ == 8) {
       for (int32_t i = 0; i < n; ++i) to[i] = (static_cast<float>(from[i]) - 128.0f) / 256.0f;
     } else if (bits_ == 16) {
-      for (int32_t i = 0; i < n; ++i) to[i] = static_cast<float>(static_cast<int16_t>(riff_le16(from + 2 * i))) / 32768.0f;
+      for (int32_t i = 0; i < n; ++i)
+        to[i] = static_cast<float>(static_cast<int16_t>(riff_le16(from + 2 * i))) / 32768.0f;
     } else {
       std::memcpy(to, from, 4 * static_cast<size_t>(n));
     }
@@ -185,9 +206,7 @@ bool ug_wave_in::refill_buffer(float gate) {
 void ug_wave_in::on_plug_state_change(uint32_t time, connector* c, int32_t state) {
   const bool settled = GetClock() - opened_at_ > 6;
   switch (c->to->GetIndex()) {
-    case PN_GATE:
-      gate_watch_ = state == ST_RUN ? 2 : 1;
-      break;
+    case PN_GATE: gate_watch_ = state == ST_RUN ? 2 : 1; break;
     case PN_PITCH_SHIFT:
       if (!format_.empty()) {
         pitch_state_ = state;
@@ -196,13 +215,13 @@ void ug_wave_in::on_plug_state_change(uint32_t time, connector* c, int32_t state
       break;
     case PN_FILE_NAME:
       // Files are read at engine start only, never while the engine renders.
-      if (file_mode_ && settled && file_name != opened_name_) report_error("For change to take effect, Restart sound");
+      if (file_mode_ && settled && file_name != opened_name_)
+        report_error("For change to take effect, Restart sound");
       break;
     case PN_MODE:
       if (settled && !(GetFlags() & UGF_CLONE)) report_error("For change to take effect, Restart sound");
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

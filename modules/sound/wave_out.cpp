@@ -26,18 +26,41 @@ void ug_wave_out::list_interface(std::vector<InterfaceObject>& rows) {
       "Enter the .WAV filename.  Check the menu 'Audio - Preferences' for the default directory.";
   rows.push_back(plug_row(PN_LEFT, "Left (Mono)").in().audio(&left_).flags(IO_NEVER_POLYPHONIC));
   rows.push_back(plug_row(PN_RIGHT, "Right").in().audio(&right_).flags(IO_NEVER_POLYPHONIC));
-  rows.push_back(plug_row(PN_FILE_NAME, "File Name").in().text(&file_name).value("Wavefile").list("wav").flags(IO_FILENAME)
-      .help(kFileHelp));
-  rows.push_back(plug_row(PN_MODE, "Mode").in().choice(&mode).value("1").list("File,Speaker,No Audio")
-      .help("'File' mode directs output to a WAV file, 'Speaker' to the default DirectSound device"));
-  rows.push_back(plug_row(PN_SAMPLE_TIME, "Sample Time").parameter().real(&sample_time).value("4")
-      .help("Sets length of WAV file, in seconds"));
-  rows.push_back(plug_row(PN_PLAY_WAVEFILE, "Play Wavefile").parameter().boolean(&play_wavefile).value("1")
-      .help("Plays sound once it is written to file (only applies to 'File' mode)"));
-  rows.push_back(plug_row(PN_REPORT_STATS, "Report Stats").parameter().boolean(&report_stats).value("0")
-      .help("After writing to File, shows efficiency statistics"));
-  rows.push_back(plug_row(PN_FORMAT, "Format").parameter().choice(&format).value("0").list("16 bit, 32 bit float")
-      .help("Sets the file format when recording to disk"));
+  rows.push_back(plug_row(PN_FILE_NAME, "File Name")
+                     .in()
+                     .text(&file_name)
+                     .value("Wavefile")
+                     .list("wav")
+                     .flags(IO_FILENAME)
+                     .help(kFileHelp));
+  rows.push_back(
+      plug_row(PN_MODE, "Mode")
+          .in()
+          .choice(&mode)
+          .value("1")
+          .list("File,Speaker,No Audio")
+          .help("'File' mode directs output to a WAV file, 'Speaker' to the default DirectSound device"));
+  rows.push_back(plug_row(PN_SAMPLE_TIME, "Sample Time")
+                     .parameter()
+                     .real(&sample_time)
+                     .value("4")
+                     .help("Sets length of WAV file, in seconds"));
+  rows.push_back(plug_row(PN_PLAY_WAVEFILE, "Play Wavefile")
+                     .parameter()
+                     .boolean(&play_wavefile)
+                     .value("1")
+                     .help("Plays sound once it is written to file (only applies to 'File' mode)"));
+  rows.push_back(plug_row(PN_REPORT_STATS, "Report Stats")
+                     .parameter()
+                     .boolean(&report_stats)
+                     .value("0")
+                     .help("After writing to File, shows efficiency statistics"));
+  rows.push_back(plug_row(PN_FORMAT, "Format")
+                     .parameter()
+                     .choice(&format)
+                     .value("0")
+                     .list("16 bit, 32 bit float")
+                     .help("Sets the file format when recording to disk"));
 }
 
 void ug_wave_out::open() {
@@ -64,8 +87,7 @@ void ug_wave_out::open() {
     bits_per_sample_ = format == FORMAT_FLOAT32 ? 32 : 16;
     if (bits_per_sample_ == 32)
       set_process_routine(channels == 2 ? &ug_wave_out::write_float_stereo : &ug_wave_out::write_float_mono);
-    else
-      set_process_routine(channels == 2 ? &ug_wave_out::write_pcm16_stereo : &ug_wave_out::write_pcm16_mono);
+    else set_process_routine(channels == 2 ? &ug_wave_out::write_pcm16_stereo : &ug_wave_out::write_pcm16_mono);
     write_position_ = 0;
     run_at(GetClock() + static_cast<uint32_t>(flush_interval()), &ug_wave_out::flush);
     if (!open_file()) {
@@ -121,7 +143,8 @@ void ug_wave_out::write_header() {
   if (writer_.take_failure()) report_error("Error writing file");
   if (writer_.dropped() > 0) {
     char text[120];
-    std::snprintf(text, sizeof text, "%u blocks of sound were dropped: the disk did not keep up", writer_.dropped());
+    std::snprintf(text, sizeof text, "%u blocks of sound were dropped: the disk did not keep up",
+                  writer_.dropped());
     report_error(text);
   }
   // What the last flush left behind, written here now that the writer has ended.
@@ -146,8 +169,10 @@ void ug_wave_out::write_header() {
   if (play_wavefile) os::play_sound_file(path);
 }
 
-std::array<uint8_t, ug_wave_out::kHeaderBytes> ug_wave_out::make_header(int16_t header_format, int16_t channel_count,
-                                                                        uint32_t sample_rate, uint32_t data_bytes) {
+std::array<uint8_t, ug_wave_out::kHeaderBytes> ug_wave_out::make_header(int16_t header_format,
+                                                                        int16_t channel_count,
+                                                                        uint32_t sample_rate,
+                                                                        uint32_t data_bytes) {
   const uint16_t bits = header_format == FORMAT_FLOAT32 ? 32 : 16;
   const uint16_t chans = static_cast<uint16_t>(channel_count);
   std::array<uint8_t, kHeaderBytes> h{};

@@ -66,7 +66,7 @@ class ug_wave_out : public ug_module<ug_wave_out>, public LiveAudioOutput {
 
   // The 44 header bytes of a file of that layout and data size.
   static std::array<uint8_t, kHeaderBytes> make_header(int16_t format, int16_t channels, uint32_t sample_rate,
-                                                        uint32_t data_bytes);
+                                                       uint32_t data_bytes);
   // A value as the 16-bit file stores it (1.0 = 10 V): clamped to +-0.999; NaN as -0.999.
   static int16_t to_pcm16(float x);
 

@@ -175,8 +175,7 @@ std::string CArchive::ReadString() {
   }
   std::vector<uint8_t> raw = ReadBytes(static_cast<size_t>(bytes));
   std::u16string units(static_cast<size_t>(length), u'\0');
-  for (size_t i = 0; i < units.size(); ++i)
-    units[i] = static_cast<char16_t>(raw[2 * i] | (raw[2 * i + 1] << 8));
+  for (size_t i = 0; i < units.size(); ++i) units[i] = static_cast<char16_t>(raw[2 * i] | (raw[2 * i + 1] << 8));
   return classlib::utf16_to_win1252(units);
 }
 

@@ -78,8 +78,8 @@ class CArchive {
   // The writer's text form: 8-bit (the system's own writers) or 16-bit (as in an embedded patch).
   enum class TextForm { narrow, wide };
 
-  static constexpr int kMaxDepth = 256;               // nested object reads
-  static constexpr size_t kMaxClassNameLength = 63;   // stored class names
+  static constexpr int kMaxDepth = 256;              // nested object reads
+  static constexpr size_t kMaxClassNameLength = 63;  // stored class names
 
   CArchive(CFile& file, Mode mode);
   ~CArchive();
@@ -146,20 +146,62 @@ class CArchive {
   void WriteObject(const CObject* object);
 
   // MFC-style streaming of the primitives, for records that read and write the same fields.
-  CArchive& operator<<(uint8_t v) { WriteByte(v); return *this; }
-  CArchive& operator<<(uint16_t v) { WriteWord(v); return *this; }
-  CArchive& operator<<(int32_t v) { WriteInt32(v); return *this; }
-  CArchive& operator<<(uint32_t v) { WriteUInt32(v); return *this; }
-  CArchive& operator<<(float v) { WriteFloat(v); return *this; }
-  CArchive& operator<<(double v) { WriteDouble(v); return *this; }
-  CArchive& operator<<(std::string_view v) { WriteString(v); return *this; }
-  CArchive& operator>>(uint8_t& v) { v = ReadByte(); return *this; }
-  CArchive& operator>>(uint16_t& v) { v = ReadWord(); return *this; }
-  CArchive& operator>>(int32_t& v) { v = ReadInt32(); return *this; }
-  CArchive& operator>>(uint32_t& v) { v = ReadUInt32(); return *this; }
-  CArchive& operator>>(float& v) { v = ReadFloat(); return *this; }
-  CArchive& operator>>(double& v) { v = ReadDouble(); return *this; }
-  CArchive& operator>>(std::string& v) { v = ReadString(); return *this; }
+  CArchive& operator<<(uint8_t v) {
+    WriteByte(v);
+    return *this;
+  }
+  CArchive& operator<<(uint16_t v) {
+    WriteWord(v);
+    return *this;
+  }
+  CArchive& operator<<(int32_t v) {
+    WriteInt32(v);
+    return *this;
+  }
+  CArchive& operator<<(uint32_t v) {
+    WriteUInt32(v);
+    return *this;
+  }
+  CArchive& operator<<(float v) {
+    WriteFloat(v);
+    return *this;
+  }
+  CArchive& operator<<(double v) {
+    WriteDouble(v);
+    return *this;
+  }
+  CArchive& operator<<(std::string_view v) {
+    WriteString(v);
+    return *this;
+  }
+  CArchive& operator>>(uint8_t& v) {
+    v = ReadByte();
+    return *this;
+  }
+  CArchive& operator>>(uint16_t& v) {
+    v = ReadWord();
+    return *this;
+  }
+  CArchive& operator>>(int32_t& v) {
+    v = ReadInt32();
+    return *this;
+  }
+  CArchive& operator>>(uint32_t& v) {
+    v = ReadUInt32();
+    return *this;
+  }
+  CArchive& operator>>(float& v) {
+    v = ReadFloat();
+    return *this;
+  }
+  CArchive& operator>>(double& v) {
+    v = ReadDouble();
+    return *this;
+  }
+  CArchive& operator>>(std::string& v) {
+    v = ReadString();
+    return *this;
+  }
 
  private:
   enum class Slot { owned, link };
@@ -172,7 +214,9 @@ class CArchive {
   };
   using KindCheck = bool (*)(const CObject*);
   template <class T>
-  static bool IsKind(const CObject* o) { return dynamic_cast<const T*>(o) != nullptr; }
+  static bool IsKind(const CObject* o) {
+    return dynamic_cast<const T*>(o) != nullptr;
+  }
 
   [[noreturn]] void Fail(classlib::archive_error::reason r);
   void ReadRaw(void* buffer, size_t n);

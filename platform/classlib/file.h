@@ -33,7 +33,7 @@ class CFile {
 //  - writing into a buffer of its own that grows; GetData() / TakeData() give the bytes written.
 class CMemFile final : public CFile {
  public:
-  CMemFile() = default;                            // empty, growable, writable
+  CMemFile() = default;                               // empty, growable, writable
   explicit CMemFile(std::span<const uint8_t> bytes);  // read-only view of caller's bytes
 
   size_t Read(void* buffer, size_t n) override;

@@ -50,10 +50,10 @@ bool register_class(const CRuntimeClass& cls);
 // `&cls::classInfo` with classlib::register_class at start-up. The class needs a default
 // constructor (it may be private); the stored class name is `cls` spelled as written.
 // Like MFC's DECLARE_SERIAL, it leaves the access public.
-#define RV_DECLARE_SERIAL(cls)            \
- public:                                  \
-  static const CRuntimeClass classInfo;   \
-  static CObject* CreateObject();         \
+#define RV_DECLARE_SERIAL(cls)          \
+ public:                                \
+  static const CRuntimeClass classInfo; \
+  static CObject* CreateObject();       \
   const CRuntimeClass* GetRuntimeClass() const override { return &classInfo; }
 
 // A class whose records carry exactly this schema (every class but the versionable ones).

@@ -8,8 +8,8 @@
 namespace os {
 
 struct spawn_result {
-  int pid = -1;    // the child, when started
-  int error = 0;   // errno of a failed start, 0 when started
+  int pid = -1;   // the child, when started
+  int error = 0;  // errno of a failed start, 0 when started
 };
 
 // Runs "/bin/sh -c command" with folder (when not empty) as the child's working folder. A fuzzing

@@ -14,6 +14,8 @@ inline std::thread::id current_thread_id() { return std::this_thread::get_id(); 
 // Milliseconds at a sample rate as a count of samples: rate x (ms / 1000) + rate x (ms mod 1000)
 // / 1000, dividing toward zero, so that long runs don't overflow ms x rate. The one formula
 // behind every millisecond-to-sample conversion; callers narrow the result as they need.
-constexpr int64_t ms_to_samples(int64_t ms, int64_t rate) { return rate * (ms / 1000) + rate * (ms % 1000) / 1000; }
+constexpr int64_t ms_to_samples(int64_t ms, int64_t rate) {
+  return rate * (ms / 1000) + rate * (ms % 1000) / 1000;
+}
 
 }  // namespace os

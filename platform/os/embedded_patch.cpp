@@ -56,8 +56,8 @@ struct section_header {
 };
 
 section_header decode_section(const uint8_t* raw) {
-  return {load<uint32_t>(raw), load<uint32_t>(raw + 4), load<uint64_t>(raw + 24),
-          load<uint64_t>(raw + 32), load<uint32_t>(raw + 40)};
+  return {load<uint32_t>(raw), load<uint32_t>(raw + 4), load<uint64_t>(raw + 24), load<uint64_t>(raw + 32),
+          load<uint32_t>(raw + 40)};
 }
 
 }  // namespace
@@ -67,7 +67,11 @@ std::optional<std::vector<uint8_t>> read_elf_section(const std::string& file, co
   if (!in.ok()) return std::nullopt;
   uint8_t header[kFileHeaderSize];
   if (!in.read(0, header, sizeof header)) return std::nullopt;
-  if (std::memcmp(header, "\x7f" "ELF", 4) != 0 || header[4] != 2 /* 64-bit */ || header[5] != 1 /* LSB */)
+  if (std::memcmp(header,
+                  "\x7f"
+                  "ELF",
+                  4) != 0 ||
+      header[4] != 2 /* 64-bit */ || header[5] != 1 /* LSB */)
     return std::nullopt;
   const uint64_t table_offset = load<uint64_t>(header + 40);
   const uint16_t entry_size = load<uint16_t>(header + 58);
@@ -152,8 +156,15 @@ bool write_elf_with_section(const std::string& input, const std::string& output,
     return false;
   }
   std::vector<uint8_t>& file = *image;
-  auto fits = [&](uint64_t offset, uint64_t count) { return offset <= file.size() && count <= file.size() - offset; };
-  if (file.size() < kFileHeaderSize || std::memcmp(file.data(), "\x7f" "ELF", 4) != 0 || file[4] != 2 || file[5] != 1) {
+  auto fits = [&](uint64_t offset, uint64_t count) {
+    return offset <= file.size() && count <= file.size() - offset;
+  };
+  if (file.size() < kFileHeaderSize ||
+      std::memcmp(file.data(),
+                  "\x7f"
+                  "ELF",
+                  4) != 0 ||
+      file[4] != 2 || file[5] != 1) {
     why = input + " is not a 64-bit little-endian ELF file";
     return false;
   }
@@ -167,8 +178,9 @@ bool write_elf_with_section(const std::string& input, const std::string& output,
     why = input + " has a section table this tool does not handle";
     return false;
   }
-  std::vector<uint8_t> table(file.begin() + static_cast<std::ptrdiff_t>(table_offset),
-                             file.begin() + static_cast<std::ptrdiff_t>(table_offset + uint64_t{count} * kSectionHeaderSize));
+  std::vector<uint8_t> table(
+      file.begin() + static_cast<std::ptrdiff_t>(table_offset),
+      file.begin() + static_cast<std::ptrdiff_t>(table_offset + uint64_t{count} * kSectionHeaderSize));
   const section_header names = decode_section(table.data() + names_index * kSectionHeaderSize);
   if (!fits(names.offset, names.size)) {
     why = input + " has a damaged section name table";

@@ -48,8 +48,8 @@ bool read_bmp(const uint8_t* data, size_t size, canvas& out, std::string& error)
   const uint64_t pixel_offset = u32(data + 10);
   const uint8_t* info = data + kFileHeaderSize;
   const uint32_t header_size = u32(info);
-  if (header_size != 12 && header_size != 40 && header_size != 52 && header_size != 56 &&
-      header_size != 64 && header_size != 108 && header_size != 124)
+  if (header_size != 12 && header_size != 40 && header_size != 52 && header_size != 56 && header_size != 64 &&
+      header_size != 108 && header_size != 124)
     return fail(error, "unknown header size");
   if (kFileHeaderSize + header_size > size) return fail(error, "header cut short");
 

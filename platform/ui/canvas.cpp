@@ -15,7 +15,8 @@ colour with_alpha_of(colour c, colour alpha_from) { return (c & kColourBits) | (
 }  // namespace
 
 rect intersect(const rect& a, const rect& b) {
-  const rect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+  const rect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+               std::min(a.bottom, b.bottom)};
   return r.empty() ? rect{} : r;
 }
 
@@ -141,7 +142,8 @@ bool canvas::blit_area(int32_t& x, int32_t& y, int32_t& w, int32_t& h, const can
 }
 
 template <class Row>
-void canvas::combine(int32_t x, int32_t y, int32_t w, int32_t h, const canvas& src, int32_t sx, int32_t sy, Row row) {
+void canvas::combine(int32_t x, int32_t y, int32_t w, int32_t h, const canvas& src, int32_t sx, int32_t sy,
+                     Row row) {
   if (&src == this) {
     const canvas copy = src;  // overlapping blocks of one canvas
     combine(x, y, w, h, copy, sx, sy, row);
@@ -176,8 +178,8 @@ void canvas::masked_blit(int32_t x, int32_t y, int32_t w, int32_t h, const canva
   blit(x, y, w, h, picture, sx, sy, rop::or_src);
 }
 
-void canvas::transparent_blit(int32_t x, int32_t y, int32_t w, int32_t h, const canvas& src, int32_t sx, int32_t sy,
-                              colour key) {
+void canvas::transparent_blit(int32_t x, int32_t y, int32_t w, int32_t h, const canvas& src, int32_t sx,
+                              int32_t sy, colour key) {
   combine(x, y, w, h, src, sx, sy, [key](colour* d, const colour* s, int32_t n) {
     for (int32_t i = 0; i < n; ++i)
       if (((s[i] ^ key) & kColourBits) != 0) d[i] = s[i];

@@ -111,7 +111,7 @@ class canvas {
   const colour* pixels() const { return pixels_.data(); }
   colour* pixels() { return pixels_.data(); }
   // Direct buffer access, in buffer coordinates, without origin or clip.
-  colour pixel(int32_t x, int32_t y) const;  // 0 outside the canvas
+  colour pixel(int32_t x, int32_t y) const;        // 0 outside the canvas
   void set_pixel(int32_t x, int32_t y, colour c);  // nothing outside the canvas
 
   // Drawing state.
@@ -140,13 +140,15 @@ class canvas {
 
   // Copies the w x h block at (sx, sy) of src to (x, y), combined by op. The block is cut to
   // both canvases.
-  void blit(int32_t x, int32_t y, int32_t w, int32_t h, const canvas& src, int32_t sx, int32_t sy, rop op = rop::copy);
+  void blit(int32_t x, int32_t y, int32_t w, int32_t h, const canvas& src, int32_t sx, int32_t sy,
+            rop op = rop::copy);
   // A sprite through its mask: the target ANDed with mask, then ORed with picture, both read
   // at (sx, sy). White mask pixels keep the target; black ones show the picture.
-  void masked_blit(int32_t x, int32_t y, int32_t w, int32_t h, const canvas& picture, const canvas& mask, int32_t sx,
-                   int32_t sy);
+  void masked_blit(int32_t x, int32_t y, int32_t w, int32_t h, const canvas& picture, const canvas& mask,
+                   int32_t sx, int32_t sy);
   // Copies the pixels of src whose colour (alpha ignored) is not key.
-  void transparent_blit(int32_t x, int32_t y, int32_t w, int32_t h, const canvas& src, int32_t sx, int32_t sy, colour key);
+  void transparent_blit(int32_t x, int32_t y, int32_t w, int32_t h, const canvas& src, int32_t sx, int32_t sy,
+                        colour key);
   // Blends src, whose colours are premultiplied by their alpha, over the target: with t = 255 -
   // alpha, t = 0 writes the colour, t = 255 keeps the target, otherwise each channel becomes
   // colour + (target x t) / 256.
@@ -182,11 +184,12 @@ class canvas {
   rect to_buffer(const rect& r) const;
   rect clipped(const rect& r) const { return intersect(to_buffer(r), clip_); }
   // The target and source blocks of a blit, cut to the clip and the source; false when empty.
-  bool blit_area(int32_t& x, int32_t& y, int32_t& w, int32_t& h, const canvas& src, int32_t& sx, int32_t& sy) const;
+  bool blit_area(int32_t& x, int32_t& y, int32_t& w, int32_t& h, const canvas& src, int32_t& sx,
+                 int32_t& sy) const;
   // Calls row(target pixels, source pixels, count) for each row of the cut blit area.
   template <class Row>
   void combine(int32_t x, int32_t y, int32_t w, int32_t h, const canvas& src, int32_t sx, int32_t sy, Row row);
-  void invert_pixel(int32_t bx, int32_t by);  // buffer coordinates, clipped
+  void invert_pixel(int32_t bx, int32_t by);    // buffer coordinates, clipped
   void plot(int32_t bx, int32_t by, colour c);  // buffer coordinates, clipped
 
   int32_t width_ = 0;

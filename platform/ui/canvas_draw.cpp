@@ -52,8 +52,9 @@ void set_source(cairo_t* cr, colour c) {
 }
 
 bool same_face(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                    [](char x, char y) { return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y)); });
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+  });
 }
 
 std::string fontconfig_family(const std::string& face) {
@@ -150,7 +151,8 @@ size measure_text(const font& f, std::string_view text) {
   surface_ptr surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1));
   cairo_ptr cr(cairo_create(surface.get()));
   const text_box box = measure(cr.get(), f, text);
-  return {static_cast<int32_t>(std::lround(box.advance)), static_cast<int32_t>(std::lround(box.ascent + box.descent))};
+  return {static_cast<int32_t>(std::lround(box.advance)),
+          static_cast<int32_t>(std::lround(box.ascent + box.descent))};
 }
 
 void canvas::plot(int32_t bx, int32_t by, colour c) {
@@ -235,7 +237,9 @@ void canvas::text_out(int32_t x, int32_t y, std::string_view text) {
   const int32_t h = static_cast<int32_t>(std::lround(box.ascent + box.descent));
   const uint32_t horizontal = text_align_ & align_centre, vertical = text_align_ & align_baseline;
   const int32_t left = horizontal == align_centre ? x - w / 2 : horizontal == align_right ? x - w : x;
-  const int32_t baseline = vertical == align_baseline ? y : vertical == align_bottom ? y - (h - ascent) : y + ascent;
+  const int32_t baseline = vertical == align_baseline ? y
+                           : vertical == align_bottom ? y - (h - ascent)
+                                                      : y + ascent;
   if (opaque_background_) {
     cairo_surface_flush(surface.get());
     fill_rect({left, baseline - ascent, left + w, baseline - ascent + h}, background_colour_);

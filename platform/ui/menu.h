@@ -16,7 +16,9 @@ struct menu_item {
 
 class menu {
  public:
-  void append(int32_t command, const std::string& text, bool checked = false) { items_.push_back({command, text, checked}); }
+  void append(int32_t command, const std::string& text, bool checked = false) {
+    items_.push_back({command, text, checked});
+  }
   void append_separator() { items_.push_back({}); }
   const std::vector<menu_item>& items() const { return items_; }
   bool empty() const { return items_.empty(); }

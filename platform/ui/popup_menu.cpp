@@ -161,9 +161,7 @@ void popup_menu::on_mouse(mouse_event event, uint32_t, point p) {
   if (!window_) return;
   const bool inside = contains(window_->client_rect(), p);
   switch (event) {
-    case mouse_event::move:
-      set_highlight(inside ? item_at(p) : -1);
-      return;
+    case mouse_event::move: set_highlight(inside ? item_at(p) : -1); return;
     case mouse_event::left_down:
     case mouse_event::right_down:
       if (!inside) {
@@ -172,28 +170,20 @@ void popup_menu::on_mouse(mouse_event event, uint32_t, point p) {
         choose(static_cast<std::size_t>(index));
       }
       return;
-    case mouse_event::left_up:
-      return;
+    case mouse_event::left_up: return;
   }
 }
 
 void popup_menu::on_key(uint32_t key, bool down) {
   if (!down || !window_) return;
   switch (key) {
-    case kKeyEscape:
-      close();
-      return;
-    case kKeyUp:
-      step_highlight(-1);
-      return;
-    case kKeyDown:
-      step_highlight(1);
-      return;
+    case kKeyEscape: close(); return;
+    case kKeyUp: step_highlight(-1); return;
+    case kKeyDown: step_highlight(1); return;
     case kKeyReturn:
       if (highlight_ >= 0) choose(static_cast<std::size_t>(highlight_));
       return;
-    default:
-      return;
+    default: return;
   }
 }
 

@@ -24,7 +24,8 @@ std::vector<std::string> wrap_text(const font& f, std::string_view text, int32_t
   std::vector<std::string> lines;
   for (std::size_t start = 0;;) {
     const std::size_t end = text.find('\n', start);
-    std::string_view paragraph = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    std::string_view paragraph =
+        text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
     if (!paragraph.empty() && paragraph.back() == '\r') paragraph.remove_suffix(1);
     std::string line;
     for (std::size_t at = 0; at < paragraph.size();) {

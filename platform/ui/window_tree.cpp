@@ -12,10 +12,13 @@ bool contains(const rect& r, point p) { return p.x >= r.left && p.x < r.right &&
 rect unite(const rect& a, const rect& b) {
   if (a.empty()) return b.empty() ? rect{} : b;
   if (b.empty()) return a;
-  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
+  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+          std::max(a.bottom, b.bottom)};
 }
 
-rect offset(const rect& r, int32_t dx, int32_t dy) { return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; }
+rect offset(const rect& r, int32_t dx, int32_t dy) {
+  return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+}
 
 int32_t place_within(int32_t at, int32_t extent, int32_t low, int32_t high) {
   return std::min(at, std::max(high - extent, low));
@@ -191,10 +194,8 @@ window* window_tree::window_at(point p) const { return window_at_in(top_, p, {})
 
 void window_tree::mouse(mouse_event event, uint32_t key_flags, point p) {
   key_flags_ = key_flags;
-  if (event == mouse_event::move && !capture_)
-    hover(p);
-  else
-    hide_tip();
+  if (event == mouse_event::move && !capture_) hover(p);
+  else hide_tip();
   window* target = capture_ ? capture_ : window_at(p);
   if (!target || !target->handler_) return;
   const point origin = target->screen_origin();

@@ -243,7 +243,8 @@ void x11_window::dispatch(const void* raw) {
       break;
     }
     case MotionNotify:
-      if (listener_ != nullptr) listener_->mouse_move(event.xmotion.x, event.xmotion.y, modifiers_of(event.xmotion.state));
+      if (listener_ != nullptr)
+        listener_->mouse_move(event.xmotion.x, event.xmotion.y, modifiers_of(event.xmotion.state));
       break;
     case LeaveNotify:
       if (listener_ != nullptr) listener_->mouse_left();
@@ -258,10 +259,8 @@ void x11_window::dispatch(const void* raw) {
       std::string typed(text, length > 0 ? static_cast<size_t>(length) : 0);
       // Keymaps give Shift+Tab its own keysym, often with no text: it is still a tab, Shift held.
       if (keysym == XK_ISO_Left_Tab) typed = "\t";
-      if (event.type == KeyPress)
-        listener_->key_down(static_cast<uint32_t>(keysym), typed, modifiers);
-      else
-        listener_->key_up(static_cast<uint32_t>(keysym), modifiers);
+      if (event.type == KeyPress) listener_->key_down(static_cast<uint32_t>(keysym), typed, modifiers);
+      else listener_->key_up(static_cast<uint32_t>(keysym), modifiers);
       break;
     }
     case FocusIn:
@@ -295,16 +294,16 @@ void x11_window::paint() {
   for (int32_t row = 0; row < height; ++row)
     for (int32_t column = 0; column < width; ++column) {
       const colour c = source[static_cast<size_t>(row) * static_cast<size_t>(width) + static_cast<size_t>(column)];
-      const unsigned long value = x.opaque | x.red.place(c >> 16 & 0xff) | x.green.place(c >> 8 & 0xff) |
-                                  x.blue.place(c & 0xff);
+      const unsigned long value =
+          x.opaque | x.red.place(c >> 16 & 0xff) | x.green.place(c >> 8 & 0xff) | x.blue.place(c & 0xff);
       if (x.image->bits_per_pixel == 32)
         x.image_pixels[static_cast<size_t>(row) * static_cast<size_t>(width) + static_cast<size_t>(column)] =
             static_cast<uint32_t>(value);
-      else
-        XPutPixel(x.image, column, row, value);
+      else XPutPixel(x.image, column, row, value);
     }
   GC gc = XCreateGC(display, x.window, 0, nullptr);
-  XPutImage(display, x.window, gc, x.image, 0, 0, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  XPutImage(display, x.window, gc, x.image, 0, 0, 0, 0, static_cast<unsigned>(width),
+            static_cast<unsigned>(height));
   XFreeGC(display, gc);
   XFlush(display);
 }

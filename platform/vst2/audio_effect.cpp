@@ -124,10 +124,8 @@ intptr_t AudioEffect::dispatcher(int32_t opcode, int32_t index, intptr_t value, 
     case effSetSampleRate: setSampleRate(opt); return 0;
     case effSetBlockSize: setBlockSize(static_cast<int32_t>(value)); return 0;
     case effMainsChanged:
-      if (value == 0)
-        suspend();
-      else
-        resume();
+      if (value == 0) suspend();
+      else resume();
       return 0;
     case effEditGetRect:
       if (editor != nullptr && ptr != nullptr) return editor->getRect(static_cast<ERect**>(ptr)) ? 1 : 0;

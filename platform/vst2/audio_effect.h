@@ -98,10 +98,8 @@ class AudioEffect {
 
  protected:
   void setFlag(int32_t flag, bool state) {
-    if (state)
-      cEffect.flags |= flag;
-    else
-      cEffect.flags &= ~flag;
+    if (state) cEffect.flags |= flag;
+    else cEffect.flags &= ~flag;
   }
 
   float sampleRate = 44100.0f;

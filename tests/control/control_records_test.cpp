@@ -54,7 +54,8 @@ const control_class kClasses[] = {
 };
 
 bool is_self_drawing(const control_class& c) {
-  for (const char* name : {"Ctl_SelfDrawing", "Ctl_WaveShape", "Ctl_WaveShape2", "Ctl_Scope", "Ctl_tty", "Ctl_FreqResp"})
+  for (const char* name :
+       {"Ctl_SelfDrawing", "Ctl_WaveShape", "Ctl_WaveShape2", "Ctl_Scope", "Ctl_tty", "Ctl_FreqResp"})
     if (std::strcmp(c.class_name, name) == 0) return true;
   return false;
 }
@@ -75,10 +76,8 @@ class old_record {
     ar_.WriteWord(static_cast<uint16_t>(std::strlen(class_name)));
     ar_.Write(class_name, std::strlen(class_name));
     if (v > 36) {
-      if (v >= 79)
-        ar_.WriteString(type->GetUniqueId());
-      else
-        ar_.WriteInt32(type->GetModuleId());
+      if (v >= 79) ar_.WriteString(type->GetUniqueId());
+      else ar_.WriteInt32(type->GetModuleId());
       if (v < 59) ar_.WriteWord(0);  // no container
     } else {
       ar_.WriteInt32(type->GetModuleId());
@@ -104,10 +103,8 @@ class old_record {
     }
     ar_.WriteInt32(count);
     for (const std::string& t : texts) {
-      if (datatype == kDatatypeList)
-        ar_.WriteInt32(std::stoi(t));
-      else
-        ar_.WriteDouble(std::stod(t));
+      if (datatype == kDatatypeList) ar_.WriteInt32(std::stoi(t));
+      else ar_.WriteDouble(std::stod(t));
     }
     return *this;
   }
@@ -146,8 +143,10 @@ class ControlRecords : public ::testing::Test {
     return t;
   }
   std::unique_ptr<CControl> make(const control_class& c) const {
-    if (std::strcmp(c.class_name, "Ctl_SelfDrawing") == 0) return std::make_unique<Ctl_SelfDrawing>(type(c.type_name));
-    return std::unique_ptr<CControl>(dynamic_cast<CControl*>(registry->create_doc_object_by_name(c.type_name).release()));
+    if (std::strcmp(c.class_name, "Ctl_SelfDrawing") == 0)
+      return std::make_unique<Ctl_SelfDrawing>(type(c.type_name));
+    return std::unique_ptr<CControl>(
+        dynamic_cast<CControl*>(registry->create_doc_object_by_name(c.type_name).release()));
   }
 
   module_database* registry = nullptr;
@@ -187,7 +186,8 @@ TEST_F(ControlRecords, RecordsReadBackInTheCurrentVersion) {
     EXPECT_EQ(read->GetRect(kViewPanel), (doc_rect{3, 4, 50, 60}));
     // Every cut of the record is refused.
     for (size_t cut = 0; cut < record.size(); ++cut)
-      ASSERT_EQ(read_as(std::vector<uint8_t>(record.begin(), record.begin() + static_cast<long>(cut)), kCurrent), nullptr)
+      ASSERT_EQ(read_as(std::vector<uint8_t>(record.begin(), record.begin() + static_cast<long>(cut)), kCurrent),
+                nullptr)
           << cut;
   }
 }
@@ -225,7 +225,8 @@ TEST_F(ControlRecords, CountsBeyondTheDataAreRefused) {
       for (int32_t claimed : {3, 0x7FFE, 0x7FFFFFFF}) {
         // Texts are counted in a word-or-more count, which a negative int32 does not fit.
         if ((v <= 18 || c.datatype == kDatatypeText) && claimed > 0xFFFF) continue;
-        SCOPED_TRACE(std::string(c.class_name) + " version " + std::to_string(v) + " count " + std::to_string(claimed));
+        SCOPED_TRACE(std::string(c.class_name) + " version " + std::to_string(v) + " count " +
+                     std::to_string(claimed));
         const std::vector<uint8_t> bytes = old_record(c.class_name, type(c.type_name), v)
                                                .values(21, c.datatype, {c.stored, c.stored}, claimed)
                                                .tail({1, 2, 3, 4}, "", false)
@@ -240,7 +241,9 @@ TEST_F(ControlRecords, AListIndexSurvivesReadingWhicheverModuleComesFirst) {
   for (bool list_first : {true, false}) {
     SCOPED_TRACE(list_first);
     CContainer holder{nullptr};
-    auto add = [&](const char* name) { return static_cast<CUG*>(holder.AddChild(registry->create_doc_object_by_name(name))); };
+    auto add = [&](const char* name) {
+      return static_cast<CUG*>(holder.AddChild(registry->create_doc_object_by_name(name)));
+    };
     CUG* first = add(list_first ? "List Entry" : "Oscillator");
     CUG* second = add(list_first ? "Oscillator" : "List Entry");
     auto* choice = dynamic_cast<Ctl_Combo*>(list_first ? first : second);

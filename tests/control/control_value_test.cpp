@@ -125,7 +125,7 @@ void expect_control_rows(const std::vector<expected_plug_row>& own) {
   std::vector<InterfaceObject> rows;
   M().list_interface(rows);
   ASSERT_GE(rows.size(), size_t{kControlBaseRows});
-  const char* const base[] = {"Channel", "MIDI In", "MIDI Out", "MIDI Controller ID", "Ignore Program Change",
+  const char* const base[] = {"Channel",  "MIDI In", "MIDI Out", "MIDI Controller ID", "Ignore Program Change",
                               "MIDI NRPN"};
   for (int32_t i = 0; i < kControlBaseRows; ++i) EXPECT_EQ(rows[i].GetName(), base[i]);
   RowsAfterBase<M> tail;
@@ -140,11 +140,13 @@ TEST(ControlValues, ModulesListTheirPlugsAfterTheControlBase) {
         {"Lo Value", DR_PARAMETER, DT_FLOAT, "0", "", 0, "Minimum output value"},
         {"Hi Value", DR_PARAMETER, DT_FLOAT, "10", "", 0, "Maximum output value"},
         {"Appearance", DR_PARAMETER, DT_ENUM, "1",
-         "None=-1,Plain Slider, Vert Slider, Horiz Slider, Knob, Button, Button (toggle),Plain Button, Small Knob, "
+         "None=-1,Plain Slider, Vert Slider, Horiz Slider, Knob, Button, Button (toggle),Plain Button, Small "
+         "Knob, "
          "Small Button, Small Button (Toggle)",
          0, "Sets the appearance of the control"},
         {"Show Readout", DR_PARAMETER, DT_BOOL, "1", "", 0, "Adds text readout of value"},
-        {"Show Title On Panel", DR_PARAMETER, DT_BOOL, "1", "", 0, "Leaves control's title blank on Control Panel"},
+        {"Show Title On Panel", DR_PARAMETER, DT_BOOL, "1", "", 0,
+         "Leaves control's title blank on Control Panel"},
     });
   }
   {
@@ -155,14 +157,16 @@ TEST(ControlValues, ModulesListTheirPlugsAfterTheControlBase) {
          "Combo Box=0, LED Stack, Labeled LED Stack, Selector, Button Stack, Rotary Switch, Rotary (No Text), "
          "Up/Down Select",
          0, "Sets the appearance of the control"},
-        {"Show Title On Panel", DR_PARAMETER, DT_BOOL, "1", "", 0, "Leaves control's title blank on Control Panel"},
+        {"Show Title On Panel", DR_PARAMETER, DT_BOOL, "1", "", 0,
+         "Leaves control's title blank on Control Panel"},
     });
   }
   {
     SCOPED_TRACE("Text Entry");
     expect_control_rows<ug_text_entry>({
         {"Text Out", DR_OUT, DT_TEXT, "0", "", 0, ""},
-        {"Show Title On Panel", DR_PARAMETER, DT_BOOL, "1", "", 0, "Leaves control's title blank on Control Panel"},
+        {"Show Title On Panel", DR_PARAMETER, DT_BOOL, "1", "", 0,
+         "Leaves control's title blank on Control Panel"},
     });
   }
   ug_fixed_values fixed;

@@ -72,7 +72,8 @@ TEST_F(DisplayControls, TheConsoleShowsTheLastSevenLinesWithoutLineFeeds) {
   EXPECT_EQ(screen(tty), (std::vector<std::string>{"Open", "a\rb"}));
   for (int i = 0; i < 10; ++i) tty->AddLine("line " + std::to_string(i));
   tty->Refresh();
-  EXPECT_EQ(screen(tty), (std::vector<std::string>{"line 3", "line 4", "line 5", "line 6", "line 7", "line 8", "line 9"}));
+  EXPECT_EQ(screen(tty),
+            (std::vector<std::string>{"line 3", "line 4", "line 5", "line 6", "line 7", "line 8", "line 9"}));
   // A refresh with nothing new still repaints.
   tty->Refresh();
   EXPECT_EQ(repaints.count, 3);

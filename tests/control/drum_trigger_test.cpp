@@ -31,16 +31,18 @@ TEST(DrumTrigger, ListsItsPlugsInOrder) {
       {"MIDI In", DR_IN, DT_MIDI, "0", "", 0, ""},
       {"Channel", DR_IN, DT_ENUM, "0", "All=-1,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16", 3, "MIDI Channel"},
       {"Open HH Decay", DR_IN, DT_FSAMPLE, "5", "", 1,
-       "Three different MIDI notes can trigger a hi-hat, but each one will vary the 'Hi Hat Decay' output, which you "
+       "Three different MIDI notes can trigger a hi-hat, but each one will vary the 'Hi Hat Decay' output, which "
+       "you "
        "can connect to an envelope generator"},
       {"Pedal HH Decay", DR_IN, DT_FSAMPLE, "3.5", "", 1, ""},
       {"Close HH Decay", DR_IN, DT_FSAMPLE, "2.5", "", 1, ""},
   };
   const auto out = [&](const char* name) { rows.push_back({name, DR_OUT, DT_FSAMPLE, "0", "", 0, ""}); };
-  for (const char* name : {"Kick Trig", "Vel", "Snare Trig", "Vel", "Hi Hat Trig", "Vel", "Hi Hat Decay", "Cow Bell Trig",
-                           "Vel", "Tom1 Trig", "Vel", "Tom2 Trig", "Vel", "Tom3 Trig", "Vel", "Clap Trig", "Vel",
-                           "Crash Trig", "Vel", "Tamb Trig", "Vel", "Ride Trig", "Vel", "User1 Trig", "Vel",
-                           "User2 Trig", "Vel"})
+  for (const char* name :
+       {"Kick Trig",     "Vel",       "Snare Trig", "Vel",        "Hi Hat Trig", "Vel",       "Hi Hat Decay",
+        "Cow Bell Trig", "Vel",       "Tom1 Trig",  "Vel",        "Tom2 Trig",   "Vel",       "Tom3 Trig",
+        "Vel",           "Clap Trig", "Vel",        "Crash Trig", "Vel",         "Tamb Trig", "Vel",
+        "Ride Trig",     "Vel",       "User1 Trig", "Vel",        "User2 Trig",  "Vel"})
     out(name);
   const char* help = "Set this to the MIDI note number of the percussion you want to use";
   rows.push_back({"User1 Note #", DR_PARAMETER, DT_ENUM, "62", "range 0,127", 0, help});
@@ -55,9 +57,9 @@ TEST(DrumTrigger, ListsItsPlugsInOrder) {
 
 TEST(DrumTrigger, NotesGiveTheirKeys) {
   D trigger;
-  const std::pair<int32_t, int32_t> cases[] = {{35, 35}, {36, 35}, {38, 38}, {40, 38}, {41, 45}, {43, 45}, {44, 42},
-                                               {46, 42}, {48, 47}, {57, 49}, {62, 0},  {64, 1},  {70, 2},  {37, 3},
-                                               {2, 2},   {57, 49}, {58, -1}, {59, -1}, {127, -1}};
+  const std::pair<int32_t, int32_t> cases[] = {
+      {35, 35}, {36, 35}, {38, 38}, {40, 38}, {41, 45}, {43, 45}, {44, 42}, {46, 42}, {48, 47}, {57, 49},
+      {62, 0},  {64, 1},  {70, 2},  {37, 3},  {2, 2},   {57, 49}, {58, -1}, {59, -1}, {127, -1}};
   for (auto [note, key] : cases) EXPECT_EQ(trigger.key_of_note(note), key) << note;
 }
 
@@ -90,8 +92,8 @@ TEST(DrumTrigger, OnlyWiredDrumsAnswerAndOnlyToTheirNotes) {
   DrumRig rig({D::PN_KICK_TRIG, D::PN_USER1_TRIG}, {{"User1 Note #", "36"}});
   EXPECT_GT(rig.source->drum_voice(0), 0);
   EXPECT_EQ(rig.source->drum_voice(1), -1);
-  rig.note_on(0, 38, 100);   // the snare: unwired
-  rig.note_on(0, 59, 100);   // no drum
+  rig.note_on(0, 38, 100);  // the snare: unwired
+  rig.note_on(0, 59, 100);  // no drum
   rig.controller(0, 7, 100);
   rig.midi(0, 0xE0 | 0 << 8 | 0 << 16);
   rig.render(500);

@@ -109,15 +109,16 @@ TEST(MidiAutomator, TheRegistryMakesThePairWithTheirPlugRows) {
   const char* routing = "Allows routing setup to position this ug correctly in sortorder";
   const char* sends = "Sends MIDI controller messages when control is changed";
   expect_plug_rows(*automator, {
-      {"Channel", DR_IN, DT_ENUM, "0", kMidiChannelList, 3, "MIDI Channel selection"},
-      {"MIDI In", DR_IN, DT_MIDI, "0", "", 0, "Use this to automate the controls from a MIDI sequence"},
-      {"MIDI Out", DR_OUT, DT_MIDI, "", "", 0, sends},
-      {"Hidden Output", DR_OUT, DT_MIDI, "0", "", 256, routing},
-  });
+                                   {"Channel", DR_IN, DT_ENUM, "0", kMidiChannelList, 3, "MIDI Channel selection"},
+                                   {"MIDI In", DR_IN, DT_MIDI, "0", "", 0,
+                                    "Use this to automate the controls from a MIDI sequence"},
+                                   {"MIDI Out", DR_OUT, DT_MIDI, "", "", 0, sends},
+                                   {"Hidden Output", DR_OUT, DT_MIDI, "0", "", 256, routing},
+                               });
   expect_plug_rows(*output, {
-      {"MIDI Out", DR_OUT, DT_MIDI, "", "", 0, sends},
-      {"Hidden Input", DR_IN, DT_MIDI, "0", "", 256, routing},
-  });
+                                {"MIDI Out", DR_OUT, DT_MIDI, "", "", 0, sends},
+                                {"Hidden Input", DR_IN, DT_MIDI, "0", "", 256, routing},
+                            });
 }
 
 TEST(MidiAutomator, HandsTheControlChangesOfItsChannelToTheContainersControls) {
@@ -161,8 +162,8 @@ TEST(MidiAutomatorOutput, SendsTheControlsControllersInTheOrderMadeAndDropsOlder
   const uint32_t now = rig.master.GetSampleClock();
   rig.out->send_controller(now + 3, message(0xB0, 7, 1));
   rig.out->send_controller(now + 3, message(0xB0, 39, 2));
-  rig.out->send_controller(now + 2, message(0xB0, 7, 3));    // older than the last one sent
-  rig.out->send_controller(now - 1, message(0xB0, 7, 4));    // older than the module's clock
+  rig.out->send_controller(now + 2, message(0xB0, 7, 3));  // older than the last one sent
+  rig.out->send_controller(now - 1, message(0xB0, 7, 4));  // older than the module's clock
   rig.master.Process(kEngineBlockSize);
   const std::vector<midi_fifo_record> sent = rig.sent();
   ASSERT_EQ(sent.size(), 2u);

@@ -17,12 +17,17 @@ namespace {
 using C = ug_midi_controllers;
 enum { AFTERTOUCH, BENDER, FIRST, FOURTH };  // recorder inputs
 
-constexpr uint32_t cc(uint32_t number, uint32_t value, uint32_t channel = 0) { return 0xB0 | channel | number << 8 | value << 16; }
+constexpr uint32_t cc(uint32_t number, uint32_t value, uint32_t channel = 0) {
+  return 0xB0 | channel | number << 8 | value << 16;
+}
 
 class ControllersRig : public MidiRig<ug_midi_controllers> {
  public:
   explicit ControllersRig(const std::vector<Setting>& settings = {})
-      : MidiRig(MidiRigWiring{C::PN_MIDI_IN, -1, {}, {C::PN_AFTERTOUCH, C::PN_BENDER, C::PN_CONTROLLER, C::PN_CONTROLLER + 3},
+      : MidiRig(MidiRigWiring{C::PN_MIDI_IN,
+                              -1,
+                              {},
+                              {C::PN_AFTERTOUCH, C::PN_BENDER, C::PN_CONTROLLER, C::PN_CONTROLLER + 3},
                               settings}) {
     open();
   }

@@ -50,15 +50,15 @@ class FilterRig : public MidiRig<ug_midi_filter> {
 TEST(MidiFilter, ListsItsPlugsInOrder) {
   ug_midi_filter filter;
   expect_plug_rows(filter, {
-      {"MIDI In", DR_IN, DT_MIDI, "", "", 0, "MIDI Input Plug"},
-      {"MIDI Out", DR_OUT, DT_MIDI, "", "", 0, "MIDI Output Plug"},
-      {"Channel Lo", DR_IN, DT_ENUM, "1", "range 1,16", 1, "MIDI Channel Low"},
-      {"Channel Hi", DR_IN, DT_ENUM, "16", "range 1,16", 1, "MIDI Channel Hi"},
-      {"Note Lo", DR_IN, DT_ENUM, "0", "range 0,127", 1, "Note Low"},
-      {"Note Hi", DR_IN, DT_ENUM, "127", "range 0,127", 1, "Note Hi"},
-      {"Velocity Lo", DR_IN, DT_ENUM, "0", "range 0,127", 1, "Velocity Low"},
-      {"Velocity Hi", DR_IN, DT_ENUM, "127", "range 0,127", 1, "Velocity Hi"},
-  });
+                               {"MIDI In", DR_IN, DT_MIDI, "", "", 0, "MIDI Input Plug"},
+                               {"MIDI Out", DR_OUT, DT_MIDI, "", "", 0, "MIDI Output Plug"},
+                               {"Channel Lo", DR_IN, DT_ENUM, "1", "range 1,16", 1, "MIDI Channel Low"},
+                               {"Channel Hi", DR_IN, DT_ENUM, "16", "range 1,16", 1, "MIDI Channel Hi"},
+                               {"Note Lo", DR_IN, DT_ENUM, "0", "range 0,127", 1, "Note Low"},
+                               {"Note Hi", DR_IN, DT_ENUM, "127", "range 0,127", 1, "Note Hi"},
+                               {"Velocity Lo", DR_IN, DT_ENUM, "0", "range 0,127", 1, "Velocity Low"},
+                               {"Velocity Hi", DR_IN, DT_ENUM, "127", "range 0,127", 1, "Velocity Hi"},
+                           });
 }
 
 TEST(MidiFilter, PassesWhatLiesInsideItsRanges) {
@@ -126,7 +126,8 @@ TEST(MidiIn, DropsActiveSensingMovesLateRecordsToTheSpanAndKeepsLaterOnes) {
 TEST(MidiIn, AFullDeviceRingRefusesTheNewestRecordAndKeepsTheOldest) {
   MidiRig<ug_midi_in> rig(MidiRigWiring{-1, ug_midi_in::PN_MIDI_DATA});
   rig.open();
-  for (uint32_t i = 0; i < ug_midi_in::kDeviceRecords; ++i) ASSERT_TRUE(rig.module->receive({i, 0, note_on(0, i & 0x7F, 1)}));
+  for (uint32_t i = 0; i < ug_midi_in::kDeviceRecords; ++i)
+    ASSERT_TRUE(rig.module->receive({i, 0, note_on(0, i & 0x7F, 1)}));
   EXPECT_FALSE(rig.module->receive({0, 0, note_on(0, 1, 2)}));
   rig.render(96);
   ASSERT_FALSE(rig.collector->heard.empty());
@@ -144,7 +145,8 @@ TEST(MidiIn, DeviceRecordsFromAnotherThreadArriveInOrder) {
   });
   while (sent < kRecords || rig.collector->heard.size() < kRecords) rig.host_block(64);
   device.join();
-  for (uint32_t i = 0; i < kRecords; ++i) ASSERT_EQ(rig.collector->heard[i].second, 0xB0 | (i & 0x7F) << 8 | (i >> 7 & 0x7F) << 16) << i;
+  for (uint32_t i = 0; i < kRecords; ++i)
+    ASSERT_EQ(rig.collector->heard[i].second, 0xB0 | (i & 0x7F) << 8 | (i >> 7 & 0x7F) << 16) << i;
 }
 
 TEST(MidiOut, TakesEveryRecordSoItsSourceNeverFills) {
@@ -213,8 +215,10 @@ TEST(MidiMonitor, ShowsOnlyItsChannelButEverySystemMessage) {
 class MonitorRig : public MidiRig<ug_monitor> {
  public:
   explicit MonitorRig(const std::vector<Setting>& settings, std::vector<float> signal = {})
-      : MidiRig(MidiRigWiring{ug_monitor::PN_MIDI_IN, -1, {ug_monitor::PN_SIGNAL_IN}, {ug_monitor::PN_SIGNAL_OUT}, settings},
-                {std::move(signal)}) {
+      : MidiRig(
+            MidiRigWiring{
+                ug_monitor::PN_MIDI_IN, -1, {ug_monitor::PN_SIGNAL_IN}, {ug_monitor::PN_SIGNAL_OUT}, settings},
+            {std::move(signal)}) {
     module->attach_console(&console);
     open();
   }
@@ -223,18 +227,22 @@ class MonitorRig : public MidiRig<ug_monitor> {
 
 TEST(Monitor, ListsItsPlugsInOrder) {
   ug_monitor monitor;
-  expect_plug_rows(monitor, {
-      {"MIDI In", DR_IN, DT_MIDI, "", "", 0, "MIDI Input Plug"},
-      {"Channel", DR_IN, DT_ENUM, "0", "All=-1,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16", 3, "MIDI Channel"},
-      {"Signal in", DR_IN, DT_FSAMPLE, "0", "", 0x200, "Signal to Monitor, passed direct through to Output"},
-      {"Signal Out", DR_OUT, DT_FSAMPLE, "", "", 0, ""},
-      {"Print Time", DR_PARAMETER, DT_DOUBLE, "0", "", 0, "Time in seconds between debug window printouts. (0 for none"},
-      {"Print Input Stat Changes", DR_PARAMETER, DT_BOOL, "0", "", 0, "Print changes in input status to debug window"},
-      {"Print 'tick' processing", DR_PARAMETER, DT_BOOL, "0", "", 0,
-       "Prints debug info for every processed sample (passthru routine)"},
-      {"Disp Mode", DR_IN, DT_ENUM, "0", "Func List, Func Changes, In Voltage, Denormal Count", 0, ""},
-      {"Use Trace Window", DR_PARAMETER, DT_BOOL, "0", "", 0, "Prints debug info to C++ trace window"},
-  });
+  expect_plug_rows(
+      monitor,
+      {
+          {"MIDI In", DR_IN, DT_MIDI, "", "", 0, "MIDI Input Plug"},
+          {"Channel", DR_IN, DT_ENUM, "0", "All=-1,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16", 3, "MIDI Channel"},
+          {"Signal in", DR_IN, DT_FSAMPLE, "0", "", 0x200, "Signal to Monitor, passed direct through to Output"},
+          {"Signal Out", DR_OUT, DT_FSAMPLE, "", "", 0, ""},
+          {"Print Time", DR_PARAMETER, DT_DOUBLE, "0", "", 0,
+           "Time in seconds between debug window printouts. (0 for none"},
+          {"Print Input Stat Changes", DR_PARAMETER, DT_BOOL, "0", "", 0,
+           "Print changes in input status to debug window"},
+          {"Print 'tick' processing", DR_PARAMETER, DT_BOOL, "0", "", 0,
+           "Prints debug info for every processed sample (passthru routine)"},
+          {"Disp Mode", DR_IN, DT_ENUM, "0", "Func List, Func Changes, In Voltage, Denormal Count", 0, ""},
+          {"Use Trace Window", DR_PARAMETER, DT_BOOL, "0", "", 0, "Prints debug info to C++ trace window"},
+      });
 }
 
 TEST(Monitor, PassesTheSignalThroughAndCountsDenormals) {
@@ -290,8 +298,8 @@ TEST(Monitor, PrintsMidiOfItsChannelInItsOwnWords) {
 
 TEST(Monitor, PrintsTheInputStateChangeWithItsTime) {
   std::vector<float> signal(50000, 0.25f);
-  MidiRig<ug_monitor> rig(MidiRigWiring{-1, -1, {ug_monitor::PN_SIGNAL_IN}, {}, {{"Print Input Stat Changes", "1"}}},
-                          {signal});
+  MidiRig<ug_monitor> rig(
+      MidiRigWiring{-1, -1, {ug_monitor::PN_SIGNAL_IN}, {}, {{"Print Input Stat Changes", "1"}}}, {signal});
   text_line_ring console;
   rig.module->attach_console(&console);
   rig.open();
@@ -332,12 +340,14 @@ TEST(TriggerToMidi, EachGateCrossingSendsItsNoteAtItsSample) {
                           {gate, pitch, velocity});
   rig.open();
   rig.render(200);
-  EXPECT_EQ(rig.collector->heard, (Heard{{10, note_on(0, 69, 127)}, {40, note_off(0, 69)}, {60, note_on(0, 81, 127)},
-                                         {90, note_off(0, 81)}}));
+  EXPECT_EQ(
+      rig.collector->heard,
+      (Heard{{10, note_on(0, 69, 127)}, {40, note_off(0, 69)}, {60, note_on(0, 81, 127)}, {90, note_off(0, 81)}}));
 }
 
 TEST(TriggerToMidi, AStaticGateIsReadOnce) {
-  MidiRig<ug_cv_midi> rig(MidiRigWiring{-1, ug_cv_midi::PN_MIDI_DATA, {}, {}, {{"Gate", "5"}, {"Channel", "3"}}});  // MIDI channel 4
+  MidiRig<ug_cv_midi> rig(
+      MidiRigWiring{-1, ug_cv_midi::PN_MIDI_DATA, {}, {}, {{"Gate", "5"}, {"Channel", "3"}}});  // MIDI channel 4
   rig.open();
   rig.render(500);
   // Unwired, "Pitch" and "Velocity" read 0 V here (the patch's defaults come from the document).
@@ -347,14 +357,16 @@ TEST(TriggerToMidi, AStaticGateIsReadOnce) {
 // --- KeyBoard ---
 
 TEST(Keyboard, KeysFromThePanelGoOutInOrderAtTheNextSpan) {
-  MidiRig<ug_midi_keyboard> rig(MidiRigWiring{-1, ug_midi_keyboard::PN_MIDI_OUT, {}, {}, {{"Channel", "5"}}});  // MIDI channel 6
+  MidiRig<ug_midi_keyboard> rig(
+      MidiRigWiring{-1, ug_midi_keyboard::PN_MIDI_OUT, {}, {}, {{"Channel", "5"}}});  // MIDI channel 6
   rig.open();
   rig.render(100);
   rig.module->OnUiNotify(ug_midi_keyboard::CODE_KEY_DOWN, 60);
   rig.module->OnUiNotify(ug_midi_keyboard::CODE_KEY_DOWN, 64);
   rig.module->OnUiNotify(ug_midi_keyboard::CODE_KEY_UP, 60 + 128);
   rig.render(100);
-  EXPECT_EQ(rig.collector->heard, (Heard{{100, note_on(5, 60, 90)}, {100, note_on(5, 64, 90)}, {100, note_off(5, 60, 64)}}));
+  EXPECT_EQ(rig.collector->heard,
+            (Heard{{100, note_on(5, 60, 90)}, {100, note_on(5, 64, 90)}, {100, note_off(5, 60, 64)}}));
   rig.render(100);
   EXPECT_EQ(rig.collector->heard.size(), 3u);
 }

@@ -48,8 +48,8 @@ struct Sent {
 // A player with its file, its tempo input held at a voltage, and a recorder on "MIDI Out".
 class PlayerRig {
  public:
-  PlayerRig(const std::vector<uint8_t>& file, float tempo_volts = 12.0f, bool loop = false, bool ignore_tempo = false,
-            const std::string& name = "song") {
+  PlayerRig(const std::vector<uint8_t>& file, float tempo_volts = 12.0f, bool loop = false,
+            bool ignore_tempo = false, const std::string& name = "song") {
     engine_sample_rate() = 44100.0f;
     master.files["song"] = file;
     player = make_module<ug_midi_player>(master, 10);
@@ -106,13 +106,14 @@ TEST(MidiPlayer, TheRegistryMakesItWithItsPlugRows) {
   module_database::release();
   ASSERT_NE(dynamic_cast<ug_midi_player*>(made.get()), nullptr);
   expect_plug_rows(*made, {
-      {"File Name", DR_IN, DT_TEXT, "popcorn", "mid", 16, "A MIDI filename(*.mid)"},
-      {"Tempo", DR_IN, DT_FSAMPLE, "12", "16,5,16,5", 512, "10V = 100 bpm"},
-      {"MIDI Out", DR_OUT, DT_MIDI, "", "", 0, ""},
-      {"Ignore MIDI tempo Changes", DR_PARAMETER, DT_BOOL, "0", "", 0,
-       "Tempo is usually set by the MIDI file, this setting overrides it."},
-      {"Loop Mode", DR_PARAMETER, DT_BOOL, "0", "", 0, "Entire sequence loops from end, back to beginning"},
-  });
+                              {"File Name", DR_IN, DT_TEXT, "popcorn", "mid", 16, "A MIDI filename(*.mid)"},
+                              {"Tempo", DR_IN, DT_FSAMPLE, "12", "16,5,16,5", 512, "10V = 100 bpm"},
+                              {"MIDI Out", DR_OUT, DT_MIDI, "", "", 0, ""},
+                              {"Ignore MIDI tempo Changes", DR_PARAMETER, DT_BOOL, "0", "", 0,
+                               "Tempo is usually set by the MIDI file, this setting overrides it."},
+                              {"Loop Mode", DR_PARAMETER, DT_BOOL, "0", "", 0,
+                               "Entire sequence loops from end, back to beginning"},
+                          });
 }
 
 TEST(MidiPlayer, PlaysAtTheSamplesOfItsTicksWithClocksCarryingTheFractionWhateverTheHostCalls) {
@@ -176,13 +177,9 @@ TEST(MidiPlayer, MergesTracksInTrackOrderWithRunningStatusAndShortMessages) {
       96, {{{0, {0x91, 0x40, 0x50}}, {0, {0x41, 0x50}}, {0, {0xC1, 0x05}}},
            {{0, {0xF0, 0x02, 0x01, 0xF7}}, {0, {0x92, 0x30, 0x10}}, {0, {0xD2, 0x33}}, {10, kNoteOff}}});
   PlayerRig rig(file);
-  EXPECT_EQ(rig.render(96), (std::vector<Sent>{{0, 0xF8},
-                                               {0, 0x504091},
-                                               {0, 0x504191},
-                                               {0, 0x05C1},
-                                               {0, 0x103092},
-                                               {0, 0x33D2},
-                                               {0, 0xFA}}));
+  EXPECT_EQ(rig.render(96),
+            (std::vector<Sent>{
+                {0, 0xF8}, {0, 0x504091}, {0, 0x504191}, {0, 0x05C1}, {0, 0x103092}, {0, 0x33D2}, {0, 0xFA}}));
 }
 
 TEST(MidiPlayer, AtTheEndItStopsAndAsksForARestartHalfASecondLater) {
@@ -358,7 +355,8 @@ TEST(MidiPlayer, AMissingFileIsReportedByName) {
   rig.render(96);
   EXPECT_TRUE(rig.sent.empty());
   ASSERT_EQ(rig.master.messages.size(), 1u);
-  EXPECT_NE(rig.master.messages[0].find("Check your Audio Preferences MIDI path setting: lost"), std::string::npos);
+  EXPECT_NE(rig.master.messages[0].find("Check your Audio Preferences MIDI path setting: lost"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -84,24 +84,24 @@ TEST_F(Recorder, TheRegistryMakesItWithItsPlugRows) {
   module_database::release();
   ASSERT_NE(dynamic_cast<ug_midi_recorder*>(made.get()), nullptr);
   expect_plug_rows(*made, {
-      {"File Name", DR_IN, DT_TEXT, "ravelco", "mid", 16, "A MIDI (*.mid) file."},
-      {"MIDI In", DR_IN, DT_MIDI, "", "", 0, ""},
-      {"Channel", DR_IN, DT_ENUM, "-1", kMidiChannelList, 3, "MIDI Channel"},
-  });
+                              {"File Name", DR_IN, DT_TEXT, "ravelco", "mid", 16, "A MIDI (*.mid) file."},
+                              {"MIDI In", DR_IN, DT_MIDI, "", "", 0, ""},
+                              {"Channel", DR_IN, DT_ENUM, "-1", kMidiChannelList, 3, "MIDI Channel"},
+                          });
 }
 
 TEST_F(Recorder, AnEmptyRecordingHoldsTheHeadersAndTheEndOfTrack) {
-  const std::vector<uint8_t> expected = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0xE7, 0x28,
-                                         'M', 'T', 'r', 'k', 0, 0, 0, 4, 0x00, 0xFF, 0x2F, 0x00};
+  const std::vector<uint8_t> expected = {'M',  'T', 'h', 'd', 0,   0, 0, 6, 0, 0,    0,    1,    0xE7,
+                                         0x28, 'M', 'T', 'r', 'k', 0, 0, 0, 4, 0x00, 0xFF, 0x2F, 0x00};
   EXPECT_EQ(record({}), expected);
 }
 
 TEST_F(Recorder, WritesEachMessageWithItsMillisecondDeltaAndStatusByte) {
-  const std::vector<uint8_t> file = record({{44100, 0x643C93},    // 1000 ms: delta 0x87 0x68
-                                            {44110, 0x05C3},      // same millisecond: delta 0
-                                            {44200, 0x4000E3},    // bend: 3 bytes
-                                            {88200, 0x003C93},    // note-on at velocity 0: a note-off
-                                            {88300, 0xF8}});      // system messages are not recorded
+  const std::vector<uint8_t> file = record({{44100, 0x643C93},  // 1000 ms: delta 0x87 0x68
+                                            {44110, 0x05C3},    // same millisecond: delta 0
+                                            {44200, 0x4000E3},  // bend: 3 bytes
+                                            {88200, 0x003C93},  // note-on at velocity 0: a note-off
+                                            {88300, 0xF8}});    // system messages are not recorded
   EXPECT_EQ(file, file_of({0x87, 0x68, 0x93, 0x3C, 0x64, 0x00, 0xC3, 0x05, 0x02, 0xE3, 0x00, 0x40, 0x87, 0x66,
                            0x83, 0x3C, 0x00}));
 }

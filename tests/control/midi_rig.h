@@ -26,7 +26,8 @@ class ScriptedSource : public ug_base {
   ScriptedSource() { set_process_routine(&ScriptedSource::render); }
   ug_base* new_instance() override { return new ScriptedSource; }
   void list_interface(std::vector<InterfaceObject>& rows) override {
-    for (int32_t i = 0; i < kAudio; ++i) rows.push_back(plug_row("Out " + std::to_string(i)).out().audio(&out_[i]).value("0"));
+    for (int32_t i = 0; i < kAudio; ++i)
+      rows.push_back(plug_row("Out " + std::to_string(i)).out().audio(&out_[i]).value("0"));
     rows.push_back(plug_row("MIDI").out().midi(&midi));
   }
   void open() override {
@@ -56,7 +57,9 @@ class MidiCollector : public ug_base {
  public:
   MidiCollector() { set_process_routine(&MidiCollector::process_nothing); }
   ug_base* new_instance() override { return new MidiCollector; }
-  void list_interface(std::vector<InterfaceObject>& rows) override { rows.push_back(plug_row("MIDI In").in().midi(&in_)); }
+  void list_interface(std::vector<InterfaceObject>& rows) override {
+    rows.push_back(plug_row("MIDI In").in().midi(&in_));
+  }
   void process_block(int32_t count) override {
     while (!in_.AtEnd()) {
       const midi_fifo_record r = in_.Pop();
@@ -74,14 +77,17 @@ class MidiCollector : public ug_base {
 struct MidiRigWiring {
   MidiRigWiring(int32_t in = -1, int32_t out = -1, std::vector<int32_t> audio_ins = {},
                 std::vector<int32_t> audio_outs = {}, std::vector<Setting> typed = {})
-      : midi_in(in), midi_out(out), audio_in(std::move(audio_ins)), audio_out(std::move(audio_outs)),
+      : midi_in(in),
+        midi_out(out),
+        audio_in(std::move(audio_ins)),
+        audio_out(std::move(audio_outs)),
         settings(std::move(typed)) {}
 
-  int32_t midi_in;                // the module's plug the source's MIDI feeds, or -1
-  int32_t midi_out;               // the module's plug the collector hears, or -1
-  std::vector<int32_t> audio_in;  // the module's plugs the source's audio outputs feed, in order
-  std::vector<int32_t> audio_out; // the module's plugs the recorder keeps (at most four)
-  std::vector<Setting> settings;  // values typed on the module's plugs, by name
+  int32_t midi_in;                 // the module's plug the source's MIDI feeds, or -1
+  int32_t midi_out;                // the module's plug the collector hears, or -1
+  std::vector<int32_t> audio_in;   // the module's plugs the source's audio outputs feed, in order
+  std::vector<int32_t> audio_out;  // the module's plugs the recorder keeps (at most four)
+  std::vector<Setting> settings;   // values typed on the module's plugs, by name
 };
 
 template <class M>
@@ -98,8 +104,10 @@ class MidiRig {
     recorder = add<VoiceRecorder>();
     if (w.midi_in >= 0) root.connect(source->get_plug(ScriptedSource::PN_MIDI), module->get_plug(w.midi_in));
     if (w.midi_out >= 0) root.connect(module->get_plug(w.midi_out), collector->get_plug(0));
-    for (size_t i = 0; i < w.audio_in.size(); ++i) root.connect(source->get_plug(int32_t(i)), module->get_plug(w.audio_in[i]));
-    for (size_t i = 0; i < w.audio_out.size(); ++i) root.connect(module->get_plug(w.audio_out[i]), recorder->get_plug(int32_t(i)));
+    for (size_t i = 0; i < w.audio_in.size(); ++i)
+      root.connect(source->get_plug(int32_t(i)), module->get_plug(w.audio_in[i]));
+    for (size_t i = 0; i < w.audio_out.size(); ++i)
+      root.connect(module->get_plug(w.audio_out[i]), recorder->get_plug(int32_t(i)));
     for (const Setting& s : w.settings) module->find_plug_by_name(s.plug)->SetValueText(s.value);
     root.link_io();
     root.sort_modules();

@@ -40,7 +40,8 @@ const std::vector<Setting> kMono = {{"Mono Mode", "1"}};
 
 // Every way of cutting 300 samples that the engine must not hear: one call, calls of one sample,
 // odd sizes across block boundaries, and blocks that end right at the note.
-const std::vector<std::vector<int32_t>> kHostSplits = {{300}, {1}, {7, 13, 96, 5}, {10, 1, 2, 64, 250}, {96}, {95, 2}};
+const std::vector<std::vector<int32_t>> kHostSplits = {{300}, {1},    {7, 13, 96, 5}, {10, 1, 2, 64, 250},
+                                                       {96},  {95, 2}};
 
 TEST(MidiToCv, TheRegistryMakesItAndItListsItsPlugsInOrder) {
   const std::vector<expected_plug_row> expected = {
@@ -51,7 +52,8 @@ TEST(MidiToCv, TheRegistryMakesItAndItListsItsPlugsInOrder) {
       {"Pitch", DR_OUT, DT_FSAMPLE, "0", "", 0, "Use this to control an Oscillator or Filter Pitch"},
       {"Velocity", DR_OUT, DT_FSAMPLE, "0", "", 0, "Provides MIDI velocity level (How fast you hit the key)"},
       {"Aftertouch", DR_OUT, DT_FSAMPLE, "0", "", 0, "Provides MIDI Aftertouch level"},
-      {"Mono Mode", DR_IN, DT_ENUM, "0", "On=1,Off=0", 2, "Limit sound to one voice. Enables the Retrigger option"},
+      {"Mono Mode", DR_IN, DT_ENUM, "0", "On=1,Off=0", 2,
+       "Limit sound to one voice. Enables the Retrigger option"},
       {"Retrigger", DR_IN, DT_ENUM, "1", "On=1,Off=0", 2,
        "Retrigger Envelopes when playing legato (you hit a note before releasing previous). Used with Mono Mode."},
       {"Portamento Time", DR_IN, DT_FSAMPLE, "0", "", 2,
@@ -65,7 +67,8 @@ TEST(MidiToCv, TheRegistryMakesItAndItListsItsPlugsInOrder) {
   module_database::release();
   auto* module = dynamic_cast<ug_midi_to_cv*>(made.get());
   ASSERT_NE(module, nullptr);
-  EXPECT_TRUE(module->HasFlag(UGF_NOTE_SOURCE) && module->HasFlag(UGF_POLYPHONIC) && module->HasFlag(UGF_SORTS_EARLIER));
+  EXPECT_TRUE(module->HasFlag(UGF_NOTE_SOURCE) && module->HasFlag(UGF_POLYPHONIC) &&
+              module->HasFlag(UGF_SORTS_EARLIER));
 
   expect_plug_rows(*module, expected);
 }
@@ -87,7 +90,8 @@ TEST(MidiToCv, NoteOnAtItsDeltaGivesPitchAndVelocityAtOnceAndTheGateThreeSamples
 }
 
 TEST(MidiToCv, NotesGiveOneTwelfthOfAVoltPerSemitoneAroundFiveVoltsForNote69) {
-  const std::pair<int32_t, float> cases[] = {{69, 0.5f}, {81, 0.6f}, {57, 0.4f}, {0, 0.5f - 69.0f / 120.0f}, {127, 0.5f + 58.0f / 120.0f}};
+  const std::pair<int32_t, float> cases[] = {
+      {69, 0.5f}, {81, 0.6f}, {57, 0.4f}, {0, 0.5f - 69.0f / 120.0f}, {127, 0.5f + 58.0f / 120.0f}};
   for (auto [note, pitch] : cases) {
     CvRig rig;
     rig.note_on(0, note, 64);
@@ -272,8 +276,9 @@ TEST(MidiToCv, EveryHostSplitPlaysTheSameSamples) {
     const auto got = play(split);
     for (std::size_t i = 0; i < reference.size(); ++i) {
       const auto [a, b] = std::mismatch(got[i].begin(), got[i].end(), reference[i].begin());
-      ASSERT_TRUE(a == got[i].end()) << "voice " << i / 4 << " output " << i % 4 << ", first host block " << split[0]
-                                     << ": sample " << a - got[i].begin() << " is " << *a << ", not " << *b;
+      ASSERT_TRUE(a == got[i].end()) << "voice " << i / 4 << " output " << i % 4 << ", first host block "
+                                     << split[0] << ": sample " << a - got[i].begin() << " is " << *a << ", not "
+                                     << *b;
     }
   }
   EXPECT_NE(reference[PITCH][150], reference[PITCH][300]) << "the pitch glides";

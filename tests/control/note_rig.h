@@ -63,7 +63,6 @@ struct Setting {
 template <class Source>
 class NoteRig {
  public:
-
   // outputs: the source's plugs that the recorder keeps, in its input order (at most four).
   NoteRig(int32_t polyphony, const std::vector<int32_t>& outputs, const std::vector<Setting>& settings = {},
           float rate = 44100.0f) {
@@ -73,12 +72,14 @@ class NoteRig {
     std::vector<InterfaceObject> rows;
     root.list_interface(rows);
     for (const InterfaceObject& row : rows)
-      if (row.GetName() == "Polyphony") *static_cast<int16_t*>(row.GetVariable()) = static_cast<int16_t>(polyphony);
+      if (row.GetName() == "Polyphony")
+        *static_cast<int16_t*>(row.GetVariable()) = static_cast<int16_t>(polyphony);
     keys = add<TestSource>();
     source = add<Source>();
     recorder = add<VoiceRecorder>();
     root.connect(keys->get_plug(4), source->get_plug(0));
-    for (std::size_t i = 0; i < outputs.size(); ++i) root.connect(source->get_plug(outputs[i]), recorder->get_plug(int32_t(i)));
+    for (std::size_t i = 0; i < outputs.size(); ++i)
+      root.connect(source->get_plug(outputs[i]), recorder->get_plug(int32_t(i)));
     for (const Setting& s : settings) source->find_plug_by_name(s.plug)->SetValueText(s.value);
     root.link_io();
     root.sort_modules();
@@ -117,7 +118,9 @@ class NoteRig {
 
   // The instance of voice v, and its recorder.
   Source& voice(int32_t v) { return *find<Source>(v); }
-  const std::vector<float>& samples(int32_t output, int32_t v = 0) { return find<VoiceRecorder>(v)->samples[output]; }
+  const std::vector<float>& samples(int32_t output, int32_t v = 0) {
+    return find<VoiceRecorder>(v)->samples[output];
+  }
   uint32_t now() const { return master.GetSampleClock(); }
 
   RvAudioMaster master{nullptr};

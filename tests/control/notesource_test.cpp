@@ -33,12 +33,18 @@ class NoteLog : public ug_notesource {
     ug_notesource::note_on(midi_channel, note_number, velocity);
     log("on", midi_channel, note_number);
   }
-  void note_off(int16_t midi_channel, int16_t note_number, int16_t velocity) override { log("off", midi_channel, note_number); }
-  void note_cut(int16_t midi_channel, int16_t note_number, int16_t velocity) override { log("cut", midi_channel, note_number); }
+  void note_off(int16_t midi_channel, int16_t note_number, int16_t velocity) override {
+    log("off", midi_channel, note_number);
+  }
+  void note_cut(int16_t midi_channel, int16_t note_number, int16_t velocity) override {
+    log("cut", midi_channel, note_number);
+  }
   void on_bank_select(int32_t midi_channel, int32_t bank) override { log("bank", midi_channel, bank); }
   void on_pitch_bend(float value) override { log("bend", static_cast<int32_t>(value * 8192.0f), 0); }
   void on_channel_pressure(float value) override { log("pressure", static_cast<int32_t>(value * 127.0f), 0); }
-  void on_program_change(uint32_t midi_channel, int32_t program) override { log("program", static_cast<int32_t>(midi_channel), program); }
+  void on_program_change(uint32_t midi_channel, int32_t program) override {
+    log("program", static_cast<int32_t>(midi_channel), program);
+  }
   void on_channel_changed() override { log("channel", channel, 0); }
 
   std::vector<Call> calls;
@@ -90,7 +96,9 @@ TEST(NoteSource, ListsMidiInAndChannelWhereMidiDevicesListChannelFirst) {
 TEST(MidiDevice, HandsEachMessageOfItsChannelToTheHookAtItsSample) {
   struct logging_device : ug_midi_device {
     ug_base* new_instance() override { return new logging_device; }
-    void on_midi_message(uint32_t time, uint32_t message) override { heard.push_back({time, GetClock(), message}); }
+    void on_midi_message(uint32_t time, uint32_t message) override {
+      heard.push_back({time, GetClock(), message});
+    }
     struct heard_message {
       uint32_t time, clock, message;
       bool operator==(const heard_message&) const = default;
@@ -182,18 +190,19 @@ TEST(NoteSource, DataEntrySetsTheBendRangeOnlyWhileRegisteredParameterZeroIsSele
     float range_after;
   };
   const Step steps[] = {
-      {6, 12, 12.0f},                // parameter 0 from the start
-      {38, 64, 12.5f},               // the low 7 bits
-      {99, 0, 12.5f}, {6, 3, 12.5f}, // a non-registered parameter: ignored
-      {101, 0, 12.5f}, {6, 4, 12.5f}, // half selected
-      {100, 0, 12.5f}, {6, 4, 4.5f},  // both halves: parameter 0 again
+      {6, 12, 12.0f},                                    // parameter 0 from the start
+      {38, 64, 12.5f},                                   // the low 7 bits
+      {99, 0, 12.5f},   {6, 3, 12.5f},                   // a non-registered parameter: ignored
+      {101, 0, 12.5f},  {6, 4, 12.5f},                   // half selected
+      {100, 0, 12.5f},  {6, 4, 4.5f},                    // both halves: parameter 0 again
       {101, 127, 4.5f}, {100, 127, 4.5f}, {6, 1, 4.5f},  // 0x3FFF
   };
   LogRig rig(1, {{"Channel", "2"}});
   for (const Step& s : steps) {
     rig.controller(0, s.controller, s.value, 2);
     rig.render(1);
-    EXPECT_FLOAT_EQ(rig.voice(0).bend_of(2).range, s.range_after) << "controller " << s.controller << " = " << s.value;
+    EXPECT_FLOAT_EQ(rig.voice(0).bend_of(2).range, s.range_after)
+        << "controller " << s.controller << " = " << s.value;
   }
   EXPECT_EQ(rig.voice(0).bend_of(0).range, 2.0f);
 }
@@ -210,7 +219,8 @@ TEST(NoteSource, PitchBendAndPressureGoToTheVoicesOfTheirChannel) {
     rig.midi(delta++, 0xE1u | uint32_t(b.data1) << 8 | uint32_t(b.data2) << 16);
   rig.midi(10, 0xD0u | 100u << 8);
   rig.render(96);
-  EXPECT_EQ(rig.of("bend", 1), (Calls{{"bend", 1, 0, 0}, {"bend", 2, -8192, 0}, {"bend", 3, 8191, 0}, {"bend", 4, 1, 0}}));
+  EXPECT_EQ(rig.of("bend", 1),
+            (Calls{{"bend", 1, 0, 0}, {"bend", 2, -8192, 0}, {"bend", 3, 8191, 0}, {"bend", 4, 1, 0}}));
   EXPECT_TRUE(rig.of("bend", 0).empty());
   EXPECT_EQ(rig.voice(0).bend_of(1).bend, 1.0f / 8192.0f);
   EXPECT_EQ(rig.voice(1).bend_of(1).bend, 1.0f / 8192.0f) << "the voices share one table";

@@ -44,22 +44,23 @@ TEST(ObsoleteModules, ListTheirOldPlugs) {
                          {"Output", DR_OUT, DT_FSAMPLE, "", "", 0}});
   }
   ug_obs_UPushButton m;
-  expect_plug_rows(m, {
-      {"Channel", DR_IN, DT_ENUM, "0", kMidiChannelList, 3, "MIDI Channel"},
-      {"MIDI In", DR_IN, DT_MIDI, "0", "", 0, "Use this to automate the control from a MIDI sequence"},
-      {"MIDI Out", DR_OUT, DT_MIDI, "", "", 0, "Sends MIDI controller messages when control is changed"},
-      {"MIDI Controller ID", DR_PARAMETER, DT_ENUM, "11", kMidiControllerList, 1,
-       "Sets which MIDI controller this sends/responds to"},
-      {"Ignore Program Change", DR_PARAMETER, DT_BOOL, "0", "", 0,
-       "Prevents this control responding to patch changes from 'Patch Select' module"},
-      {"MIDI NRPN", DR_PARAMETER, DT_ENUM, "0", "range 0,16383", 0,
-       "Used with Controller 99 and 101 to provide user definable controllers"},
-      {"Signal Out", DR_OUT, DT_FSAMPLE, "", "", 0, ""},
-      {"Inverse Out", DR_OUT, DT_FSAMPLE, "", "", 0, ""},
-      {"Lo Value", DR_PARAMETER, DT_FSAMPLE, "0", "", 0, ""},
-      {"Hi Value", DR_PARAMETER, DT_FSAMPLE, "10", "", 0, ""},
-      {"Toggle", DR_PARAMETER, DT_BOOL, "0", "", 0, "One click for ON one for OFF"},
-  });
+  expect_plug_rows(
+      m, {
+             {"Channel", DR_IN, DT_ENUM, "0", kMidiChannelList, 3, "MIDI Channel"},
+             {"MIDI In", DR_IN, DT_MIDI, "0", "", 0, "Use this to automate the control from a MIDI sequence"},
+             {"MIDI Out", DR_OUT, DT_MIDI, "", "", 0, "Sends MIDI controller messages when control is changed"},
+             {"MIDI Controller ID", DR_PARAMETER, DT_ENUM, "11", kMidiControllerList, 1,
+              "Sets which MIDI controller this sends/responds to"},
+             {"Ignore Program Change", DR_PARAMETER, DT_BOOL, "0", "", 0,
+              "Prevents this control responding to patch changes from 'Patch Select' module"},
+             {"MIDI NRPN", DR_PARAMETER, DT_ENUM, "0", "range 0,16383", 0,
+              "Used with Controller 99 and 101 to provide user definable controllers"},
+             {"Signal Out", DR_OUT, DT_FSAMPLE, "", "", 0, ""},
+             {"Inverse Out", DR_OUT, DT_FSAMPLE, "", "", 0, ""},
+             {"Lo Value", DR_PARAMETER, DT_FSAMPLE, "0", "", 0, ""},
+             {"Hi Value", DR_PARAMETER, DT_FSAMPLE, "10", "", 0, ""},
+             {"Toggle", DR_PARAMETER, DT_BOOL, "0", "", 0, "One click for ON one for OFF"},
+         });
 }
 
 TEST(ObsoleteModules, EachOpenReportsItsModuleOnceAndTheOutputsStayAtZero) {

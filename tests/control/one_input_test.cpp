@@ -106,8 +106,7 @@ TEST_P(FloorAndCeil, GiveTheWholeVoltAtOrBelowAndAtOrAbove) {
 
 INSTANTIATE_TEST_SUITE_P(
     Volts, FloorAndCeil,
-    testing::Values(whole_volt_case{"zero", 0.0f, 0.0f, 0.0f},
-                    whole_volt_case{"one_volt", 0.1f, 0.1f, 0.1f},
+    testing::Values(whole_volt_case{"zero", 0.0f, 0.0f, 0.0f}, whole_volt_case{"one_volt", 0.1f, 0.1f, 0.1f},
                     whole_volt_case{"three_volts", 0.3f, 0.3f, 0.3f},
                     whole_volt_case{"seven_volts", 0.7f, 0.7f, 0.7f},
                     whole_volt_case{"ten_volts", 1.0f, 1.0f, 1.0f},

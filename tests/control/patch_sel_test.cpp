@@ -97,12 +97,9 @@ TEST(PatchSel, TakesProgramChangesOfItsChannelOnly) {
     uint32_t announced;
   };
   const Case cases[] = {
-      {"its channel", "0", 0x05C0, 5, 0x05C0},
-      {"channel 3", "2", 0x09C2, 9, 0x09C2},
-      {"another channel", "0", 0x05C1, -1, 0},
-      {"all channels announce on channel 1", "-1", 0x07C3, 7, 0x07C0},
-      {"the current program", "0", 0x00C0, -1, 0},
-      {"a controller", "0", 0x4005B0, -1, 0},
+      {"its channel", "0", 0x05C0, 5, 0x05C0},     {"channel 3", "2", 0x09C2, 9, 0x09C2},
+      {"another channel", "0", 0x05C1, -1, 0},     {"all channels announce on channel 1", "-1", 0x07C3, 7, 0x07C0},
+      {"the current program", "0", 0x00C0, -1, 0}, {"a controller", "0", 0x4005B0, -1, 0},
       {"a note", "-1", 0x403C90, -1, 0},
   };
   for (const Case& c : cases) {
@@ -114,9 +111,11 @@ TEST(PatchSel, TakesProgramChangesOfItsChannelOnly) {
     const bool taken = c.program >= 0;
     EXPECT_EQ(rig.select->get_program(), taken ? c.program : 0);
     EXPECT_EQ(rig.sent(), taken ? std::vector<uint32_t>{c.announced} : std::vector<uint32_t>{});
-    EXPECT_EQ(PatchSelRig::programs_seen(rig.listener), taken ? std::vector<int32_t>{c.program} : std::vector<int32_t>{});
+    EXPECT_EQ(PatchSelRig::programs_seen(rig.listener),
+              taken ? std::vector<int32_t>{c.program} : std::vector<int32_t>{});
     EXPECT_TRUE(PatchSelRig::programs_seen(rig.stranger).empty());
-    EXPECT_EQ(rig.master.gui_updates, taken ? std::vector<Refreshable*>{&rig.document} : std::vector<Refreshable*>{});
+    EXPECT_EQ(rig.master.gui_updates,
+              taken ? std::vector<Refreshable*>{&rig.document} : std::vector<Refreshable*>{});
   }
 }
 

@@ -55,10 +55,8 @@ class Records : public ::testing::Test {
 // The module part of a record of file version v (8 and later) with no plugs.
 inline doc_test::Bytes& module_head(doc_test::Bytes& b, int32_t v, const Module_Info* type) {
   if (v > 36) {
-    if (v >= 79)
-      b.text(type->GetUniqueId());
-    else
-      b.i32(type->GetModuleId());
+    if (v >= 79) b.text(type->GetUniqueId());
+    else b.i32(type->GetModuleId());
     if (v < 59) b.null();
   } else {
     b.i32(type->GetModuleId()).null().rect(0, 0, 20, 20);  // the old graphic record: no window link

@@ -60,7 +60,9 @@ TEST(Scope, ListsTwoMonophonicInputsAndHoldsOffAThirdOfASecond) {
 
 TEST(Scope, SweepsOfASineStartAtItsRisingZeroCrossings) {
   // 1 kHz, with a phase that puts no sample exactly on zero.
-  const auto sine = [](uint32_t t) { return 0.5f * std::sin(2.0f * 3.14159265f * 1000.0f * (t + 0.3f) / 44100.0f); };
+  const auto sine = [](uint32_t t) {
+    return 0.5f * std::sin(2.0f * 3.14159265f * 1000.0f * (t + 0.3f) / 44100.0f);
+  };
   ScopeRig rig(sine, true);
   int sweeps = 0;
   for (int block = 0; block < 40; ++block) {

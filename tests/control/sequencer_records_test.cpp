@@ -88,8 +88,8 @@ TEST_F(Sequencers, NoteNamesReadAndWrite) {
   const struct {
     const char* text;
     int32_t note;
-  } cases[] = {{"C#4", 49}, {"c#4", 49}, {"  C#4 ", 49}, {"C#4x", 49}, {"H4", -1}, {"G9", 115},
-               {"G10", 127}, {"C", 0},     {"", -1},       {"A-1", -1}, {"B", 11}};
+  } cases[] = {{"C#4", 49},  {"c#4", 49}, {"  C#4 ", 49}, {"C#4x", 49}, {"H4", -1}, {"G9", 115},
+               {"G10", 127}, {"C", 0},    {"", -1},       {"A-1", -1},  {"B", 11}};
   for (const auto& c : cases) EXPECT_EQ(CStepSeq2::ParseNoteName(c.text), c.note) << c.text;
   EXPECT_EQ(CStepSeq2::NoteName(48), "C4");
   EXPECT_EQ(CStepSeq2::NoteName(69), "A5");

@@ -89,9 +89,10 @@ class SystemCommandTest : public ::testing::Test {
 TEST_F(SystemCommandTest, ListsTriggerAndCommand) {
   C module;
   expect_plug_rows(module, {
-      {"Trigger in", DR_IN, DT_FSAMPLE, "0", "", 1, "Whenever this input exceeds 3.33 Volts, the DOS command is executed."},
-      {"Command", DR_IN, DT_TEXT, "", "", 0, "The DOS command to execute."},
-  });
+                               {"Trigger in", DR_IN, DT_FSAMPLE, "0", "", 1,
+                                "Whenever this input exceeds 3.33 Volts, the DOS command is executed."},
+                               {"Command", DR_IN, DT_TEXT, "", "", 0, "The DOS command to execute."},
+                           });
 }
 
 TEST_F(SystemCommandTest, EachRiseThroughTheThresholdRunsTheCommandOnce) {
@@ -149,8 +150,8 @@ TEST_F(SystemCommandTest, RunsOnlyTheTextsThePatchHolds) {
   start({log_command("first"), log_command("second")});
   // Between the patch's own texts, one it does not hold (as a host's chunk can send), and one
   // that is a held one with a byte more.
-  for (const std::string& command : {log_command("first"), log_command("other"), log_command("second") + " ",
-                                     log_command("second")}) {
+  for (const std::string& command :
+       {log_command("first"), log_command("other"), log_command("second") + " ", log_command("second")}) {
     set_command(command);
     set_trigger(5.0f);
     set_trigger(0.0f);
@@ -160,7 +161,8 @@ TEST_F(SystemCommandTest, RunsOnlyTheTextsThePatchHolds) {
   const std::string log = read("log");
   EXPECT_TRUE(log == "first\nsecond\n" || log == "second\nfirst\n") << log;
   ASSERT_EQ(master_.messages.size(), 2u);
-  const std::string refused = "The command \"" + log_command("other") + "\" was not run: the patch does not hold it";
+  const std::string refused =
+      "The command \"" + log_command("other") + "\" was not run: the patch does not hold it";
   EXPECT_NE(master_.messages[0].find(refused), std::string::npos) << master_.messages[0];
 }
 

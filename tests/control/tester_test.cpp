@@ -79,19 +79,19 @@ class SelfTest : public ::testing::Test {
 TEST_F(SelfTest, ModulesListTheirPlugs) {
   ug_tester tester;
   expect_plug_rows(tester, {
-      {"in1", DR_IN, DT_FSAMPLE, "0", "", 1, "Input signal"},
-      {"in2", DR_IN, DT_FSAMPLE, "0", "", 1, "Input signal"},
-      {"in3", DR_IN, DT_FSAMPLE, "0", "", 1, "Input signal"},
-      {"in4", DR_IN, DT_FSAMPLE, "0", "", 1, "Input signal"},
-      {"Choice", DR_OUT, DT_ENUM, "", "", 0, ""},
-      {"Text Out", DR_OUT, DT_TEXT, "0", "", 0, ""},
-      {"out1", DR_OUT, DT_FSAMPLE, "0", "", 0, "Output Signal"},
-      {"out2", DR_OUT, DT_FSAMPLE, "0", "", 0, "Output Signal"},
-      {"out3", DR_OUT, DT_FSAMPLE, "0", "", 0, "Output Signal"},
-      {"out4", DR_OUT, DT_FSAMPLE, "0", "", 0, "Output Signal"},
-      {"is_source", DR_PARAMETER, DT_BOOL, "0", "", 0, ""},
-      {"Test ID", DR_PARAMETER, DT_ENUM, "0", "range 1,200", 3, ""},
-  });
+                               {"in1", DR_IN, DT_FSAMPLE, "0", "", 1, "Input signal"},
+                               {"in2", DR_IN, DT_FSAMPLE, "0", "", 1, "Input signal"},
+                               {"in3", DR_IN, DT_FSAMPLE, "0", "", 1, "Input signal"},
+                               {"in4", DR_IN, DT_FSAMPLE, "0", "", 1, "Input signal"},
+                               {"Choice", DR_OUT, DT_ENUM, "", "", 0, ""},
+                               {"Text Out", DR_OUT, DT_TEXT, "0", "", 0, ""},
+                               {"out1", DR_OUT, DT_FSAMPLE, "0", "", 0, "Output Signal"},
+                               {"out2", DR_OUT, DT_FSAMPLE, "0", "", 0, "Output Signal"},
+                               {"out3", DR_OUT, DT_FSAMPLE, "0", "", 0, "Output Signal"},
+                               {"out4", DR_OUT, DT_FSAMPLE, "0", "", 0, "Output Signal"},
+                               {"is_source", DR_PARAMETER, DT_BOOL, "0", "", 0, ""},
+                               {"Test ID", DR_PARAMETER, DT_ENUM, "0", "range 1,200", 3, ""},
+                           });
   UThrasher thrasher;
   expect_plug_rows(thrasher, {{"Signal in", DR_IN, DT_FSAMPLE, "0", "", 0, ""},
                               {"Freq", DR_OUT, DT_FSAMPLE, "", "", 0, ""},
@@ -108,7 +108,8 @@ TEST_F(SelfTest, TestsThatPassWriteOkAndEndTheRunAfterASecond) {
   for (int16_t test : {ug_tester::TEST_SIGNAL, ug_tester::TEST_STATUS}) {
     SCOPED_TRACE(test);
     EXPECT_EQ(run(test), 2);  // both testers ask
-    EXPECT_EQ(report(), std::string("Log file opened.\n") + ug_tester::test_name(test) + " : OK\nLog file closed.\n");
+    EXPECT_EQ(report(),
+              std::string("Log file opened.\n") + ug_tester::test_name(test) + " : OK\nLog file closed.\n");
   }
 }
 
@@ -144,11 +145,11 @@ TEST_F(SelfTest, HarnessBuildsTheTestPatchInARowOfTheRoot) {
     harness.BuildStatusTest();
     std::vector<CUG*> modules;
     for (const auto& child : document.GetRootContainer()->GetChildren())
-      if (auto* m = dynamic_cast<CUG*>(child.get()); m && m->GetModuleType()->GetName() != "IO Mod") modules.push_back(m);
+      if (auto* m = dynamic_cast<CUG*>(child.get()); m && m->GetModuleType()->GetName() != "IO Mod")
+        modules.push_back(m);
     ASSERT_EQ(modules.size(), 3u);
-    std::sort(modules.begin(), modules.end(), [](CUG* a, CUG* b) {
-      return a->GetRect(kViewStructure).left < b->GetRect(kViewStructure).left;
-    });
+    std::sort(modules.begin(), modules.end(),
+              [](CUG* a, CUG* b) { return a->GetRect(kViewStructure).left < b->GetRect(kViewStructure).left; });
     EXPECT_EQ(modules[0]->GetRect(kViewStructure).left, Tester::kFirstX);
     EXPECT_EQ(modules[0]->GetRect(kViewStructure).top, Tester::kRowY);
     EXPECT_EQ(modules[1]->GetRect(kViewStructure).left, modules[0]->GetRect(kViewStructure).right + Tester::kGap);

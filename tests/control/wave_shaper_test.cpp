@@ -65,11 +65,11 @@ struct ShaperRig {
 TEST(WaveShaper, ListsItsThreePlugs) {
   W shaper;
   expect_plug_rows(shaper, {
-      {"Signal In", DR_IN, DT_FSAMPLE, "0", "", 1, ""},
-      {"Signal Out", DR_OUT, DT_FSAMPLE, "", "", 0, ""},
-      {"Ignore Program Change", DR_PARAMETER, DT_BOOL, "0", "", 0,
-       "Prevents this control responding to patch changes from 'Patch Select' module"},
-  });
+                               {"Signal In", DR_IN, DT_FSAMPLE, "0", "", 1, ""},
+                               {"Signal Out", DR_OUT, DT_FSAMPLE, "", "", 0, ""},
+                               {"Ignore Program Change", DR_PARAMETER, DT_BOOL, "0", "", 0,
+                                "Prevents this control responding to patch changes from 'Patch Select' module"},
+                           });
 }
 
 TEST(WaveShaper, TransferInterpolatesAndClipsAtTheTableEnds) {
@@ -109,8 +109,9 @@ TEST(WaveShaper, ADraggedPointReachesTheSoundAndProgramsKeepTheirOwnCurves) {
 
 TEST(WaveShaper, AProgramChangeSendsTheStaticValueOnUnlessIgnored) {
   ShaperRig<Ctl_WaveShape> rig;
-  rig.document.SetValueText(4, "(-5.0,5.0)(-4.0,5.0)(-3.0,5.0)(-2.0,5.0)(-1.0,5.0)(0.0,5.0)(1.0,5.0)(2.0,5.0)"
-                               "(3.0,5.0)(4.0,5.0)(5.0,5.0)");
+  rig.document.SetValueText(4,
+                            "(-5.0,5.0)(-4.0,5.0)(-3.0,5.0)(-2.0,5.0)(-1.0,5.0)(0.0,5.0)(1.0,5.0)(2.0,5.0)"
+                            "(3.0,5.0)(4.0,5.0)(5.0,5.0)");
   EXPECT_NEAR(rig.shape(1.0f), 1.0f, 0.03f);
   rig.one_offs_sent();
   rig.shaper->on_program_change(0, 4);

@@ -138,7 +138,8 @@ TEST_F(ContainerParameters, AreNeitherShownNorPerProgramNorHostParameters) {
 
 TEST(MemberParameters, FloatFlavourPassesAFloatAndReadsSixDecimals) {
   Owner owner;
-  auto level = parameter_cug_xtra2::parameter_cug_xtra2_float(&owner, "Level", &Values::SetLevel, &Values::GetLevel);
+  auto level =
+      parameter_cug_xtra2::parameter_cug_xtra2_float(&owner, "Level", &Values::SetLevel, &Values::GetLevel);
   level->set_text("0.5");
   EXPECT_EQ(owner.heard_level, 0.5f);
   EXPECT_EQ(level->get_text(), "0.500000");
@@ -157,7 +158,8 @@ TEST(MemberParameters, IntegerFlavoursAreListsOnlyWithAList) {
   };
   Case cases[] = {
       {"fixed list",
-       parameter_cug_xtra2::parameter_cug_xtra2_int(&owner, "Choice", &Values::SetChoice, &Values::GetChoice, "A,B"),
+       parameter_cug_xtra2::parameter_cug_xtra2_int(&owner, "Choice", &Values::SetChoice, &Values::GetChoice,
+                                                    "A,B"),
        kDatatypeList, "A,B"},
       {"no list",
        parameter_cug_xtra2::parameter_cug_xtra2_int(&owner, "Choice", &Values::SetChoice, &Values::GetChoice, ""),

@@ -134,7 +134,8 @@ TEST_F(Containers, NotifyAddedAndRemovedChildrenAndHandOwnershipBack) {
   EXPECT_TRUE(watcher.got.empty());
   std::unique_ptr<CDocOb> back = c.RemoveChild(m);
   EXPECT_EQ(back.get(), m);
-  EXPECT_EQ(watcher.got, (std::vector<std::pair<int, intptr_t>>{{kNotifyRemoving, as_data(static_cast<CDocOb*>(m))}}));
+  EXPECT_EQ(watcher.got,
+            (std::vector<std::pair<int, intptr_t>>{{kNotifyRemoving, as_data(static_cast<CDocOb*>(m))}}));
   EXPECT_EQ(c.RemoveChild(m), nullptr);
   watcher.got.clear();
   c.AddChild(std::move(back));
@@ -249,7 +250,8 @@ TEST_F(Containers, RoundTripRestoresTheBytesAfterTwoReversals) {
   ASSERT_FALSE(a.empty());
   auto once = read_as<CContainer>(a, CDocOb::kCurrentFileVersion);
   ASSERT_TRUE(once);
-  EXPECT_EQ(child_titles(*once), (std::vector<std::string>{"third", "second", "first", "Container", "Line", "Line"}));
+  EXPECT_EQ(child_titles(*once),
+            (std::vector<std::string>{"third", "second", "first", "Container", "Line", "Line"}));
   auto* wire = dynamic_cast<CLine2*>(once->GetChildren()[4].get());
   ASSERT_TRUE(wire);
   EXPECT_EQ(wire->GetFromPlug()->GetOwner()->GetTitle(), "third");
@@ -297,10 +299,8 @@ std::vector<uint8_t> old_container(int32_t v) {
   if (v <= 7) bytes.i32(-1);
   bytes.word(0);
   if (v > 36) bytes.rect(0, 0, 20, 20);
-  if (v >= 10)
-    bytes.i32(0);
-  else
-    bytes.word(0);
+  if (v >= 10) bytes.i32(0);
+  else bytes.word(0);
   bytes.rect(1, 1, 2, 2).rect(3, 3, 4, 4);
   if (v > 27) bytes.i32(5).i32(6).i32(7).i32(8);
   if (v > 8) bytes.i32(0x100);
@@ -316,13 +316,12 @@ std::vector<uint8_t> old_container(int32_t v) {
 }  // namespace
 
 TEST_F(Containers, ReadEveryFieldThatTheFileVersionHas) {
-  for (const OldRecord& c : {OldRecord{7, {}, 0, "default", ""}, OldRecord{8, {}, 0, "default", ""},
-                             OldRecord{9, {}, 0x100, "default", ""}, OldRecord{27, {}, 0x100, "default", ""},
-                             OldRecord{28, {5, 6}, 0x100, "default", ""},
-                             OldRecord{47, {5, 6}, 0x100, "default", ""},
-                             OldRecord{49, {5, 6}, 0x100, "chrome", ""},
-                             OldRecord{50, {5, 6}, 0x100, "chrome", "N0"},
-                             OldRecord{93, {5, 6}, 0x100, "chrome", "N0"}}) {
+  for (const OldRecord& c :
+       {OldRecord{7, {}, 0, "default", ""}, OldRecord{8, {}, 0, "default", ""},
+        OldRecord{9, {}, 0x100, "default", ""}, OldRecord{27, {}, 0x100, "default", ""},
+        OldRecord{28, {5, 6}, 0x100, "default", ""}, OldRecord{47, {5, 6}, 0x100, "default", ""},
+        OldRecord{49, {5, 6}, 0x100, "chrome", ""}, OldRecord{50, {5, 6}, 0x100, "chrome", "N0"},
+        OldRecord{93, {5, 6}, 0x100, "chrome", "N0"}}) {
     SCOPED_TRACE(c.version);
     auto read = read_as<CContainer>(old_container(c.version), c.version);
     ASSERT_TRUE(read);

@@ -15,8 +15,8 @@
 #include "registry/startup.h"
 #include "tests/core/doc_model_fixture.h"
 
-using doc_test::Row;
 using doc_test::read_as;
+using doc_test::Row;
 
 namespace {
 
@@ -91,7 +91,9 @@ class Controls : public ::testing::Test {
     return dynamic_cast<T*>(root.AddChild(types.find_by_name(name)->CreateDocObject()));
   }
   Ctl_Slider* slider() { return add<Ctl_Slider>("Slider"); }
-  static void set_plug(CUG* m, const char* name, const std::string& text) { m->FindPlug(name)->SetValueText(text); }
+  static void set_plug(CUG* m, const char* name, const std::string& text) {
+    m->FindPlug(name)->SetValueText(text);
+  }
 
   CtlTypes types;
   CContainer root{nullptr};
@@ -102,8 +104,8 @@ TEST_F(Controls, ValueTextsFollowTheThreeNumberFormats) {
   const struct {
     double value;
     const char* text;
-  } cases[] = {{0.5, "0.500"}, {5.0, "5.00"}, {-50.0, "-50.000"}, {42.0, "42.00"},
-               {250.0, "250.0"}, {0.0, "0.000"}, {99.5, "99.50"}, {100.0, "100.0"}};
+  } cases[] = {{0.5, "0.500"},   {5.0, "5.00"},  {-50.0, "-50.000"}, {42.0, "42.00"},
+               {250.0, "250.0"}, {0.0, "0.000"}, {99.5, "99.50"},    {100.0, "100.0"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     s->SetValueDouble(0, c.value);
@@ -148,7 +150,8 @@ TEST_F(Controls, ButtonAppearancesSnapToTheNearerEnd) {
     const char* appearance;
     double stored;
     double loaded;
-  } cases[] = {{"4", 4.9, 0.0}, {"4", 5.0, 10.0}, {"9", 7.0, 10.0}, {"7", 4.9, 4.9}, {"3", 4.9, 4.9}, {"12", 2.0, 2.0}};
+  } cases[] = {{"4", 4.9, 0.0}, {"4", 5.0, 10.0}, {"9", 7.0, 10.0},
+               {"7", 4.9, 4.9}, {"3", 4.9, 4.9},  {"12", 2.0, 2.0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.appearance) + " " + std::to_string(c.stored));
     set_plug(s, "Appearance", c.appearance);
@@ -243,7 +246,8 @@ TEST_F(Controls, MalformedAndOldRecordsAreReadSafely) {
   const std::vector<uint8_t> record = classlib::store_object(s);
   // The module record, then id 3, count 1, one double, the rectangle and the hint.
   const uint8_t id_and_count[] = {3, 0, 0, 0, 1, 0, 0, 0};
-  const auto found = std::search(record.rbegin(), record.rend(), std::rbegin(id_and_count), std::rend(id_and_count));
+  const auto found =
+      std::search(record.rbegin(), record.rend(), std::rbegin(id_and_count), std::rend(id_and_count));
   ASSERT_NE(found, record.rend());
   const size_t count_at = static_cast<size_t>(record.rend() - found) - 4;
   const size_t hint_bytes = record.size() - (count_at + 4 + 8 + 16);

@@ -203,7 +203,8 @@ TEST_F(ModuleRecord, EveryTruncationAndForeignObjectFailsTheReadCleanly) {
   }
   // A module where a plug belongs, and a plug count beyond the bytes.
   Bytes foreign;
-  foreign.new_object("CUG").text("BI1").word(1).new_object("CUG").text("").word(0).text("").word(0).rect(0, 0, 0, 0);
+  foreign.new_object("CUG").text("BI1").word(1).new_object("CUG").text("").word(0).text("").word(0).rect(0, 0, 0,
+                                                                                                         0);
   foreign.text("").word(0).rect(0, 0, 0, 0);
   EXPECT_FALSE(read_as<CUG>(foreign.take(), 93));
   Bytes huge;

@@ -36,7 +36,9 @@ void put_be32(bytes& b, size_t at, uint32_t value) {
   for (int i = 0; i < 4; ++i) b.at(at + i) = static_cast<uint8_t>(value >> (24 - 8 * i));
 }
 
-std::string text_at(const bytes& b, size_t at, size_t n) { return std::string(b.begin() + at, b.begin() + at + n); }
+std::string text_at(const bytes& b, size_t at, size_t n) {
+  return std::string(b.begin() + at, b.begin() + at + n);
+}
 
 bool all_zero(const bytes& b, size_t from, size_t to) {
   return std::all_of(b.begin() + from, b.begin() + to, [](uint8_t x) { return x == 0; });
@@ -62,8 +64,12 @@ class program_module : public CUG_with_patches {
     chunks_set.push_back({bytes(first, first + size), is_program});
     return 0;
   }
-  void SaveFxFileOwn(bool is_program, const std::string& path) override { own.push_back({"save", is_program, path}); }
-  void LoadFxFileOwn(bool is_program, const std::string& path) override { own.push_back({"load", is_program, path}); }
+  void SaveFxFileOwn(bool is_program, const std::string& path) override {
+    own.push_back({"save", is_program, path});
+  }
+  void LoadFxFileOwn(bool is_program, const std::string& path) override {
+    own.push_back({"load", is_program, path});
+  }
 
   struct chunk_set {
     bytes data;
@@ -211,7 +217,8 @@ TEST_F(FxFiles, OnlyMatchingOrRVdtFilesAreAccepted) {
     reader.LoadBankOrProgram(true, path("p.fxp"));
     EXPECT_EQ(reader.chunks_set.size(), c.accepted ? 1u : 0u);
     EXPECT_EQ(reader.names_set.size(), c.accepted ? 1u : 0u);
-    EXPECT_EQ(messages(), c.accepted ? std::vector<std::string>{} : std::vector<std::string>{"This file not compatible\n"});
+    EXPECT_EQ(messages(),
+              c.accepted ? std::vector<std::string>{} : std::vector<std::string>{"This file not compatible\n"});
     EXPECT_EQ(reader.loaded_hooks, 1);
   }
 }
@@ -280,11 +287,12 @@ TEST_F(FxFiles, FilesThatCannotBeOpenedSayWhyAndAnEmptyPathFailsQuietly) {
 TEST_F(FxFiles, ProgramCommandsTakeTheLoadAndSaveRoads) {
   program_module m;
   m.chunks = false;
-  for (int command : {kCommandLoadBank, kCommandSaveBank, kCommandLoadProgram, kCommandSaveProgram,
-                      kCommandProgramManager})
+  for (int command :
+       {kCommandLoadBank, kCommandSaveBank, kCommandLoadProgram, kCommandSaveProgram, kCommandProgramManager})
     m.OnCommand(kViewStructure, command);
   using call = program_module::own_call;
-  EXPECT_EQ(m.own, (std::vector<call>{{"load", false, ""}, {"save", false, ""}, {"load", true, ""}, {"save", true, ""}}));
+  EXPECT_EQ(m.own,
+            (std::vector<call>{{"load", false, ""}, {"save", false, ""}, {"load", true, ""}, {"save", true, ""}}));
   EXPECT_EQ(m.loaded_hooks, 2);
 
   m.chunks = true;

@@ -18,10 +18,11 @@ namespace {
 class MixerRegistry : public FakeRegistry {
  public:
   MixerRegistry() {
-    types_.push_back(std::make_unique<FakeType>("Mixer", static_cast<int32_t>(types_.size()), 0,
-                                                std::vector<Row>{{"In", DR_IN, DT_FSAMPLE},
-                                                                 {"Spare", DR_IN, DT_FSAMPLE, "", "", kSpareFlags},
-                                                                 {"Level", DR_PARAMETER, DT_ENUM, "0", "range 0,9"}}));
+    types_.push_back(
+        std::make_unique<FakeType>("Mixer", static_cast<int32_t>(types_.size()), 0,
+                                   std::vector<Row>{{"In", DR_IN, DT_FSAMPLE},
+                                                    {"Spare", DR_IN, DT_FSAMPLE, "", "", kSpareFlags},
+                                                    {"Level", DR_PARAMETER, DT_ENUM, "0", "range 0,9"}}));
     // Template rows that do not duplicate themselves: the module keeps as many of each as it
     // counts (a hosted plug-in's inputs and outputs).
     types_.push_back(std::make_unique<FakeType>("Host", static_cast<int32_t>(types_.size()), 0,

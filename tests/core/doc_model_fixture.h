@@ -35,8 +35,12 @@ class FakeType : public Module_Info {
   FakeType(const std::string& name, int32_t id, int32_t flags, const std::vector<Row>& rows)
       : Module_Info(module_type_row{name.c_str(), "", 0, 0, nullptr, nullptr, flags, ""}, id) {
     for (const Row& r : rows)
-      plugs_.push_back(plug_row(r.name).kind(r.direction, r.datatype).value(r.default_text).list(r.list_text)
-          .flags(r.flags).help("about " + r.name));
+      plugs_.push_back(plug_row(r.name)
+                           .kind(r.direction, r.datatype)
+                           .value(r.default_text)
+                           .list(r.list_text)
+                           .flags(r.flags)
+                           .help("about " + r.name));
   }
 };
 
@@ -58,6 +62,7 @@ class TypeListLookup : public module_type_lookup {
       if (t->GetName() == name) return t.get();
     return nullptr;
   }
+
  protected:
   std::vector<std::unique_ptr<Module_Info>> types_;
 };
@@ -67,23 +72,30 @@ class FakeRegistry : public TypeListLookup {
  public:
   FakeRegistry() {
     add("Line", 0, {});
-    add("Osc", 0, {{"Pitch", DR_IN, DT_DOUBLE, "5"},
-                   {"Audio In", DR_IN, DT_FSAMPLE, "0"},
-                   {"Wave", DR_IN, DT_ENUM, "0", "Sine,Saw"},
-                   {"Midi In", DR_IN, DT_MIDI},
-                   {"Audio Out", DR_OUT, DT_FSAMPLE},
-                   {"Range", DR_PARAMETER, DT_ENUM, "1", "range 1,200"}});
+    add("Osc", 0,
+        {{"Pitch", DR_IN, DT_DOUBLE, "5"},
+         {"Audio In", DR_IN, DT_FSAMPLE, "0"},
+         {"Wave", DR_IN, DT_ENUM, "0", "Sine,Saw"},
+         {"Midi In", DR_IN, DT_MIDI},
+         {"Audio Out", DR_OUT, DT_FSAMPLE},
+         {"Range", DR_PARAMETER, DT_ENUM, "1", "range 1,200"}});
     add("List Entry", 0, {{"Choice", DR_OUT, DT_ENUM, "0", "", kPlugSettableOutput}});
-    add("Switch (Many->1)", 0, {{"Choice", DR_IN, DT_ENUM, "0", "A,B"},
-                                {"Out", DR_OUT, DT_FSAMPLE},
-                                {"Spare", DR_IN, DT_FSAMPLE, "0", "", kSpareFlags}});
+    add("Switch (Many->1)", 0,
+        {{"Choice", DR_IN, DT_ENUM, "0", "A,B"},
+         {"Out", DR_OUT, DT_FSAMPLE},
+         {"Spare", DR_IN, DT_FSAMPLE, "0", "", kSpareFlags}});
     add("IO Mod", kTypeIoModule, {{"Spare", DR_CONTAINER_IO, DT_FSAMPLE, "", "", kSpareFlags}});
-    add("Container", 0, {{"A", DR_IN, DT_DOUBLE},
-                         {"B", DR_IN, DT_DOUBLE},
-                         {"Old", DR_IN, DT_DOUBLE},
-                         {"Spare", DR_CONTAINER_IO, DT_FSAMPLE, "", "", kSpareFlags}});
-    add("Patch Select", 0, {{"P0", DR_IN, DT_DOUBLE}, {"P1", DR_IN, DT_DOUBLE}, {"P2", DR_IN, DT_DOUBLE},
-                            {"P3", DR_IN, DT_DOUBLE}, {"P4", DR_IN, DT_DOUBLE}});
+    add("Container", 0,
+        {{"A", DR_IN, DT_DOUBLE},
+         {"B", DR_IN, DT_DOUBLE},
+         {"Old", DR_IN, DT_DOUBLE},
+         {"Spare", DR_CONTAINER_IO, DT_FSAMPLE, "", "", kSpareFlags}});
+    add("Patch Select", 0,
+        {{"P0", DR_IN, DT_DOUBLE},
+         {"P1", DR_IN, DT_DOUBLE},
+         {"P2", DR_IN, DT_DOUBLE},
+         {"P3", DR_IN, DT_DOUBLE},
+         {"P4", DR_IN, DT_DOUBLE}});
     add("VCA", 0, {{"Response Curve", DR_IN, DT_ENUM, "0", "Lin,Log"}, {"Gain", DR_IN, DT_DOUBLE, "5"}});
     add("Switch2", 0, {{"In 1", DR_IN, DT_FSAMPLE}, {"In 2", DR_IN, DT_FSAMPLE}, {"Out", DR_OUT, DT_FSAMPLE}});
     add("Sample Player obsolete", 0, {{"Gate", DR_IN, DT_DOUBLE}, {"Out", DR_OUT, DT_FSAMPLE}});

@@ -70,7 +70,7 @@ TEST_F(DocObRecord, ReadsTheTypeLinkOfEveryFileVersion) {
       {5, part([](Bytes& b) { b.null(); }), -1},  // only the container reference
       {7, part([](Bytes& b) { b.null(); }), -1},
       {8, part([](Bytes& b) { b.i32(2).null(); }), 2},
-      {40, part([](Bytes& b) { b.i32(3).null(); }), 3},   // then a container reference, dropped
+      {40, part([](Bytes& b) { b.i32(3).null(); }), 3},  // then a container reference, dropped
       {60, part([](Bytes& b) { b.i32(3); }), 3},
       {60, part([](Bytes& b) { b.i32(-1); }), -1},
       {78, part([](Bytes& b) { b.i32(4); }), 4},
@@ -83,10 +83,8 @@ TEST_F(DocObRecord, ReadsTheTypeLinkOfEveryFileVersion) {
     SCOPED_TRACE(c.version);
     auto object = read_as<CDocOb>(c.part, c.version);
     ASSERT_TRUE(object);  // every byte used
-    if (c.expected_id < 0)
-      EXPECT_EQ(object->GetModuleType(), nullptr);
-    else
-      EXPECT_EQ(object->GetModuleType(), registry.at_index(c.expected_id));
+    if (c.expected_id < 0) EXPECT_EQ(object->GetModuleType(), nullptr);
+    else EXPECT_EQ(object->GetModuleType(), registry.at_index(c.expected_id));
   }
 }
 
@@ -102,10 +100,8 @@ TEST_F(DocObRecord, WritesTheUniqueIdInTheArchivesTextForm) {
     const auto bytes = classlib::store_object(&object, wide);
     // 0xFFFF, schema, name length, "CDocOb", then the text.
     const std::vector<uint8_t> tail(bytes.begin() + 12, bytes.end());
-    if (wide)
-      EXPECT_EQ(tail, (std::vector<uint8_t>{0xFF, 0xFE, 0xFF, 3, 'B', 0, 'I', 0, '7', 0}));
-    else
-      EXPECT_EQ(tail, (std::vector<uint8_t>{3, 'B', 'I', '7'}));
+    if (wide) EXPECT_EQ(tail, (std::vector<uint8_t>{0xFF, 0xFE, 0xFF, 3, 'B', 0, 'I', 0, '7', 0}));
+    else EXPECT_EQ(tail, (std::vector<uint8_t>{3, 'B', 'I', '7'}));
     auto back = read_as<CDocOb>(bytes, 93);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->GetModuleType(), type("VCA"));

@@ -118,7 +118,8 @@ TEST(FileTypeRecords, TheFolderKeepsItsCaseAndLosesOnlyTheLibrarysExtension) {
       {"/opt/my.vst/Bass", "/opt/my.vst/Bass/"},
       {"/opt/vst/Bass.v2.so", "/opt/vst/Bass.v2/"},
   };
-  for (const auto& c : cases) EXPECT_EQ(make_file_type_records(c.library)[1].default_folder, c.folder) << c.library;
+  for (const auto& c : cases)
+    EXPECT_EQ(make_file_type_records(c.library)[1].default_folder, c.folder) << c.library;
 }
 
 TEST_F(RegistryFiles, FindsTypesIgnoringCaseAndFallsBackToTheDefault) {

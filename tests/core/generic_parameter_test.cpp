@@ -77,14 +77,10 @@ TEST(GenericParameter, DisplayTextByDatatype) {
     const char* display;
   };
   const Case cases[] = {
-      {kDatatypeList, "Off,On", "1", "On"},
-      {kDatatypeList, "Sine=0, Saw=1", "1", " Saw"},
-      {kDatatypeList, "Off,On", "5", ""},
-      {kDatatypeList, "range 0,127", "42", "42"},
-      {kDatatypeBool, "", "1", "true"},
-      {kDatatypeBool, "", "0", "false"},
-      {kDatatypeBool, "", "yes", "false"},
-      {kDatatypeText, "", "Hello", "Hello"},
+      {kDatatypeList, "Off,On", "1", "On"}, {kDatatypeList, "Sine=0, Saw=1", "1", " Saw"},
+      {kDatatypeList, "Off,On", "5", ""},   {kDatatypeList, "range 0,127", "42", "42"},
+      {kDatatypeBool, "", "1", "true"},     {kDatatypeBool, "", "0", "false"},
+      {kDatatypeBool, "", "yes", "false"},  {kDatatypeText, "", "Hello", "Hello"},
       {kDatatypeDouble, "", "2.5", "2.5"},
   };
   for (const Case& c : cases) {
@@ -104,9 +100,7 @@ TEST(GenericParameter, MinAndMaxComeFromTheListSpec) {
 
 class CodeRecorder : public Notifiable {
  public:
-  void OnNotify(Notifier* source, int code, intptr_t data) override {
-    calls.emplace_back(code, data);
-  }
+  void OnNotify(Notifier* source, int code, intptr_t data) override { calls.emplace_back(code, data); }
   std::vector<std::pair<int, intptr_t>> calls;
 };
 
@@ -120,8 +114,7 @@ TEST(GenericParameter, NotifiesChangesAndItsDeparture) {
     p.notify_list_changed();
     p.notify_enable_changed();
   }
-  EXPECT_EQ(watcher.calls,
-            (std::vector<std::pair<int, intptr_t>>{{31, 0}, {31, 1}, {37, 0}, {38, 0}, {8, 0}}));
+  EXPECT_EQ(watcher.calls, (std::vector<std::pair<int, intptr_t>>{{31, 0}, {31, 1}, {37, 0}, {38, 0}, {8, 0}}));
 }
 
 TEST(GeneArray, StorageFollowsTheDatatype) {
@@ -130,9 +123,8 @@ TEST(GeneArray, StorageFollowsTheDatatype) {
     std::size_t int16s, texts, doubles, bytes, int32s;
   };
   const Case cases[] = {
-      {kDatatypeList, 3, 0, 0, 0, 0},   {kDatatypeText, 0, 3, 0, 0, 0},
-      {kDatatypeMidi, 0, 0, 0, 0, 0},   {kDatatypeDouble, 0, 0, 3, 0, 0},
-      {kDatatypeBool, 0, 0, 0, 3, 0},   {kDatatypeAudio, 0, 0, 0, 0, 3},
+      {kDatatypeList, 3, 0, 0, 0, 0},   {kDatatypeText, 0, 3, 0, 0, 0},       {kDatatypeMidi, 0, 0, 0, 0, 0},
+      {kDatatypeDouble, 0, 0, 3, 0, 0}, {kDatatypeBool, 0, 0, 0, 3, 0},       {kDatatypeAudio, 0, 0, 0, 0, 3},
       {kDatatypeFloat, 0, 0, 0, 0, 0},  {kDatatypeNormalized, 0, 0, 0, 0, 0},
   };
   for (const Case& c : cases) {

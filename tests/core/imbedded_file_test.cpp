@@ -94,9 +94,13 @@ TEST(EmbeddedBareName, StripsFoldersAndRefusesNamesThatLeaveTheFolder) {
     const char* stored;
     const char* bare;
   };
-  const Case cases[] = {{"C:\\Samples\\Kick.wav", "Kick.wav"}, {"/home/x/Kick.wav", "Kick.wav"},
-                        {"Kick.wav", "Kick.wav"},              {"C:\\Samples\\..", ""},
-                        {"..", ""},                            {".", ""},
-                        {"folder/", ""},                       {"", ""}};
+  const Case cases[] = {{"C:\\Samples\\Kick.wav", "Kick.wav"},
+                        {"/home/x/Kick.wav", "Kick.wav"},
+                        {"Kick.wav", "Kick.wav"},
+                        {"C:\\Samples\\..", ""},
+                        {"..", ""},
+                        {".", ""},
+                        {"folder/", ""},
+                        {"", ""}};
   for (const Case& c : cases) EXPECT_EQ(embedded_bare_name(c.stored), c.bare) << c.stored;
 }

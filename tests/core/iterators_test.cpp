@@ -52,8 +52,7 @@ TEST(EnumList, ItemsCountOnFromAnExplicitValue) {
   const Entries entries = walk(it);
   ASSERT_EQ(entries.size(), 17u);
   EXPECT_EQ(entries[0], (std::pair<int32_t, std::string>{-1, "All"}));
-  for (int i = 1; i <= 16; ++i)
-    EXPECT_EQ(entries[i], (std::pair<int32_t, std::string>{i - 1, std::to_string(i)}));
+  for (int i = 1; i <= 16; ++i) EXPECT_EQ(entries[i], (std::pair<int32_t, std::string>{i - 1, std::to_string(i)}));
 }
 
 TEST(EnumList, RangeGivesEveryNumber) {

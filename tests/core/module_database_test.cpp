@@ -82,7 +82,7 @@ TEST_F(Registry, FindsIdsByStoredNameOnly) {
     int32_t id;
   } cases[] = {
       {"LED Indicator", 49},  // the later of the two
-      {"led indicator", -1},  {"Oscillator", 0}, {"Soundfont Oscillator", 114},
+      {"led indicator", -1},    {"Oscillator", 0},   {"Soundfont Oscillator", 114},
       {"Switch (Many->1)", 39}, {"Oscillator ", -1}, {"", -1},
   };
   for (const auto& c : cases) {
@@ -95,7 +95,8 @@ TEST_F(Registry, FindsTypesByIdentifierText) {
   EXPECT_EQ(db->find_by_id_string("BI0")->GetName(), "Oscillator");
   EXPECT_EQ(db->find_by_id_string("BI3")->GetName(), "Container");
   EXPECT_EQ(db->find_by_id_string("BI114"), db->at_index(114));
-  for (const char* absent : {"BI115", "bi3", "BI", "BI-1", "3"}) EXPECT_EQ(db->find_by_id_string(absent), nullptr) << absent;
+  for (const char* absent : {"BI115", "bi3", "BI", "BI-1", "3"})
+    EXPECT_EQ(db->find_by_id_string(absent), nullptr) << absent;
 }
 
 TEST_F(Registry, CreatesDocumentObjectsOfItsTypes) {
@@ -244,7 +245,8 @@ TEST(ModuleDatabase, InstancesOnSeveralThreadsShareOneRegistry) {
 
 TEST(Startup, RegistersTheSerialisableClasses) {
   register_serialisable_classes();
-  for (const char* name : {"CDocOb", "CUG", "CPlug2", "CPlugNameable", "CPlugIO2", "CLine2", "CLine", "imbedded_file"})
+  for (const char* name :
+       {"CDocOb", "CUG", "CPlug2", "CPlugNameable", "CPlugIO2", "CLine2", "CLine", "imbedded_file"})
     EXPECT_NE(CRuntimeClass::FromName(name), nullptr) << name;
   EXPECT_EQ(CRuntimeClass::FromName("CNoSuchClass"), nullptr);
 }

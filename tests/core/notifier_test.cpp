@@ -54,9 +54,7 @@ TEST_F(NotifierTest, CallsWatchersHeadToTailWithSourceCodeAndData) {
   source.AddWatcher(&c);
   source.NotifyAll(kNotifyChildAdded, 1234);
   const auto from = reinterpret_cast<uintptr_t>(&source);
-  EXPECT_EQ(log, (std::vector<Call>{{"a", from, 17, 1234},
-                                    {"b", from, 17, 1234},
-                                    {"c", from, 17, 1234}}));
+  EXPECT_EQ(log, (std::vector<Call>{{"a", from, 17, 1234}, {"b", from, 17, 1234}, {"c", from, 17, 1234}}));
 }
 
 TEST_F(NotifierTest, DuplicateWatcherIsCalledPerEntryAndRemovedOneEntryAtATime) {
@@ -151,9 +149,8 @@ TEST_F(NotifierTest, DestroyedPlugSendsGoingAwayTwiceAndAWatcherThatLeftHearsItO
   plug->AddWatcher(&b);
   a.reaction = [&](Notifier* from) { from->RemoveWatcher(&a); };
   plug.reset();
-  EXPECT_EQ(log, (std::vector<Call>{{"a", plug_source, 8, 0},
-                                    {"b", plug_source, 8, 0},
-                                    {"b", plug_source, 8, 0}}));
+  EXPECT_EQ(log,
+            (std::vector<Call>{{"a", plug_source, 8, 0}, {"b", plug_source, 8, 0}, {"b", plug_source, 8, 0}}));
 }
 
 TEST(Refreshable, PendingFlagQueuesOnlyOnceUntilCleared) {
@@ -189,15 +186,11 @@ TEST(HasParameters, FindParameterMatchesExactNameAndProgramFlag) {
     generic_parameter* expected;
   };
   const Case cases[] = {
-      {"Title", false, &title},
-      {"title", false, nullptr},  // case-sensitive
-      {"Volume", false, nullptr},  // only a per-program control has it
-      {"Volume", true, &control},
-      {"Gain", false, &first_gain},
-      {"Missing", false, nullptr},
+      {"Title", false, &title},   {"title", false, nullptr},  // case-sensitive
+      {"Volume", false, nullptr},                             // only a per-program control has it
+      {"Volume", true, &control}, {"Gain", false, &first_gain}, {"Missing", false, nullptr},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(owner.FindParameter(c.name, c.per_program), c.expected) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(owner.FindParameter(c.name, c.per_program), c.expected) << c.name;
 }
 
 TEST(HasParameters, PlainObjectHasNoParameters) {

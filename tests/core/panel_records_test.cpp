@@ -104,8 +104,8 @@ TEST_F(PanelRecords, FramesTellOnlyOfARealChangeOfTheirPanelRectangle) {
   for (CDocOb* frame : std::vector<CDocOb*>{&box, &portal, &tabs}) {
     CountingWatcher watcher;
     frame->AddWatcher(&watcher);
-    frame->SetRect(kViewPanel, {0, 0, 200, 150});    // the same again
-    frame->SetRect(kViewStructure, {5, 5, 6, 6});    // not a panel rectangle
+    frame->SetRect(kViewPanel, {0, 0, 200, 150});  // the same again
+    frame->SetRect(kViewStructure, {5, 5, 6, 6});  // not a panel rectangle
     EXPECT_TRUE(watcher.seen.empty());
     EXPECT_EQ(frame->GetRect(kViewPanel), (doc_rect{0, 0, 200, 150}));
     frame->SetRect(kViewPanel, {1, 1, 9, 9});

@@ -84,7 +84,8 @@ struct ProgramMemory : ::testing::Test {
 
 // Reads a chunk the way the format lays it out, independently of the container's reader.
 struct ChunkReader {
-  explicit ChunkReader(std::vector<uint8_t> chunk) : bytes(std::move(chunk)), file(bytes), ar(file, CArchive::load) {}
+  explicit ChunkReader(std::vector<uint8_t> chunk)
+      : bytes(std::move(chunk)), file(bytes), ar(file, CArchive::load) {}
   std::vector<uint8_t> bytes;  // the file is a view: it must not outlive them
   CMemFile file;
   CArchive ar;

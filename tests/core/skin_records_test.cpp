@@ -149,7 +149,8 @@ TEST(SkinRecords, SkinKeepsItsBitmapsAndCategoriesAndRefusesEveryPrefix) {
   EXPECT_EQ(font.GetSize(), 10);
   EXPECT_EQ(font.GetColour(), 0x0000FF);
   for (size_t n = 0; n < bytes.size(); ++n)
-    EXPECT_FALSE(classlib::load_object<SkinInfo>(std::vector<uint8_t>(bytes.begin(), bytes.begin() + long(n)), true))
+    EXPECT_FALSE(
+        classlib::load_object<SkinInfo>(std::vector<uint8_t>(bytes.begin(), bytes.begin() + long(n)), true))
         << n;
 }
 

@@ -14,8 +14,8 @@
 #include "tests/engine/test_modules.h"
 
 using doc_test::Bytes;
-using doc_test::Row;
 using doc_test::read_as;
+using doc_test::Row;
 
 namespace {
 
@@ -49,7 +49,8 @@ class DocType : public doc_test::FakeType {
 class SmallTypes : public module_type_lookup {
  public:
   SmallTypes() {
-    const std::vector<Row> led_rows = {{"Signal", DR_IN, DT_FSAMPLE, "0"}, {"Colour", DR_IN, DT_ENUM, "0", "Red,Green"}};
+    const std::vector<Row> led_rows = {{"Signal", DR_IN, DT_FSAMPLE, "0"},
+                                       {"Colour", DR_IN, DT_ENUM, "0", "Red,Green"}};
     add("Osc", "", 0x100, CUG::CreateInstance, nullptr,
         {{"Audio In", DR_IN, DT_FSAMPLE, "0"}, {"Audio Out", DR_OUT, DT_FSAMPLE}});
     add("List Entry", "Controls", 0x180, CUG::CreateInstance, nullptr,
@@ -170,8 +171,8 @@ TEST_F(SmallDocObjects, SwitchOffersTheNamesOfItsWiredRoutedPlugs) {
 
 TEST_F(SmallDocObjects, SwitchAsksTheListControlOnItsChoiceForTheNewList) {
   auto* sw = add<CSwitch>("Switch (Many->1)");
-  auto* list = dynamic_cast<ListProbe*>(
-      root.AddChild(std::make_unique<ListProbe>(types.find_by_name("List Entry"))));
+  auto* list =
+      dynamic_cast<ListProbe*>(root.AddChild(std::make_unique<ListProbe>(types.find_by_name("List Entry"))));
   CUG* osc = add("Osc");
   ASSERT_TRUE(list->FindPlug("Choice")->Connect(sw->FindPlug("Choice")));
   list->requests.clear();

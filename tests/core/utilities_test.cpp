@@ -1,9 +1,9 @@
 #include "engine/utilities.h"
 
 #include <clocale>
-#include <cstdlib>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <thread>
 #include <vector>
@@ -39,7 +39,7 @@ TEST(Utilities, SampleAndMillisecondConversions) {
       {1500, 44100, 34, 66150},
       {-1500, 44100, -34, -66150},
       {2000000000, 48000, 41666666, std::numeric_limits<int32_t>::max()},  // saturates
-      {5, 0, 0, 0},  // a rate of 0 never divides
+      {5, 0, 0, 0},                                                        // a rate of 0 never divides
   };
   for (const Case& c : cases) {
     EXPECT_EQ(samples_to_ms(c.a, c.b), c.samples_to_ms) << c.a << " / " << c.b;
@@ -74,10 +74,9 @@ TEST(Utilities, StringToFloatReadsTheLongestDecimalPrefix) {
     double expected;
   };
   const Case cases[] = {
-      {"2.5", 2.5},       {"  \t-3.25V", -3.25}, {"+.5", 0.5},     {"7.", 7.0},
-      {"1.5e3", 1500.0},  {"1e-2x", 0.01},       {"2e", 2.0},      {"2e+", 2.0},
-      {"4E+1", 40.0},     {"", 0.0},             {"abc", 0.0},     {"-", 0.0},
-      {".", 0.0},         {"1,5", 1.0},          {"0.000", 0.0},   {"1e-999", 0.0},
+      {"2.5", 2.5}, {"  \t-3.25V", -3.25}, {"+.5", 0.5},   {"7.", 7.0},     {"1.5e3", 1500.0}, {"1e-2x", 0.01},
+      {"2e", 2.0},  {"2e+", 2.0},          {"4E+1", 40.0}, {"", 0.0},       {"abc", 0.0},      {"-", 0.0},
+      {".", 0.0},   {"1,5", 1.0},          {"0.000", 0.0}, {"1e-999", 0.0},
   };
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(string_to_float(c.text), c.expected) << c.text;
   EXPECT_EQ(string_to_float("1e999"), std::numeric_limits<double>::infinity());
@@ -106,12 +105,19 @@ TEST(Utilities, StringToIntInARadix) {
     int32_t expected;
   };
   const Case cases[] = {
-      {"42", 10, 42},           {"  -17abc", 10, -17},       {"+8", 10, 8},
-      {"ff", 16, 255},          {"7FzZ", 16, 127},           {"101", 2, 5},
-      {"", 10, 0},              {"x1", 10, 0},               {"- 1", 10, 0},
+      {"42", 10, 42},
+      {"  -17abc", 10, -17},
+      {"+8", 10, 8},
+      {"ff", 16, 255},
+      {"7FzZ", 16, 127},
+      {"101", 2, 5},
+      {"", 10, 0},
+      {"x1", 10, 0},
+      {"- 1", 10, 0},
       {"99999999999", 10, std::numeric_limits<int32_t>::max()},
       {"-99999999999", 10, std::numeric_limits<int32_t>::min()},
-      {"12", 1, 0},             {"12", 37, 0},
+      {"12", 1, 0},
+      {"12", 37, 0},
   };
   for (const Case& c : cases)
     EXPECT_EQ(string_to_int(c.text, c.radix), c.expected) << c.text << " radix " << c.radix;
@@ -143,8 +149,12 @@ TEST(Utilities, MakeFourCharCodePacksBigEndianPaddedWithBlanks) {
   EXPECT_EQ(make_four_char_code(""), 0x20202020);
   EXPECT_EQ(make_four_char_code("abcdef"), 0x61626364);
   // Characters above 127 count as negative bytes and borrow from the byte above.
-  EXPECT_EQ(make_four_char_code("\x80" "bcd"), static_cast<int32_t>(0x80626364u));
-  EXPECT_EQ(make_four_char_code("a\xFF" "cd"), static_cast<int32_t>(0x60FF6364u));
+  EXPECT_EQ(make_four_char_code("\x80"
+                                "bcd"),
+            static_cast<int32_t>(0x80626364u));
+  EXPECT_EQ(make_four_char_code("a\xFF"
+                                "cd"),
+            static_cast<int32_t>(0x60FF6364u));
 }
 
 TEST(Utilities, NumberToText) {
@@ -220,11 +230,10 @@ TEST(ListSpec, TextOfValue) {
       {"Sine, Saw", 1, " Saw"},  // blanks are kept as written
       {"a=1,b=1", 1, "a"},       // the first item with the value
       {"x=2=3", 2, "x"},
-      {"range 0,7", 99, "99"},   // no range check
+      {"range 0,7", 99, "99"},  // no range check
       {"", 0, ""},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(enum_text_of_value(c.spec, c.value), c.text) << c.spec << " " << c.value;
+  for (const Case& c : cases) EXPECT_EQ(enum_text_of_value(c.spec, c.value), c.text) << c.spec << " " << c.value;
 }
 
 TEST(Utilities, Midi14BitHalves) {

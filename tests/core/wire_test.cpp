@@ -94,7 +94,16 @@ TEST_F(Wires, ClipboardCopyWritesOnlySelectedWires) {
 std::vector<uint8_t> v30_patch() {
   Bytes b;
   b.new_object("RecordHolder").word(3);
-  b.new_object("CUG").i32(1).null().rect(0, 0, 20, 20).word(1).new_object("CPlug2", 2).word(0).text("1").text("m1").word(0);
+  b.new_object("CUG")
+      .i32(1)
+      .null()
+      .rect(0, 0, 20, 20)
+      .word(1)
+      .new_object("CPlug2", 2)
+      .word(0)
+      .text("1")
+      .text("m1")
+      .word(0);
   b.known_class_object(3).i32(1).null().rect(0, 0, 20, 20).word(1).known_class_object(5).word(4).text("");
   b.text("m2").word(0);
   b.new_object("CLine2").ref(6).ref(8);

@@ -23,7 +23,8 @@ TEST(ControlRecords2, APatchHoldingEveryClassLoadsAndPlays) {
     plugin = host_runner::install_patch(folder, "Records2.so", patch);
   }
   host_runner::played played;
-  ASSERT_NO_FATAL_FAILURE(host_runner::play_to_wav(plugin, {"--length", "4096", "--block", "256"}, folder, played));
+  ASSERT_NO_FATAL_FAILURE(
+      host_runner::play_to_wav(plugin, {"--length", "4096", "--block", "256"}, folder, played));
   EXPECT_THAT(played.run.err, ::testing::HasSubstr("Can't load RV Plugin. >RvMissingPlugin"));
   const host_runner::float_wav& out = played.wav;
   ASSERT_FALSE(out.channels.empty());

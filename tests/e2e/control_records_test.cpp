@@ -31,7 +31,8 @@ TEST(ControlRecordsPatch, LoadsAndPlaysTheOscillatorBesideTheControls) {
     ASSERT_NO_FATAL_FAILURE(host_runner::embed_patch(folder, patch.bytes(), "Controls.so"));
   }
   host_runner::played played;
-  ASSERT_NO_FATAL_FAILURE(host_runner::play_to_wav(folder.file("Controls.so"), {"--length", "8820"}, folder, played));
+  ASSERT_NO_FATAL_FAILURE(
+      host_runner::play_to_wav(folder.file("Controls.so"), {"--length", "8820"}, folder, played));
   EXPECT_THAT(played.run.err, ::testing::Not(::testing::HasSubstr("could not be read")));
   const host_runner::float_wav& out = played.wav;
   ASSERT_EQ(out.channels.size(), 2u);

@@ -101,7 +101,8 @@ void build_extra_plugs(fixture::PatchWriter& patch) {
   }
   CUG* io = patch.main().GetIOModule();
   for (int side = 0; side < 2; ++side)
-    if (!inner_out->Connect(io->LastBoundaryPlug())) throw std::runtime_error("exposing the container was refused");
+    if (!inner_out->Connect(io->LastBoundaryPlug()))
+      throw std::runtime_error("exposing the container was refused");
 }
 
 class DamagedPlugsAndWires : public ::testing::TestWithParam<Damage> {

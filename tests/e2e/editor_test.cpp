@@ -86,8 +86,8 @@ bool has_line(const std::string& out, const std::string& line) {
 // Every "after open" line of the report says one child, every "after close" line none.
 void expect_children(const std::string& out, int instance, int cycles) {
   const std::string name = "instance " + std::to_string(instance);
-  const std::string child = name + " child 0: " + std::to_string(kWidth) + "x" + std::to_string(kHeight) +
-                            " at 0,0 viewable";
+  const std::string child =
+      name + " child 0: " + std::to_string(kWidth) + "x" + std::to_string(kHeight) + " at 0,0 viewable";
   for (int c = 1; c <= cycles; ++c) {
     const std::string n = std::to_string(c);
     EXPECT_TRUE(has_line(out, name + " open " + n + " answered 1")) << "cycle " << c;
@@ -128,9 +128,14 @@ TEST_F(Editor, OpensOnePaintedChildOfThePanelSizeAndLeavesNoWindowBehind) {
     const ui::canvas tile = default_background();
     ASSERT_GT(tile.width(), 0);
     ASSERT_GT(tile.height(), 0);
-    for (auto [x, y] : {std::pair{0, 0}, {kWidth - 1, 0}, {0, kHeight - 1}, {kWidth - 1, kHeight - 1}, {kWidth / 2, kHeight / 2}})
+    for (auto [x, y] : {std::pair{0, 0},
+                        {kWidth - 1, 0},
+                        {0, kHeight - 1},
+                        {kWidth - 1, kHeight - 1},
+                        {kWidth / 2, kHeight / 2}})
       EXPECT_EQ(image.at(x, y), tile.pixel(x % tile.width(), y % tile.height()) & 0xFFFFFFu) << x << "," << y;
-    for (auto [x, y] : {std::pair{kWidth, 0}, {0, kHeight}, {kWidth, kHeight}, {image.width - 1, image.height - 1}})
+    for (auto [x, y] :
+         {std::pair{kWidth, 0}, {0, kHeight}, {kWidth, kHeight}, {image.width - 1, image.height - 1}})
       EXPECT_EQ(image.at(x, y), kHostBackground) << x << "," << y;
   }
 }

@@ -1,5 +1,6 @@
 // Every built-in module type in one patch, each in a container of its own: the built plug-in
-// loads it, builds every twin and plays, and the modules left unwired neither stop it nor spoil its oscillator's sound.
+// loads it, builds every twin and plays, and the modules left unwired neither stop it nor spoil its oscillator's
+// sound.
 #include <gtest/gtest.h>
 
 #include <algorithm>

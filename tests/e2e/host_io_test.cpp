@@ -75,8 +75,9 @@ class HostIo : public ::testing::Test {
 
 TEST_F(HostIo, PassThroughIsBitExactForEveryBlockSize) {
   for (const std::string blocks : {"1", "37", "95", "96", "97", "250", "4096", "1,37,96,250,4096,3,97,95"}) {
-    Rendered r = render(plugin, folder, {"--blocks", blocks, "--length", std::to_string(kFrames), "--input-wav",
-                                         folder.file("in.wav")});
+    Rendered r =
+        render(plugin, folder,
+               {"--blocks", blocks, "--length", std::to_string(kFrames), "--input-wav", folder.file("in.wav")});
     ASSERT_EQ(r.run.status, 0) << blocks << r.run.out << r.run.err;
     ASSERT_EQ(r.wav.channels.size(), 2u);
     ASSERT_EQ(r.wav.frames(), static_cast<size_t>(kFrames));
@@ -88,15 +89,16 @@ TEST_F(HostIo, PassThroughIsBitExactForEveryBlockSize) {
 TEST_F(HostIo, MidiComesBackAtItsDelta) {
   // Block 64: an event at delta 10 of the first call, one at delta -3 of the second.
   Rendered r = render(plugin, folder,
-                      {"--block", "64", "--length", "256", "--raw-delta", "0:10:903C64", "--raw-delta", "64:-3:C305",
-                       "--raw-delta", "128:0:D040"});
+                      {"--block", "64", "--length", "256", "--raw-delta", "0:10:903C64", "--raw-delta",
+                       "64:-3:C305", "--raw-delta", "128:0:D040"});
   ASSERT_EQ(r.run.status, 0) << r.run.out << r.run.err;
   EXPECT_EQ(r.midi, "10 90 3c 64\n64 c3 05 ff\n128 d0 40 ff\n");
 }
 
 TEST_F(HostIo, AccumulatingProcessAddsIntoTheHostBuffers) {
-  Rendered r = render(plugin, folder, {"--accumulate", "--prefill", "const:0.25", "--block", "100", "--length",
-                                       "1000", "--input", "const:0.5"});
+  Rendered r = render(
+      plugin, folder,
+      {"--accumulate", "--prefill", "const:0.25", "--block", "100", "--length", "1000", "--input", "const:0.5"});
   ASSERT_EQ(r.run.status, 0) << r.run.out << r.run.err;
   for (const auto& channel : r.wav.channels)
     for (float v : channel) ASSERT_EQ(v, 0.75f);

@@ -13,8 +13,8 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -90,8 +90,8 @@ struct run_result {
 // Runs program with args; its standard output and error go to files in folder and are returned.
 // With a timeout, a program still running after that many seconds is killed, so that a test of a
 // hang fails instead of hanging.
-inline run_result run(const std::string& program, const std::vector<std::string>& args,
-                      const temp_folder& folder, int timeout_seconds = 0) {
+inline run_result run(const std::string& program, const std::vector<std::string>& args, const temp_folder& folder,
+                      int timeout_seconds = 0) {
   static std::atomic<int> serial{0};
   const std::string tag = std::to_string(++serial);
   const std::string out_path = folder.file("stdout-" + tag + ".txt");
@@ -105,10 +105,8 @@ inline run_result run(const std::string& program, const std::vector<std::string>
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
-  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
+  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   run_result result;
   pid_t pid = 0;
   const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
@@ -161,13 +159,15 @@ inline std::string install_patch(const temp_folder& folder, const std::string& n
 // embedding is a fatal failure: call under ASSERT_NO_FATAL_FAILURE.
 inline void embed_patch(const temp_folder& folder, const std::vector<uint8_t>& patch, const std::string& name) {
   fixture::write_file(folder.file("patch.rv"), patch);
-  const run_result embed = run(RV_EMBEDDER_PATH, {RV_PLUGIN_PATH, folder.file("patch.rv"), folder.file(name)}, folder);
+  const run_result embed =
+      run(RV_EMBEDDER_PATH, {RV_PLUGIN_PATH, folder.file("patch.rv"), folder.file(name)}, folder);
   ASSERT_EQ(embed.status, 0) << embed.err;
 }
 #endif
 
 #ifdef RV_VSTHOST_PATH
-inline run_result run_host(const std::vector<std::string>& args, const temp_folder& folder, int timeout_seconds = 0) {
+inline run_result run_host(const std::vector<std::string>& args, const temp_folder& folder,
+                           int timeout_seconds = 0) {
   return run(RV_VSTHOST_PATH, args, folder, timeout_seconds);
 }
 #endif
@@ -224,8 +224,7 @@ struct float_wav {
 inline bool read_float_wav(const std::string& path, float_wav& wav, std::string& why) {
   const std::string bytes = read_file(path);
   auto u16 = [&](size_t at) {
-    return static_cast<uint16_t>(static_cast<uint8_t>(bytes[at]) |
-                                 static_cast<uint8_t>(bytes[at + 1]) << 8);
+    return static_cast<uint16_t>(static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8);
   };
   auto u32 = [&](size_t at) { return static_cast<uint32_t>(u16(at) | u16(at + 2) << 16); };
   if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0) {
@@ -299,8 +298,14 @@ inline void write_float_wav(const std::string& path, const std::vector<std::vect
   const uint32_t frames = count ? static_cast<uint32_t>(channels[0].size()) : 0;
   const uint32_t data = frames * count * 4;
   std::string bytes;
-  auto u16 = [&](uint32_t v) { bytes += static_cast<char>(v & 0xFF); bytes += static_cast<char>(v >> 8 & 0xFF); };
-  auto u32 = [&](uint32_t v) { u16(v & 0xFFFF); u16(v >> 16); };
+  auto u16 = [&](uint32_t v) {
+    bytes += static_cast<char>(v & 0xFF);
+    bytes += static_cast<char>(v >> 8 & 0xFF);
+  };
+  auto u32 = [&](uint32_t v) {
+    u16(v & 0xFFFF);
+    u16(v >> 16);
+  };
   bytes += "RIFF";
   u32(36 + data);
   bytes += "WAVEfmt ";

@@ -240,14 +240,12 @@ TEST(VstHost, HostVersionZeroGivesNoEffect) {
   REQUIRE_PLUGIN(kars, "Kars-vst.so");
   temp_folder folder;
   const std::string callbacks = folder.file("callbacks.txt");
-  const auto result =
-      run_host({"--plugin", kars, "--host-version", "0", "--callbacks", callbacks}, folder);
+  const auto result = run_host({"--plugin", kars, "--host-version", "0", "--callbacks", callbacks}, folder);
   EXPECT_EQ(result.status, 2) << result.err;
   EXPECT_THAT(result.out, HasSubstr("no effect"));
   // The plug-in's one question is still reported, on the console and in the file.
   EXPECT_THAT(result.out, HasSubstr("1 audioMasterVersion index=0 value=0 opt=0 -> 0"));
-  EXPECT_THAT(host_runner::read_file(callbacks),
-              HasSubstr("1 audioMasterVersion index=0 value=0 opt=0 -> 0"));
+  EXPECT_THAT(host_runner::read_file(callbacks), HasSubstr("1 audioMasterVersion index=0 value=0 opt=0 -> 0"));
 }
 
 TEST(VstHost, RavelcordWithoutPatchGivesNoEffect) {
@@ -262,9 +260,8 @@ TEST(VstHost, RavelcordWithoutPatchGivesNoEffect) {
 TEST(VstHost, KarsPrintsASaneEffectRecord) {
   REQUIRE_PLUGIN(kars, "Kars-vst.so");
   temp_folder folder;
-  const auto result = run_host(
-      {"--plugin", kars, "--print", "--length", "0", "--rate", "48000", "--blocks", "32,96"},
-      folder);
+  const auto result =
+      run_host({"--plugin", kars, "--print", "--length", "0", "--rate", "48000", "--blocks", "32,96"}, folder);
   ASSERT_EQ(result.status, 0) << result.err;
   for (const char* line : {
            "magic          0x56737450 (VstP, ok)",
@@ -290,10 +287,9 @@ TEST(VstHost, KarsNoteRendersAudio) {
   temp_folder folder;
   const std::string wav_path = folder.file("kars.wav");
   const std::string midi_path = folder.file("kars.txt");
-  const auto result =
-      run_host({"--plugin", kars, "--print", "--length", "44100", "--midi", "0:903C64", "--midi",
-                "30000:803C00", "--wav", wav_path, "--midi-out", midi_path},
-               folder);
+  const auto result = run_host({"--plugin", kars, "--print", "--length", "44100", "--midi", "0:903C64", "--midi",
+                                "30000:803C00", "--wav", wav_path, "--midi-out", midi_path},
+                               folder);
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_THAT(result.out, HasSubstr("channel 0: peak 0."));
   const float_wav wav = read_back(wav_path);
@@ -342,9 +338,9 @@ TEST(VstHost, RawDeltaIsSentUnscheduled) {
   temp_folder folder;
   const std::string wav_path = folder.file("raw.wav");
   // Given with the block that starts at 1024, five frames into it, whatever sample it names.
-  const auto result = run_host({"--plugin", kars, "--length", "2048", "--block", "512",
-                                "--raw-delta", "1100:5:903C64", "--wav", wav_path},
-                               folder);
+  const auto result = run_host(
+      {"--plugin", kars, "--length", "2048", "--block", "512", "--raw-delta", "1100:5:903C64", "--wav", wav_path},
+      folder);
   ASSERT_EQ(result.status, 0) << result.err;
   const float_wav wav = read_back(wav_path);
   ASSERT_EQ(wav.channels.size(), 1u);

@@ -18,7 +18,6 @@
 
 namespace {
 
-
 struct MidiLine {
   int64_t sample;
   uint32_t bytes;  // status | data1 << 8 | data2 << 16
@@ -34,7 +33,8 @@ std::vector<MidiLine> read_midi_lines(const std::string& text) {
     MidiLine m{0, 0};
     words >> m.sample;
     std::string hex;
-    for (int shift = 0; words >> hex; shift += 8) m.bytes |= static_cast<uint32_t>(std::stoul(hex, nullptr, 16)) << shift;
+    for (int shift = 0; words >> hex; shift += 8)
+      m.bytes |= static_cast<uint32_t>(std::stoul(hex, nullptr, 16)) << shift;
     lines.push_back(m);
   }
   return lines;
@@ -78,15 +78,17 @@ TEST_F(MidiFileModules, APlayerPlaysItsEmbeddedFileAtTheSamplesOfItsTicks) {
       local.embed(song);
       std::filesystem::remove(song);
       const std::string plugin = host_runner::install_patch(folder, "Player.so", local);
-      result = host_runner::run_host({"--plugin", plugin, "--midi-out", folder.file("midi.txt"), "--length", "10000",
-                                      "--blocks", blocks},
-                                     folder);
+      result = host_runner::run_host(
+          {"--plugin", plugin, "--midi-out", folder.file("midi.txt"), "--length", "10000", "--blocks", blocks},
+          folder);
       ASSERT_EQ(result.status, 0) << result.err;
       std::vector<MidiLine> notes;
       for (const MidiLine& m : read_midi_lines(host_runner::read_file(folder.file("midi.txt"))))
-        if ((m.bytes & 0xFF) < 0xF0) notes.push_back({m.sample, (m.bytes & 0xE0) == 0xC0 ? m.bytes & 0xFFFF : m.bytes});
+        if ((m.bytes & 0xFF) < 0xF0)
+          notes.push_back({m.sample, (m.bytes & 0xE0) == 0xC0 ? m.bytes & 0xFFFF : m.bytes});
       const auto at = [&](int ticks) { return static_cast<int64_t>(ticks * tempo.samples_per_tick); };
-      EXPECT_EQ(notes, (std::vector<MidiLine>{{0, 0x643C90}, {at(7), 0x3C80}, {at(20), 0x5A4091}, {at(20), 0x09C2}}));
+      EXPECT_EQ(notes,
+                (std::vector<MidiLine>{{0, 0x643C90}, {at(7), 0x3C80}, {at(20), 0x5A4091}, {at(20), 0x09C2}}));
       std::filesystem::remove(plugin);
       std::filesystem::remove(folder.file("Player.dat"));
     }
@@ -135,11 +137,11 @@ TEST_F(MidiFileModules, ARecorderWritesWhatTheHostSentIntoTheFileTypesFolder) {
   run({"--length", "50000", "--midi", "44100:933C64", "--midi", "44541:833C00", "--midi", "45000:F8"});
   const std::string bytes = host_runner::read_file(folder.file("Midi/ravelco.mid"));
   const std::vector<uint8_t> file(bytes.begin(), bytes.end());
-  const std::vector<uint8_t> expected = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0xE7, 0x28,
-                                         'M', 'T', 'r', 'k', 0, 0, 0, 13,
-                                         0x87, 0x68, 0x93, 0x3C, 0x64,  // 1000 ms
-                                         0x0A, 0x83, 0x3C, 0x00,        // 10 ms later
-                                         0x00, 0xFF, 0x2F, 0x00};
+  const std::vector<uint8_t> expected = {
+      'M',  'T',  'h',  'd',  0, 0, 0, 6,  0,    0,    0,    1,    0xE7, 0x28,
+      'M',  'T',  'r',  'k',  0, 0, 0, 13, 0x87, 0x68, 0x93, 0x3C, 0x64,  // 1000 ms
+      0x0A, 0x83, 0x3C, 0x00,                                             // 10 ms later
+      0x00, 0xFF, 0x2F, 0x00};
   EXPECT_EQ(file, expected);
 }
 

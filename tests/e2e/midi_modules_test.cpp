@@ -35,7 +35,8 @@ class MidiModules : public ::testing::Test {
   std::vector<midi_event> play(const std::string& name, const std::vector<std::string>& midi, int length = 20000) {
     const std::string plugin = host_runner::install_patch(folder, name + ".so", patch);
     const std::string out = folder.file(name + "-midi.txt");
-    std::vector<std::string> args = {"--plugin", plugin, "--length", std::to_string(length), "--block", "128", "--midi-out", out};
+    std::vector<std::string> args = {"--plugin", plugin, "--length",   std::to_string(length),
+                                     "--block",  "128",  "--midi-out", out};
     for (const std::string& m : midi) args.insert(args.end(), {"--midi", m});
     const host_runner::run_result r = host_runner::run_host(args, folder);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
@@ -63,8 +64,9 @@ TEST_F(MidiModules, TheFilterSendsBackOnlyItsChannelsNotesAndVelocities) {
   wire_host_midi(filter, "MIDI In", filter, "MIDI Out");
   const auto sent = play("Filter", {"100:903C64", "200:913C64", "300:923B64", "400:92486E", "500:913C05", "600:F8",
                                     "700:B10740", "800:813C00", "900:933C64"});
-  EXPECT_EQ(sent, (std::vector<midi_event>{{200, "91 3c 64"}, {400, "92 48 6e"}, {600, "f8 00 00"}, {700, "b1 07 40"},
-                                            {800, "81 3c 00"}}));
+  EXPECT_EQ(sent,
+            (std::vector<midi_event>{
+                {200, "91 3c 64"}, {400, "92 48 6e"}, {600, "f8 00 00"}, {700, "b1 07 40"}, {800, "81 3c 00"}}));
 }
 
 TEST_F(MidiModules, ControllersDriveTriggerToMidi) {
@@ -101,8 +103,8 @@ TEST_F(MidiModules, TheDrumTriggerPulsesTriggerToMidiForTwentyMilliseconds) {
   // A kick held for 1 ms, a snare held for 5000 samples, and a note of another channel. A release
   // comes three samples after its note-off at the soonest, as the rise after its note-on.
   const auto sent = play("Drums", {"1000:992464", "1044:892400", "3000:992664", "4000:90247F", "8000:892600"});
-  EXPECT_EQ(sent, (std::vector<midi_event>{{1003, "90 45 3f"}, {1000 + 882, "80 45 40"}, {3003, "90 45 3f"},
-                                            {8003, "80 45 40"}}));
+  EXPECT_EQ(sent, (std::vector<midi_event>{
+                      {1003, "90 45 3f"}, {1000 + 882, "80 45 40"}, {3003, "90 45 3f"}, {8003, "80 45 40"}}));
 }
 
 TEST_F(MidiModules, LiveMidiInStaysSilentAndLiveMidiOutDiscards) {

@@ -65,7 +65,8 @@ class PanelRender : public ::testing::Test {
   // A container of the main panel shown in a sub-panel at r.
   CPortal* AddSubPanel(CContainer* shown, doc_rect r, int32_t scroll_mode) {
     auto* portal = Add<CPortal>("Sub Panel");
-    for (int index = 1; index < 8 && portal->GetShownName() != shown->GetTitle(); ++index) portal->SetSubPanelIndex(index);
+    for (int index = 1; index < 8 && portal->GetShownName() != shown->GetTitle(); ++index)
+      portal->SetSubPanelIndex(index);
     EXPECT_EQ(portal->GetShownName(), shown->GetTitle());
     portal->SetScrollBarMode(scroll_mode);
     portal->SetRect(kViewPanel, r);
@@ -118,7 +119,8 @@ class PanelRender : public ::testing::Test {
 TEST_F(PanelRender, TheSkinsBackgroundIsTiledOverTheWholePanel) {
   // An odd-sized tile of distinct colours, so that a slip of one pixel shows.
   std::vector<ui::colour> tile;
-  for (int i = 0; i < 15; ++i) tile.push_back(ui::rgb(static_cast<uint8_t>(16 * i), static_cast<uint8_t>(255 - 8 * i), 77));
+  for (int i = 0; i < 15; ++i)
+    tile.push_back(ui::rgb(static_cast<uint8_t>(16 * i), static_cast<uint8_t>(255 - 8 * i), 77));
   UseBackground(5, 3, tile);
   patch.header.panel_width = 203;
   patch.header.panel_height = 101;
@@ -147,7 +149,8 @@ TEST_F(PanelRender, AGroupBoxDrawsItsFrameAndTitleAtItsRectangleOnly) {
   // A frame line runs down each side and along the bottom, inside the rectangle's edges.
   const auto has_line = [&](ui::rect band, bool vertical) {
     for (int i = vertical ? band.left : band.top; i < (vertical ? band.right : band.bottom); ++i) {
-      const ui::rect line = vertical ? ui::rect{i, band.top, i + 1, band.bottom} : ui::rect{band.left, i, band.right, i + 1};
+      const ui::rect line =
+          vertical ? ui::rect{i, band.top, i + 1, band.bottom} : ui::rect{band.left, i, band.right, i + 1};
       if (NotBackground(picture, line) == (vertical ? line.height() : line.width())) return true;
     }
     return false;
@@ -226,8 +229,12 @@ TEST_F(PanelRender, ASubPanelLargerThanItsFrameScrolls) {
   const ui::canvas before = Render();
   // Bars along the frame's inner right and bottom edges (the frame's content starts 4 in).
   const int right = 240 - 4, bottom = 190 - 4;
-  EXPECT_GT(Count(before, {right - ScrollDecorator::kBarSize, 44, right, bottom - ScrollDecorator::kBarSize}, is_track), 0);
-  EXPECT_GT(Count(before, {44, bottom - ScrollDecorator::kBarSize, right - ScrollDecorator::kBarSize, bottom}, is_track), 0);
+  EXPECT_GT(
+      Count(before, {right - ScrollDecorator::kBarSize, 44, right, bottom - ScrollDecorator::kBarSize}, is_track),
+      0);
+  EXPECT_GT(
+      Count(before, {44, bottom - ScrollDecorator::kBarSize, right - ScrollDecorator::kBarSize, bottom}, is_track),
+      0);
   EXPECT_EQ(before.pixel(44 + 20 + 40, 44 + 20 + 20), kFace);
 
   // A page down on the vertical bar, just above its lower arrow, and a page right on the other.
@@ -250,8 +257,8 @@ TEST_F(PanelRender, TheAboutTextShowsOnADoubleClickAndFromTheContextMenu) {
   EXPECT_THAT(last.out, HasSubstr(about));
   // The menu's first item, "About...", chosen with the keys; the menu is drawn over the panel.
   const ui::canvas plain = Render();
-  const ui::canvas menu = Render({"--right-click", "10,10", "--shot", folder.file("menu.png"), "--key", "0xff54",
-                                  "--key", "0xff0d"});
+  const ui::canvas menu =
+      Render({"--right-click", "10,10", "--shot", folder.file("menu.png"), "--key", "0xff54", "--key", "0xff0d"});
   EXPECT_THAT(last.out, HasSubstr(about));
   ui::canvas shot;
   std::string error;

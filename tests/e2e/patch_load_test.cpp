@@ -8,8 +8,8 @@
 #include "tests/e2e/host_runner.h"
 #include "tests/support/patch_writer.h"
 
-using ::testing::HasSubstr;
 using fixture::TextForm;
+using ::testing::HasSubstr;
 
 namespace {
 
@@ -77,16 +77,17 @@ TEST(PatchLoad, DamagedPatchesGiveNoEffect) {
   const std::string plugin = install_plugin(folder, "Organ.so");
   // A spread of prefixes: inside the header, the class names, the records and the last byte.
   for (size_t n : {size_t{0}, size_t{3}, size_t{40}, bytes.size() / 3, bytes.size() / 2, bytes.size() - 1}) {
-    fixture::write_file(folder.file("Organ.dat"), std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(n)));
+    fixture::write_file(folder.file("Organ.dat"),
+                        std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(n)));
     const auto result = print_effect(plugin, folder);
     EXPECT_EQ(result.status, 2) << n << result.out << result.err;
     EXPECT_EQ(result.signal, 0) << n;
   }
   const auto narrow = patch.bytes(TextForm::narrow);
-  for (const auto& damaged : {fixture::replace_first(narrow, fixture::class_tag(1, "CUG"), fixture::class_tag(1, "CXG")),
-                              fixture::replace_first(narrow, fixture::class_tag(1, "CUG"), fixture::class_tag(2, "CUG")),
-                              fixture::replace_first(narrow, fixture::class_tag(2, "CPlug2"),
-                                                     fixture::class_tag(93, "CContainer"))}) {
+  for (const auto& damaged :
+       {fixture::replace_first(narrow, fixture::class_tag(1, "CUG"), fixture::class_tag(1, "CXG")),
+        fixture::replace_first(narrow, fixture::class_tag(1, "CUG"), fixture::class_tag(2, "CUG")),
+        fixture::replace_first(narrow, fixture::class_tag(2, "CPlug2"), fixture::class_tag(93, "CContainer"))}) {
     ASSERT_NE(damaged, narrow);
     fixture::write_file(folder.file("Organ.dat"), damaged);
     const auto result = print_effect(plugin, folder);

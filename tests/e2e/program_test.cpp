@@ -107,13 +107,14 @@ std::vector<std::string> automation_lines(const std::string& callbacks) {
 TEST(HostPrograms, SlidersAreParametersInNameOrderWithTheHeadersProgramCount) {
   temp_folder folder;
   const auto result = host(programs_plugin(folder), folder, {"--print"});
-  for (const char* line : {"programs (8)", "parameters (3)", "  0 \"Attack\" = \"0.500\"", "  1 \"Cutoff\" = \"5.00\"",
-                           "  2 \"Range\" = \"250.0\""})
+  for (const char* line : {"programs (8)", "parameters (3)", "  0 \"Attack\" = \"0.500\"",
+                           "  1 \"Cutoff\" = \"5.00\"", "  2 \"Range\" = \"250.0\""})
     EXPECT_THAT(result.out, HasSubstr(line));
 }
 
 TEST(HostPrograms, TheHostIsOfferedAtLeastOneProgramAndAtMostTheMemorysProgramCount) {
-  for (const auto& [header, offered] : {std::pair{0, 1}, std::pair{-5, 1}, std::pair{128, 128}, std::pair{500, 128}}) {
+  for (const auto& [header, offered] :
+       {std::pair{0, 1}, std::pair{-5, 1}, std::pair{128, 128}, std::pair{500, 128}}) {
     temp_folder folder;
     const auto result = host(programs_plugin(folder, header), folder, {"--print", "--program", "stopped:127"});
     EXPECT_THAT(result.out, HasSubstr("numPrograms    " + std::to_string(offered) + "\n")) << header;
@@ -125,7 +126,8 @@ TEST(HostPrograms, SetProgramGivesEachProgramsStoredValues) {
   const std::string plugin = programs_plugin(folder);
   // Before the engine starts, and while it runs.
   for (const auto& [when, p] : {std::pair{"stopped", 3}, std::pair{"stopped", 7}, std::pair{"1000", 5}}) {
-    const auto result = host(plugin, folder, {"--program", std::string(when) + ":" + std::to_string(p), "--print-end"});
+    const auto result =
+        host(plugin, folder, {"--program", std::string(when) + ":" + std::to_string(p), "--print-end"});
     EXPECT_EQ(current_program(result.out), p);
     const auto params = parameter_lines(result.out);
     ASSERT_EQ(params.size(), 3u) << result.out;
@@ -154,7 +156,8 @@ TEST(HostPrograms, CopyProgramNamesTheCopy) {
 TEST(HostPrograms, MidiProgramChangeSelectsTheProgramAndTheHostHearsEachChange) {
   temp_folder folder;
   const std::string callbacks = folder.file("callbacks.txt");
-  const auto result = host(programs_plugin(folder), folder, {"--midi", "1000:C005", "--callbacks", callbacks, "--print-end"});
+  const auto result =
+      host(programs_plugin(folder), folder, {"--midi", "1000:C005", "--callbacks", callbacks, "--print-end"});
   EXPECT_EQ(current_program(result.out), 5);
   const auto params = parameter_lines(result.out);
   ASSERT_EQ(params.size(), 3u);
@@ -189,10 +192,11 @@ TEST(HostChunks, ProgramChunkRoundTrips) {
   temp_folder folder;
   const std::string plugin = programs_plugin(folder);
   const std::string first = folder.file("first.chunk"), second = folder.file("second.chunk");
-  host(plugin, folder, {"--program", "stopped:4", "--param", "stopped:1:0.25", "--program-chunk", "--save-chunk", first});
-  const auto result = host(plugin, folder,
-                           {"--program", "stopped:4", "--program-chunk", "--load-chunk", first, "--print-end",
-                            "--save-chunk", second});
+  host(plugin, folder,
+       {"--program", "stopped:4", "--param", "stopped:1:0.25", "--program-chunk", "--save-chunk", first});
+  const auto result = host(
+      plugin, folder,
+      {"--program", "stopped:4", "--program-chunk", "--load-chunk", first, "--print-end", "--save-chunk", second});
   const auto params = parameter_lines(result.out);
   ASSERT_EQ(params.size(), 3u);
   EXPECT_NEAR(params[1].value, 0.25, 1e-6);
@@ -212,8 +216,8 @@ TEST(HostChunks, DamagedChunksChangeNothing) {
     std::memcpy(changed.data() + offset, &count, 4);
     return changed;
   };
-  for (const std::string& damaged : {bytes.substr(0, bytes.size() - 5), bytes.substr(0, 8), with_count(4, 1000),
-                                     with_count(20, 129)}) {
+  for (const std::string& damaged :
+       {bytes.substr(0, bytes.size() - 5), bytes.substr(0, 8), with_count(4, 1000), with_count(20, 129)}) {
     const std::string path = folder.file("damaged.chunk");
     fixture::write_file(path, std::vector<uint8_t>(damaged.begin(), damaged.end()));
     const auto result = host(plugin, folder, {"--load-chunk", path, "--print-end"});
@@ -229,7 +233,8 @@ TEST(HostParameters, SetParameterChangesTheLevelFromTheNextBlock) {
   temp_folder folder;
   const std::string plugin = level_plugin(folder);
   const std::string wav = folder.file("level.wav"), callbacks = folder.file("callbacks.txt");
-  host(plugin, folder, {"--length", "16384", "--block", "512", "--param", "4096:0:0.5", "--wav", wav, "--callbacks", callbacks});
+  host(plugin, folder,
+       {"--length", "16384", "--block", "512", "--param", "4096:0:0.5", "--wav", wav, "--callbacks", callbacks});
   host_runner::float_wav out;
   std::string why;
   ASSERT_TRUE(host_runner::read_float_wav(wav, out, why)) << why;
@@ -275,13 +280,14 @@ TEST(HostParameters, OutOfRangeHostValuesAreHeldToTheRangeAndNanIsIgnored) {
     const char* value;
     double level;  // of the full level, at the end
     double reported;
-  } cases[] = {{"2.0", 1.0, 1.0}, {"1e30", 1.0, 1.0}, {"inf", 1.0, 1.0}, {"-inf", 0.0, 0.0}, {"-3", 0.0, 0.0},
-               {"nan", 0.5, 0.5}};
+  } cases[] = {{"2.0", 1.0, 1.0},  {"1e30", 1.0, 1.0}, {"inf", 1.0, 1.0},
+               {"-inf", 0.0, 0.0}, {"-3", 0.0, 0.0},   {"nan", 0.5, 0.5}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
     const std::string wav = folder.file("level.wav");
-    const auto result = host(plugin, folder, {"--length", "24576", "--block", "512", "--param", "2048:0:0.5",
-                                              "--param", std::string("8192:0:") + c.value, "--wav", wav, "--print-end"});
+    const auto result = host(plugin, folder,
+                             {"--length", "24576", "--block", "512", "--param", "2048:0:0.5", "--param",
+                              std::string("8192:0:") + c.value, "--wav", wav, "--print-end"});
     host_runner::float_wav out;
     std::string why;
     ASSERT_TRUE(host_runner::read_float_wav(wav, out, why)) << why;

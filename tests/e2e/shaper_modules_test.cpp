@@ -18,7 +18,8 @@ namespace {
 // Feeds a new spare plug of a "Fixed Values" module at volts into the input.
 void feed(CUG* values, const std::string& volts, CUG* to, const std::string& input) {
   CPlug2* spare = values->GetPlugs().back().get();
-  if (!spare->Connect(fixture::plug_or_throw(to, input))) throw std::runtime_error("wiring a fixed value was refused");
+  if (!spare->Connect(fixture::plug_or_throw(to, input)))
+    throw std::runtime_error("wiring a fixed value was refused");
   spare->SetValueText(volts);
 }
 
@@ -47,8 +48,10 @@ TEST(ShaperModulesPatch, ShapesRunsTheCommandAndReportsTheObsoleteModule) {
     ASSERT_NO_FATAL_FAILURE(host_runner::embed_patch(folder, patch.bytes(), "Shapers.so"));
   }
   host_runner::played played;
-  ASSERT_NO_FATAL_FAILURE(host_runner::play_to_wav(folder.file("Shapers.so"), {"--length", "4410"}, folder, played));
-  EXPECT_THAT(played.run.err, ::testing::HasSubstr(" :  This patch contains an obsolete module, it will be disabled"));
+  ASSERT_NO_FATAL_FAILURE(
+      host_runner::play_to_wav(folder.file("Shapers.so"), {"--length", "4410"}, folder, played));
+  EXPECT_THAT(played.run.err,
+              ::testing::HasSubstr(" :  This patch contains an obsolete module, it will be disabled"));
   const host_runner::float_wav& out = played.wav;
   ASSERT_EQ(out.channels.size(), 2u);
   EXPECT_NEAR(out.channels[0].back(), 0.2f, 0.003f);  // 4 V halved

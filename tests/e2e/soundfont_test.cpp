@@ -63,8 +63,8 @@ class SoundfontPatch : public ::testing::Test {
 
   host_runner::float_wav play() {
     host_runner::played played;
-    host_runner::play_to_wav(plugin, {"--length", "20000", "--midi", "100:904564", "--midi", "10000:804500"}, folder,
-                             played);
+    host_runner::play_to_wav(plugin, {"--length", "20000", "--midi", "100:904564", "--midi", "10000:804500"},
+                             folder, played);
     return played.wav;
   }
 

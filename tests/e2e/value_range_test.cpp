@@ -48,7 +48,8 @@ struct played {
 
 played play(const std::string& plugin, const temp_folder& folder, std::vector<std::string> args) {
   const std::string wav = folder.file("out.wav");
-  args.insert(args.begin(), {"--plugin", plugin, "--length", "4096", "--block", "256", "--wav", wav, "--print-end"});
+  args.insert(args.begin(),
+              {"--plugin", plugin, "--length", "4096", "--block", "256", "--wav", wav, "--print-end"});
   const auto result = host_runner::run_host(args, folder);
   EXPECT_EQ(result.status, 0) << result.out << result.err;
   played out;
@@ -118,7 +119,7 @@ TEST(HostValueRanges, AHugeSustainInAPatchPlaysFiniteSound) {
     const played out = play(plugin, folder, {});
     ASSERT_EQ(out.samples.size(), 4096u);
     EXPECT_TRUE(all_finite(out.samples));
-    EXPECT_GT(peak(out.samples), 0.1f);  // the gate is high from the start: the envelope plays
+    EXPECT_GT(peak(out.samples), 0.1f);   // the gate is high from the start: the envelope plays
     EXPECT_LE(peak(out.samples), 10.0f);  // 100 V, the widest the sustain's row allows
   }
 }

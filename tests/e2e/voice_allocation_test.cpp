@@ -54,7 +54,8 @@ double level_at(const std::vector<float>& s, double hz, size_t from, size_t to) 
 std::vector<float> play(const std::string& plugin, const host_runner::temp_folder& folder,
                         const std::vector<std::string>& midi, int32_t length = 30000) {
   const std::string wav = folder.file("voices.wav");
-  std::vector<std::string> args = {"--plugin", plugin, "--length", std::to_string(length), "--block", "256", "--wav", wav};
+  std::vector<std::string> args = {"--plugin", plugin, "--length", std::to_string(length),
+                                   "--block",  "256",  "--wav",    wav};
   for (const auto& m : midi) args.insert(args.end(), {"--midi", m});
   const auto result = host_runner::run_host(args, folder);
   EXPECT_EQ(result.status, 0) << result.out << result.err;
@@ -76,7 +77,8 @@ TEST(VoiceAllocation, AThirdHeldNoteStealsTheOldestOfTwoVoices) {
 
 TEST(VoiceAllocation, ANewNoteTakesTheReleasedVoiceBeforeAHeldOne) {
   host_runner::temp_folder folder;
-  const auto out = play(two_voice_plugin(folder), folder, {"0:903C64", "1000:803C00", "2000:903E64", "4000:904064"});
+  const auto out =
+      play(two_voice_plugin(folder), folder, {"0:903C64", "1000:803C00", "2000:903E64", "4000:904064"});
   EXPECT_LT(level_at(out, note_hz(60), 8000, 30000), 0.01);
   EXPECT_GT(level_at(out, note_hz(62), 8000, 30000), 0.1);
   EXPECT_GT(level_at(out, note_hz(64), 8000, 30000), 0.1);

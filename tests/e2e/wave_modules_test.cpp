@@ -29,8 +29,8 @@ class WaveModules : public ::testing::Test {
     const std::string in = folder.file("in.wav");
     host_runner::write_float_wav(in, input);
     host_runner::played played;
-    host_runner::play_to_wav(plugin, {"--input-wav", in, "--length", std::to_string(length), "--block", "300"}, folder,
-                             played);
+    host_runner::play_to_wav(plugin, {"--input-wav", in, "--length", std::to_string(length), "--block", "300"},
+                             folder, played);
     return played.wav;
   }
 
@@ -121,9 +121,9 @@ TEST_F(WaveModules, TheWritersFileHoldsWhatItRecorded) {
 // played an octave up while the Gate stays high: twice as fast, and never past the loop.
 TEST_F(WaveModules, ThePlayerLoopsAnEmbeddedFileAnOctaveUp) {
   using namespace riff_writer;
-  const bytes file = wave_file(fmt_chunk(1, 1, 44100, 16),
-                               pcm16(2000, 1, [](size_t i, int) { return static_cast<int16_t>(i * 8); }),
-                               smpl_chunk(500, 1500));
+  const bytes file =
+      wave_file(fmt_chunk(1, 1, 44100, 16),
+                pcm16(2000, 1, [](size_t i, int) { return static_cast<int16_t>(i * 8); }), smpl_chunk(500, 1500));
   const std::string path = folder.file("loop.wav");
   fixture::write_file(path, file);
 

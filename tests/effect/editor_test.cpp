@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "core/panel_box2.h"
+#include "gui/panel_view_window.h"
+#include "gui/visual_ob.h"
 #include "platform/os/message_service.h"
 #include "tests/effect/effect_loader.h"
 #include "tests/support/patch_writer.h"
-#include "gui/panel_view_window.h"
-#include "gui/visual_ob.h"
 #include "vst/rv_panel.h"
 #include "vst/rv_vst.h"
 
@@ -44,10 +44,13 @@ class EditorInProcess : public ::testing::Test {
     patch.header.panel_width = size.width;
     patch.header.panel_height = size.height;
     // An older header goes with the tree of its own version.
-    effect = effect_loader::create_with_patch(size.version < 93 ? fixture::legacy_patch(patch.header) : patch.bytes(), host);
+    effect = effect_loader::create_with_patch(
+        size.version < 93 ? fixture::legacy_patch(patch.header) : patch.bytes(), host);
     ASSERT_NE(effect, nullptr);
   }
-  intptr_t dispatch(int32_t opcode, void* ptr = nullptr) { return effect->dispatcher(effect, opcode, 0, 0, ptr, 0.0f); }
+  intptr_t dispatch(int32_t opcode, void* ptr = nullptr) {
+    return effect->dispatcher(effect, opcode, 0, 0, ptr, 0.0f);
+  }
 
   AEffect* effect = nullptr;
 };

@@ -8,11 +8,11 @@
 #include <memory>
 #include <vector>
 
+#include "platform/os/message_service.h"
 #include "tests/effect/effect_loader.h"
 #include "tests/support/counting_allocator.h"
 #include "tests/support/effect_driver.h"
 #include "tests/support/patch_writer.h"
-#include "platform/os/message_service.h"
 #include "vst/rv_vst.h"
 
 namespace {
@@ -182,7 +182,8 @@ TEST_F(Processing, ChunksRoundTripAndDamagedOnesChangeNothing) {
     effect->dispatcher(effect, effSetChunk, static_cast<int32_t>(preset), size, copy.data(), 0.0f);
     for (size_t cut : {size_t{1}, bytes.size() / 2, bytes.size() - 1}) {
       std::vector<uint8_t> part(bytes.begin(), bytes.begin() + static_cast<long>(cut));
-      effect->dispatcher(effect, effSetChunk, static_cast<int32_t>(preset), static_cast<intptr_t>(cut), part.data(), 0.0f);
+      effect->dispatcher(effect, effSetChunk, static_cast<int32_t>(preset), static_cast<intptr_t>(cut),
+                         part.data(), 0.0f);
     }
     effect->dispatcher(effect, effSetChunk, 0, 0, nullptr, 0.0f);
     data = nullptr;

@@ -42,8 +42,10 @@ struct timed_note {
 };
 std::vector<timed_note> score() {
   std::vector<timed_note> notes;
-  for (int i = 0; i < kVoices; ++i) notes.push_back({i * 97 + (i % 3), 0x90, static_cast<uint8_t>(36 + 3 * i), 100});
-  for (int i = 0; i < kVoices; i += 3) notes.push_back({5000 + i * 131, 0x80, static_cast<uint8_t>(36 + 3 * i), 0});
+  for (int i = 0; i < kVoices; ++i)
+    notes.push_back({i * 97 + (i % 3), 0x90, static_cast<uint8_t>(36 + 3 * i), 100});
+  for (int i = 0; i < kVoices; i += 3)
+    notes.push_back({5000 + i * 131, 0x80, static_cast<uint8_t>(36 + 3 * i), 0});
   notes.push_back({9000, 0x90, 40, 90});
   return notes;
 }
@@ -123,7 +125,8 @@ TEST(SynthRender, TheOutputIsTheSameBitForBitHoweverTheHostCutsItsBlocks) {
   for (float v : reference) peak = std::max(peak, v < 0 ? -v : v);
   ASSERT_GT(peak, 0.01f);  // the voices sound
 
-  const std::vector<std::vector<int>> splits = {{1}, {7}, {100}, {4096}, {3, 250, 1, 96, 95, 97, 4000, 13, 512, 2}};
+  const std::vector<std::vector<int>> splits = {
+      {1}, {7}, {100}, {4096}, {3, 250, 1, 96, 95, 97, 4000, 13, 512, 2}};
   for (const auto& sizes : splits) {
     SCOPED_TRACE(testing::Message() << "first block " << sizes[0] << " of " << sizes.size());
     expect_same_bits(render_in_blocks(sizes), reference);

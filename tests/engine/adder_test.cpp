@@ -55,8 +55,7 @@ TEST_F(FloatAdderFixture, OneInputStreamingMakesTheOutputStreamWithTheOthersAsCo
   master.Process(96);
   EXPECT_FALSE(adder->sleeping);
   EXPECT_EQ(SignalStatesSeen(ST_RUN), 1);
-  EXPECT_EQ(adder->get_process_routine(),
-            static_cast<ug_base::process_routine>(&ug_adder::process_sum_constant));
+  EXPECT_EQ(adder->get_process_routine(), static_cast<ug_base::process_routine>(&ug_adder::process_sum_constant));
   for (int i = 0; i < 96; ++i) ASSERT_FLOAT_EQ(rec->signal_buffer()[i], 0.9f) << i;
 
   // Back to static: the new level is held as a constant and the output stops streaming.

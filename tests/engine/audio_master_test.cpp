@@ -11,9 +11,9 @@
 #include "core/application.h"
 #include "engine/io_manager.h"
 #include "engine/ug_container.h"
+#include "platform/os/clock.h"
 #include "platform/os/message_service.h"
 #include "tests/engine/test_modules.h"
-#include "platform/os/clock.h"
 
 namespace {
 

@@ -47,14 +47,20 @@ TEST_F(QueueFixture, OrderHoldsAcrossTheSampleClockWrap) {
 }
 
 TEST(SampleTime, ComparisonsAreWrapSafe) {
-  struct Case { uint32_t a, b; bool before; };
+  struct Case {
+    uint32_t a, b;
+    bool before;
+  };
   const Case cases[] = {
-      {1, 2, true},           {2, 1, false},           {5, 5, false},
-      {0xFFFFFFFFu, 0, true}, {0, 0xFFFFFFFFu, false}, {0xFFFFFF00u, 0x100u, true},
+      {1, 2, true},
+      {2, 1, false},
+      {5, 5, false},
+      {0xFFFFFFFFu, 0, true},
+      {0, 0xFFFFFFFFu, false},
+      {0xFFFFFF00u, 0x100u, true},
       {0x7FFFFFFFu, 0x80000000u, true},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(sample_time_before(c.a, c.b), c.before) << c.a << " vs " << c.b;
+  for (const Case& c : cases) EXPECT_EQ(sample_time_before(c.a, c.b), c.before) << c.a << " vs " << c.b;
 }
 
 struct CallCounter : EventProcessor {

@@ -276,8 +276,7 @@ TEST_F(GraphFixture, LoopRaisesFeedbackNamingBothModules) {
     EXPECT_EQ(e.code, RV_EXCEPTION_FEEDBACK);
     EXPECT_NE(e.first, e.second);
     // Both named modules lie on the loop x -> y -> adder -> x.
-    for (ug_base* m : {e.first, e.second})
-      EXPECT_TRUE(m == x || m == y || m == graph.summers[0]) << m;
+    for (ug_base* m : {e.first, e.second}) EXPECT_TRUE(m == x || m == y || m == graph.summers[0]) << m;
   }
 }
 

@@ -14,16 +14,14 @@ InterfaceObject RangeRow(const std::string& list_text) {
 
 TEST(InterfaceObject, RangeReadsFourIntegersOrFallsBack) {
   using R = std::array<double, 4>;
-  struct Case { const char* text; R range; };
+  struct Case {
+    const char* text;
+    R range;
+  };
   const Case cases[] = {
-      {"100, 0, 5, -5", {100, 0, 5, -5}},
-      {"10,0,10,0", {10, 0, 10, 0}},
-      {"-100, 0, 0, -10", {-100, 0, 0, -10}},
-      {"2.5,1,2,3", {2, 1, 2, 3}},
-      {"1,2,3", {100, 0, 10, 0}},
-      {"1,2,3,4,5", {100, 0, 10, 0}},
-      {"range 1,200", {100, 0, 10, 0}},
-      {"", {100, 0, 10, 0}},
+      {"100, 0, 5, -5", {100, 0, 5, -5}}, {"10,0,10,0", {10, 0, 10, 0}}, {"-100, 0, 0, -10", {-100, 0, 0, -10}},
+      {"2.5,1,2,3", {2, 1, 2, 3}},        {"1,2,3", {100, 0, 10, 0}},    {"1,2,3,4,5", {100, 0, 10, 0}},
+      {"range 1,200", {100, 0, 10, 0}},   {"", {100, 0, 10, 0}},
   };
   for (const Case& c : cases) EXPECT_EQ(RangeRow(c.text).GetRange(), c.range) << c.text;
 }
@@ -31,8 +29,13 @@ TEST(InterfaceObject, RangeReadsFourIntegersOrFallsBack) {
 TEST(PlugRow, SetsEachPartItNamesAndLeavesTheRestEmpty) {
   float level = 0;
   float* buffer = nullptr;
-  const InterfaceObject row = plug_row("Level").parameter().number(&level).value("5").list("range 0,10")
-                                  .flags(IO_POLYPHONIC_INPUT).help("help");
+  const InterfaceObject row = plug_row("Level")
+                                  .parameter()
+                                  .number(&level)
+                                  .value("5")
+                                  .list("range 0,10")
+                                  .flags(IO_POLYPHONIC_INPUT)
+                                  .help("help");
   InterfaceObject copy = row;
   EXPECT_EQ(copy.GetName(), "Level");
   EXPECT_EQ(copy.GetDirection(), DR_PARAMETER);

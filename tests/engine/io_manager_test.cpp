@@ -63,9 +63,9 @@ TEST(IoManager, SecondLiveInputsAreRefusedWithTheirMessages) {
   EXPECT_TRUE(io.RegisterMidiIn(&a));
   EXPECT_FALSE(io.RegisterMidiIn(&b));
   EXPECT_TRUE(io.IsLiveMode());
-  EXPECT_EQ(shown(app), (std::vector<std::string>{
-                            "You can't use more than 1 Live Audio In Module, please delete one.",
-                            "You can't use more than 1 Live MIDI In Module, please delete one."}));
+  EXPECT_EQ(shown(app),
+            (std::vector<std::string>{"You can't use more than 1 Live Audio In Module, please delete one.",
+                                      "You can't use more than 1 Live MIDI In Module, please delete one."}));
   EXPECT_FALSE(master.IsRestartRequested());
 }
 
@@ -81,7 +81,8 @@ TEST(IoManager, SecondLiveAudioOutRequestsARestartAndOnlyOutputsWithoutLatencyCo
   EXPECT_TRUE(io.RegisterAudioOut(&second, 0.0f));
   EXPECT_EQ(io.GetLiveAudioOutput(), &first);
   EXPECT_TRUE(master.IsRestartRequested());
-  EXPECT_EQ(shown(app), std::vector<std::string>{"You have more than 1 Live Audio Out Module, delete all but one."});
+  EXPECT_EQ(shown(app),
+            std::vector<std::string>{"You have more than 1 Live Audio Out Module, delete all but one."});
 }
 
 TEST(IoManager, RestartWhileTheLiveOutputSoundsFadesItFirst) {

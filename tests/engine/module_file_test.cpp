@@ -75,8 +75,8 @@ TEST_F(ModuleFiles, CompletesTheNameForItsTypeAndOpensItInTheGivenMode) {
 }
 
 TEST_F(ModuleFiles, RefusesToWriteOutsideTheTypesFolderWithAMessage) {
-  for (const char* name : {"/tmp/escape.wav", "\\escape", "C:\\escape.wav", "..\\escape", "takes/../../escape",
-                           "..", ""}) {
+  for (const char* name :
+       {"/tmp/escape.wav", "\\escape", "C:\\escape.wav", "..\\escape", "takes/../../escape", "..", ""}) {
     SCOPED_TRACE(name);
     os::clear_recorded_messages();
     CDiskFile file;
@@ -115,8 +115,8 @@ TEST_F(ModuleFiles, RefusesToWriteThroughALinkThatLeadsOutOfTheTypesFolder) {
     CDiskFile file;
     EXPECT_EQ(master.LoadModuleFile(file, r.name, "wav", CDiskFile::OpenMode::write), r.opens);
     app.Refresh();
-    const bool said = !os::recorded_messages().empty() &&
-                      os::recorded_messages()[0].find("Will not write") != std::string::npos;
+    const bool said =
+        !os::recorded_messages().empty() && os::recorded_messages()[0].find("Will not write") != std::string::npos;
     EXPECT_EQ(said, r.refused_by_name);
   }
   EXPECT_EQ(fs::directory_iterator(outside)->path().filename(), "kept.wav");

@@ -59,9 +59,15 @@ TEST_F(RampFixture, ContinuesAcrossCallsKeepingTheVariableCurrent) {
 
 TEST_F(RampFixture, ShortRampsJumpToTheTargetAndFinishInTheSameCall) {
   using Start = void (*)(uint32_t, std::unique_ptr<output_ramp>&, UPlug*, float*, float, int32_t);
-  struct Case { Start start; int32_t count; };
-  const Case cases[] = {{start_linear_ramp, 0}, {start_linear_ramp, 1}, {start_smooth_ramp, 0},
-                        {start_smooth_ramp, 1}, {start_linear_ramp, -5}};
+  struct Case {
+    Start start;
+    int32_t count;
+  };
+  const Case cases[] = {{start_linear_ramp, 0},
+                        {start_linear_ramp, 1},
+                        {start_smooth_ramp, 0},
+                        {start_smooth_ramp, 1},
+                        {start_linear_ramp, -5}};
   for (const Case& c : cases) {
     value = 0.0f;
     block()->Fill(0.0f);

@@ -11,9 +11,9 @@
 #include "engine/adder.h"
 #include "engine/audio_master_interface.h"
 #include "engine/engine_root.h"
-#include "engine/rv_exception.h"
 #include "engine/event_pool.h"
 #include "engine/midi_queue.h"
+#include "engine/rv_exception.h"
 #include "engine/ug_base.h"
 
 // The rate every test master gives its modules (the rigs set it before they make their modules).
@@ -39,11 +39,16 @@ class TestMaster : public AudioMasterInterface {
   float GetSampleRate() const override { return engine_sample_rate(); }
   EventPool& GetEventPool() override { return pool; }
   LookupTableRegistry& GetLookupTables() override { return tables; }
-  void ActivateModule(ug_base* m) override { if (!m->sleeping) InsertModule(m); }
-  void WakeModule(ug_base* m) override { if (m->sleeping) InsertModule(m); }
+  void ActivateModule(ug_base* m) override {
+    if (!m->sleeping) InsertModule(m);
+  }
+  void WakeModule(ug_base* m) override {
+    if (m->sleeping) InsertModule(m);
+  }
   void RemoveModule(ug_base* m) override {
     if (m != head && !m->run_prev) return;
-    if (m->run_prev) m->run_prev->run_next = m->run_next; else head = m->run_next;
+    if (m->run_prev) m->run_prev->run_next = m->run_next;
+    else head = m->run_next;
     if (m->run_next) m->run_next->run_prev = m->run_prev;
     m->run_prev = nullptr;
   }
@@ -63,7 +68,8 @@ class TestMaster : public AudioMasterInterface {
     m->run_prev = before;
     m->run_next = at;
     if (at) at->run_prev = m;
-    if (before) before->run_next = m; else head = m;
+    if (before) before->run_next = m;
+    else head = m;
     m->SetClock(current && !passed_current ? piece_end : sample_clock);
   }
 
@@ -280,8 +286,7 @@ inline connector* wire(UPlug* from, UPlug* to) {
   if (to->datatype == DT_FSAMPLE) *static_cast<USampBlock**>(to->variable) = from->GetSampleBlock();
   if (to->datatype == DT_MIDI)
     static_cast<midi_input*>(to->variable)->Attach(static_cast<midi_output*>(from->variable));
-  else if (from->state < ST_ONE_OFF)
-    from->state = ST_ONE_OFF;
+  else if (from->state < ST_ONE_OFF) from->state = ST_ONE_OFF;
   return c;
 }
 

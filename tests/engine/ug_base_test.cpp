@@ -86,14 +86,16 @@ TEST_F(ProcessBlockFixture, SplitsAcrossTheSampleClockWrap) {
   Queue(5, 2);  // after the wrap
   master.Process(192 + 96);
   EXPECT_EQ(HandledAt(), (std::vector<uint32_t>{start + 150, 5}));
-  EXPECT_EQ(recorder->spans,
-            (std::vector<Span>{{start, 0, 96}, {start + 96, 0, 54}, {start + 150, 54, 42}, {0, 0, 5}, {5, 5, 91}}));
+  EXPECT_EQ(
+      recorder->spans,
+      (std::vector<Span>{{start, 0, 96}, {start + 96, 0, 54}, {start + 150, 54, 42}, {0, 0, 5}, {5, 5, 91}}));
 }
 
 TEST_F(ProcessBlockFixture, HostSpansAreCutAtBlockBoundaries) {
   master.Process(250);
   master.Process(40);
-  EXPECT_EQ(recorder->spans, (std::vector<Span>{{0, 0, 96}, {96, 0, 96}, {192, 0, 58}, {250, 58, 38}, {288, 0, 2}}));
+  EXPECT_EQ(recorder->spans,
+            (std::vector<Span>{{0, 0, 96}, {96, 0, 96}, {192, 0, 58}, {250, 58, 38}, {288, 0, 2}}));
 }
 
 // Swaps in a quiet routine when an event arrives, to show the handler's routine renders the rest.
@@ -160,10 +162,11 @@ TEST_F(WiredFixture, OpenDeliversOneStateChangePerConnectedInputBeforeTheFirstSa
   EXPECT_EQ(recorder->get_input_data(0), source->get_output_block(0)->GetBlock());
   master.Process(96);
   // Inside the handler the input shows "ST_ONE_OFF"; afterwards it reverts to "ST_STOP".
-  EXPECT_EQ(recorder->states, (std::vector<TestRecorder::StateSeen>{
-                                  {"Signal", ST_ONE_OFF}, {"Value", ST_ONE_OFF},
-                                  {"Choice", ST_ONE_OFF}, {"Text", ST_ONE_OFF},
-                                  {"MIDI In", ST_ONE_OFF}}));
+  EXPECT_EQ(recorder->states, (std::vector<TestRecorder::StateSeen>{{"Signal", ST_ONE_OFF},
+                                                                    {"Value", ST_ONE_OFF},
+                                                                    {"Choice", ST_ONE_OFF},
+                                                                    {"Text", ST_ONE_OFF},
+                                                                    {"MIDI In", ST_ONE_OFF}}));
   for (int i = 0; i < 5; ++i) EXPECT_EQ(recorder->get_plug(i)->state, ST_STOP);
   EXPECT_EQ(recorder->spans, (std::vector<Span>{{0, 0, 96}}));
   EXPECT_EQ(recorder->value, 0.75f);
@@ -230,7 +233,10 @@ TEST_F(WiredFixture, PanelChangeOnAnOutputReachesTheInputAtTheModulesClock) {
 TEST_F(WiredFixture, MidiRecordsBecomeTimedEventsOfTheirChannel) {
   source->open();
   recorder->open();
-  struct Case { uint32_t status; bool kept; };
+  struct Case {
+    uint32_t status;
+    bool kept;
+  };
   const Case cases[] = {{0x93, true}, {0xF8, true}, {0x90, false}, {0x83, true}, {0xB4, false}};
   uint32_t t = 10;
   for (const Case& c : cases) source->midi.Push({t++, 0, c.status | (60u << 8) | (100u << 16)});

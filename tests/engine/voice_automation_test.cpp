@@ -39,7 +39,9 @@ class TestControllerOutput : public ug_base, public ControllerOutput {
   std::vector<uint32_t> sent;
 };
 
-uint32_t cc(uint32_t status, uint32_t controller, uint32_t value) { return status | controller << 8 | value << 16; }
+uint32_t cc(uint32_t status, uint32_t controller, uint32_t value) {
+  return status | controller << 8 | value << 16;
+}
 
 class Automation : public ::testing::Test {
  protected:
@@ -100,9 +102,17 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ControlSends,
     ::testing::Values(
         SendCase{"VolumeFullScaleOnAllChannels", 7, 0, -1, 1.0f, {cc(0xB0, 7, 0x7F), cc(0xB0, 39, 0)}},
-        SendCase{"NrpnNamesItsParameterFirst", 99, 300, 2, 0.5f,
+        SendCase{"NrpnNamesItsParameterFirst",
+                 99,
+                 300,
+                 2,
+                 0.5f,
                  {cc(0xB2, 99, 2), cc(0xB2, 98, 44), cc(0xB2, 6, 63), cc(0xB2, 38, 64)}},
-        SendCase{"RpnUsesItsOwnNumbers", 101, 1, 0, 0.0f,
+        SendCase{"RpnUsesItsOwnNumbers",
+                 101,
+                 1,
+                 0,
+                 0.0f,
                  {cc(0xB0, 101, 0), cc(0xB0, 100, 1), cc(0xB0, 6, 0), cc(0xB0, 38, 0)}},
         SendCase{"NoPartnerAbove31", 64, 0, 15, 0.5f, {cc(0xBF, 64, 63)}}),
     [](const auto& param_info) { return std::string(param_info.param.name); });

@@ -38,10 +38,10 @@ struct Note {
 
 // Polyphony 3: every voice is taken, one is stolen, released voices go quiet and are suspended,
 // and later notes wake them again.
-const std::vector<Note> kSong = {
-    {10, 60, 100}, {100, 62, 90}, {205, 64, 80}, {290, 65, 70},  {300, 60, 0},   {333, 62, 0},
-    {350, 67, 60}, {470, 64, 0},  {471, 65, 0},  {480, 67, 0},   {1000, 69, 50}, {1001, 71, 40},
-    {1100, 69, 0}, {1300, 72, 30}, {1301, 71, 0}, {1500, 72, 0}, {2001, 60, 20}, {2100, 60, 0}};
+const std::vector<Note> kSong = {{10, 60, 100},  {100, 62, 90},  {205, 64, 80}, {290, 65, 70},  {300, 60, 0},
+                                 {333, 62, 0},   {350, 67, 60},  {470, 64, 0},  {471, 65, 0},   {480, 67, 0},
+                                 {1000, 69, 50}, {1001, 71, 40}, {1100, 69, 0}, {1300, 72, 30}, {1301, 71, 0},
+                                 {1500, 72, 0},  {2001, 60, 20}, {2100, 60, 0}};
 
 std::vector<float> play(const std::vector<int32_t>& spans, int32_t total, int32_t* suspends = nullptr) {
   VoiceRig rig(3);

@@ -51,8 +51,8 @@ class TestNoteSource : public ug_base {
   void HandleEvent(ug_event* e) override {
     switch (e->type) {
       case kTestNote:
-        if (e->value > 0) parent_container->NoteOn(e->time, 0, static_cast<int16_t>(e->param),
-                                                   static_cast<int16_t>(e->value), -1);
+        if (e->value > 0)
+          parent_container->NoteOn(e->time, 0, static_cast<int16_t>(e->param), static_cast<int16_t>(e->value), -1);
         else parent_container->NoteOff(e->time, 0, static_cast<int16_t>(e->param), 0);
         break;
       case UET_SUSPEND:
@@ -63,15 +63,14 @@ class TestNoteSource : public ug_base {
       case UET_NOTE_OFF:
       case UET_VOICE_CUT: {
         const int16_t note = static_cast<int16_t>(e->value & 0xffff);
-        heard.push_back({e->type, e->time, static_cast<int16_t>(e->param), note,
-                         static_cast<int16_t>(e->value >> 16)});
+        heard.push_back(
+            {e->type, e->time, static_cast<int16_t>(e->param), note, static_cast<int16_t>(e->value >> 16)});
         if (e->type == UET_VOICE_CUT) break;
         level_ = e->type == UET_NOTE_ON ? 1.0f : 0.0f;
         get_plug(0)->SetState(GetClock(), e->type == UET_NOTE_ON ? ST_RUN : ST_ONE_OFF);
         break;
       }
-      default:
-        ug_base::HandleEvent(e);
+      default: ug_base::HandleEvent(e);
     }
   }
   void render(int32_t offset, int32_t count) {

@@ -108,8 +108,8 @@ RV_IMPLEMENT_SERIAL(FBag, 1)
 void RegisterOnce() {
   static std::once_flag once;
   std::call_once(once, [] {
-    for (const CRuntimeClass* c : {&FNode::classInfo, &FSubNode::classInfo, &FLeaf::classInfo,
-                                   &FVersioned::classInfo, &FBag::classInfo})
+    for (const CRuntimeClass* c :
+         {&FNode::classInfo, &FSubNode::classInfo, &FLeaf::classInfo, &FVersioned::classInfo, &FBag::classInfo})
       classlib::register_class(*c);
   });
 }

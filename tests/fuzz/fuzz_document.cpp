@@ -123,10 +123,8 @@ uint16_t damaged_index(const CUG* module, std::minstd_rand& random) {
 
 // A plug of the kind its row makes, or a plain one whatever the row.
 void add_damaged_plug(CUG* module, uint16_t index, std::minstd_rand& random) {
-  if (random() % 2)
-    module->AddPlug(index, module->GetPlugRow(index));
-  else
-    module->InsertPlug(std::make_unique<CPlug2>(module, index));
+  if (random() % 2) module->AddPlug(index, module->GetPlugRow(index));
+  else module->InsertPlug(std::make_unique<CPlug2>(module, index));
 }
 
 // One damage to the links of the patch; false when the patch has nothing it applies to.
@@ -251,7 +249,8 @@ void write_seed(const std::string& path, const std::vector<uint8_t>& bytes) {
   fixture::write_file(path, bytes);
   FuzzApp app;
   app.SetSampleRate(44100.0f);
-  if (!app.document.LoadPatchBytes(bytes) || !play(app)) std::fprintf(stderr, "seed %s does not play\n", path.c_str());
+  if (!app.document.LoadPatchBytes(bytes) || !play(app))
+    std::fprintf(stderr, "seed %s does not play\n", path.c_str());
 }
 
 // Auto-duplicating outputs and host ports: two values of one "Fixed Values" module feed two

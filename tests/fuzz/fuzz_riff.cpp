@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> bytes;
     int32_t count = -1;
     int32_t offset = -1;
-  } rows[] = {{"WAVE", "fmt ", 16, {}}, {"WAVE", "data", 2, {}}, {"sdta", "smpl", 2, {}},
+  } rows[] = {{"WAVE", "fmt ", 16, {}}, {"WAVE", "data", 2, {}},  {"sdta", "smpl", 2, {}},
               {"pdta", "phdr", 38, {}}, {"pdta", "shdr", 46, {}}, {"INFO", "ifil", 4, {}}};
   for (wanted& w : rows) {
     riff_match m;

@@ -22,7 +22,8 @@ constexpr ui::colour kWhite = ui::rgb(255, 255, 255);
 // A host that answers a skin of its own for everything on the panel.
 class SkinnedHost : public CViewHost {
  public:
-  SkinnedHost(ui::window_tree& tree, SkinInfo* skin) : CViewHost(tree, kViewPanel, {0, 0, 400, 300}), skin_(skin) {}
+  SkinnedHost(ui::window_tree& tree, SkinInfo* skin)
+      : CViewHost(tree, kViewPanel, {0, 0, 400, 300}), skin_(skin) {}
   SkinInfo* GetSkin() override { return skin_; }
 
  private:
@@ -82,15 +83,15 @@ TEST_F(PanelDecorations, AGroupBoxDrawsItsFrameAtItsRectangleBrokenByTheTitle) {
   // The frame: the rectangle less half the line thickness, the top line lowered by half the
   // title font's height.
   const int x0 = 51, x1 = 249, y0 = 51 + 2 * quarter_, y1 = 199;
-  EXPECT_EQ(PixelAt(x0, y0), line_colour_);          // top-left corner
-  EXPECT_EQ(PixelAt(x0, 120), line_colour_);         // left edge
-  EXPECT_EQ(PixelAt(x1 - 2, 120), line_colour_);     // right edge
+  EXPECT_EQ(PixelAt(x0, y0), line_colour_);       // top-left corner
+  EXPECT_EQ(PixelAt(x0, 120), line_colour_);      // left edge
+  EXPECT_EQ(PixelAt(x1 - 2, 120), line_colour_);  // right edge
   EXPECT_EQ(PixelAt(x1 - 1, 120), line_colour_);
   EXPECT_EQ(PixelAt(x1, 120), kWhite);
-  EXPECT_EQ(PixelAt(150, y1 - 2), line_colour_);     // bottom edge
+  EXPECT_EQ(PixelAt(150, y1 - 2), line_colour_);  // bottom edge
   EXPECT_EQ(PixelAt(150, y1), kWhite);
-  EXPECT_EQ(PixelAt(150, 120), kWhite);              // inside
-  EXPECT_EQ(PixelAt(50, 120), kWhite);               // outside
+  EXPECT_EQ(PixelAt(150, 120), kWhite);  // inside
+  EXPECT_EQ(PixelAt(50, 120), kWhite);   // outside
   // Without a title the top edge is unbroken; with one it stops before the title.
   EXPECT_EQ(PixelAt(62, y0), line_colour_);
   EXPECT_EQ(PixelAt(150, y0), line_colour_);

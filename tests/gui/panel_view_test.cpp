@@ -11,8 +11,8 @@
 #include "gui/skin_folder.h"
 #include "platform/ui/popup_menu.h"
 #include "tests/gui/skin_test_files.h"
-#include "tests/support/test_parameter.h"
 #include "tests/gui/view_fixture.h"
+#include "tests/support/test_parameter.h"
 
 namespace fs = std::filesystem;
 
@@ -167,8 +167,16 @@ TEST_F(PanelViewWindow, EveryOpenBuildsThePanelAfreshAndCloseTakesItAway) {
 }
 
 TEST_F(PanelViewWindow, OnlyItsCommandRangesAreRelayedAndMovesWithoutCaptureAreDropped) {
-  for (auto [id, relayed] : {std::pair{34908, false}, {34909, true}, {34912, true}, {34913, false}, {34915, true},
-                             {34923, true}, {34926, false}, {34927, true}, {35127, true}, {35128, false}})
+  for (auto [id, relayed] : {std::pair{34908, false},
+                             {34909, true},
+                             {34912, true},
+                             {34913, false},
+                             {34915, true},
+                             {34923, true},
+                             {34926, false},
+                             {34927, true},
+                             {35127, true},
+                             {35128, false}})
     EXPECT_EQ(CRavelcordViewBase::IsRelayedCommand(id), relayed) << id;
 
   CRavelcordViewVST window(&app_);
@@ -343,7 +351,8 @@ TEST_F(PanelViewMenu, AProgramMenuListsTheParametersItemsAndSendsTheChosenOnesCo
   // A range past the program commands' ids is cut to them.
   const TestParameter huge("Program", kDatatypeList, "range 0,100000");
   node->ShowProgramMenu({30, 20}, huge);
-  EXPECT_EQ(window.GetContextMenu().items().size(), static_cast<size_t>(kCommandLastProgram - kCommandFirstProgram + 1));
+  EXPECT_EQ(window.GetContextMenu().items().size(),
+            static_cast<size_t>(kCommandLastProgram - kCommandFirstProgram + 1));
   tree_.key(ui::popup_menu::kKeyEscape, true);
   window.Hide();
 }

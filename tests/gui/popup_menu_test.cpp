@@ -117,8 +117,18 @@ TEST_F(PopupMenu, PressesAndKeysChooseOrCloseAsAMenuDoes) {
       {"left press on an item", [&] { Press(At(0)); }, {kOpen}, false},
       {"right press on an item", [&] { Press(At(3), ui::mouse_event::right_down); }, {kQuit}, false},
       {"press on the separator", [&] { Press(At(1)); }, {}, true},
-      {"press outside", [&] { Press({390, 290}); }, {}, false},
-      {"right press outside", [&] { Press({5, 5}, ui::mouse_event::right_down); }, {}, false},
+      {"press outside",
+       [&] {
+         Press({390, 290});
+       },
+       {},
+       false},
+      {"right press outside",
+       [&] {
+         Press({5, 5}, ui::mouse_event::right_down);
+       },
+       {},
+       false},
       {"Escape", [&] { Key(ui::popup_menu::kKeyEscape); }, {}, false},
       {"Down twice skips the separator",
        [&] {

@@ -59,7 +59,9 @@ class Panel : public CPaintObject {
       delete child;
     }
   }
-  std::unique_ptr<it_visual_ob> NewChildIterator() override { return std::make_unique<it_visual_ob_list>(children_); }
+  std::unique_ptr<it_visual_ob> NewChildIterator() override {
+    return std::make_unique<it_visual_ob_list>(children_);
+  }
   visual_size GetMinSize() override { return min_; }
   bool IsEditMode() override { return editing; }
   void Paint(ui::canvas& dc) override { dc.fill_rect(GetLocalRect(), ui::rgb(255, 255, 255)); }

@@ -107,7 +107,8 @@ TEST(SkinBitmapPicture, DamagedFilesFailCleanlyAndEmptyPicturesAreNotDrawn) {
 TEST(SkinBitmapPicture, DrawingTakesThePartAskedForAndIsClipped) {
   ui::canvas picture(4, 4);
   for (int y = 0; y < 4; ++y)
-    for (int x = 0; x < 4; ++x) picture.set_pixel(x, y, ui::rgb(static_cast<uint8_t>(x * 60), static_cast<uint8_t>(y * 60), 0));
+    for (int x = 0; x < 4; ++x)
+      picture.set_pixel(x, y, ui::rgb(static_cast<uint8_t>(x * 60), static_cast<uint8_t>(y * 60), 0));
   CSkinBitmap bitmap("strip");
   skin::set_picture(bitmap, picture, nullptr);
   ui::canvas target(3, 3, kBlue);
@@ -133,8 +134,7 @@ TEST(SkinBitmapPicture, DrawingTakesThePartAskedForAndIsClipped) {
   EXPECT_EQ(clipped.pixel(0, 0), kBlue);
   const std::array<std::array<int32_t, 4>, 3> extremes{
       {{INT32_MIN, 0, 0, 0}, {0, 0, INT32_MAX, 0}, {INT32_MAX, INT32_MAX, -5, -5}}};
-  for (auto [x, y, sx, sy] : extremes)
-    EXPECT_TRUE(skin::draw(bitmap, target, x, y, INT32_MAX, INT32_MAX, sx, sy));
+  for (auto [x, y, sx, sy] : extremes) EXPECT_TRUE(skin::draw(bitmap, target, x, y, INT32_MAX, INT32_MAX, sx, sy));
 }
 
 TEST(SkinBitmapPicture, ATiledBackgroundRepeatsAtTheFrameSizeFromRoundedDownOrigins) {
@@ -184,9 +184,9 @@ Settings settings_after(const char* text) {
   bitmap.SetPicture(32, 800, std::vector<uint32_t>(32 * 800), false);
   int32_t x = 0, y = 0;
   skin::apply_settings(bitmap, text, x, y);
-  return {bitmap.GetSegmentCount(), bitmap.GetMouseResponse(), bitmap.GetHandleRangeLow(),
-          bitmap.GetHandleRangeHigh(), bitmap.GetHandleRect(), bitmap.GetFrameWidth(),
-          bitmap.GetFrameHeight(), bitmap.GetFrameCountMinusOne(), bitmap.GetType()};
+  return {bitmap.GetSegmentCount(),    bitmap.GetMouseResponse(),      bitmap.GetHandleRangeLow(),
+          bitmap.GetHandleRangeHigh(), bitmap.GetHandleRect(),         bitmap.GetFrameWidth(),
+          bitmap.GetFrameHeight(),     bitmap.GetFrameCountMinusOne(), bitmap.GetType()};
 }
 
 TEST(SkinBitmapSettings, EachKeySetsItsField) {
@@ -212,7 +212,9 @@ TEST(SkinBitmapSettings, EachKeySetsItsField) {
       {"tiled s", with([](Settings& s) { s.mouse_response = 4; })},
       {"orientation horizontal\norientation vertical", with([](Settings& s) { s.mouse_response = 1; })},
       {"mouse_response rotary", with([](Settings& s) { s.mouse_response = 3; })},
-      {"handle_rect 53, 1, 68, 25", with([](Settings& s) { s.handle = {53, 1, 68, 25}; })},
+      {"handle_rect 53, 1, 68, 25", with([](Settings& s) {
+         s.handle = {53, 1, 68, 25};
+       })},
       {"handle_rect 53, 1, 68", {}},
       {"handle_range 8, 33", with([](Settings& s) { s.low = 8, s.high = 33; })},
       {"segment 1 26", with([](Settings& s) { s.low = 1, s.high = 26; })},

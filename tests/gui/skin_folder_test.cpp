@@ -124,7 +124,8 @@ TEST_F(SkinFolders, AMissingSkinGivesTheDefaultAndAQueuedMessage) {
 
 TEST_F(SkinFolders, NamesFromThePatchNeverReachOutsideTheSkinsFolder) {
   // A skin beside the skins folder, which a patch could name by a relative path.
-  write_file(root_.parent_path() / (root_.filename().string() + "_outside") / "global.txt", "FONT_CATEGORY plug\n");
+  write_file(root_.parent_path() / (root_.filename().string() + "_outside") / "global.txt",
+             "FONT_CATEGORY plug\n");
   const std::string outside = "../" + root_.filename().string() + "_outside";
   SkinInfo* skin = skin::find_skin(outside, nullptr);
   ASSERT_NE(skin, nullptr);
@@ -137,8 +138,8 @@ TEST_F(SkinFolders, NamesFromThePatchNeverReachOutsideTheSkinsFolder) {
 TEST_F(SkinFolders, ABitmapMissingEverywhereSaysSoOnEveryRequest) {
   SkinInfo* dark = skin::find_skin("Dark", nullptr);
   ASSERT_NE(dark, nullptr);
-  const std::string expected =
-      "Error Loading Standard Skin.  You may need to check this file exists: " + (root_ / "default" / "gone.bmp").string();
+  const std::string expected = "Error Loading Standard Skin.  You may need to check this file exists: " +
+                               (root_ / "default" / "gone.bmp").string();
   EXPECT_EQ(skin::get_bitmap(*dark, "gone", nullptr), nullptr);
   EXPECT_EQ(skin::get_bitmap(*dark, "gone", nullptr), nullptr);
   EXPECT_EQ(os::recorded_messages(), std::vector<std::string>(2, expected));

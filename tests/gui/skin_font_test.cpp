@@ -17,7 +17,7 @@ TEST(SkinFontCache, KeepsTheElevenMadeLastAndIgnoresColour) {
   EXPECT_NE(skin::get_font_cache(SkinFontInfo("c", "arial", 9, 0xFF)), made);      // the face is exact
   for (int size = 10; size < 19; ++size) skin::get_font_cache(SkinFontInfo("x", "Arial", size, 0));
   EXPECT_EQ(skin::font_cache_size(), 11u);
-  EXPECT_EQ(skin::get_font_cache(first), made);  // a hit, which does not move it
+  EXPECT_EQ(skin::get_font_cache(first), made);             // a hit, which does not move it
   skin::get_font_cache(SkinFontInfo("x", "Arial", 40, 0));  // the twelfth: the first made goes
   EXPECT_EQ(skin::font_cache_size(), 11u);
   const auto again = skin::get_font_cache(first);
@@ -34,7 +34,7 @@ TEST(SkinFontCache, KeepsTheElevenMadeLastAndIgnoresColour) {
 
 TEST(SkinFontCache, GenericFamiliesStandForFacesAndColoursHaveRedLowest) {
   const std::pair<const char*, const char*> faces[] = {
-      {"serif", "Times New Roman"}, {"sans-serif", "Arial"}, {"cursive", "Zapf-Chancery"},
+      {"serif", "Times New Roman"}, {"sans-serif", "Arial"},      {"cursive", "Zapf-Chancery"},
       {"fantasy", "Western"},       {"monospace", "Courier New"}, {"Monospace", "Monospace"},
       {"Verdana", "Verdana"},
   };

@@ -26,7 +26,7 @@ TEST(GlobalTxtWords, SplitAsTheFileGrammarSays) {
       {"font-size 10 ;12", {"font-size", "10"}},
       {"; a whole comment", {}},
       {"a\tb", {"a\tb"}},  // a tab does not separate
-      {"\"\"", {""}},  // a word is kept before its quotes come off
+      {"\"\"", {""}},      // a word is kept before its quotes come off
       {"", {}},
   };
   for (const Case& c : cases) EXPECT_EQ(skin::split_global_txt_line(c.line), c.words) << c.line;
@@ -71,7 +71,8 @@ TEST(GlobalTxt, KeywordsSetTheCurrentCategory) {
 
 TEST(GlobalTxt, LookupsAreExactAndFallBackToTheBuiltInCategory) {
   SkinInfo skin;
-  for (auto& c : skin::parse_global_txt("FONT_CATEGORY Control_Label\nfont-size 9\n", {})) skin.AddFontInfo(std::move(c));
+  for (auto& c : skin::parse_global_txt("FONT_CATEGORY Control_Label\nfont-size 9\n", {}))
+    skin.AddFontInfo(std::move(c));
   EXPECT_EQ(skin.FindFontInfo("control_label")->GetSize(), 9);
   const SkinFontInfo* missing = skin.FindFontInfo("Control_Label");
   EXPECT_EQ(missing, SkinInfo::BuiltInFontInfo());
@@ -85,7 +86,8 @@ TEST(GlobalTxt, DamagedAndHostileTextIsReadSafely) {
   for (int i = 0; i < 4096; ++i) binary.push_back(static_cast<char>((i * 131) & 255));
   EXPECT_NO_THROW(parse(binary));
   static const char with_nul[] = "FONT_CATEGORY a\0b\nfont-size 7";
-  EXPECT_EQ(parse(std::string(with_nul, sizeof with_nul - 1)), (std::vector<Category>{{std::string("a\0b", 3), "Arial", 7, 0x7070FF}}));
+  EXPECT_EQ(parse(std::string(with_nul, sizeof with_nul - 1)),
+            (std::vector<Category>{{std::string("a\0b", 3), "Arial", 7, 0x7070FF}}));
   EXPECT_EQ(parse("FONT_CATEGORY a\nfont-size 99999999999999999999\n").size(), 1u);  // wraps, no fault
   EXPECT_EQ(parse("FONT_CATEGORY a\nfont-color #\n")[0].colour, 0);
   std::string many;

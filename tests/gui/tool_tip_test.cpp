@@ -87,13 +87,28 @@ TEST_F(ToolTips, ATipComesBelowRightOfThePointerOnlyAfterItRestsOverAToolForTheD
 
 TEST_F(ToolTips, LeavingTheToolAButtonAKeyTheWheelOrTheToolsWindowGoingTakeTheTipAway) {
   const std::vector<std::pair<const char*, std::function<void()>>> cases = {
-      {"move off every tool", [&] { Hover({150, 30}); }},
-      {"move onto another tool", [&] { Hover({260, 30}); }},
-      {"left press", [&] { tree_.mouse(ui::mouse_event::left_down, 0, {20, 30}); }},
-      {"right press", [&] { tree_.mouse(ui::mouse_event::right_down, 0, {20, 30}); }},
+      {"move off every tool",
+       [&] {
+         Hover({150, 30});
+       }},
+      {"move onto another tool",
+       [&] {
+         Hover({260, 30});
+       }},
+      {"left press",
+       [&] {
+         tree_.mouse(ui::mouse_event::left_down, 0, {20, 30});
+       }},
+      {"right press",
+       [&] {
+         tree_.mouse(ui::mouse_event::right_down, 0, {20, 30});
+       }},
       {"key", [&] { tree_.key(0xff51, true); }},
       {"character", [&] { tree_.character('a'); }},
-      {"wheel", [&] { tree_.wheel(120, 0, {20, 30}); }},
+      {"wheel",
+       [&] {
+         tree_.wheel(120, 0, {20, 30});
+       }},
       {"pointer left the tree", [&] { tree_.mouse_left(); }},
       {"window destroyed", [&] { tree_.destroy(panel_window_); }},
   };
@@ -153,13 +168,15 @@ TEST_F(ToolTips, ATipDrawsItsTextWrappedAtTheTipWidthOnAPaleFaceInAFrame) {
   ASSERT_NE(Tip(), nullptr);
   const ui::font f = ui::tool_tip::tip_font();
   ASSERT_GE(Tip()->lines().size(), 3u);
-  for (const std::string& line : Tip()->lines()) EXPECT_LE(ui::measure_text(f, line).width, ui::window_tree::kTipMaxWidth);
+  for (const std::string& line : Tip()->lines())
+    EXPECT_LE(ui::measure_text(f, line).width, ui::window_tree::kTipMaxWidth);
   const ui::rect r = TipRect();
   EXPECT_LE(r.width(), ui::window_tree::kTipMaxWidth + 2 * (1 + ui::tool_tip::kPadding));
 
   ui::canvas screen(kPanel.width(), kPanel.height(), ui::rgb(0, 0, 255));
   tree_.paint(screen);
-  const ui::point corners[] = {{r.left, r.top}, {r.right - 1, r.top}, {r.left, r.bottom - 1}, {r.right - 1, r.bottom - 1}};
+  const ui::point corners[] = {
+      {r.left, r.top}, {r.right - 1, r.top}, {r.left, r.bottom - 1}, {r.right - 1, r.bottom - 1}};
   for (const ui::point corner : corners) EXPECT_EQ(screen.pixel(corner.x, corner.y), ui::tool_tip::kFrameColour);
   EXPECT_EQ(screen.pixel(r.left + 1, r.top + 1), ui::tool_tip::kFaceColour);
   EXPECT_TRUE(has_ink(screen, {r.left + 2, r.top + 2, r.right - 2, r.bottom - 2}));

@@ -56,8 +56,9 @@ class ViewFixture : public testing::Test {
   }
 
   CUG* AddBox(doc_rect r, int32_t type_flags = kViewPanel | kViewStructure) {
-    types_.push_back(std::make_unique<Module_Info>(
-        module_type_row{"Box", "", 0, 0, nullptr, nullptr, type_flags, ""}, 900 + static_cast<int32_t>(types_.size())));
+    types_.push_back(
+        std::make_unique<Module_Info>(module_type_row{"Box", "", 0, 0, nullptr, nullptr, type_flags, ""},
+                                      900 + static_cast<int32_t>(types_.size())));
     auto module = std::make_unique<CUG>(types_.back().get());
     module->SetRect(kView, r);
     return static_cast<CUG*>(root_->AddChild(std::move(module)));
@@ -89,7 +90,8 @@ class ViewFixture : public testing::Test {
 
   TestApp app_;
   CRavelcordDocBase document_{&app_};
-  Module_Info container_type_{module_type_row{"Container", "", 0, 0, nullptr, nullptr, kViewPanel | kViewStructure, ""}, 899};
+  Module_Info container_type_{
+      module_type_row{"Container", "", 0, 0, nullptr, nullptr, kViewPanel | kViewStructure, ""}, 899};
   std::unique_ptr<CContainer> root_owner_;
   CContainer* root_ = nullptr;
   ui::window_tree tree_;

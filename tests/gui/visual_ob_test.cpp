@@ -76,9 +76,8 @@ TEST_F(Clicks, DragSnapsTheCentreAndTopToTheGrid) {
     int dx, dy;
     doc_rect expected;
   } cases[] = {
-      {3, 3, {12, 16, 52, 40}},   // neither (32 + 3) / 8 nor (16 + 3) / 8 changes
-      {4, 0, {12, 16, 52, 40}},
-      {8, 0, {20, 16, 60, 40}},
+      {3, 3, {12, 16, 52, 40}},  // neither (32 + 3) / 8 nor (16 + 3) / 8 changes
+      {4, 0, {12, 16, 52, 40}},  {8, 0, {20, 16, 60, 40}},
       {12, 7, {20, 16, 60, 40}},  // 44 snaps to 40; 23 snaps to 16
       {0, 8, {12, 24, 52, 48}},
   };
@@ -303,7 +302,8 @@ TEST_F(ViewFixture, ContextMenusListTheModuleItemsThenTheEditItems) {
   ui::menu locked;
   locked.append(1, "Earlier");
   box->BuildContextMenu(locked, 0, 0, kViewStructure);
-  EXPECT_EQ(texts(locked), (std::vector<std::string>{"Earlier", "-", "Connect...", "Mute", "Help...", "Properties..."}));
+  EXPECT_EQ(texts(locked),
+            (std::vector<std::string>{"Earlier", "-", "Connect...", "Mute", "Help...", "Properties..."}));
   EXPECT_TRUE(locked.items()[3].checked);
   ui::menu container_menu;
   root_->BuildContextMenu(container_menu, 0, 0, kViewPanel);
@@ -336,7 +336,7 @@ TEST(DocumentViews, PropertiesPanelAndReopenedViewsGoThroughTheDocument) {
   root->OpenPanel();
   root->ReopenViews();
   EXPECT_EQ(document.opened, (std::vector<std::string>{"512 " + type_name + " 'Main'", "128 Main", "256 Main",
-                                                      "128 Main", "128 Inner"}));
+                                                       "128 Main", "128 Inner"}));
   // The panel's decorations answer the "Properties..." their menus end with.
   document.opened.clear();
   std::vector<CDocOb*> decorations = {root->AddChild(std::make_unique<CPanelBox2>(nullptr)),

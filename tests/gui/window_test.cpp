@@ -165,7 +165,7 @@ TEST(WindowVisuals, ImmediateRepaintGoesThroughHundredPixelTilesWithSiblingsOnTo
   EXPECT_EQ(wide.draws, 6);  // three across, two down
   EXPECT_EQ(screen.pixel(10, 20), ui::rgb(0, 128, 0));
   EXPECT_EQ(screen.pixel(259, 139), ui::rgb(200, 0, 0));  // the sibling in front stays in front
-  EXPECT_EQ(screen.pixel(260, 20), ui::rgb(0, 0, 0));    // nothing outside the child is copied
+  EXPECT_EQ(screen.pixel(260, 20), ui::rgb(0, 0, 0));     // nothing outside the child is copied
   Swatch empty(0);
   empty.SetRectTo({0, 0, 0, 50});
   host.AddChild(&empty, false);

@@ -121,8 +121,7 @@ class Archive : public ::testing::Test {
  protected:
   void SetUp() override {
     for (const CRuntimeClass* c : {&TNode::classInfo, &TSubNode::classInfo, &TThrows::classInfo,
-                                   &TOther::classInfo, &TVersioned::classInfo, &TBag::classInfo,
-                                   &kAbstract})
+                                   &TOther::classInfo, &TVersioned::classInfo, &TBag::classInfo, &kAbstract})
       ASSERT_TRUE(classlib::register_class(*c));
     g_live = 0;
   }
@@ -132,7 +131,10 @@ class Archive : public ::testing::Test {
 // Hand-built archives.
 struct B {
   Bytes v;
-  B& b(uint8_t x) { v.push_back(x); return *this; }
+  B& b(uint8_t x) {
+    v.push_back(x);
+    return *this;
+  }
   B& w(uint16_t x) { return b(uint8_t(x)).b(uint8_t(x >> 8)); }
   B& d(uint32_t x) { return w(uint16_t(x)).w(uint16_t(x >> 16)); }
   B& text(const std::string& s) {  // short 8-bit text
@@ -176,8 +178,8 @@ std::optional<Reason> ReadFails(const Bytes& bytes) {
 // r {children a -> r, b: TSubNode -> a, null} -> b
 Bytes HandBuiltTree() {
   B x;
-  x.newClass("TNode").node("r", 7, 2);           // class 1, object 2
-  x.w(0x8001).node("a", 1, 0).w(1).w(0x0002);     // object 3, links to r
+  x.newClass("TNode").node("r", 7, 2);                              // class 1, object 2
+  x.w(0x8001).node("a", 1, 0).w(1).w(0x0002);                       // object 3, links to r
   x.newClass("TSubNode").node("b", 2, 0).w(2).w(0x0003).w(0x0000);  // class 4, object 5
   x.w(1).w(0x0005);
   return x.v;
@@ -260,8 +262,8 @@ TEST_F(Archive, IndexesEscapeAt7FFF) {
   const size_t secondSub = 11 + 7 + plain * 11 + 14 + 9;
   EXPECT_EQ(Bytes(bytes.begin() + secondSub, bytes.begin() + secondSub + 6),
             (Bytes{0xFF, 0x7F, 0x00, 0x80, 0x00, 0x80}));
-  Bytes tail = {0x04, 0x00, 0xFE, 0x7F, 0xFF, 0x7F, 0xFF, 0x7F, 0x00, 0x00,
-                0xFF, 0x7F, 0x02, 0x80, 0x00, 0x00, 0xFF, 0x7F, 0x01, 0x80, 0x00, 0x00};
+  Bytes tail = {0x04, 0x00, 0xFE, 0x7F, 0xFF, 0x7F, 0xFF, 0x7F, 0x00, 0x00, 0xFF,
+                0x7F, 0x02, 0x80, 0x00, 0x00, 0xFF, 0x7F, 0x01, 0x80, 0x00, 0x00};
   ASSERT_GT(bytes.size(), tail.size());
   EXPECT_EQ(Bytes(bytes.end() - tail.size(), bytes.end()), tail);
 
@@ -359,9 +361,9 @@ RV_IMPLEMENT_SERIAL(TDropper, 1)
 TEST_F(Archive, AReferenceToAnObjectItsOwnerDeletedFailsTheRead) {
   classlib::register_class(TDropper::classInfo);
   B x;
-  x.newClass("TDropper");                // class 1, object 2
-  x.newClass("TNode").leaf("dropped");   // class 3, object 4
-  x.w(0x0004);                           // a link to the dropped node
+  x.newClass("TDropper");               // class 1, object 2
+  x.newClass("TNode").leaf("dropped");  // class 3, object 4
+  x.w(0x0004);                          // a link to the dropped node
   CMemFile f(x.v);
   std::optional<Reason> why;
   try {
@@ -438,33 +440,25 @@ TEST_F(Archive, MalformedArchivesFailCleanly) {
       {"class name cut short", B().w(0xFFFF).w(1).w(5).b('T').v, Reason::end_of_file},
       {"wrong schema", B().newClass("TNode", 2).leaf().v, Reason::bad_schema},
       {"class without a factory", B().newClass("TAbstract").v, Reason::not_creatable},
-      {"forward reference to an object", B().newClass("TNode").node("", 0, 1).w(0x0005).v,
-       Reason::bad_index},
-      {"forward reference to a class", B().newClass("TNode").node("", 0, 1).w(0x8009).v,
-       Reason::bad_index},
-      {"escaped forward reference", B().newClass("TNode").node("", 0, 1).w(0x7FFF).d(100).v,
-       Reason::bad_index},
+      {"forward reference to an object", B().newClass("TNode").node("", 0, 1).w(0x0005).v, Reason::bad_index},
+      {"forward reference to a class", B().newClass("TNode").node("", 0, 1).w(0x8009).v, Reason::bad_index},
+      {"escaped forward reference", B().newClass("TNode").node("", 0, 1).w(0x7FFF).d(100).v, Reason::bad_index},
       {"reference to itself at the top", B().w(0x0001).v, Reason::bad_index},
-      {"class where an object is expected", B().newClass("TNode").node("", 0, 1).w(0x0001).v,
+      {"class where an object is expected", B().newClass("TNode").node("", 0, 1).w(0x0001).v, Reason::wrong_kind},
+      {"object where a class is expected", B().newClass("TNode").node("", 0, 1).w(0x8002).v, Reason::wrong_kind},
+      {"escaped object where a class is expected", B().newClass("TNode").node("", 0, 1).w(0x7FFF).d(0x80000002).v,
        Reason::wrong_kind},
-      {"object where a class is expected", B().newClass("TNode").node("", 0, 1).w(0x8002).v,
-       Reason::wrong_kind},
-      {"escaped object where a class is expected",
-       B().newClass("TNode").node("", 0, 1).w(0x7FFF).d(0x80000002).v, Reason::wrong_kind},
       {"count beyond the bytes left", B().newClass("TNode").text("").d(0).w(0xFFFF).d(1000000).v,
        Reason::bad_length},
-      {"link count beyond the bytes left", B().newClass("TNode").node("", 0, 0).w(3).w(0).v,
-       Reason::bad_length},
-      {"text beyond the bytes left", B().newClass("TNode").b(0xFF).w(0x1000).b('x').v,
-       Reason::bad_length},
+      {"link count beyond the bytes left", B().newClass("TNode").node("", 0, 0).w(3).w(0).v, Reason::bad_length},
+      {"text beyond the bytes left", B().newClass("TNode").b(0xFF).w(0x1000).b('x').v, Reason::bad_length},
       {"nesting 257 deep", Chain(257), Reason::too_deep},
       {"new object of another class", B().newClass("TOther").d(1).v, Reason::wrong_class},
       {"new child of another class", B().newClass("TNode").node("", 0, 1).newClass("TOther").d(1).v,
        Reason::wrong_class},
-      {"owned twice", B().newClass("TNode").node("", 0, 2).w(0x8001).leaf().w(0x0003).v,
-       Reason::double_owner},
-      {"child owns its parent being read", B().newClass("TNode").node("", 0, 1).w(0x8001).node("", 0, 1).w(0x0002).v,
-       Reason::double_owner},
+      {"owned twice", B().newClass("TNode").node("", 0, 2).w(0x8001).leaf().w(0x0003).v, Reason::double_owner},
+      {"child owns its parent being read",
+       B().newClass("TNode").node("", 0, 1).w(0x8001).node("", 0, 1).w(0x0002).v, Reason::double_owner},
       {"linked object owns itself while read",
        B().newClass("TNode").node("", 0, 1).w(0x8001).node("", 0, 0).w(1).w(0x8001).node("", 0, 1).w(0x0004).v,
        Reason::double_owner},

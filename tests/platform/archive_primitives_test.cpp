@@ -45,8 +45,8 @@ TEST(ArchivePrimitives, NumbersAreLittleEndian) {
   Bytes b = Store([](CArchive& ar) {
     ar << uint8_t(0xAB) << uint16_t(0x1234) << int32_t(-2) << uint32_t(0xDEADBEEF) << 1.5f << -0.25;
   });
-  Bytes expect = {0xAB, 0x34, 0x12, 0xFE, 0xFF, 0xFF, 0xFF, 0xEF, 0xBE, 0xAD, 0xDE,
-                  0x00, 0x00, 0xC0, 0x3F, 0, 0, 0, 0, 0, 0, 0xD0, 0xBF};
+  Bytes expect = {0xAB, 0x34, 0x12, 0xFE, 0xFF, 0xFF, 0xFF, 0xEF, 0xBE, 0xAD, 0xDE, 0x00,
+                  0x00, 0xC0, 0x3F, 0,    0,    0,    0,    0,    0,    0xD0, 0xBF};
   EXPECT_EQ(b, expect);
 
   CMemFile f(b);
@@ -171,8 +171,8 @@ TEST(ArchivePrimitives, ReadsHandBuiltWideTexts) {
   Bytes b = {0xFF, 0xFE, 0xFF, 0xFF, 0xFE, 0xFF};
   for (int i = 0; i < 0xFFFE; ++i) b.insert(b.end(), {'x', 0});
   // A 16-bit text with a uint32 length, CJK, a surrogate pair and a lone surrogate.
-  b.insert(b.end(), {0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 5, 0, 0, 0,  //
-                     'a', 0, 0x22, 0x6F, 0x3C, 0xD8, 0xB9, 0xDF, 0x00, 0xD8});
+  b.insert(b.end(), {0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 5,    0,    0,    0,  //
+                     'a',  0,    0x22, 0x6F, 0x3C, 0xD8, 0xB9, 0xDF, 0x00, 0xD8});
   // An empty 16-bit text and an empty 8-bit text given with a WORD length.
   b.insert(b.end(), {0xFF, 0xFE, 0xFF, 0x00, 0xFF, 0x00, 0x00});
   CMemFile f(b);
@@ -201,10 +201,11 @@ TEST(ArchivePrimitives, TruncatedReadsFail) {
   EXPECT_EQ(ReadFails({}, [](CArchive& ar) { ar.ReadByte(); }), Reason::end_of_file);
   EXPECT_EQ(ReadFails({1}, [](CArchive& ar) { ar.ReadWord(); }), Reason::end_of_file);
   EXPECT_EQ(ReadFails(three, [](CArchive& ar) { ar.ReadBytes(4); }), Reason::bad_length);
-  EXPECT_EQ(ReadFails(three, [](CArchive& ar) {
-              uint8_t buf[4];
-              ar.Read(buf, 4);
-            }),
+  EXPECT_EQ(ReadFails(three,
+                      [](CArchive& ar) {
+                        uint8_t buf[4];
+                        ar.Read(buf, 4);
+                      }),
             Reason::end_of_file);
   // Text lengths beyond the bytes left, in every form of the length.
   const Bytes texts[] = {

@@ -103,27 +103,52 @@ INSTANTIATE_TEST_SUITE_P(
     Formats, BmpReaderPixels,
     testing::Values(
         pixel_case{"bottom_up_24", {3, 2, 24, 0, 40, false, {}, {}, kRows24}, 2, 0, ui::rgb(9, 8, 7)},
-        pixel_case{"bottom_up_24_second_row", {3, 2, 24, 0, 40, false, {}, {}, kRows24}, 0, 1, ui::rgb(12, 11, 10)},
+        pixel_case{
+            "bottom_up_24_second_row", {3, 2, 24, 0, 40, false, {}, {}, kRows24}, 0, 1, ui::rgb(12, 11, 10)},
         pixel_case{"top_down_24", {3, 2, 24, 0, 40, true, {}, {}, kRows24}, 1, 1, ui::rgb(15, 14, 13)},
         // 10 one-bit pixels: the tenth is the second bit of the second byte.
-        pixel_case{"mono", {10, 1, 1, 0, 40, false, {0x000000, 0xffffff}, {}, {{0x00, 0x40}}}, 9, 0,
+        pixel_case{"mono",
+                   {10, 1, 1, 0, 40, false, {0x000000, 0xffffff}, {}, {{0x00, 0x40}}},
+                   9,
+                   0,
                    ui::rgb(255, 255, 255)},
-        pixel_case{"mono_core_header", {10, 1, 1, 0, 12, false, {0x000000, 0xff0000}, {}, {{0x80, 0x00}}}, 0, 0,
+        pixel_case{"mono_core_header",
+                   {10, 1, 1, 0, 12, false, {0x000000, 0xff0000}, {}, {{0x80, 0x00}}},
+                   0,
+                   0,
                    ui::rgb(255, 0, 0)},
-        pixel_case{"four_bit_low_nibble", {3, 1, 4, 0, 40, false, {0, 0x102030, 0x405060}, {}, {{0x12, 0x00}}}, 1, 0,
+        pixel_case{"four_bit_low_nibble",
+                   {3, 1, 4, 0, 40, false, {0, 0x102030, 0x405060}, {}, {{0x12, 0x00}}},
+                   1,
+                   0,
                    ui::rgb(0x40, 0x50, 0x60)},
         pixel_case{"eight_bit", {2, 1, 8, 0, 40, false, {0, 0x00ff00}, {}, {{0, 1}}}, 1, 0, ui::rgb(0, 255, 0)},
-        pixel_case{"index_past_palette_is_black", {2, 1, 8, 0, 40, false, {0xffffff}, {}, {{0, 200}}}, 1, 0,
+        pixel_case{"index_past_palette_is_black",
+                   {2, 1, 8, 0, 40, false, {0xffffff}, {}, {{0, 200}}},
+                   1,
+                   0,
                    ui::rgb(0, 0, 0)},
         pixel_case{"rgb555", {1, 1, 16, 0, 40, false, {}, {}, {{0x1f, 0x7c}}}, 0, 0, ui::rgb(255, 0, 255)},
-        pixel_case{"rgb565_masks_after_header", {1, 1, 16, 3, 40, false, {}, {0xf800, 0x07e0, 0x001f}, {{0xe0, 0x07}}},
-                   0, 0, ui::rgb(0, 255, 0)},
-        pixel_case{"plain_32_unused_byte_is_opaque", {1, 1, 32, 0, 40, false, {}, {}, {{3, 2, 1, 0}}}, 0, 0,
+        pixel_case{"rgb565_masks_after_header",
+                   {1, 1, 16, 3, 40, false, {}, {0xf800, 0x07e0, 0x001f}, {{0xe0, 0x07}}},
+                   0,
+                   0,
+                   ui::rgb(0, 255, 0)},
+        pixel_case{"plain_32_unused_byte_is_opaque",
+                   {1, 1, 32, 0, 40, false, {}, {}, {{3, 2, 1, 0}}},
+                   0,
+                   0,
                    ui::rgb(1, 2, 3)},
-        pixel_case{"plain_32_alpha_kept", {2, 1, 32, 0, 40, false, {}, {}, {{3, 2, 1, 0x80, 0, 0, 0, 0}}}, 1, 0,
+        pixel_case{"plain_32_alpha_kept",
+                   {2, 1, 32, 0, 40, false, {}, {}, {{3, 2, 1, 0x80, 0, 0, 0, 0}}},
+                   1,
+                   0,
                    0x00000000u},
-        pixel_case{"v4_header_alpha_mask", {1, 1, 32, 3, 108, false, {}, {0xff, 0xff00, 0xff0000, 0xff000000}, {{1, 2, 3, 0x40}}},
-                   0, 0, 0x40010203u}),
+        pixel_case{"v4_header_alpha_mask",
+                   {1, 1, 32, 3, 108, false, {}, {0xff, 0xff00, 0xff0000, 0xff000000}, {{1, 2, 3, 0x40}}},
+                   0,
+                   0,
+                   0x40010203u}),
     [](const testing::TestParamInfo<pixel_case>& p) { return std::string(p.param.name); });
 
 struct damage_case {
@@ -183,9 +208,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(BmpReaderFile, ReadsAFileAndNamesAMissingOne) {
   const std::string path =
-      (std::filesystem::temp_directory_path() / ("rv_bmp_reader_test_" + std::to_string(::getpid()) + ".bmp")).string();
+      (std::filesystem::temp_directory_path() / ("rv_bmp_reader_test_" + std::to_string(::getpid()) + ".bmp"))
+          .string();
   const bytes file = build(kSmall24);
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
   ui::canvas image;
   std::string error;
   ASSERT_TRUE(ui::read_bmp_file(path, image, error)) << error;

@@ -18,8 +18,9 @@ ui::rect changed_box(const ui::canvas& image, ui::colour background) {
   ui::rect box{image.width(), image.height(), 0, 0};
   for (int32_t y = 0; y < image.height(); ++y)
     for (int32_t x = 0; x < image.width(); ++x)
-      if (image.pixel(x, y) != background) box = {std::min(box.left, x), std::min(box.top, y),
-                                                  std::max(box.right, x + 1), std::max(box.bottom, y + 1)};
+      if (image.pixel(x, y) != background)
+        box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1),
+               std::max(box.bottom, y + 1)};
   return box;
 }
 
@@ -62,7 +63,8 @@ TEST_P(CanvasRop, CombinesTheColourBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ops, CanvasRop,
-                         testing::Values(rop_case{ui::rop::copy, 0x80ff00f0u}, rop_case{ui::rop::and_src, 0xff0f0000u},
+                         testing::Values(rop_case{ui::rop::copy, 0x80ff00f0u},
+                                         rop_case{ui::rop::and_src, 0xff0f0000u},
                                          rop_case{ui::rop::or_src, 0xffff0fffu},
                                          rop_case{ui::rop::xor_src, 0xfff00fffu}));
 
@@ -197,10 +199,10 @@ TEST(Canvas, WideLinesAndPolygons) {
   shape.set_origin({10, 10});
   const ui::point triangle[] = {{0, 0}, {16, 0}, {8, 8}};
   shape.polygon(triangle, {kBlack, 1}, kRed);
-  EXPECT_EQ(shape.pixel(18, 12), kRed);     // inside
-  EXPECT_EQ(shape.pixel(10, 10), kBlack);   // a corner on the outline
-  EXPECT_EQ(shape.pixel(18, 18), kBlack);   // the bottom corner, closing the outline
-  EXPECT_EQ(shape.pixel(11, 16), kWhite);   // outside
+  EXPECT_EQ(shape.pixel(18, 12), kRed);    // inside
+  EXPECT_EQ(shape.pixel(10, 10), kBlack);  // a corner on the outline
+  EXPECT_EQ(shape.pixel(18, 18), kBlack);  // the bottom corner, closing the outline
+  EXPECT_EQ(shape.pixel(11, 16), kWhite);  // outside
   EXPECT_EQ(changed_box(shape, kWhite).right, 27);
 }
 
@@ -260,13 +262,13 @@ TEST_P(CanvasText, InkStaysInsideTheAlignedBox) {
 
 INSTANTIATE_TEST_SUITE_P(
     Alignments, CanvasText,
-    testing::Values(
-        text_case{ui::align_left | ui::align_top, 10, 10, [](int32_t x, int32_t) { return x; },
-                  [](int32_t y, int32_t) { return y; }},
-        text_case{ui::align_right | ui::align_top, 100, 10, [](int32_t x, int32_t w) { return x - w; },
-                  [](int32_t y, int32_t) { return y; }},
-        text_case{ui::align_centre | ui::align_bottom, 60, 50, [](int32_t x, int32_t w) { return x - w / 2; },
-                  [](int32_t y, int32_t h) { return y - h; }}));
+    testing::Values(text_case{ui::align_left | ui::align_top, 10, 10, [](int32_t x, int32_t) { return x; },
+                              [](int32_t y, int32_t) { return y; }},
+                    text_case{ui::align_right | ui::align_top, 100, 10, [](int32_t x, int32_t w) { return x - w; },
+                              [](int32_t y, int32_t) { return y; }},
+                    text_case{ui::align_centre | ui::align_bottom, 60, 50,
+                              [](int32_t x, int32_t w) { return x - w / 2; },
+                              [](int32_t y, int32_t h) { return y - h; }}));
 
 TEST(CanvasTextBackground, OpaqueModeFillsTheBoxAndUnderlineDrawsBelowTheBaseline) {
   ui::canvas image(100, 40, kBlack);

@@ -70,7 +70,8 @@ TEST(EmbeddedPatch, RefusesEveryTruncationOfAFileWithThePatch) {
   ASSERT_TRUE(whole.has_value());
   // The section headers sit at the end of the file: every cut inside them must fail cleanly.
   const fs::path cut = folder / "cut.so";
-  for (size_t keep : {size_t{0}, size_t{10}, size_t{64}, whole->size() / 2, whole->size() - 64, whole->size() - 1}) {
+  for (size_t keep :
+       {size_t{0}, size_t{10}, size_t{64}, whole->size() / 2, whole->size() - 64, whole->size() - 1}) {
     write_file(cut, std::string(whole->begin(), whole->begin() + static_cast<std::ptrdiff_t>(keep)));
     EXPECT_FALSE(os::find_embedded_patch(cut.string()).has_value()) << keep;
   }
@@ -83,12 +84,9 @@ TEST(EmbeddedPatch, DataFileNameCutsTheExtensionOfTheLastComponentOnly) {
     const char* data_file;
   };
   const Case cases[] = {
-      {"/plugins/Organ.DLL", "/plugins/Organ.dat"},
-      {"/plugins/ravelcord.so", "/plugins/ravelcord.dat"},
-      {"/plugins/Organ", "/plugins/Organ.dat"},
-      {"/my.plugins/Organ", "/my.plugins/Organ.dat"},
-      {"/plugins/two.dots.so", "/plugins/two.dots.dat"},
-      {"C:\\Plugins\\Organ.dll", "C:\\Plugins\\Organ.dat"},
+      {"/plugins/Organ.DLL", "/plugins/Organ.dat"},      {"/plugins/ravelcord.so", "/plugins/ravelcord.dat"},
+      {"/plugins/Organ", "/plugins/Organ.dat"},          {"/my.plugins/Organ", "/my.plugins/Organ.dat"},
+      {"/plugins/two.dots.so", "/plugins/two.dots.dat"}, {"C:\\Plugins\\Organ.dll", "C:\\Plugins\\Organ.dat"},
   };
   for (const Case& c : cases) EXPECT_EQ(os::data_file_name_for(c.library), c.data_file) << c.library;
 }
@@ -132,12 +130,14 @@ TEST(EmbeddedPatch, WriterAddsThenReplacesTheSectionAndTheCopyStillRuns) {
   const fs::path second = folder / "second";
   std::string why;
   const std::vector<uint8_t> patch = {0x5d, 0, 0, 0, 1, 2, 3};
-  ASSERT_TRUE(os::write_elf_with_section(os::own_library_path(), first.string(), os::kEmbeddedPatchSection, patch, why))
+  ASSERT_TRUE(
+      os::write_elf_with_section(os::own_library_path(), first.string(), os::kEmbeddedPatchSection, patch, why))
       << why;
   EXPECT_EQ(os::find_embedded_patch(first.string()), patch);
 
   const std::vector<uint8_t> replacement(5000, 0xAB);
-  ASSERT_TRUE(os::write_elf_with_section(first.string(), second.string(), os::kEmbeddedPatchSection, replacement, why))
+  ASSERT_TRUE(
+      os::write_elf_with_section(first.string(), second.string(), os::kEmbeddedPatchSection, replacement, why))
       << why;
   EXPECT_EQ(os::find_embedded_patch(second.string()), replacement);
 

@@ -263,12 +263,13 @@ TEST_P(AdsrGateFall, ReleaseStartsOnTheSampleOfTheFall) {
   EXPECT_EQ(out, canonical.output());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Falls, AdsrGateFall,
-    testing::Values(gate_case{5000, false, 96}, gate_case{5000, false, 7}, gate_case{5000, false, 1000},
-                    gate_case{5000, true, 96}, gate_case{5000, true, 33}, gate_case{5000, true, 1},
-                    gate_case{200, false, 96}, gate_case{200, true, 64}, gate_case{2500, false, 50},
-                    gate_case{2500, true, 96}, gate_case{4608, false, 96}, gate_case{4608, true, 512}));
+INSTANTIATE_TEST_SUITE_P(Falls, AdsrGateFall,
+                         testing::Values(gate_case{5000, false, 96}, gate_case{5000, false, 7},
+                                         gate_case{5000, false, 1000}, gate_case{5000, true, 96},
+                                         gate_case{5000, true, 33}, gate_case{5000, true, 1},
+                                         gate_case{200, false, 96}, gate_case{200, true, 64},
+                                         gate_case{2500, false, 50}, gate_case{2500, true, 96},
+                                         gate_case{4608, false, 96}, gate_case{4608, true, 512}));
 
 class AdsrRetrigger : public testing::TestWithParam<bool> {};
 
@@ -364,14 +365,16 @@ TEST_P(AdsrStreamedInput, DrawsTheStaticShape) {
   rig.set_at(A::PN_GATE, 0.0f, 6000);
   const std::vector<float>& out = rig.render(12000);
   double worst = 0;
-  for (size_t i = 0; i < out.size(); ++i) worst = std::max(worst, std::fabs(double(out[i]) - reference.output()[i]));
+  for (size_t i = 0; i < out.size(); ++i)
+    worst = std::max(worst, std::fabs(double(out[i]) - reference.output()[i]));
   EXPECT_LT(worst, step_of(0.0) * 1.01);
   EXPECT_EQ(out[5999], 0.7f);
   EXPECT_EQ(out.back(), 0.0f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Plugs, AdsrStreamedInput,
-                         testing::Values(A::PN_ATTACK, A::PN_DECAY, A::PN_SUSTAIN, A::PN_RELEASE, A::PN_OVERALL_LEVEL));
+                         testing::Values(A::PN_ATTACK, A::PN_DECAY, A::PN_SUSTAIN, A::PN_RELEASE,
+                                         A::PN_OVERALL_LEVEL));
 
 TEST(Adsr, StreamedSustainIsFollowedWhileHeld) {
   AdsrRig rig;

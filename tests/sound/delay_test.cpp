@@ -87,14 +87,16 @@ std::vector<std::pair<size_t, float>> nonzero(const std::vector<float>& out) {
 TEST(Delay, ListsItsPlugs) {
   D module;
   expect_plug_rows(module, {
-      {"Signal In", DR_IN, DT_FSAMPLE, "", "", 0x200, ""},
-      {"Modulation", DR_IN, DT_FSAMPLE, "5", "5,-5,5,-5", 0x1, "Varies the delay time dynamically ( -5V to +5V )"},
-      {"Signal Out", DR_OUT, DT_FSAMPLE, "", "", 0, ""},
-      {"Delay Time (secs)", DR_PARAMETER, DT_FLOAT, "0.25", "", 0, "Max delay time in Seconds. Limited to maximum 10s."},
-      {"Interpolate Output", DR_PARAMETER, DT_BOOL, "0", "", 0,
-       "Provides smoother modulation of delay time, but increases CPU load"},
-      {"Feedback", DR_IN, DT_FSAMPLE, "0", "10,0,10,0", 0, ""},
-  });
+                               {"Signal In", DR_IN, DT_FSAMPLE, "", "", 0x200, ""},
+                               {"Modulation", DR_IN, DT_FSAMPLE, "5", "5,-5,5,-5", 0x1,
+                                "Varies the delay time dynamically ( -5V to +5V )"},
+                               {"Signal Out", DR_OUT, DT_FSAMPLE, "", "", 0, ""},
+                               {"Delay Time (secs)", DR_PARAMETER, DT_FLOAT, "0.25", "", 0,
+                                "Max delay time in Seconds. Limited to maximum 10s."},
+                               {"Interpolate Output", DR_PARAMETER, DT_BOOL, "0", "", 0,
+                                "Provides smoother modulation of delay time, but increases CPU load"},
+                               {"Feedback", DR_IN, DT_FSAMPLE, "0", "10,0,10,0", 0, ""},
+                           });
 }
 
 TEST(Delay, TheLineAndTheModulationSetTheDelay) {
@@ -103,12 +105,11 @@ TEST(Delay, TheLineAndTheModulationSetTheDelay) {
     int32_t line;
     size_t delay;
   } cases[] = {
-      {44100.0f, 0.25f, 0.5f, 11025, 11025},  // +5 V: the whole line
-      {1000.0f, 0.25f, 0.0f, 250, 125},       // 0 V: half of it
-      {1000.0f, 0.25f, -0.5f, 250, 1},        // -5 V: one sample
-      {1000.0f, 0.25f, 0.9f, 250, 250},       // beyond +5 V: still the whole line
-      {1000.0f, 0.25f, -3.0f, 250, 1},
-      {1000.0f, 0.0f, 0.5f, 1, 1},  // no time: a one-sample line
+      {44100.0f, 0.25f, 0.5f, 11025, 11025},                               // +5 V: the whole line
+      {1000.0f, 0.25f, 0.0f, 250, 125},                                    // 0 V: half of it
+      {1000.0f, 0.25f, -0.5f, 250, 1},                                     // -5 V: one sample
+      {1000.0f, 0.25f, 0.9f, 250, 250},                                    // beyond +5 V: still the whole line
+      {1000.0f, 0.25f, -3.0f, 250, 1},       {1000.0f, 0.0f, 0.5f, 1, 1},  // no time: a one-sample line
       {1000.0f, -2.0f, 0.5f, 1, 1},
   };
   for (const auto& c : cases) {

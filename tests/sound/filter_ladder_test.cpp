@@ -76,12 +76,12 @@ TEST(LadderFilter, IsMadeForItsTypesWithItsPlugsInOrder) {
   std::unique_ptr<ug_base> made = make_by_type_name("Moog Filter");
   ASSERT_NE(dynamic_cast<LP*>(made.get()), nullptr);
   expect_plug_rows(*made, {{"Signal", DR_IN, DT_FSAMPLE, 0x1, "0", ""},
-                            {"Pitch", DR_IN, DT_FSAMPLE, 0x1, "5", ""},
-                            {"Resonance", DR_IN, DT_FSAMPLE, 0x1, "5", ""},
-                            {"Output", DR_OUT, DT_FSAMPLE, 0, "0", ""},
-                            {"Mode", DR_IN, DT_ENUM, 0x100, "0", "4 Pole LP"},
-                            {"Boost/Cut", DR_IN, DT_FSAMPLE, 0x101, "0", "10,-10,10,-10"},
-                            {"Freq Scale", DR_PARAMETER, DT_ENUM, 0, "0", "1 Volt/Octave, 1 Volt/kHz "}});
+                           {"Pitch", DR_IN, DT_FSAMPLE, 0x1, "5", ""},
+                           {"Resonance", DR_IN, DT_FSAMPLE, 0x1, "5", ""},
+                           {"Output", DR_OUT, DT_FSAMPLE, 0, "0", ""},
+                           {"Mode", DR_IN, DT_ENUM, 0x100, "0", "4 Pole LP"},
+                           {"Boost/Cut", DR_IN, DT_FSAMPLE, 0x101, "0", "10,-10,10,-10"},
+                           {"Freq Scale", DR_PARAMETER, DT_ENUM, 0, "0", "1 Volt/Octave, 1 Volt/kHz "}});
 }
 
 struct response_case {
@@ -101,7 +101,9 @@ TEST_P(LadderResponse, MatchesTheRecurrence) {
   rig.set(LP::PN_RESONANCE, c.resonance);
   if (c.pitch_streams) rig.stream(LP::PN_PITCH, [&](uint32_t) { return c.pitch; });
   else rig.set(LP::PN_PITCH, c.pitch);
-  auto input = [&](uint32_t t) { return c.height > 1 ? (t >= 10 ? c.height : 0.0f) : (t == 10 ? c.height : 0.0f); };
+  auto input = [&](uint32_t t) {
+    return c.height > 1 ? (t >= 10 ? c.height : 0.0f) : (t == 10 ? c.height : 0.0f);
+  };
   rig.stream(LP::PN_SIGNAL, input);
   const int32_t n = 3000;
   rig.render(n);

@@ -65,9 +65,9 @@ TEST(OnePoleFilter, BothKindsAreMadeForTheirTypesWithTheSamePlugs) {
     EXPECT_EQ(typeid(*made), low_pass ? typeid(OP) : typeid(HP));
     EXPECT_EQ(static_cast<OP&>(*made).is_low_pass(), low_pass);
     expect_plug_rows(*made, {{"Signal", DR_IN, DT_FSAMPLE, 0x1, "0", ""},
-                               {"Pitch", DR_IN, DT_FSAMPLE, 0x1, "5", ""},
-                               {"Output", DR_OUT, DT_FSAMPLE, 0, "0", ""},
-                               {"Freq Scale", DR_PARAMETER, DT_ENUM, 0x1, "0", "1 Volt/Octave, 1 Volt/kHz "}});
+                             {"Pitch", DR_IN, DT_FSAMPLE, 0x1, "5", ""},
+                             {"Output", DR_OUT, DT_FSAMPLE, 0, "0", ""},
+                             {"Freq Scale", DR_PARAMETER, DT_ENUM, 0x1, "0", "1 Volt/Octave, 1 Volt/kHz "}});
   }
 }
 
@@ -97,22 +97,21 @@ TEST_P(OnePoleResponse, MatchesTheRecurrence) {
   });
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, OnePoleResponse,
-    ::testing::Values(response_case{"LowPass", true, 0, 0.5f, false},
-                      response_case{"HighPass", false, 0, 0.5f, false},
-                      response_case{"BetweenEntries", true, 0, 0.537f, false},
-                      response_case{"LowPassModulated", true, 0, 0.61f, true},
-                      response_case{"HighPassModulated", false, 0, 0.61f, true},
-                      response_case{"At10V", true, 0, 1.0f, false},
-                      response_case{"Above10VReadsTheTenVoltEntry", false, 0, 1.4f, false},
-                      response_case{"NegativePitchUsesTheFormula", true, 0, -0.2f, false},
-                      response_case{"OneKilohertz", true, 1, 0.1f, false},
-                      response_case{"KilohertzHeldBelowHalfTheRate", false, 1, 3.0f, true},
-                      // No cutoff: the low-pass holds, the high-pass passes the input.
-                      response_case{"ZeroKilohertzLowPass", true, 1, 0.0f, false},
-                      response_case{"ZeroKilohertzHighPass", false, 1, 0.0f, false}),
-    [](const auto& param_info) { return std::string(param_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, OnePoleResponse,
+                         ::testing::Values(response_case{"LowPass", true, 0, 0.5f, false},
+                                           response_case{"HighPass", false, 0, 0.5f, false},
+                                           response_case{"BetweenEntries", true, 0, 0.537f, false},
+                                           response_case{"LowPassModulated", true, 0, 0.61f, true},
+                                           response_case{"HighPassModulated", false, 0, 0.61f, true},
+                                           response_case{"At10V", true, 0, 1.0f, false},
+                                           response_case{"Above10VReadsTheTenVoltEntry", false, 0, 1.4f, false},
+                                           response_case{"NegativePitchUsesTheFormula", true, 0, -0.2f, false},
+                                           response_case{"OneKilohertz", true, 1, 0.1f, false},
+                                           response_case{"KilohertzHeldBelowHalfTheRate", false, 1, 3.0f, true},
+                                           // No cutoff: the low-pass holds, the high-pass passes the input.
+                                           response_case{"ZeroKilohertzLowPass", true, 1, 0.0f, false},
+                                           response_case{"ZeroKilohertzHighPass", false, 1, 0.0f, false}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 class OnePoleKind : public ::testing::TestWithParam<bool> {};
 
@@ -150,7 +149,8 @@ TEST_P(OnePoleKind, ConstantInputSettlesAndSleepsUntilTheInputChanges) {
   });
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, OnePoleKind, ::testing::Values(true, false),
-                         [](const auto& param_info) { return std::string(param_info.param ? "LowPass" : "HighPass"); });
+INSTANTIATE_TEST_SUITE_P(Kinds, OnePoleKind, ::testing::Values(true, false), [](const auto& param_info) {
+  return std::string(param_info.param ? "LowPass" : "HighPass");
+});
 
 }  // namespace

@@ -190,6 +190,7 @@ struct filter_plug_row {
 // The module lists exactly these plugs, in this order.
 inline void expect_plug_rows(ug_base& module, const std::vector<filter_plug_row>& expected) {
   std::vector<expected_plug_row> rows;
-  for (const filter_plug_row& r : expected) rows.push_back({r.name, r.direction, r.datatype, r.value, r.list, r.flags});
+  for (const filter_plug_row& r : expected)
+    rows.push_back({r.name, r.direction, r.datatype, r.value, r.list, r.flags});
   expect_plug_rows(module, rows);
 }

@@ -228,7 +228,8 @@ TEST_P(SvRoutineSwitch, KeepsTheStateAcrossRoutines) {
   expect_outputs_match(rig, wired(GetParam()), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Wirings, SvRoutineSwitch, ::testing::Values(wiring::all, wiring::low_only, wiring::high_only));
+INSTANTIATE_TEST_SUITE_P(Wirings, SvRoutineSwitch,
+                         ::testing::Values(wiring::all, wiring::low_only, wiring::high_only));
 
 // The filter advances its states two samples at a time; a pair cut by the end of a call must be
 // finished exactly as it would have been whole.
@@ -255,7 +256,8 @@ TEST_P(SvCalls, OutputsDoNotDependOnWhereTheCallsEnd) {
     const std::vector<float>& got = cut.output(plug);
     ASSERT_EQ(got.size(), expected.size());
     for (size_t i = 0; i < got.size(); ++i)
-      ASSERT_EQ(std::bit_cast<uint32_t>(got[i]), std::bit_cast<uint32_t>(expected[i])) << "plug " << plug << " sample " << i;
+      ASSERT_EQ(std::bit_cast<uint32_t>(got[i]), std::bit_cast<uint32_t>(expected[i]))
+          << "plug " << plug << " sample " << i;
   }
 }
 
@@ -289,7 +291,8 @@ TEST(SvFilter, StreamingResonanceWithOnlyTheLowPassIsTakenAtItsChanges) {
   rig.render(500);
   sv_reference ref;
   std::vector<std::array<double, 4>> expected;
-  for (int t = 0; t < 500; ++t) expected.push_back(ref.step(t == 10, coefficient(0, 0.6f, 0.2f, false), damping(0.2f)));
+  for (int t = 0; t < 500; ++t)
+    expected.push_back(ref.step(t == 10, coefficient(0, 0.6f, 0.2f, false), damping(0.2f)));
   expect_outputs_match(rig, {SV::PN_LOW_PASS}, expected);
 }
 

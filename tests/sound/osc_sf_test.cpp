@@ -58,9 +58,11 @@ constexpr float kScale = 1.0f / 131072.0f;  // a 16-bit sample's value at the ou
 TEST(SoundfontOscillator, ListsItsPlugs) {
   ug_osc_sf o;
   const char* bank_help =
-      "Provides external choice of bank. NOTE: Changing bank via external control only works while audio engine is running";
+      "Provides external choice of bank. NOTE: Changing bank via external control only works while audio engine "
+      "is running";
   const char* patch_help =
-      "Provides external choice of patch. NOTE: Changing patch via external control only works while audio engine is running";
+      "Provides external choice of patch. NOTE: Changing patch via external control only works while audio engine "
+      "is running";
   expect_plug_rows(o, {{"File Name", DR_PARAMETER, DT_TEXT, "", "sf2", 18,
                         "A Soundfont-2 (*.sf2) file. (Use a 'Wave In' module for wave files, *.wav)"},
                        {"Bank", DR_IN, DT_ENUM, "0", "1,2,3", 0, bank_help},
@@ -97,9 +99,10 @@ TEST(SoundfontOscillator, PitchPicksTheNearestKeyAndVelocitySplits) {
   low.data.assign(2000, 1000);
   high.data.assign(2000, 3000);
   b.samples = {low, high};
-  b.instruments.push_back({"split", {{{43, sf2_writer::range(0, 74)}, {53, 0}},
-                                     {{43, sf2_writer::range(75, 127)}, {44, sf2_writer::range(0, 100)}, {53, 0}},
-                                     {{43, sf2_writer::range(75, 127)}, {44, sf2_writer::range(101, 127)}, {53, 1}}}});
+  b.instruments.push_back({"split",
+                           {{{43, sf2_writer::range(0, 74)}, {53, 0}},
+                            {{43, sf2_writer::range(75, 127)}, {44, sf2_writer::range(0, 100)}, {53, 0}},
+                            {{43, sf2_writer::range(75, 127)}, {44, sf2_writer::range(101, 127)}, {53, 1}}}});
   b.presets.push_back({"Split", 0, 0, {{{41, 0}}}});
   HeldBank bank(b);
   struct note {
@@ -107,7 +110,8 @@ TEST(SoundfontOscillator, PitchPicksTheNearestKeyAndVelocitySplits) {
     double semitones;
   };
   // 5.5 V is key 75.5, whose floor is 75; 8 V is velocity 101; 0.7937 (7.937 V) is velocity 100.
-  for (const note& n : {note{0.55f, 0.8f, 3000.0f, 6.0}, note{0.55f, 0.7937f, 1000.0f, 6.0}, note{0.5f, 0.8f, 1000.0f, 0.0}}) {
+  for (const note& n :
+       {note{0.55f, 0.8f, 3000.0f, 6.0}, note{0.55f, 0.7937f, 1000.0f, 6.0}, note{0.5f, 0.8f, 1000.0f, 0.0}}) {
     OscSfRig rig(bank.get(), n.pitch, n.velocity);
     rig.set(O::PN_GATE, 1.0f);
     rig.render(200);

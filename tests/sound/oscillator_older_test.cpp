@@ -22,7 +22,8 @@ TEST(OlderOscillator, ListsTheOscillatorsPlugsWithItsOwnPulseWidthComment) {
       {"Pitch", DR_IN, DT_FSAMPLE, "5", "100, 0, 10, 0", IO_POLYPHONIC_INPUT},
       {"Pulse Width", DR_IN, DT_FSAMPLE, "5", "", IO_POLYPHONIC_INPUT,
        "Width of rectangular pulse. 0 to 10 Volts = 0 to 100%"},
-      {"Waveform", DR_IN, DT_ENUM, "1", "Sine, Saw, Ramp, Triangle, Pulse,White Noise,Pink Noise", IO_POLYPHONIC_INPUT},
+      {"Waveform", DR_IN, DT_ENUM, "1", "Sine, Saw, Ramp, Triangle, Pulse,White Noise,Pink Noise",
+       IO_POLYPHONIC_INPUT},
       {"Audio Out", DR_OUT, DT_FSAMPLE, "0", "", 0},
       {"Sync", DR_IN, DT_FSAMPLE, "0", "100, 0, 5, -5", IO_POLYPHONIC_INPUT},
       {"Phase Mod", DR_IN, DT_FSAMPLE, "0", "100, 0, 10, 0", IO_POLYPHONIC_INPUT},
@@ -70,15 +71,16 @@ TEST_P(OlderFrequency, SineFollowsTheIncrementOfItsPitch) {
   const std::vector<float> out = rig.render(1000);
   ASSERT_EQ(rig.osc().increment, c.increment);
   for (size_t i = 0; i < out.size(); ++i)
-    ASSERT_NEAR(out[i], 0.5 * std::sin(2 * M_PI * static_cast<uint32_t>(i * c.increment) / 4294967296.0), 1e-5) << i;
+    ASSERT_NEAR(out[i], 0.5 * std::sin(2 * M_PI * static_cast<uint32_t>(i * c.increment) / 4294967296.0), 1e-5)
+        << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, OlderFrequency,
     ::testing::Values(frequency_case{"A440", 0, 0.5f, static_cast<uint32_t>(older_pitch_entry(0, 44100)) >> 3},
-                      frequency_case{"nine_volts", 0, 0.9f, static_cast<uint32_t>(older_pitch_entry(0, 44100)) << 1},
-                      frequency_case{"one_kHz", 1, 0.1f, 97391549},
-                      frequency_case{"far_below", 0, -2.5f, 0}),
+                      frequency_case{"nine_volts", 0, 0.9f,
+                                     static_cast<uint32_t>(older_pitch_entry(0, 44100)) << 1},
+                      frequency_case{"one_kHz", 1, 0.1f, 97391549}, frequency_case{"far_below", 0, -2.5f, 0}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(OlderOscillator, TableChangeFadesOverTenSamplesAndABoundCrossedMeanwhileRestartsIt) {
@@ -192,7 +194,9 @@ TEST_P(OlderSync, RisingEdgesResetThePhaseWithAFourSampleCrossfade) {
   const std::vector<float> ref = free_running.render(600), out = synced.render(600);
   const Uwavetable& t = *synced.osc().current_table();
   const uint32_t inc = synced.osc().increment, offset = pulse_offset_within(0.5, 0.98);
-  auto synced_value = [&](int32_t since) { return wave_value(c.waveform, t, c.reset_phase + since * inc, offset); };
+  auto synced_value = [&](int32_t since) {
+    return wave_value(c.waveform, t, c.reset_phase + since * inc, offset);
+  };
   for (int32_t i = static_cast<int32_t>(kSettled); i < 600; ++i) {
     const int32_t edge = i < 150 ? -1 : i < 400 ? 150 : 400;
     double expected = edge < 0 ? ref[i] : synced_value(i - edge);
@@ -206,7 +210,8 @@ TEST_P(OlderSync, RisingEdgesResetThePhaseWithAFourSampleCrossfade) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Waves, OlderSync,
-                         ::testing::Values(sync_case{"Sine", O::WF_SINE, 0}, sync_case{"Saw", O::WF_SAW, 0x7FFFFFFF},
+                         ::testing::Values(sync_case{"Sine", O::WF_SINE, 0},
+                                           sync_case{"Saw", O::WF_SAW, 0x7FFFFFFF},
                                            sync_case{"Triangle", O::WF_TRIANGLE, 0xC0000001},
                                            sync_case{"Pulse", O::WF_PULSE, 0x7FFFFFFF}),
                          [](const auto& param_info) { return std::string(param_info.param.name); });

@@ -1,6 +1,6 @@
-// An Oscillator (or its older form, which has the same plugs) driven through the engine as a patch drives it: one source module wired to each of
-// its inputs (as the document side wires a value to every input), a test master that cuts the
-// blocks, and the output gathered piece by piece.
+// An Oscillator (or its older form, which has the same plugs) driven through the engine as a patch drives it: one
+// source module wired to each of its inputs (as the document side wires a value to every input), a test master
+// that cuts the blocks, and the output gathered piece by piece.
 #pragma once
 
 #include <algorithm>

@@ -31,7 +31,8 @@ TEST(Oscillator, ListsItsPlugsInOrder) {
   const std::vector<expected_plug_row> expected = {
       {"Pitch", DR_IN, DT_FSAMPLE, "5", "100, 0, 10, 0", IO_POLYPHONIC_INPUT},
       {"Pulse Width", DR_IN, DT_FSAMPLE, "5", "", IO_POLYPHONIC_INPUT},
-      {"Waveform", DR_IN, DT_ENUM, "1", "Sine, Saw, Ramp, Triangle, Pulse,White Noise,Pink Noise", IO_POLYPHONIC_INPUT},
+      {"Waveform", DR_IN, DT_ENUM, "1", "Sine, Saw, Ramp, Triangle, Pulse,White Noise,Pink Noise",
+       IO_POLYPHONIC_INPUT},
       {"Audio Out", DR_OUT, DT_FSAMPLE, "0", "", 0},
       {"Sync", DR_IN, DT_FSAMPLE, "0", "100, 0, 5, -5", IO_POLYPHONIC_INPUT},
       {"Phase Mod", DR_IN, DT_FSAMPLE, "0", "100, 0, 10, 0", IO_POLYPHONIC_INPUT},
@@ -58,18 +59,17 @@ TEST_P(PitchToIncrement, FollowsTheOctaveTableOrTheKilohertzScale) {
   EXPECT_EQ(rig.osc().pitch_to_increment(GetParam().pitch), GetParam().increment);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PitchToIncrement,
-    ::testing::Values(pitch_case{0, 0.5f, kInc440},                 // 5 V: 3520 Hz >> 3
-                      pitch_case{0, 0.9f, 342818280u << 1},         // 9 V shifts left
-                      pitch_case{0, -1.5f, 342818280u >> 23},       // -15 V
-                      pitch_case{0, 1.2f, 0xFFFFFFFFu},             // the shift overflows
-                      pitch_case{0, 1.7f, 0xFFFFFFFFu},             // 17 V and above
-                      pitch_case{0, -2.31f, 0},                     // a right shift of 32 or more
-                      pitch_case{0, std::numeric_limits<float>::quiet_NaN(), 0},
-                      pitch_case{1, 0.1f, 97391549},                // 1 V = 1000 Hz
-                      pitch_case{1, -0.1f, 0},                      // no negative frequency
-                      pitch_case{1, 3.0f, 0x80000000u}));           // held at half the rate
+INSTANTIATE_TEST_SUITE_P(Cases, PitchToIncrement,
+                         ::testing::Values(pitch_case{0, 0.5f, kInc440},            // 5 V: 3520 Hz >> 3
+                                           pitch_case{0, 0.9f, 342818280u << 1},    // 9 V shifts left
+                                           pitch_case{0, -1.5f, 342818280u >> 23},  // -15 V
+                                           pitch_case{0, 1.2f, 0xFFFFFFFFu},        // the shift overflows
+                                           pitch_case{0, 1.7f, 0xFFFFFFFFu},        // 17 V and above
+                                           pitch_case{0, -2.31f, 0},                // a right shift of 32 or more
+                                           pitch_case{0, std::numeric_limits<float>::quiet_NaN(), 0},
+                                           pitch_case{1, 0.1f, 97391549},       // 1 V = 1000 Hz
+                                           pitch_case{1, -0.1f, 0},             // no negative frequency
+                                           pitch_case{1, 3.0f, 0x80000000u}));  // held at half the rate
 
 TEST(Oscillator, PitchTableIsKeptPerSampleRate) {
   OscillatorRig first;
@@ -251,7 +251,8 @@ TEST_P(HardSync, RisingEdgesResetThePhaseWithAFourSampleCrossfade) {
   // Rising at 150 and 400; the falling edge at 300 does nothing.
   synced.stream(O::PN_SYNC, [](uint32_t t) { return (t >= 150 && t < 300) || t >= 400 ? 0.1f : -0.1f; });
   always_high.stream(O::PN_SYNC, [](uint32_t) { return 0.5f; });
-  const std::vector<float> ref = free_running.render(600), out = synced.render(600), high = always_high.render(600);
+  const std::vector<float> ref = free_running.render(600), out = synced.render(600),
+                           high = always_high.render(600);
 
   const Uwavetable& t = *synced.osc().current_table();
   const uint32_t offset = pulse_offset_for(0.5);
@@ -326,23 +327,29 @@ TEST_P(HostSplit, OutputIsBitIdenticalWhereverTheHostCutsItsBuffers) {
       out.insert(out.end(), part.begin(), part.end());
     }
     for (int32_t i = 0; i < kLength; ++i)
-      ASSERT_EQ(std::bit_cast<uint32_t>(out[i]), std::bit_cast<uint32_t>(ref[i])) << "buffers of " << step << ", sample " << i;
+      ASSERT_EQ(std::bit_cast<uint32_t>(out[i]), std::bit_cast<uint32_t>(ref[i]))
+          << "buffers of " << step << ", sample " << i;
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, HostSplit,
-    ::testing::Values(
-        split_case{"FadeAtOpen", [](OscillatorRig&) {}},
-        split_case{"GlidingPitch",
-                   [](OscillatorRig& r) {
-                     r.stream(O::PN_PITCH, [](uint32_t sample) { return 0.3f + 0.001f * static_cast<float>(sample); });
-                   }},
-        split_case{"HardSync", [](OscillatorRig& r) {
-                     r.set(O::PN_WAVEFORM, O::WF_SINE);
-                     r.stream(O::PN_SYNC, [](uint32_t sample) { return sample % 37 < 18 ? 0.1f : -0.1f; });
-                   }}),
-    [](const ::testing::TestParamInfo<split_case>& param_info) { return std::string(param_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, HostSplit,
+                         ::testing::Values(split_case{"FadeAtOpen", [](OscillatorRig&) {}},
+                                           split_case{"GlidingPitch",
+                                                      [](OscillatorRig& r) {
+                                                        r.stream(O::PN_PITCH, [](uint32_t sample) {
+                                                          return 0.3f + 0.001f * static_cast<float>(sample);
+                                                        });
+                                                      }},
+                                           split_case{"HardSync",
+                                                      [](OscillatorRig& r) {
+                                                        r.set(O::PN_WAVEFORM, O::WF_SINE);
+                                                        r.stream(O::PN_SYNC, [](uint32_t sample) {
+                                                          return sample % 37 < 18 ? 0.1f : -0.1f;
+                                                        });
+                                                      }}),
+                         [](const ::testing::TestParamInfo<split_case>& param_info) {
+                           return std::string(param_info.param.name);
+                         });
 
 struct range_case {
   const char* name;
@@ -369,13 +376,12 @@ TEST_P(PitchRange, AboveTheSimplestTableTheWaveFallsSilent) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PitchRange,
-    ::testing::Values(range_case{"octave_17V", 0, 1.7f, true},
-                      range_case{"kHz_0_44_of_the_rate", 1, 0.44f * 44100 / 10000, false},
-                      range_case{"kHz_0_45_of_the_rate", 1, 0.45f * 44100 / 10000, true},
-                      range_case{"kHz_above_half_the_rate", 1, 3.0f, true}),
-    [](const auto& param_info) { return std::string(param_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, PitchRange,
+                         ::testing::Values(range_case{"octave_17V", 0, 1.7f, true},
+                                           range_case{"kHz_0_44_of_the_rate", 1, 0.44f * 44100 / 10000, false},
+                                           range_case{"kHz_0_45_of_the_rate", 1, 0.45f * 44100 / 10000, true},
+                                           range_case{"kHz_above_half_the_rate", 1, 3.0f, true}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(Oscillator, PitchFarBelowTheRangeStandsStill) {
   OscillatorRig rig;
@@ -418,11 +424,11 @@ TEST_P(WaveChange, CrossfadesFromTheNewSetsRichestTableKeepingThePhase) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, WaveChange,
-    ::testing::Values(change_case{"sine_to_saw", O::WF_SINE, O::PN_WAVEFORM, O::WF_SAW, true},
-                      change_case{"smooth_peaks_off", O::WF_SAW, O::PN_SMOOTH_PEAKS, 0, false}),
-    [](const auto& param_info) { return std::string(param_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, WaveChange,
+                         ::testing::Values(change_case{"sine_to_saw", O::WF_SINE, O::PN_WAVEFORM, O::WF_SAW, true},
+                                           change_case{"smooth_peaks_off", O::WF_SAW, O::PN_SMOOTH_PEAKS, 0,
+                                                       false}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // The low 23 bits of the generator, which make a white noise value, follow from the previous
 // ones alone.

@@ -50,9 +50,10 @@ class RiffRead {
 };
 
 TEST(RiffFile, FindsChunksByTheirInnermostListAndLastAddedRow) {
-  const bytes file = riff("TEST", {chunk("top ", text_data("abc")),
-                                   list("outr", {chunk("data", text_data("outer")),
-                                                 list("innr", {chunk("data", text_data("inner"))})})});
+  const bytes file =
+      riff("TEST",
+           {chunk("top ", text_data("abc")),
+            list("outr", {chunk("data", text_data("outer")), list("innr", {chunk("data", text_data("inner"))})})});
   RiffRead r(file);
   ASSERT_EQ(r.open_result, 0);
   wanted top, first, last, inner, outer, never;
@@ -128,15 +129,16 @@ TEST(RiffFile, RefusesWhatIsNotARiffFile) {
 TEST(RiffFile, DamagedFramingFailsTheWalkAndKeepsEarlierChunks) {
   struct damage {
     const char* what;
-    size_t size_at;    // the byte position of a size field to overwrite
+    size_t size_at;  // the byte position of a size field to overwrite
     uint32_t new_size;
   };
   const bytes good = riff("TEST", {chunk("frst", text_data("ok")), list("lst1", {chunk("scnd", text_data("xy"))}),
                                    chunk("tail", text_data("t"))});
   // Positions: "frst" header at 12, LIST at 22, its "scnd" at 34; "tail" behind it keeps the list
   // off the file's end.
-  for (const damage& d : {damage{"a chunk past its list", 38, 100}, damage{"a list past the form", 26, 1000},
-                          damage{"a list too short for its type", 26, 2}, damage{"a chunk past the file", 38, 0xFFFFFFF0u}}) {
+  for (const damage& d :
+       {damage{"a chunk past its list", 38, 100}, damage{"a list past the form", 26, 1000},
+        damage{"a list too short for its type", 26, 2}, damage{"a chunk past the file", 38, 0xFFFFFFF0u}}) {
     SCOPED_TRACE(d.what);
     bytes file = good;
     for (int i = 0; i < 4; ++i) file[d.size_at + i] = static_cast<uint8_t>(d.new_size >> (8 * i));
@@ -156,7 +158,8 @@ TEST(RiffFile, DamagedFramingFailsTheWalkAndKeepsEarlierChunks) {
 // A file cut short inside its last chunk: that chunk and the list and form around it keep the
 // bytes the file holds, whatever their sizes claim.
 TEST(RiffFile, AFileCutShortGivesWhatItHolds) {
-  const bytes whole = riff("TEST", {chunk("frst", text_data("ok")), list("lst1", {chunk("scnd", text_data("abcdef"))})});
+  const bytes whole =
+      riff("TEST", {chunk("frst", text_data("ok")), list("lst1", {chunk("scnd", text_data("abcdef"))})});
   // "scnd" data at 42 ... 47.
   struct cut {
     const char* what;
@@ -177,7 +180,8 @@ TEST(RiffFile, AFileCutShortGivesWhatItHolds) {
     r.reader.AddMatch(second.row("lst1", "scnd", 2));
     EXPECT_EQ(r.reader.ReadMatches(), 0) << r.reader.GetError();
     EXPECT_EQ(std::string(first.data.begin(), first.data.end()), "ok");
-    const std::string held(whole.begin() + 42, whole.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(c.length, 48)));
+    const std::string held(whole.begin() + 42,
+                           whole.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(c.length, 48)));
     EXPECT_EQ(std::string(second.data.begin(), second.data.end()), held);
     EXPECT_EQ(second.count, static_cast<int32_t>(held.size() / 2));
     EXPECT_EQ(second.offset, 42);

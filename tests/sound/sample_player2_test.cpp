@@ -152,7 +152,8 @@ TEST(SoundfontPlayer, APitchBendOfOneWithARangeOfTwoRaisesASoundingVoiceAWholeTo
   EXPECT_EQ(before, int64_t{1} << 24);
   rig.midi(0, 0xE0u | 0x7Fu << 8 | 0x7Fu << 16);
   rig.render(10);
-  EXPECT_NEAR(static_cast<double>(rig.voice(0).phase_increment), std::exp2(2.0 * 8191.0 / 8192.0 / 12.0) * 16777216.0, 4.0);
+  EXPECT_NEAR(static_cast<double>(rig.voice(0).phase_increment),
+              std::exp2(2.0 * 8191.0 / 8192.0 / 12.0) * 16777216.0, 4.0);
 }
 
 TEST(SoundfontPlayer, NotesWithoutABankOrZoneLeaveTheVoiceSilent) {

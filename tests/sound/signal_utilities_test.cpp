@@ -101,7 +101,8 @@ TEST(Rectifier, FollowsAStreamingInputSampleBySample) {
   rig.stream(R::PN_SIGNAL_IN, [](uint32_t t) { return 0.01f * static_cast<float>(t % 50) - 0.25f; });
   rig.render(250);
   const std::vector<float>& out = rig.output(R::PN_SIGNAL_OUT);
-  for (uint32_t t = 0; t < out.size(); ++t) ASSERT_EQ(out[t], std::fabs(0.01f * static_cast<float>(t % 50) - 0.25f)) << t;
+  for (uint32_t t = 0; t < out.size(); ++t)
+    ASSERT_EQ(out[t], std::fabs(0.01f * static_cast<float>(t % 50) - 0.25f)) << t;
 }
 
 enum Streams { NONE, SIGNAL, STEP, BOTH };
@@ -131,13 +132,14 @@ TEST_P(Quantiser, MovesTheSignalToTheNearestMultipleOfTheStep) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Quantiser,
-    testing::Values(quantise_case{0.49f, 1, 0}, quantise_case{0.5f, 1, 1}, quantise_case{-0.5f, 1, 0},
-                    quantise_case{-0.51f, 1, -1}, quantise_case{3.7f, 2.5f, 2.5f}, quantise_case{3.8f, 2.5f, 5},
-                    quantise_case{-6.2f, 2, -6},
-                    // A step of 0 or below quantises to multiples of 1e-9 (in signal units).
-                    quantise_case{1.2345f, 0, 1.2345f}, quantise_case{-1.2345f, -1, -1.2345f}));
+INSTANTIATE_TEST_SUITE_P(Cases, Quantiser,
+                         testing::Values(quantise_case{0.49f, 1, 0}, quantise_case{0.5f, 1, 1},
+                                         quantise_case{-0.5f, 1, 0}, quantise_case{-0.51f, 1, -1},
+                                         quantise_case{3.7f, 2.5f, 2.5f}, quantise_case{3.8f, 2.5f, 5},
+                                         quantise_case{-6.2f, 2, -6},
+                                         // A step of 0 or below quantises to multiples of 1e-9 (in signal units).
+                                         quantise_case{1.2345f, 0, 1.2345f},
+                                         quantise_case{-1.2345f, -1, -1.2345f}));
 
 // A streaming signal is quantised sample by sample with the step static and streaming.
 TEST(Quantiser, FollowsAStreamingSignalSampleBySample) {

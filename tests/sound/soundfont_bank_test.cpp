@@ -29,7 +29,8 @@ struct LoadedBank {
 std::vector<std::pair<int, int>> key_ranges(const SoundFontBank& b, int channel) {
   std::vector<std::pair<int, int>> out;
   for (const Jzone& z : b.GetZones())
-    if (z.channel == channel) out.emplace_back(z.range_low(Jzone::GEN_KEY_RANGE), z.range_high(Jzone::GEN_KEY_RANGE));
+    if (z.channel == channel)
+      out.emplace_back(z.range_low(Jzone::GEN_KEY_RANGE), z.range_high(Jzone::GEN_KEY_RANGE));
   return out;
 }
 
@@ -155,13 +156,19 @@ TEST(SoundFontBank, RefusesDamagedAndUnplayableBanks) {
       {"no sample headers", replaced("shdr", "xhdr")},
       {"no sample data", replaced("smpl", "xmpl")},
       {"a compressed sample", with([](sf2_writer::bank& b) { b.samples[0].type |= 0x10; })},
-      {"an instrument that is not there", with([](sf2_writer::bank& b) { b.presets[0].zones[0] = {{41, 4}}; })},
-      {"a sample that is not there", with([](sf2_writer::bank& b) { b.instruments[0].zones[0] = {{53, 1}}; })},
-      {"a truncated file", [] {
+      {"an instrument that is not there", with([](sf2_writer::bank& b) {
+         b.presets[0].zones[0] = {{41, 4}};
+       })},
+      {"a sample that is not there", with([](sf2_writer::bank& b) {
+         b.instruments[0].zones[0] = {{53, 1}};
+       })},
+      {"a truncated file",
+       [] {
          const bytes whole = write(sine_bank());
          return bytes(whole.begin(), whole.end() - 30);
        }},
-      {"a sample past the data", [] {
+      {"a sample past the data",
+       [] {
          bytes b = write(sine_bank());
          // The first sample header's end (after the chunk header, its 20-byte name and its start).
          const std::string id = "shdr";
@@ -169,7 +176,8 @@ TEST(SoundFontBank, RefusesDamagedAndUnplayableBanks) {
          b[static_cast<size_t>(at) + 2] = 0x7F;
          return b;
        }},
-      {"bag indexes running backwards", [] {
+      {"bag indexes running backwards",
+       [] {
          sf2_writer::bank sb = sine_bank();
          sb.presets.push_back({"Second", 1, 0, {{{41, 0}}}});
          bytes b = write(sb);

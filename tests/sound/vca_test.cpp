@@ -87,13 +87,13 @@ class VcaRig {
 // it. The plug numbers are checked against these rows in the engine tests' plug-number table.
 TEST(Vca, ListsItsPlugsInOrder) {
   ug_vca vca;
-  expect_plug_rows(
-      vca, {{"Signal", DR_IN, DT_FSAMPLE, "0", "", IO_NEVER_POLYPHONIC,
-             "The 2 inputs are Multiplied (Ring Modulated). Then 'normalised' eg 5V multiplied by 2 V = 1V, (5 * 2 ) / 10 "},
-            {"Volume", DR_IN, DT_FSAMPLE, "8", "", IO_POLYPHONIC_INPUT, ""},
-            {"Output", DR_OUT, DT_FSAMPLE, "0", "", 0, ""},
-            {"Response Curve", DR_PARAMETER, DT_ENUM, "1", "Decibel,Exponential,Linear", 0,
-             "In db mode: 10V to 2V gives 0 to -40db, 2V to 0v gives -40db to -70db (silence)"}});
+  expect_plug_rows(vca, {{"Signal", DR_IN, DT_FSAMPLE, "0", "", IO_NEVER_POLYPHONIC,
+                          "The 2 inputs are Multiplied (Ring Modulated). Then 'normalised' eg 5V multiplied by 2 "
+                          "V = 1V, (5 * 2 ) / 10 "},
+                         {"Volume", DR_IN, DT_FSAMPLE, "8", "", IO_POLYPHONIC_INPUT, ""},
+                         {"Output", DR_OUT, DT_FSAMPLE, "0", "", 0, ""},
+                         {"Response Curve", DR_PARAMETER, DT_ENUM, "1", "Decibel,Exponential,Linear", 0,
+                          "In db mode: 10V to 2V gives 0 to -40db, 2V to 0v gives -40db to -70db (silence)"}});
 }
 
 struct gain_case {
@@ -122,15 +122,16 @@ TEST_P(VcaGain, FollowsTheCurve) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Curves, VcaGain,
-    testing::Values(gain_case{V::RC_DECIBEL, 10, 1}, gain_case{V::RC_EXPONENTIAL, 10, 1},
-                    gain_case{V::RC_LINEAR, 10, 1}, gain_case{V::RC_DECIBEL, 8, 0.1},
-                    gain_case{V::RC_EXPONENTIAL, 8, 0.5251713}, gain_case{V::RC_LINEAR, 8, 0.8},
-                    gain_case{V::RC_DECIBEL, 5, 0.00316228}, gain_case{V::RC_EXPONENTIAL, 5, 0.1824255},
-                    gain_case{V::RC_DECIBEL, 2, 1e-4, 1.1e-2}, gain_case{V::RC_DECIBEL, 1, 3.16228e-6},
-                    gain_case{V::RC_DECIBEL, 12, 10}, gain_case{V::RC_EXPONENTIAL, 12, 1.8651943},
-                    gain_case{V::RC_LINEAR, 12, 1.2}, gain_case{V::RC_LINEAR, -3, 0}));
+INSTANTIATE_TEST_SUITE_P(Curves, VcaGain,
+                         testing::Values(gain_case{V::RC_DECIBEL, 10, 1}, gain_case{V::RC_EXPONENTIAL, 10, 1},
+                                         gain_case{V::RC_LINEAR, 10, 1}, gain_case{V::RC_DECIBEL, 8, 0.1},
+                                         gain_case{V::RC_EXPONENTIAL, 8, 0.5251713},
+                                         gain_case{V::RC_LINEAR, 8, 0.8}, gain_case{V::RC_DECIBEL, 5, 0.00316228},
+                                         gain_case{V::RC_EXPONENTIAL, 5, 0.1824255},
+                                         gain_case{V::RC_DECIBEL, 2, 1e-4, 1.1e-2},
+                                         gain_case{V::RC_DECIBEL, 1, 3.16228e-6}, gain_case{V::RC_DECIBEL, 12, 10},
+                                         gain_case{V::RC_EXPONENTIAL, 12, 1.8651943},
+                                         gain_case{V::RC_LINEAR, 12, 1.2}, gain_case{V::RC_LINEAR, -3, 0}));
 
 TEST(Vca, CurvesAtAndBelowZeroVolts) {
   ug_vca vca;

@@ -37,8 +37,8 @@ class FileMaster : public TestMaster {
 
 // A ramp of n frames: frame i holds i (as a 16-bit code).
 bytes ramp_file(size_t frames, const bytes& extra = {}) {
-  return wave_file(fmt_chunk(1, 1, 44100, 16), pcm16(frames, 1, [](size_t i, int) { return static_cast<int16_t>(i); }),
-                   extra);
+  return wave_file(fmt_chunk(1, 1, 44100, 16),
+                   pcm16(frames, 1, [](size_t i, int) { return static_cast<int16_t>(i); }), extra);
 }
 
 // An "Audio In" with sources on Gate and Pitch Shift and recorders on both outputs.
@@ -107,15 +107,17 @@ float frame_at(size_t t) { return static_cast<float>(t + 1) * 380.0f * 44100.0f 
 
 TEST(WaveIn, ListsItsPlugs) {
   P module;
-  expect_plug_rows(module, {
-      {"Gate", DR_IN, DT_FSAMPLE, "1", "", 0x1, "Triggers wave file playback"},
-      {"Pitch Shift", DR_IN, DT_FSAMPLE, "5", "100, 0, 10, 0", 0x1, "1 Volt per Octave, 5V = Original Pitch"},
-      {"Left Out", DR_OUT, DT_FSAMPLE, "", "", 0, ""},
-      {"Right Out", DR_OUT, DT_FSAMPLE, "", "", 0, ""},
-      {"File Name", DR_IN, DT_TEXT, "Wavefile", "wav", 0x10,
-       "Enter the .WAV filename.  Check the menu 'Audio - Preferences' for the default directory."},
-      {"Mode", DR_IN, DT_ENUM, "1", "File,Soundcard In", 0, "Selects either live audio or Wave file playback"},
-  });
+  expect_plug_rows(
+      module,
+      {
+          {"Gate", DR_IN, DT_FSAMPLE, "1", "", 0x1, "Triggers wave file playback"},
+          {"Pitch Shift", DR_IN, DT_FSAMPLE, "5", "100, 0, 10, 0", 0x1, "1 Volt per Octave, 5V = Original Pitch"},
+          {"Left Out", DR_OUT, DT_FSAMPLE, "", "", 0, ""},
+          {"Right Out", DR_OUT, DT_FSAMPLE, "", "", 0, ""},
+          {"File Name", DR_IN, DT_TEXT, "Wavefile", "wav", 0x10,
+           "Enter the .WAV filename.  Check the menu 'Audio - Preferences' for the default directory."},
+          {"Mode", DR_IN, DT_ENUM, "1", "File,Soundcard In", 0, "Selects either live audio or Wave file playback"},
+      });
 }
 
 TEST(WaveIn, PitchShiftSetsTheIncrementAtOneVoltPerOctave) {
@@ -142,8 +144,9 @@ TEST(WaveIn, PlaysEachFormatAtHalfLevel) {
     bytes file;
     float left, right;
   } cases[] = {
-      {"16-bit mono", wave_file(fmt_chunk(1, 1, 44100, 16), pcm16(2000, 1, [](size_t, int) { return int16_t{16384}; })),
-       0.25f, 0.25f},
+      {"16-bit mono",
+       wave_file(fmt_chunk(1, 1, 44100, 16), pcm16(2000, 1, [](size_t, int) { return int16_t{16384}; })), 0.25f,
+       0.25f},
       {"16-bit stereo",
        wave_file(fmt_chunk(1, 2, 44100, 16),
                  pcm16(2000, 2, [](size_t, int c) { return static_cast<int16_t>(c == 0 ? 16384 : -8192); })),
@@ -215,12 +218,9 @@ TEST(WaveIn, ADegenerateLoopPlaysTheFileToItsEnd) {
     const char* name;
     bytes smpl;
   } cases[] = {
-      {"empty loop", smpl_chunk(500, 500)},
-      {"backwards", smpl_chunk(900, 100)},
-      {"past the data", smpl_chunk(100, 90000)},
-      {"starts past the data", smpl_chunk(5000, 6000)},
-      {"record cut short", smpl_chunk(100, 200, 52)},
-      {"huge frames", smpl_chunk(0xFFFFFFF0u, 0xFFFFFFFFu)},
+      {"empty loop", smpl_chunk(500, 500)},           {"backwards", smpl_chunk(900, 100)},
+      {"past the data", smpl_chunk(100, 90000)},      {"starts past the data", smpl_chunk(5000, 6000)},
+      {"record cut short", smpl_chunk(100, 200, 52)}, {"huge frames", smpl_chunk(0xFFFFFFF0u, 0xFFFFFFFFu)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -248,17 +248,22 @@ TEST(WaveIn, RefusesFilesItCannotPlayWithTheirMessages) {
   } cases[] = {
       {"not RIFF", bytes(100, 'x'), cant_open},
       {"no file", {}, cant_open},
-      {"another form", riff_writer::riff("AVI ", {fmt_chunk(1, 1, 44100, 16)}), "This is not a valid WAVE file format"},
+      {"another form", riff_writer::riff("AVI ", {fmt_chunk(1, 1, 44100, 16)}),
+       "This is not a valid WAVE file format"},
       {"no format", riff_writer::riff("WAVE", {riff_writer::chunk("data", tone)}),
        "This is not a valid WAVE file format"},
       {"no data", riff_writer::riff("WAVE", {fmt_chunk(1, 1, 44100, 16)}), "This is not a valid WAVE file format"},
-      {"short format", riff_writer::riff("WAVE", {riff_writer::chunk("fmt ", bytes(10, 1)), riff_writer::chunk("data", tone)}),
+      {"short format",
+       riff_writer::riff("WAVE", {riff_writer::chunk("fmt ", bytes(10, 1)), riff_writer::chunk("data", tone)}),
        "This is not a valid WAVE file format"},
-      {"three channels", wave_file(fmt_chunk(1, 3, 44100, 16), tone), "Multichannel WAVE file format is not supported"},
+      {"three channels", wave_file(fmt_chunk(1, 3, 44100, 16), tone),
+       "Multichannel WAVE file format is not supported"},
       {"no channels", wave_file(fmt_chunk(1, 0, 44100, 16), tone), "This is not a valid WAVE file format"},
       {"no rate", wave_file(fmt_chunk(1, 1, 0, 16), tone), "This is not a valid WAVE file format"},
-      {"24-bit PCM", wave_file(fmt_chunk(1, 1, 44100, 24), tone), "Convert it to 16 bit uncompressed mono or stereo."},
-      {"64-bit float", wave_file(fmt_chunk(3, 1, 44100, 64), tone), "Convert it to 16 bit uncompressed mono or stereo."},
+      {"24-bit PCM", wave_file(fmt_chunk(1, 1, 44100, 24), tone),
+       "Convert it to 16 bit uncompressed mono or stereo."},
+      {"64-bit float", wave_file(fmt_chunk(3, 1, 44100, 64), tone),
+       "Convert it to 16 bit uncompressed mono or stereo."},
       {"compressed", wave_file(fmt_chunk(2, 1, 44100, 4), tone), "Convert it to PCM or Float."},
   };
   for (const auto& c : cases) {

@@ -102,18 +102,21 @@ TEST(WaveOut, ListsItsPlugs) {
   W module;
   constexpr const char* kFileHelp =
       "Enter the .WAV filename.  Check the menu 'Audio - Preferences' for the default directory.";
-  expect_plug_rows(module, {
-      {"Left (Mono)", DR_IN, DT_FSAMPLE, "", "", 0x200, ""},
-      {"Right", DR_IN, DT_FSAMPLE, "", "", 0x200, ""},
-      {"File Name", DR_IN, DT_TEXT, "Wavefile", "wav", 0x10, kFileHelp},
-      {"Mode", DR_IN, DT_ENUM, "1", "File,Speaker,No Audio", 0,
-       "'File' mode directs output to a WAV file, 'Speaker' to the default DirectSound device"},
-      {"Sample Time", DR_PARAMETER, DT_DOUBLE, "4", "", 0, "Sets length of WAV file, in seconds"},
-      {"Play Wavefile", DR_PARAMETER, DT_BOOL, "1", "", 0,
-       "Plays sound once it is written to file (only applies to 'File' mode)"},
-      {"Report Stats", DR_PARAMETER, DT_BOOL, "0", "", 0, "After writing to File, shows efficiency statistics"},
-      {"Format", DR_PARAMETER, DT_ENUM, "0", "16 bit, 32 bit float", 0, "Sets the file format when recording to disk"},
-  });
+  expect_plug_rows(module,
+                   {
+                       {"Left (Mono)", DR_IN, DT_FSAMPLE, "", "", 0x200, ""},
+                       {"Right", DR_IN, DT_FSAMPLE, "", "", 0x200, ""},
+                       {"File Name", DR_IN, DT_TEXT, "Wavefile", "wav", 0x10, kFileHelp},
+                       {"Mode", DR_IN, DT_ENUM, "1", "File,Speaker,No Audio", 0,
+                        "'File' mode directs output to a WAV file, 'Speaker' to the default DirectSound device"},
+                       {"Sample Time", DR_PARAMETER, DT_DOUBLE, "4", "", 0, "Sets length of WAV file, in seconds"},
+                       {"Play Wavefile", DR_PARAMETER, DT_BOOL, "1", "", 0,
+                        "Plays sound once it is written to file (only applies to 'File' mode)"},
+                       {"Report Stats", DR_PARAMETER, DT_BOOL, "0", "", 0,
+                        "After writing to File, shows efficiency statistics"},
+                       {"Format", DR_PARAMETER, DT_ENUM, "0", "16 bit, 32 bit float", 0,
+                        "Sets the file format when recording to disk"},
+                   });
   EXPECT_TRUE(module.GetFlags() & UGF_NO_POLYPHONY);
 }
 
@@ -121,8 +124,14 @@ TEST(WaveOut, SixteenBitValuesAreClampedAndRounded) {
   const struct {
     float in;
     int16_t code;
-  } cases[] = {{0.0f, 0}, {0.5f, 16384}, {-0.5f, -16384}, {0.999f, 32735}, {1.5f, 32735},
-               {-7.0f, -32735}, {std::numeric_limits<float>::quiet_NaN(), -32735}, {1e-5f, 0}};
+  } cases[] = {{0.0f, 0},
+               {0.5f, 16384},
+               {-0.5f, -16384},
+               {0.999f, 32735},
+               {1.5f, 32735},
+               {-7.0f, -32735},
+               {std::numeric_limits<float>::quiet_NaN(), -32735},
+               {1e-5f, 0}};
   for (const auto& c : cases) EXPECT_EQ(W::to_pcm16(c.in), c.code) << c.in;
 }
 
@@ -227,4 +236,3 @@ TEST(WaveOut, SpeakerFadesInAndFadesOutBeforeItAsksToStop) {
   rig.out->close();
   EXPECT_FALSE(fs::exists(rig.path()));
 }
-

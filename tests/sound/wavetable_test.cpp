@@ -67,7 +67,8 @@ TEST_P(WavetableSetTest, TablesHoldEveryHarmonicUpToTheirTopWithBoundsTwoSemiton
 
     // Harmonic n of the list, index j: amplitude scale x 0.5 x A(n), tapered by its place below
     // the table's top when smoothed; nothing above the top.
-    const int count = static_cast<int>(std::find(c.harmonics.begin(), c.harmonics.end(), top) - c.harmonics.begin()) + 1;
+    const int count =
+        static_cast<int>(std::find(c.harmonics.begin(), c.harmonics.end(), top) - c.harmonics.begin()) + 1;
     for (int n = 1; n < 256; ++n) {
       const auto at = std::find(c.harmonics.begin(), c.harmonics.end(), n);
       const int j = static_cast<int>(at - c.harmonics.begin());
@@ -105,8 +106,8 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // The sets as their definition reads: every harmonic's wave computed where it is used.
-void build_by_definition(wavetable_set& set, const std::vector<int>& harmonics, const std::vector<double>& amplitudes,
-                         bool cosine, bool smooth) {
+void build_by_definition(wavetable_set& set, const std::vector<int>& harmonics,
+                         const std::vector<double>& amplitudes, bool cosine, bool smooth) {
   const long double two_pi = 6.2831855f;
   const double pi = 3.1415927f;
   const int count = static_cast<int>(harmonics.size());
@@ -151,7 +152,8 @@ TEST(Wavetable, TheBuiltSetsHoldTheValuesOfTheirDefinitionBitForBit) {
     ASSERT_EQ(c.built.size(), c.defined.size());
     for (size_t t = 0; t < c.built.size(); ++t)
       for (int v = 0; v < kWavetableEntries; ++v)
-        ASSERT_EQ(std::bit_cast<uint32_t>(c.built[t]->GetValue(v)), std::bit_cast<uint32_t>(c.defined[t]->GetValue(v)))
+        ASSERT_EQ(std::bit_cast<uint32_t>(c.built[t]->GetValue(v)),
+                  std::bit_cast<uint32_t>(c.defined[t]->GetValue(v)))
             << "table " << t << " entry " << v;
   }
 }

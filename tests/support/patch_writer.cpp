@@ -48,7 +48,7 @@ void write_legacy_container(CArchive& ar, int32_t v, const std::string& title, b
   for (int i = 0; i < 8; ++i) ar.WriteInt32(0);  // panel and structure extents
   if (v > 27)
     for (int i = 0; i < 4; ++i) ar.WriteInt32(0);  // scroll origins
-  if (v > 8) ar.WriteInt32(0);                      // open views
+  if (v > 8) ar.WriteInt32(0);                     // open views
   if (v >= 48) ar.WriteString("default");
   if (v >= 50) {
     ar.WriteCount(0);
@@ -141,7 +141,8 @@ CPlug2* PatchWriter::expose(CUG* module, const std::string& plug_name) {
   CUG* io = container ? container->GetIOModule() : nullptr;
   CPlug2* spare = io ? io->LastBoundaryPlug() : nullptr;
   if (!spare) throw std::runtime_error("the container has no IO module with a spare plug");
-  if (!plug_or_throw(module, plug_name)->Connect(spare)) throw std::runtime_error("exposing " + plug_name + " was refused");
+  if (!plug_or_throw(module, plug_name)->Connect(spare))
+    throw std::runtime_error("exposing " + plug_name + " was refused");
   CPlug2* outside = spare->GetPartnerPlug();
   if (!outside) throw std::runtime_error("the container has no plug for " + plug_name);
   return outside;
@@ -186,7 +187,8 @@ void build_demo_synth(PatchWriter& patch, bool with_delay) {
   plug_or_throw(envelope, "Release")->SetValueText("4");
   plug_or_throw(envelope, "Overall Level")->SetValueText("6");
   // Panel controls that a host automates: sliders on the main panel feeding the voices.
-  for (const auto& [title, module, plug] : {std::tuple{"Cutoff", filter, "Pitch"}, std::tuple{"Attack", envelope, "Attack"}}) {
+  for (const auto& [title, module, plug] :
+       {std::tuple{"Cutoff", filter, "Pitch"}, std::tuple{"Attack", envelope, "Attack"}}) {
     CPlug2* outside = patch.expose(module, plug);
     const std::string value = plug_or_throw(module, plug)->GetValueText();
     auto* slider = static_cast<CControl*>(patch.add("Slider"));
@@ -251,8 +253,12 @@ std::vector<uint8_t> replace_first(std::vector<uint8_t> bytes, const std::vector
 }
 
 std::vector<uint8_t> class_tag(uint16_t schema, const std::string& name) {
-  std::vector<uint8_t> out{0xFF, 0xFF, static_cast<uint8_t>(schema), static_cast<uint8_t>(schema >> 8),
-                           static_cast<uint8_t>(name.size()), 0};
+  std::vector<uint8_t> out{0xFF,
+                           0xFF,
+                           static_cast<uint8_t>(schema),
+                           static_cast<uint8_t>(schema >> 8),
+                           static_cast<uint8_t>(name.size()),
+                           0};
   for (char c : name) out.push_back(static_cast<uint8_t>(c));
   return out;
 }

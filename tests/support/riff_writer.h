@@ -43,8 +43,12 @@ inline bytes container(const char* id, const char* type, const std::vector<bytes
   for (const bytes& c : children) data.insert(data.end(), c.begin(), c.end());
   return chunk(id, data);
 }
-inline bytes list(const char* type, const std::vector<bytes>& children) { return container("LIST", type, children); }
-inline bytes riff(const char* form, const std::vector<bytes>& children) { return container("RIFF", form, children); }
+inline bytes list(const char* type, const std::vector<bytes>& children) {
+  return container("LIST", type, children);
+}
+inline bytes riff(const char* form, const std::vector<bytes>& children) {
+  return container("RIFF", form, children);
+}
 
 inline bytes text_data(const std::string& text) { return bytes(text.begin(), text.end()); }
 

@@ -124,11 +124,12 @@ inline bytes write(const bank& b) {
   bytes ifil;
   put_u16(ifil, 2);
   put_u16(ifil, 1);
-  return riff("sfbk", {list("INFO", {chunk("ifil", ifil), chunk("INAM", text_data(std::string("Test Bank") + '\0'))}),
-                       list("sdta", {chunk("smpl", smpl)}),
-                       list("pdta", {chunk("phdr", phdr), chunk("pbag", pbag), chunk("pmod", bytes(10, 0)),
-                                     chunk("pgen", pgen), chunk("inst", inst), chunk("ibag", ibag),
-                                     chunk("imod", bytes(10, 0)), chunk("igen", igen), chunk("shdr", shdr)})});
+  return riff("sfbk",
+              {list("INFO", {chunk("ifil", ifil), chunk("INAM", text_data(std::string("Test Bank") + '\0'))}),
+               list("sdta", {chunk("smpl", smpl)}),
+               list("pdta", {chunk("phdr", phdr), chunk("pbag", pbag), chunk("pmod", bytes(10, 0)),
+                             chunk("pgen", pgen), chunk("inst", inst), chunk("ibag", ibag),
+                             chunk("imod", bytes(10, 0)), chunk("igen", igen), chunk("shdr", shdr)})});
 }
 
 // A bank of one preset (bank 0, program 0, "Sine") on one instrument zone playing a looped

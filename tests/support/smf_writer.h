@@ -50,7 +50,8 @@ inline std::vector<uint8_t> smf_header(uint16_t format, uint16_t tracks, uint16_
 }
 
 // A whole file: format 0 for one track, 1 for more.
-inline std::vector<uint8_t> smf_file_bytes(uint16_t division, const std::vector<std::vector<smf_event_bytes>>& tracks) {
+inline std::vector<uint8_t> smf_file_bytes(uint16_t division,
+                                           const std::vector<std::vector<smf_event_bytes>>& tracks) {
   std::vector<uint8_t> file =
       smf_header(tracks.size() == 1 ? 0 : 1, static_cast<uint16_t>(tracks.size()), division);
   for (const auto& t : tracks) {
@@ -62,7 +63,8 @@ inline std::vector<uint8_t> smf_file_bytes(uint16_t division, const std::vector<
 
 // A set-tempo meta event of that many microseconds per quarter note.
 inline std::vector<uint8_t> smf_tempo(uint32_t us) {
-  return {0xFF, 0x51, 0x03, static_cast<uint8_t>(us >> 16), static_cast<uint8_t>(us >> 8), static_cast<uint8_t>(us)};
+  return {
+      0xFF, 0x51, 0x03, static_cast<uint8_t>(us >> 16), static_cast<uint8_t>(us >> 8), static_cast<uint8_t>(us)};
 }
 
 }  // namespace fixture

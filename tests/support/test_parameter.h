@@ -8,8 +8,7 @@
 class TestParameter : public generic_parameter {
  public:
   TestParameter(std::string name, int datatype, std::string list_spec = "", std::string text = "")
-      : name_(std::move(name)), datatype_(datatype), list_spec_(std::move(list_spec)),
-        text_(std::move(text)) {}
+      : name_(std::move(name)), datatype_(datatype), list_spec_(std::move(list_spec)), text_(std::move(text)) {}
 
   std::string get_units() const override { return {}; }
   bool has_programs() const override { return per_program; }

@@ -59,7 +59,8 @@ TEST(AudioEffect, ASampleRateThatIsNoPositiveNumberKeepsTheLastValidOne) {
   probe_effect effect;
   AEffect* record = effect.getAeffect();
   record->dispatcher(record, effSetSampleRate, 0, 0, nullptr, 48000.0f);
-  for (float bad : {0.0f, -44100.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+  for (float bad :
+       {0.0f, -44100.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
     record->dispatcher(record, effSetSampleRate, 0, 0, nullptr, bad);
     EXPECT_EQ(effect.getSampleRate(), 48000.0f) << bad;
   }

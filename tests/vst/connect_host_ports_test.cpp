@@ -32,7 +32,8 @@ class ConnectHostPorts : public ::testing::Test {
 
   CUG* port(CContainer* root, const std::string& type) {
     for (const auto& child : root->GetChildren())
-      if (auto* m = dynamic_cast<CUG*>(child.get()); m && m->GetModuleType() && m->GetModuleType()->GetStoredName() == type)
+      if (auto* m = dynamic_cast<CUG*>(child.get());
+          m && m->GetModuleType() && m->GetModuleType()->GetStoredName() == type)
         return m;
     return nullptr;
   }

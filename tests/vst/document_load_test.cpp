@@ -59,7 +59,9 @@ std::vector<std::string> titles(const CContainer& c) {
 TEST_F(DocumentLoad, WideAndNarrowTextsReadToTheSameDocument) {
   TwoAdders adders(patch);
   patch.header.title = "Demo";
-  patch.header.info_text = "About: \xDC" "berblick";  // Windows-1252
+  patch.header.info_text =
+      "About: \xDC"
+      "berblick";  // Windows-1252
   patch.header.option_word = 3;
   patch.header.program_count = 8;
   const auto wide = patch.bytes(TextForm::wide);
@@ -71,7 +73,9 @@ TEST_F(DocumentLoad, WideAndNarrowTextsReadToTheSameDocument) {
   for (auto* d : {a.get(), b.get()}) {
     ASSERT_NE(d->GetRootContainer(), nullptr);
     EXPECT_EQ(d->plugin_id_text, "RvTs");
-    EXPECT_EQ(d->info_text, "About: \xDC" "berblick");
+    EXPECT_EQ(d->info_text,
+              "About: \xDC"
+              "berblick");
     EXPECT_EQ(d->vendor_text, "Ravelcord");
     EXPECT_EQ(d->product_text, "Test Patch");
     EXPECT_EQ(d->option_word, 3u);

@@ -31,7 +31,7 @@ struct step {
   action what;
   int32_t x = 0;
   int32_t y = 0;
-  uint32_t keys = 0;  // the modifier keys held
+  uint32_t keys = 0;   // the modifier keys held
   int64_t number = 0;  // the keysym, the wheel's delta or the milliseconds
   std::string text;
 };
@@ -89,9 +89,9 @@ bool parse(int argc, char** argv, options& o) {
     const char* flag;
     action what;
   };
-  static constexpr named kPointSteps[] = {{"--click", action::click},     {"--right-click", action::right_click},
-                                          {"--press", action::press},     {"--move", action::move},
-                                          {"--hover", action::hover},     {"--release", action::release},
+  static constexpr named kPointSteps[] = {{"--click", action::click}, {"--right-click", action::right_click},
+                                          {"--press", action::press}, {"--move", action::move},
+                                          {"--hover", action::hover}, {"--release", action::release},
                                           {"--wheel", action::wheel}};
   uint32_t held = 0;
   for (int i = 1; i < argc; ++i) {
@@ -117,7 +117,8 @@ bool parse(int argc, char** argv, options& o) {
     if (point_step) {
       const bool wheel = s.what == action::wheel;
       if (!parse_point(value, s, wheel)) {
-        std::fprintf(stderr, "rvpanel: %s wants %s, not \"%s\"\n", argv[i - 1], wheel ? "X,Y,DELTA" : "X,Y", argv[i]);
+        std::fprintf(stderr, "rvpanel: %s wants %s, not \"%s\"\n", argv[i - 1], wheel ? "X,Y,DELTA" : "X,Y",
+                     argv[i]);
         return false;
       }
       o.steps.push_back(s);
@@ -183,24 +184,12 @@ bool run_step(RvPanel& panel, const step& s) {
       tree.mouse(ui::mouse_event::left_down, s.keys | kKeyLeftButton, at);
       tree.mouse(ui::mouse_event::left_up, s.keys, at);
       break;
-    case action::right_click:
-      tree.mouse(ui::mouse_event::right_down, s.keys, at);
-      break;
-    case action::press:
-      tree.mouse(ui::mouse_event::left_down, s.keys | kKeyLeftButton, at);
-      break;
-    case action::move:
-      tree.mouse(ui::mouse_event::move, s.keys | kKeyLeftButton, at);
-      break;
-    case action::hover:
-      tree.mouse(ui::mouse_event::move, s.keys, at);
-      break;
-    case action::release:
-      tree.mouse(ui::mouse_event::left_up, s.keys, at);
-      break;
-    case action::wheel:
-      tree.wheel(static_cast<int32_t>(s.number), s.keys, at);
-      break;
+    case action::right_click: tree.mouse(ui::mouse_event::right_down, s.keys, at); break;
+    case action::press: tree.mouse(ui::mouse_event::left_down, s.keys | kKeyLeftButton, at); break;
+    case action::move: tree.mouse(ui::mouse_event::move, s.keys | kKeyLeftButton, at); break;
+    case action::hover: tree.mouse(ui::mouse_event::move, s.keys, at); break;
+    case action::release: tree.mouse(ui::mouse_event::left_up, s.keys, at); break;
+    case action::wheel: tree.wheel(static_cast<int32_t>(s.number), s.keys, at); break;
     case action::key:
       tree.key(static_cast<uint32_t>(s.number), true, s.keys);
       tree.key(static_cast<uint32_t>(s.number), false, s.keys);
@@ -208,11 +197,8 @@ bool run_step(RvPanel& panel, const step& s) {
     case action::type:
       for (uint32_t c : characters_of(s.text)) tree.character(c, s.keys);
       break;
-    case action::wait:
-      tree.advance(s.number);
-      break;
-    case action::shot:
-      return write_picture(panel, s.text);
+    case action::wait: tree.advance(s.number); break;
+    case action::shot: return write_picture(panel, s.text);
   }
   return true;
 }

@@ -24,7 +24,8 @@ struct image {
   int width = 0, height = 0;
   std::vector<rgb_t> colour;
   std::vector<double> cover;
-  image(int w, int h) : width(w), height(h), colour(static_cast<size_t>(w) * h, rgb_t{0, 0, 0}), cover(colour.size(), 0) {}
+  image(int w, int h)
+      : width(w), height(h), colour(static_cast<size_t>(w) * h, rgb_t{0, 0, 0}), cover(colour.size(), 0) {}
   // Paints a shape given as "inside" at sample points, 4 x 4 samples per pixel, over what is there.
   void paint(int x0, int y0, int x1, int y1, rgb_t c, const std::function<bool(double, double)>& inside) {
     for (int y = std::max(0, y0); y < std::min(height, y1); ++y)
@@ -54,8 +55,14 @@ std::vector<uint8_t> bmp(int width, int height, const std::function<rgb_t(int, i
   const int row = (width * 3 + 3) & ~3;
   const uint32_t data = static_cast<uint32_t>(row) * height;
   std::vector<uint8_t> out;
-  auto u16 = [&](uint32_t v) { out.push_back(v & 255); out.push_back(v >> 8 & 255); };
-  auto u32 = [&](uint32_t v) { u16(v & 0xffff); u16(v >> 16); };
+  auto u16 = [&](uint32_t v) {
+    out.push_back(v & 255);
+    out.push_back(v >> 8 & 255);
+  };
+  auto u32 = [&](uint32_t v) {
+    u16(v & 0xffff);
+    u16(v >> 16);
+  };
   out.push_back('B');
   out.push_back('M');
   u32(54 + data), u32(0), u32(54), u32(40), u32(width), u32(height), u16(1), u16(24), u32(0), u32(data);
@@ -79,7 +86,9 @@ struct skin_file {
 };
 std::vector<skin_file> files;
 
-void text_file(const std::string& name, const std::string& text) { files.push_back({name, {text.begin(), text.end()}}); }
+void text_file(const std::string& name, const std::string& text) {
+  files.push_back({name, {text.begin(), text.end()}});
+}
 
 // The picture with a mask, or (opaque) without one.
 void picture(const std::string& name, const image& im, const std::string& settings, bool masked = true) {
@@ -94,7 +103,9 @@ void picture(const std::string& name, const image& im, const std::string& settin
   if (!settings.empty()) text_file(name + ".txt", settings);
 }
 
-bool in_circle(double x, double y, double cx, double cy, double r) { return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r; }
+bool in_circle(double x, double y, double cx, double cy, double r) {
+  return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r;
+}
 
 bool in_rounded(double x, double y, double x0, double y0, double x1, double y1, double r) {
   if (x < x0 || x > x1 || y < y0 || y > y1) return false;
@@ -116,7 +127,8 @@ void knob(const std::string& name, int size, int frames) {
   for (int f = 0; f < frames; ++f) {
     const double top = f * size;
     const double angle = (-135 + 270.0 * f / (frames - 1)) * M_PI / 180;
-    im.paint(0, f * size, size, (f + 1) * size, hex(kRim), [&](double x, double y) { return in_circle(x, y, c, top + c, r); });
+    im.paint(0, f * size, size, (f + 1) * size, hex(kRim),
+             [&](double x, double y) { return in_circle(x, y, c, top + c, r); });
     im.paint(0, f * size, size, (f + 1) * size, hex(kFace),
              [&](double x, double y) { return in_circle(x, y, c, top + c, r - std::max(1.0, size / 16.0)); });
     const double ex = c + std::sin(angle) * (r - size / 8.0), ey = top + c - std::cos(angle) * (r - size / 8.0);
@@ -124,7 +136,9 @@ void knob(const std::string& name, int size, int frames) {
     im.paint(0, f * size, size, (f + 1) * size, hex(kMark),
              [&](double x, double y) { return to_segment(x, y, ix, iy, ex, ey) <= size / 16.0 + 0.4; });
   }
-  picture(name, im, "type knob\nframe_size " + std::to_string(size) + ", " + std::to_string(size) + "\nmouse_response rotary\n");
+  picture(
+      name, im,
+      "type knob\nframe_size " + std::to_string(size) + ", " + std::to_string(size) + "\nmouse_response rotary\n");
 }
 
 // Two frames: off, then on.
@@ -134,10 +148,13 @@ void button(const std::string& name, int size, uint32_t off, uint32_t on) {
     const double top = f * size;
     im.paint(0, f * size, size, (f + 1) * size, hex(kRim),
              [&](double x, double y) { return in_rounded(x, y, 1, top + 1, size - 1, top + size - 1, 3); });
-    im.paint(0, f * size, size, (f + 1) * size, hex(f ? on : off),
-             [&](double x, double y) { return in_rounded(x, y, 2.5, top + 2.5, size - 2.5, top + size - 2.5, 2); });
+    im.paint(0, f * size, size, (f + 1) * size, hex(f ? on : off), [&](double x, double y) {
+      return in_rounded(x, y, 2.5, top + 2.5, size - 2.5, top + size - 2.5, 2);
+    });
   }
-  picture(name, im, "type knob\nframe_size " + std::to_string(size) + ", " + std::to_string(size) + "\nmouse_response click\n");
+  picture(
+      name, im,
+      "type knob\nframe_size " + std::to_string(size) + ", " + std::to_string(size) + "\nmouse_response click\n");
 }
 
 void led() {
@@ -145,7 +162,8 @@ void led() {
   image im(size, size * 2);
   for (int f = 0; f < 2; ++f) {
     const double top = f * size;
-    im.paint(0, f * size, size, (f + 1) * size, hex(kRim), [&](double x, double y) { return in_circle(x, y, 9, top + 9, 6.5); });
+    im.paint(0, f * size, size, (f + 1) * size, hex(kRim),
+             [&](double x, double y) { return in_circle(x, y, 9, top + 9, 6.5); });
     im.paint(0, f * size, size, (f + 1) * size, hex(f ? 0xff5a3c : 0x5a2622),
              [&](double x, double y) { return in_circle(x, y, 9, top + 9, 5); });
   }
@@ -157,23 +175,29 @@ void sliders() {
   image h(68, 25);
   h.paint(0, 0, 51, 25, hex(kGroove), [](double x, double y) { return in_rounded(x, y, 6, 10.5, 45, 14.5, 2); });
   h.paint(53, 1, 68, 25, hex(kRim), [](double x, double y) { return in_rounded(x, y, 53, 1, 68, 25, 3); });
-  h.paint(53, 1, 68, 25, hex(kHandle), [](double x, double y) { return in_rounded(x, y, 54.5, 2.5, 66.5, 23.5, 2); });
+  h.paint(53, 1, 68, 25, hex(kHandle),
+          [](double x, double y) { return in_rounded(x, y, 54.5, 2.5, 66.5, 23.5, 2); });
   h.paint(53, 1, 68, 25, hex(kRim), [](double x, double y) { return x >= 60 && x <= 61 && y > 5 && y < 20; });
-  picture("hslider_med", h,
-          "type slider\norientation horizontal\nframe_size 51, 25\nhandle_rect 53, 1, 68, 25\nhandle_range 8, 33\n");
+  picture(
+      "hslider_med", h,
+      "type slider\norientation horizontal\nframe_size 51, 25\nhandle_rect 53, 1, 68, 25\nhandle_range 8, 33\n");
   // Vertical: a groove in a 28 x 40 frame, the handle at 4, 41 .. 28, 55.
   image v(28, 55);
   v.paint(0, 0, 28, 40, hex(kGroove), [](double x, double y) { return in_rounded(x, y, 12, 3, 16, 37, 2); });
   v.paint(4, 41, 28, 55, hex(kRim), [](double x, double y) { return in_rounded(x, y, 4, 41, 28, 55, 3); });
-  v.paint(4, 41, 28, 55, hex(kHandle), [](double x, double y) { return in_rounded(x, y, 5.5, 42.5, 26.5, 53.5, 2); });
+  v.paint(4, 41, 28, 55, hex(kHandle),
+          [](double x, double y) { return in_rounded(x, y, 5.5, 42.5, 26.5, 53.5, 2); });
   v.paint(4, 41, 28, 55, hex(kRim), [](double x, double y) { return y >= 47.5 && y <= 48.5 && x > 8 && x < 24; });
-  picture("vslider_med", v, "type slider\norientation top\nframe_size 28, 40\nhandle_rect 4, 41, 28, 55\nhandle_range 1, 26\n");
+  picture("vslider_med", v,
+          "type slider\norientation top\nframe_size 28, 40\nhandle_rect 4, 41, 28, 55\nhandle_range 1, 26\n");
 }
 
 // Opaque 22 x 22 buttons with a triangle, as drawn on the program selector.
 void arrows() {
   auto triangle = [](double x, double y, double ax, double ay, double bx, double by, double cx, double cy) {
-    auto side = [&](double px, double py, double qx, double qy) { return (qx - px) * (y - py) - (qy - py) * (x - px); };
+    auto side = [&](double px, double py, double qx, double qy) {
+      return (qx - px) * (y - py) - (qy - py) * (x - px);
+    };
     const double d1 = side(ax, ay, bx, by), d2 = side(bx, by, cx, cy), d3 = side(cx, cy, ax, ay);
     return (d1 >= 0 && d2 >= 0 && d3 >= 0) || (d1 <= 0 && d2 <= 0 && d3 <= 0);
   };
@@ -234,9 +258,9 @@ void global_txt() {
     const char* colour;
   };
   const category categories[] = {
-      {"module_title", "Arial", 13, "#F0ECE8"}, {"panel_group", "Arial", 12, "#C8C0B8"},
+      {"module_title", "Arial", 13, "#F0ECE8"},  {"panel_group", "Arial", 12, "#C8C0B8"},
       {"control_label", "Arial", 11, "#E0DCD8"}, {"control_edit", "Arial", 11, "#FFFFFF"},
-      {"switch_label", "Arial", 11, "#E0DCD8"}, {"selector_text", "Arial", 12, "#FFFFFF"},
+      {"switch_label", "Arial", 11, "#E0DCD8"},  {"selector_text", "Arial", 12, "#FFFFFF"},
       {"tty", "\"Courier New\"", 11, "#D0F0D0"}, {"plug", "Arial", 10, "#C8C0B8"},
   };
   std::string text = "; The default skin's text: face, height in pixels and colour of each kind of text.\n";
@@ -275,12 +299,14 @@ int main(int argc, char** argv) {
          "namespace skin {\nnamespace {\n";
   for (size_t i = 0; i < files.size(); ++i) {
     src << "const unsigned char file" << i << "[] = {";
-    for (size_t b = 0; b < files[i].bytes.size(); ++b) src << (b ? "," : "") << (b % 24 ? "" : "\n") << int(files[i].bytes[b]);
+    for (size_t b = 0; b < files[i].bytes.size(); ++b)
+      src << (b ? "," : "") << (b % 24 ? "" : "\n") << int(files[i].bytes[b]);
     src << "};\n";
   }
   src << "const embedded_file files[] = {\n";
   for (size_t i = 0; i < files.size(); ++i)
     src << "    {\"" << files[i].name << "\", file" << i << ", sizeof file" << i << "},\n";
-  src << "};\n}  // namespace\n\nstd::span<const embedded_file> default_skin_files() { return files; }\n\n}  // namespace skin\n";
+  src << "};\n}  // namespace\n\nstd::span<const embedded_file> default_skin_files() { return files; }\n\n}  // "
+         "namespace skin\n";
   return src ? 0 : 1;
 }

@@ -67,7 +67,9 @@ void report_children(std::FILE* out, Display* display, const host_window& w, siz
     XWindowAttributes a{};
     XGetWindowAttributes(display, children[i], &a);
     std::fprintf(out, "instance %zu child %u: %dx%d at %d,%d %s\n", instance, i, a.width, a.height, a.x, a.y,
-                 a.map_state == IsViewable ? "viewable" : a.map_state == IsUnviewable ? "unviewable" : "unmapped");
+                 a.map_state == IsViewable     ? "viewable"
+                 : a.map_state == IsUnviewable ? "unviewable"
+                                               : "unmapped");
   }
   if (children != nullptr) XFree(children);
 }
@@ -149,8 +151,8 @@ bool run_editor_session(std::FILE* out, const std::vector<host_plugin*>& hosts, 
     const intptr_t answer = host->dispatch(effEditGetRect, 0, 0, &rect);
     w.has_rect = answer != 0 && rect != nullptr;
     if (w.has_rect) w.rect = *rect;
-    std::fprintf(out, "instance %zu rect answered %" PRIdPTR ": top %d left %d bottom %d right %d\n", windows.size(),
-                 answer, w.rect.top, w.rect.left, w.rect.bottom, w.rect.right);
+    std::fprintf(out, "instance %zu rect answered %" PRIdPTR ": top %d left %d bottom %d right %d\n",
+                 windows.size(), answer, w.rect.top, w.rect.left, w.rect.bottom, w.rect.right);
     windows.push_back(w);
   }
 
@@ -159,7 +161,8 @@ bool run_editor_session(std::FILE* out, const std::vector<host_plugin*>& hosts, 
     // The editor is still asked: it must decline cleanly when it finds no display either.
     std::fprintf(out, "host has no display\n");
     for (size_t i = 0; i < windows.size(); ++i) {
-      const intptr_t answer = windows[i].host->dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(options.parent_id ? options.parent_id : 1));
+      const intptr_t answer = windows[i].host->dispatch(
+          effEditOpen, 0, 0, reinterpret_cast<void*>(options.parent_id ? options.parent_id : 1));
       std::fprintf(out, "instance %zu open 1 answered %" PRIdPTR "\n", i, answer);
       windows[i].host->dispatch(effEditIdle);
       windows[i].host->dispatch(effIdle);
@@ -200,7 +203,8 @@ bool run_editor_session(std::FILE* out, const std::vector<host_plugin*>& hosts, 
   bool ok = true;
   for (int32_t cycle = 1; cycle <= options.editor_cycles; ++cycle) {
     for (size_t i = 0; i < windows.size(); ++i) {
-      const uintptr_t parent = options.parent_given ? options.parent_id : static_cast<uintptr_t>(windows[i].window);
+      const uintptr_t parent =
+          options.parent_given ? options.parent_id : static_cast<uintptr_t>(windows[i].window);
       const intptr_t answer = windows[i].host->dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(parent));
       std::fprintf(out, "instance %zu open %d answered %" PRIdPTR "\n", i, cycle, answer);
     }
@@ -238,7 +242,8 @@ bool run_editor_session(std::FILE* out, const std::vector<host_plugin*>& hosts, 
     w.host->close();
   }
   XSync(display, False);
-  for (size_t i = 0; i < windows.size(); ++i) report_children(out, display, windows[i], i, "after effect close", 0);
+  for (size_t i = 0; i < windows.size(); ++i)
+    report_children(out, display, windows[i], i, "after effect close", 0);
   for (const host_window& w : windows) XDestroyWindow(display, w.window);
   XFreeColormap(display, colours);
   XCloseDisplay(display);

@@ -121,10 +121,8 @@ bool parse_action(std::string_view text, bool with_value, host_action& action) {
   size_t colon = text.find(':');
   if (colon == std::string_view::npos) return false;
   const std::string_view when = text.substr(0, colon);
-  if (when == "stopped")
-    action.sample = -1;
-  else if (!parse_number(when, action.sample) || action.sample < 0)
-    return false;
+  if (when == "stopped") action.sample = -1;
+  else if (!parse_number(when, action.sample) || action.sample < 0) return false;
   text = text.substr(colon + 1);
   colon = text.find(':');
   if (!with_value) return colon == std::string_view::npos && parse_number(text, action.index);
@@ -134,14 +132,12 @@ bool parse_action(std::string_view text, bool with_value, host_action& action) {
 
 bool parse_midi(std::string_view text, bool raw, midi_request& midi) {
   size_t colon = text.find(':');
-  if (colon == std::string_view::npos || !parse_number(text.substr(0, colon), midi.sample) ||
-      midi.sample < 0)
+  if (colon == std::string_view::npos || !parse_number(text.substr(0, colon), midi.sample) || midi.sample < 0)
     return false;
   text = text.substr(colon + 1);
   if (raw) {
     colon = text.find(':');
-    if (colon == std::string_view::npos || !parse_number(text.substr(0, colon), midi.delta_frames))
-      return false;
+    if (colon == std::string_view::npos || !parse_number(text.substr(0, colon), midi.delta_frames)) return false;
     midi.raw_delta = true;
     text = text.substr(colon + 1);
   }
@@ -174,28 +170,19 @@ bool parse_options(int argc, const char* const* argv, host_options& options, std
       return false;
     };
 
-    if (name == "--print" || name == "--accumulate" || name == "--help" || name == "-h" ||
-        name == "--print-end" || name == "--program-chunk" || name == "--editor" || name == "--focus-click" ||
-        name == "--print-stopped" || name == "--no-idle") {
+    if (name == "--print" || name == "--accumulate" || name == "--help" || name == "-h" || name == "--print-end" ||
+        name == "--program-chunk" || name == "--editor" || name == "--focus-click" || name == "--print-stopped" ||
+        name == "--no-idle") {
       if (has_value) return bad("takes no value");
-      if (name == "--print")
-        options.print = true;
-      else if (name == "--accumulate")
-        options.accumulate = true;
-      else if (name == "--print-end")
-        options.print_end = true;
-      else if (name == "--print-stopped")
-        options.print_stopped = true;
-      else if (name == "--no-idle")
-        options.no_idle = true;
-      else if (name == "--editor")
-        options.editor = true;
-      else if (name == "--focus-click")
-        options.editor_focus_click = true;
-      else if (name == "--program-chunk")
-        options.program_chunk = true;
-      else
-        options.help = true;
+      if (name == "--print") options.print = true;
+      else if (name == "--accumulate") options.accumulate = true;
+      else if (name == "--print-end") options.print_end = true;
+      else if (name == "--print-stopped") options.print_stopped = true;
+      else if (name == "--no-idle") options.no_idle = true;
+      else if (name == "--editor") options.editor = true;
+      else if (name == "--focus-click") options.editor_focus_click = true;
+      else if (name == "--program-chunk") options.program_chunk = true;
+      else options.help = true;
       continue;
     }
     if (!name.starts_with("--")) {
@@ -220,8 +207,7 @@ bool parse_options(int argc, const char* const* argv, host_options& options, std
     } else if (name == "--block" || name == "--blocks") {
       if (!parse_blocks(value, options.blocks)) return bad("not a list of positive sizes");
     } else if (name == "--length") {
-      if (!parse_number(value, options.length) || options.length < 0)
-        return bad("not a sample count");
+      if (!parse_number(value, options.length) || options.length < 0) return bad("not a sample count");
     } else if (name == "--midi" || name == "--raw-delta") {
       midi_request midi;
       if (!parse_midi(value, name == "--raw-delta", midi))
@@ -235,9 +221,9 @@ bool parse_options(int argc, const char* const* argv, host_options& options, std
     } else if (name == "--param" || name == "--program" || name == "--copy-program") {
       host_action action;
       const bool with_value = name == "--param";
-      action.type = with_value              ? host_action::kind::set_parameter
-                    : name == "--program"   ? host_action::kind::set_program
-                                            : host_action::kind::copy_program;
+      action.type = with_value            ? host_action::kind::set_parameter
+                    : name == "--program" ? host_action::kind::set_program
+                                          : host_action::kind::copy_program;
       if (!parse_action(value, with_value, action))
         return bad(with_value ? "expected SAMPLE:INDEX:VALUE" : "expected SAMPLE:INDEX");
       options.actions.push_back(action);
@@ -273,8 +259,7 @@ bool parse_options(int argc, const char* const* argv, host_options& options, std
         return bad("expected sine:FREQ[:AMP], ramp or const:VALUE");
       }
     } else if (name == "--prefill") {
-      if (!parse_signal(value, options.prefill))
-        return bad("expected sine:FREQ[:AMP], ramp or const:VALUE");
+      if (!parse_signal(value, options.prefill)) return bad("expected sine:FREQ[:AMP], ramp or const:VALUE");
       have_prefill = true;
     } else {
       error = "unknown option " + std::string(name);

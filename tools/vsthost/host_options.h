@@ -52,11 +52,11 @@ struct host_options {
   bool prefill_given = false;  // else outputs are zeroed before a replacing call
   std::string wav_path;
   std::string midi_out_path;
-  std::vector<host_action> actions;  // in the order given
-  std::string load_chunk_path;       // handed to effSetChunk before the engine starts
-  std::string save_chunk_path;       // effGetChunk after the run
+  std::vector<host_action> actions;     // in the order given
+  std::string load_chunk_path;          // handed to effSetChunk before the engine starts
+  std::string save_chunk_path;          // effGetChunk after the run
   std::string save_chunk_stopped_path;  // effGetChunk once the engine has stopped
-  bool program_chunk = false;        // the one-program form of both
+  bool program_chunk = false;           // the one-program form of both
   bool print_end = false;
   bool print_stopped = false;  // the parameters again once the engine has stopped
   bool no_idle = false;        // no effIdle between blocks, as hosts with the editor closed
@@ -64,14 +64,14 @@ struct host_options {
   bool help = false;
   // The editor session, which replaces rendering.
   bool editor = false;
-  int32_t editor_idle_ms = 200;   // effEditIdle calls for this long after each open
-  int32_t editor_cycles = 1;      // open and close this many times
-  int32_t editor_instances = 1;   // effects of the same library, each in its own host window
-  std::string screenshot_path;    // PNG of the (first) host window after the first open
+  int32_t editor_idle_ms = 200;     // effEditIdle calls for this long after each open
+  int32_t editor_cycles = 1;        // open and close this many times
+  int32_t editor_instances = 1;     // effects of the same library, each in its own host window
+  std::string screenshot_path;      // PNG of the (first) host window after the first open
   bool editor_focus_click = false;  // a click in each editor after open, with the focus reported
-  int32_t host_depth = 24;        // the host windows' TrueColor depth: 24 or 32
+  int32_t host_depth = 24;          // the host windows' TrueColor depth: 24 or 32
   bool parent_given = false;
-  uintptr_t parent_id = 0;        // handed to effEditOpen instead of the host window
+  uintptr_t parent_id = 0;  // handed to effEditOpen instead of the host window
 
   int32_t max_block() const;
 };

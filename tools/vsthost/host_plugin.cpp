@@ -55,8 +55,7 @@ bool host_plugin::load(const std::string& path) {
   return true;
 }
 
-intptr_t host_plugin::dispatch(int32_t opcode, int32_t index, intptr_t value, void* ptr,
-                               float opt) {
+intptr_t host_plugin::dispatch(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) {
   if (effect_ == nullptr || effect_->dispatcher == nullptr) return 0;
   return effect_->dispatcher(effect_, opcode, index, value, ptr, opt);
 }
@@ -89,8 +88,7 @@ void host_plugin::set_position(int64_t sample) {
   time_.barStartPos = std::floor(ppq / 4) * 4;
   time_.timeSigNumerator = 4;
   time_.timeSigDenominator = 4;
-  time_.flags =
-      kVstTransportPlaying | kVstPpqPosValid | kVstTempoValid | kVstBarsValid | kVstTimeSigValid;
+  time_.flags = kVstTransportPlaying | kVstPpqPosValid | kVstTempoValid | kVstBarsValid | kVstTimeSigValid;
 }
 
 std::vector<callback_record> host_plugin::callbacks() const {
@@ -120,15 +118,13 @@ size_t host_plugin::midi_short() const {
 
 void host_plugin::record(const callback_record& entry) {
   std::lock_guard guard(lock_);
-  if (callbacks_.size() < kCallbackCapacity)
-    callbacks_.push_back(entry);
-  else
-    ++callbacks_dropped_;
+  if (callbacks_.size() < kCallbackCapacity) callbacks_.push_back(entry);
+  else ++callbacks_dropped_;
 }
 
 // May run on the audio thread, inside any dispatcher call and on the plug-in's own threads.
-intptr_t host_plugin::host_callback(AEffect* effect, int32_t opcode, int32_t index, intptr_t value,
-                                    void* ptr, float opt) {
+intptr_t host_plugin::host_callback(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr,
+                                    float opt) {
   try {
     host_plugin* host = g_host.load();
     if (host == nullptr) return 0;
@@ -148,18 +144,14 @@ intptr_t host_plugin::host_callback(AEffect* effect, int32_t opcode, int32_t ind
 intptr_t host_plugin::answer(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt,
                              callback_record& entry) {
   switch (opcode) {
-    case audioMasterVersion:
-      return settings_.host_version;
-    case audioMasterGetSampleRate:
-      return settings_.sample_rate;
-    case audioMasterGetBlockSize:
-      return settings_.max_block;
+    case audioMasterVersion: return settings_.host_version;
+    case audioMasterGetSampleRate: return settings_.sample_rate;
+    case audioMasterGetBlockSize: return settings_.max_block;
     case audioMasterGetTime: {
       std::lock_guard guard(lock_);
       return reinterpret_cast<intptr_t>(&time_);
     }
-    case audioMasterProcessEvents:
-      return receive_events(static_cast<const VstEvents*>(ptr));
+    case audioMasterProcessEvents: return receive_events(static_cast<const VstEvents*>(ptr));
     case audioMasterCanDo: {
       if (ptr == nullptr) return 0;
       const char* query = static_cast<const char*>(ptr);
@@ -180,8 +172,7 @@ intptr_t host_plugin::answer(int32_t opcode, int32_t index, intptr_t value, void
       copy_text(entry.text, sizeof entry.text, text);
       return 1;
     }
-    case audioMasterGetVendorVersion:
-      return kVendorVersion;
+    case audioMasterGetVendorVersion: return kVendorVersion;
     default:
       // WantMidi, IOChanged, NeedIdle, Automate, Begin/EndEdit, GetCurrentProcessLevel,
       // UpdateDisplay and every call this host does not serve: recorded, answered with nothing.

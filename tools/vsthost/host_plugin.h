@@ -48,8 +48,7 @@ class host_plugin {
   // Null before load, when the entry declined, and after close().
   AEffect* effect() const { return effect_; }
 
-  intptr_t dispatch(int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr,
-                    float opt = 0);
+  intptr_t dispatch(int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr, float opt = 0);
   // Asks for a text through a 256-byte zeroed buffer, cut at its last byte whatever was written.
   std::string text(int32_t opcode, int32_t index = 0);
   // effClose; the plug-in frees its record there, so effect() is null from then on.
@@ -67,10 +66,9 @@ class host_plugin {
   size_t midi_short() const;
 
  private:
-  static intptr_t host_callback(AEffect* effect, int32_t opcode, int32_t index, intptr_t value,
-                                void* ptr, float opt);
-  intptr_t answer(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt,
-                  callback_record& record);
+  static intptr_t host_callback(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr,
+                                float opt);
+  intptr_t answer(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt, callback_record& record);
   intptr_t receive_events(const VstEvents* events);
   void record(const callback_record& entry);
 

@@ -56,8 +56,7 @@ bool save_chunk(const vsthost::host_options& options, vsthost::host_plugin& host
 }
 
 // The callbacks are reported on every road out, since they tell why a plug-in declined.
-int finish(const vsthost::host_options& options, const vsthost::host_plugin& host, int status,
-           bool print_always) {
+int finish(const vsthost::host_options& options, const vsthost::host_plugin& host, int status, bool print_always) {
   if (options.print || print_always) {
     std::printf("host callbacks\n");
     vsthost::print_callbacks(stdout, host.callbacks(), host.callbacks_dropped());
@@ -117,8 +116,7 @@ int main(int argc, char** argv) {
   }
   vsthost::host_plugin host(settings);
   if (!host.load(options.plugin)) {
-    std::fprintf(stderr, "vsthost: cannot load %s: %s\n", options.plugin.c_str(),
-                 host.error().c_str());
+    std::fprintf(stderr, "vsthost: cannot load %s: %s\n", options.plugin.c_str(), host.error().c_str());
     return kFailed;
   }
   AEffect* effect = host.effect();
@@ -128,8 +126,8 @@ int main(int argc, char** argv) {
   }
   if (effect->magic != kEffectMagic) {
     // Nothing else in a record without the magic can be trusted, not even its dispatcher.
-    std::printf("bad effect record: magic 0x%08x, expected 0x%08x\n",
-                static_cast<unsigned>(effect->magic), static_cast<unsigned>(kEffectMagic));
+    std::printf("bad effect record: magic 0x%08x, expected 0x%08x\n", static_cast<unsigned>(effect->magic),
+                static_cast<unsigned>(kEffectMagic));
     return finish(options, host, kBadRecord, true);
   }
 

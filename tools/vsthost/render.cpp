@@ -6,8 +6,7 @@
 
 namespace vsthost {
 
-bool signal_source::prepare(const signal_request& request, int32_t sample_rate,
-                            std::string& error) {
+bool signal_source::prepare(const signal_request& request, int32_t sample_rate, std::string& error) {
   request_ = request;
   sample_rate_ = sample_rate;
   if (request.type != signal_request::kind::wav) return true;
@@ -16,22 +15,16 @@ bool signal_source::prepare(const signal_request& request, int32_t sample_rate,
 
 void signal_source::fill(float* out, int64_t start, int32_t frames, int32_t channel) const {
   switch (request_.type) {
-    case signal_request::kind::silence:
-      std::fill_n(out, frames, 0.0f);
-      break;
-    case signal_request::kind::constant:
-      std::fill_n(out, frames, request_.value);
-      break;
+    case signal_request::kind::silence: std::fill_n(out, frames, 0.0f); break;
+    case signal_request::kind::constant: std::fill_n(out, frames, request_.value); break;
     case signal_request::kind::ramp:
       // A step of 2^-16, wrapped below 1, keeps every value exact in a float.
-      for (int32_t i = 0; i < frames; ++i)
-        out[i] = static_cast<float>((start + i) & 0xffff) * (1.0f / 65536.0f);
+      for (int32_t i = 0; i < frames; ++i) out[i] = static_cast<float>((start + i) & 0xffff) * (1.0f / 65536.0f);
       break;
     case signal_request::kind::sine: {
       const double step = 2 * std::numbers::pi * request_.frequency / sample_rate_;
       for (int32_t i = 0; i < frames; ++i)
-        out[i] = static_cast<float>(request_.amplitude *
-                                    std::sin(step * static_cast<double>(start + i)));
+        out[i] = static_cast<float>(request_.amplitude * std::sin(step * static_cast<double>(start + i)));
       break;
     }
     case signal_request::kind::wav: {
@@ -49,15 +42,9 @@ void signal_source::fill(float* out, int64_t start, int32_t frames, int32_t chan
 void perform(host_plugin& host, const host_action& action) {
   AEffect* effect = host.effect();
   switch (action.type) {
-    case host_action::kind::set_parameter:
-      effect->setParameter(effect, action.index, action.value);
-      break;
-    case host_action::kind::set_program:
-      host.dispatch(effSetProgram, 0, action.index);
-      break;
-    case host_action::kind::copy_program:
-      host.dispatch(effCopyProgram, action.index);
-      break;
+    case host_action::kind::set_parameter: effect->setParameter(effect, action.index, action.value); break;
+    case host_action::kind::set_program: host.dispatch(effSetProgram, 0, action.index); break;
+    case host_action::kind::copy_program: host.dispatch(effCopyProgram, action.index); break;
   }
 }
 
@@ -89,21 +76,17 @@ bool render(host_plugin& host, const host_options& options, wav_audio& output, s
   const int32_t num_outputs = std::max(effect->numOutputs, 0);
   const int32_t max_block = options.max_block();
   // Some plug-ins read a first channel they did not ask for; every array has at least one.
-  std::vector<std::vector<float>> in_buffers(std::max(num_inputs, 1),
-                                             std::vector<float>(max_block));
-  std::vector<std::vector<float>> out_buffers(std::max(num_outputs, 1),
-                                              std::vector<float>(max_block));
+  std::vector<std::vector<float>> in_buffers(std::max(num_inputs, 1), std::vector<float>(max_block));
+  std::vector<std::vector<float>> out_buffers(std::max(num_outputs, 1), std::vector<float>(max_block));
   std::vector<float*> in_pointers, out_pointers;
   for (auto& b : in_buffers) in_pointers.push_back(b.data());
   for (auto& b : out_buffers) out_pointers.push_back(b.data());
-  output.channels.assign(std::max(num_outputs, 1),
-                         std::vector<float>(static_cast<size_t>(options.length)));
+  output.channels.assign(std::max(num_outputs, 1), std::vector<float>(static_cast<size_t>(options.length)));
 
   // Events stay in place for the whole run: a plug-in may keep the pointers until its next call.
   std::vector<midi_request> midi = options.midi;
-  std::stable_sort(midi.begin(), midi.end(), [](const midi_request& a, const midi_request& b) {
-    return a.sample < b.sample;
-  });
+  std::stable_sort(midi.begin(), midi.end(),
+                   [](const midi_request& a, const midi_request& b) { return a.sample < b.sample; });
   std::vector<VstMidiEvent> events(midi.size());
   std::vector<unsigned char> list_storage(sizeof(VstEvents) + midi.size() * sizeof(VstEvent*));
   auto* list = reinterpret_cast<VstEvents*>(list_storage.data());
@@ -118,8 +101,8 @@ bool render(host_plugin& host, const host_options& options, wav_audio& output, s
   size_t next_action = 0;
   size_t block_index = 0;
   for (int64_t start = 0; start < options.length; ++block_index) {
-    const int32_t frames = static_cast<int32_t>(std::min<int64_t>(
-        options.blocks[block_index % options.blocks.size()], options.length - start));
+    const int32_t frames = static_cast<int32_t>(
+        std::min<int64_t>(options.blocks[block_index % options.blocks.size()], options.length - start));
     host.set_position(start);
     for (; next_action < actions.size() && actions[next_action].sample < start + frames; ++next_action)
       perform(host, actions[next_action]);
@@ -131,10 +114,8 @@ bool render(host_plugin& host, const host_options& options, wav_audio& output, s
       event = VstMidiEvent{};
       event.type = kVstMidiType;
       event.byteSize = options.midi_byte_size;
-      event.deltaFrames =
-          request.raw_delta ? request.delta_frames : static_cast<int32_t>(request.sample - start);
-      for (uint8_t b = 0; b < request.size; ++b)
-        event.midiData[b] = static_cast<char>(request.bytes[b]);
+      event.deltaFrames = request.raw_delta ? request.delta_frames : static_cast<int32_t>(request.sample - start);
+      for (uint8_t b = 0; b < request.size; ++b) event.midiData[b] = static_cast<char>(request.bytes[b]);
       list->events[count++] = reinterpret_cast<VstEvent*>(&event);
     }
     if (count > 0) {
@@ -146,10 +127,8 @@ bool render(host_plugin& host, const host_options& options, wav_audio& output, s
     for (int32_t c = 0; c < static_cast<int32_t>(in_buffers.size()); ++c)
       input.fill(in_buffers[c].data(), start, frames, c);
     for (int32_t c = 0; c < static_cast<int32_t>(out_buffers.size()); ++c) {
-      if (prefills)
-        prefill.fill(out_buffers[c].data(), start, frames, c);
-      else
-        std::fill_n(out_buffers[c].data(), frames, 0.0f);
+      if (prefills) prefill.fill(out_buffers[c].data(), start, frames, c);
+      else std::fill_n(out_buffers[c].data(), frames, 0.0f);
     }
     process(effect, in_pointers.data(), out_pointers.data(), frames);
     // Hosts call the idle operation from their GUI thread at 10 to 20 Hz; once per block here.

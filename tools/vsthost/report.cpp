@@ -52,8 +52,7 @@ std::string decode_flags(int32_t flags) {
   }
   if (rest != 0) {
     char unknown[24];
-    std::snprintf(unknown, sizeof unknown, "%s0x%x", out.empty() ? "" : " ",
-                  static_cast<unsigned>(rest));
+    std::snprintf(unknown, sizeof unknown, "%s0x%x", out.empty() ? "" : " ", static_cast<unsigned>(rest));
     out += unknown;
   }
   return out.empty() ? "none" : out;
@@ -61,14 +60,10 @@ std::string decode_flags(int32_t flags) {
 
 const char* category_name(intptr_t category) {
   switch (category) {
-    case kPlugCategUnknown:
-      return "unknown";
-    case kPlugCategEffect:
-      return "effect";
-    case kPlugCategSynth:
-      return "synth";
-    default:
-      return "other";
+    case kPlugCategUnknown: return "unknown";
+    case kPlugCategEffect: return "effect";
+    case kPlugCategSynth: return "synth";
+    default: return "other";
   }
 }
 
@@ -76,62 +71,34 @@ const char* category_name(intptr_t category) {
 
 const char* host_opcode_name(int32_t opcode) {
   switch (opcode) {
-    case audioMasterAutomate:
-      return "audioMasterAutomate";
-    case audioMasterVersion:
-      return "audioMasterVersion";
-    case audioMasterCurrentId:
-      return "audioMasterCurrentId";
-    case audioMasterIdle:
-      return "audioMasterIdle";
-    case audioMasterPinConnected:
-      return "audioMasterPinConnected";
-    case audioMasterWantMidi:
-      return "audioMasterWantMidi";
-    case audioMasterGetTime:
-      return "audioMasterGetTime";
-    case audioMasterProcessEvents:
-      return "audioMasterProcessEvents";
-    case audioMasterIOChanged:
-      return "audioMasterIOChanged";
-    case audioMasterNeedIdle:
-      return "audioMasterNeedIdle";
-    case audioMasterSizeWindow:
-      return "audioMasterSizeWindow";
-    case audioMasterGetSampleRate:
-      return "audioMasterGetSampleRate";
-    case audioMasterGetBlockSize:
-      return "audioMasterGetBlockSize";
-    case audioMasterGetInputLatency:
-      return "audioMasterGetInputLatency";
-    case audioMasterGetOutputLatency:
-      return "audioMasterGetOutputLatency";
-    case audioMasterGetCurrentProcessLevel:
-      return "audioMasterGetCurrentProcessLevel";
-    case audioMasterGetAutomationState:
-      return "audioMasterGetAutomationState";
-    case audioMasterGetVendorString:
-      return "audioMasterGetVendorString";
-    case audioMasterGetProductString:
-      return "audioMasterGetProductString";
-    case audioMasterGetVendorVersion:
-      return "audioMasterGetVendorVersion";
-    case audioMasterVendorSpecific:
-      return "audioMasterVendorSpecific";
-    case audioMasterCanDo:
-      return "audioMasterCanDo";
-    case audioMasterGetLanguage:
-      return "audioMasterGetLanguage";
-    case audioMasterGetDirectory:
-      return "audioMasterGetDirectory";
-    case audioMasterUpdateDisplay:
-      return "audioMasterUpdateDisplay";
-    case audioMasterBeginEdit:
-      return "audioMasterBeginEdit";
-    case audioMasterEndEdit:
-      return "audioMasterEndEdit";
-    default:
-      return "other";
+    case audioMasterAutomate: return "audioMasterAutomate";
+    case audioMasterVersion: return "audioMasterVersion";
+    case audioMasterCurrentId: return "audioMasterCurrentId";
+    case audioMasterIdle: return "audioMasterIdle";
+    case audioMasterPinConnected: return "audioMasterPinConnected";
+    case audioMasterWantMidi: return "audioMasterWantMidi";
+    case audioMasterGetTime: return "audioMasterGetTime";
+    case audioMasterProcessEvents: return "audioMasterProcessEvents";
+    case audioMasterIOChanged: return "audioMasterIOChanged";
+    case audioMasterNeedIdle: return "audioMasterNeedIdle";
+    case audioMasterSizeWindow: return "audioMasterSizeWindow";
+    case audioMasterGetSampleRate: return "audioMasterGetSampleRate";
+    case audioMasterGetBlockSize: return "audioMasterGetBlockSize";
+    case audioMasterGetInputLatency: return "audioMasterGetInputLatency";
+    case audioMasterGetOutputLatency: return "audioMasterGetOutputLatency";
+    case audioMasterGetCurrentProcessLevel: return "audioMasterGetCurrentProcessLevel";
+    case audioMasterGetAutomationState: return "audioMasterGetAutomationState";
+    case audioMasterGetVendorString: return "audioMasterGetVendorString";
+    case audioMasterGetProductString: return "audioMasterGetProductString";
+    case audioMasterGetVendorVersion: return "audioMasterGetVendorVersion";
+    case audioMasterVendorSpecific: return "audioMasterVendorSpecific";
+    case audioMasterCanDo: return "audioMasterCanDo";
+    case audioMasterGetLanguage: return "audioMasterGetLanguage";
+    case audioMasterGetDirectory: return "audioMasterGetDirectory";
+    case audioMasterUpdateDisplay: return "audioMasterUpdateDisplay";
+    case audioMasterBeginEdit: return "audioMasterBeginEdit";
+    case audioMasterEndEdit: return "audioMasterEndEdit";
+    default: return "other";
   }
 }
 
@@ -152,8 +119,7 @@ void print_effect_record(std::FILE* out, const AEffect& effect) {
   std::fprintf(out, "  process        %s\n", effect.process ? "set" : "null");
   std::fprintf(out, "  processReplacing %s\n", effect.processReplacing ? "set" : "null");
   if ((effect.flags & effFlagsCanDoubleReplacing) != 0)
-    std::fprintf(out, "  processDoubleReplacing %s\n",
-                 effect.processDoubleReplacing ? "set" : "null");
+    std::fprintf(out, "  processDoubleReplacing %s\n", effect.processDoubleReplacing ? "set" : "null");
 }
 
 void print_effect_texts(std::FILE* out, host_plugin& host) {
@@ -179,8 +145,7 @@ void print_effect_texts(std::FILE* out, host_plugin& host) {
   print_parameters(out, host);
   std::fprintf(out, "programs (%d)\n", effect.numPrograms);
   for (int32_t i = 0; i < effect.numPrograms; ++i)
-    std::fprintf(out, "  %3d \"%s\"\n", i,
-                 printable(host.text(effGetProgramNameIndexed, i)).c_str());
+    std::fprintf(out, "  %3d \"%s\"\n", i, printable(host.text(effGetProgramNameIndexed, i)).c_str());
 }
 
 void print_parameters(std::FILE* out, host_plugin& host) {
@@ -199,16 +164,15 @@ void print_parameters(std::FILE* out, host_plugin& host) {
     auto written = std::to_chars(value, value + sizeof value - 1, read, std::chars_format::fixed, 6);
     if (written.ec != std::errc()) written = std::to_chars(value, value + sizeof value - 1, read);
     *written.ptr = '\0';
-    std::fprintf(out, "  %3d \"%s\" = \"%s\" \"%s\" value %s\n", i, name.c_str(), display.c_str(),
-                 label.c_str(), value);
+    std::fprintf(out, "  %3d \"%s\" = \"%s\" \"%s\" value %s\n", i, name.c_str(), display.c_str(), label.c_str(),
+                 value);
   }
 }
 
-void print_callbacks(std::FILE* out, const std::vector<callback_record>& callbacks,
-                     size_t dropped) {
+void print_callbacks(std::FILE* out, const std::vector<callback_record>& callbacks, size_t dropped) {
   for (const callback_record& c : callbacks) {
-    std::fprintf(out, "%d %s index=%d value=%" PRIdPTR " opt=%g", c.opcode,
-                 host_opcode_name(c.opcode), c.index, c.value, static_cast<double>(c.opt));
+    std::fprintf(out, "%d %s index=%d value=%" PRIdPTR " opt=%g", c.opcode, host_opcode_name(c.opcode), c.index,
+                 c.value, static_cast<double>(c.opt));
     if (c.text[0] != '\0') std::fprintf(out, " text=\"%s\"", printable(c.text).c_str());
     std::fprintf(out, " -> %" PRIdPTR "\n", c.answer);
   }
@@ -257,8 +221,7 @@ void print_summary(std::FILE* out, const wav_audio& audio) {
       peak = std::max(peak, std::fabs(static_cast<double>(sample)));
       sum += static_cast<double>(sample) * sample;
     }
-    const double rms =
-        audio.frames() > 0 ? std::sqrt(sum / static_cast<double>(audio.frames())) : 0;
+    const double rms = audio.frames() > 0 ? std::sqrt(sum / static_cast<double>(audio.frames())) : 0;
     std::fprintf(out, "  channel %zu: peak %.6f rms %.6f", c, peak, rms);
     if (const double pitch = estimate_pitch(audio.channels[c], audio.sample_rate); pitch > 0)
       std::fprintf(out, " pitch %.2f Hz", pitch);

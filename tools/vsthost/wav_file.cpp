@@ -24,8 +24,8 @@ void put_tag(std::vector<uint8_t>& out, const char* tag) { out.insert(out.end(),
 uint16_t get_u16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
 uint32_t get_u32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+         static_cast<uint32_t>(p[3]) << 24;
 }
 
 }  // namespace
@@ -42,8 +42,7 @@ bool write_float_wav(const std::string& path, const wav_audio& audio, std::strin
   const uint64_t data_bytes = static_cast<uint64_t>(frames) * channels * 4;
   // 4 ("WAVE") + fmt chunk (8 + 18) + fact chunk (8 + 4) + data chunk header (8).
   constexpr uint64_t kHeaderBytes = 4 + 26 + 12 + 8;
-  if (channels == 0 || channels > 0xffff || audio.sample_rate <= 0 ||
-      data_bytes + kHeaderBytes > 0xffffffffu) {
+  if (channels == 0 || channels > 0xffff || audio.sample_rate <= 0 || data_bytes + kHeaderBytes > 0xffffffffu) {
     error = "audio does not fit a WAV file";
     return false;
   }
@@ -76,8 +75,7 @@ bool write_float_wav(const std::string& path, const wav_audio& audio, std::strin
   }
 
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file.write(reinterpret_cast<const char*>(bytes.data()),
-             static_cast<std::streamsize>(bytes.size()));
+  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   file.close();
   if (!file) {
     error = "cannot write " + path;
@@ -92,8 +90,7 @@ bool read_wav(const std::string& path, wav_audio& audio, std::string& error) {
     error = "cannot open " + path;
     return false;
   }
-  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)),
-                                   std::istreambuf_iterator<char>());
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 ||
       std::memcmp(bytes.data() + 8, "WAVE", 4) != 0) {
     error = path + " is not a RIFF WAVE file";
@@ -138,8 +135,8 @@ bool read_wav(const std::string& path, wav_audio& audio, std::string& error) {
   const bool is_float = format == kFormatFloat && bits == 32;
   const bool is_pcm16 = format == kFormatPcm && bits == 16;
   if (!is_float && !is_pcm16) {
-    error = path + ": only 32-bit float and 16-bit PCM are read (format " + std::to_string(format) +
-            ", " + std::to_string(bits) + " bits)";
+    error = path + ": only 32-bit float and 16-bit PCM are read (format " + std::to_string(format) + ", " +
+            std::to_string(bits) + " bits)";
     return false;
   }
   if (channels == 0 || rate == 0 || rate > 0x7fffffff) {
