@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
-# Builds and runs every test: release and sanitizer builds under CTest, then the fuzzers.
+# Checks the layout, then builds and runs every test: release and sanitizer builds under CTest,
+# then the fuzzers.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
-bash "$ROOT/scripts/deps.sh" "${BUILD_PACKAGES[@]}" clang libclang-rt-14-dev dpf-plugins-vst xvfb sox midicsv fluidsynth locales
+bash "$ROOT/scripts/deps.sh" "${BUILD_PACKAGES[@]}" clang libclang-rt-14-dev dpf-plugins-vst xvfb sox midicsv fluidsynth locales clang-format-14
+
+echo "== Format check"
+bash "$ROOT/scripts/check_format.sh"
+
 FUZZ_SECONDS=${FUZZ_SECONDS:-30}
 # The sanitizer stages build with -O1 and line tables only: reports keep their file and line, and
 # the builds take a third less time than with -O2 and full debug information.
