@@ -72,8 +72,8 @@ class ug_oscillator_base : public ug_base {
   virtual void select_wavetable_set() = 0;
   virtual void choose_process_routine() = 0;
   bool is_noise() const { return waveform == WF_WHITE_NOISE || waveform == WF_PINK_NOISE; }
-  // Render: the routine sync runs between its resets. Out of line: GCC at -O1 takes the call
-  // through the member pointer inside the sync lambda for a read of an uninitialised value.
+  // Render: the routine sync runs between its resets and inside its fades. Out of line: GCC at -O1
+  // takes a call through the member pointer in those routines for a read of an uninitialised value.
   [[gnu::noinline]] void call_inner_routine(int32_t offset, int32_t count);
 
   uint32_t keep_max = 0;

@@ -177,13 +177,13 @@ void ug_oscillator::process_sync_fade(int32_t offset, int32_t count) {
   float unsynced[kSyncFadeLength];
   const uint32_t saved_phase = phase;
   phase += sync_jump;  // the wave as it would have run without the reset
-  (this->*inner_routine_)(offset, n);
+  call_inner_routine(offset, n);
   std::copy_n(out_ + offset, n, unsynced);
   phase = saved_phase;
-  (this->*inner_routine_)(offset, n);
+  call_inner_routine(offset, n);
   O2::mix_fade(out_ + offset, n, unsynced, sync_fade_weight_, 0.2f);
   sync_fade_left -= n;
-  if (count > n) (this->*inner_routine_)(offset + n, count - n);
+  if (count > n) call_inner_routine(offset + n, count - n);
 }
 
 // Render.
