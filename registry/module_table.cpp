@@ -47,6 +47,7 @@
 #include "modules/control/ug_drum_trigger.h"
 #include "modules/control/ug_fixed_values.h"
 #include "modules/control/ug_inverter.h"
+#include "modules/control/ug_led.h"
 #include "modules/control/ug_logic_and.h"
 #include "modules/control/ug_logic_bin_count.h"
 #include "modules/control/ug_logic_counter.h"
@@ -81,11 +82,13 @@
 #include "modules/control/ug_obs_uswitch2_v1.h"
 #include "modules/control/ug_obs_uswitch_v1.h"
 #include "modules/control/ug_patch_sel.h"
+#include "modules/control/ug_peak_meter.h"
 #include "modules/control/ug_scope.h"
 #include "modules/control/ug_slider.h"
 #include "modules/control/ug_system_command.h"
 #include "modules/control/ug_tester.h"
 #include "modules/control/ug_text_entry.h"
+#include "modules/control/ug_volt_meter.h"
 #include "modules/control/ug_voltage_to_enum.h"
 #include "modules/control/ug_vst_in.h"
 #include "modules/control/ug_vst_out.h"
@@ -272,8 +275,8 @@ constexpr module_type_row kModuleTable[] = {
     // 44; to come: ug_step_sequencer
     {"Step Sequencer", "MIDI", 0, 0, CStepSeq2::CreateInstance, nullptr, kTypePanelView | kTypeStructureView,
      "A step sequencer with a grid of steps on the panel."},
-    // 45; to come: ug_led
-    {"LED Indicator", "Debug", 0, 0, CLED::CreateInstance, nullptr, kTypeObsolete, ""},
+    // 45
+    {"LED Indicator", "Debug", 0, 0, CLED::CreateInstance, ug_led::create_instance, kTypeObsolete, ""},
     // 46; to come: ug_step_sequencer
     {"Drum Sequencer", "MIDI", 0, 0, CDrumSeq::CreateInstance, nullptr, kTypePanelView | kTypeStructureView,
      "A pattern sequencer for drums."},
@@ -283,9 +286,9 @@ constexpr module_type_row kModuleTable[] = {
     // 48
     {"Moog Filter", "Filters", 0, 0, CUG::CreateInstance, make_dsp<ug_filter_biquad>, kTypeStructureView,
      "A resonant low-pass filter."},
-    // 49; to come: ug_led
-    {"LED Indicator", "Controls", 0, 0, Ctl_LED::CreateInstance, nullptr, kTypePanelView | kTypeStructureView,
-     "A light on the panel that shows a signal's level."},
+    // 49
+    {"LED Indicator", "Controls", 0, 0, Ctl_LED::CreateInstance, ug_led::create_instance,
+     kTypePanelView | kTypeStructureView, "A simulated LED (Light)"},
     // 50
     {"8 Stage Env", "", 32823, 32820, CUG::CreateInstance, make_dsp<ug_8_stage>, kTypeStructureView,
      "An envelope generator with eight stages."},
@@ -316,9 +319,9 @@ constexpr module_type_row kModuleTable[] = {
     // 59
     {"Freq Response Test", "Debug", 0, 0, Ctl_FreqResp::CreateInstance, UFreqResp::create_instance,
      kTypeStructureView, "Plots the frequency response of the modules it is wired to."},
-    // 60; to come: ug_peak_meter
-    {"Peak Meter", "Controls", 0, 0, Ctl_PeakMeter::CreateInstance, nullptr, kTypePanelView | kTypeStructureView,
-     "A bar meter on the panel."},
+    // 60
+    {"Peak Meter", "Controls", 0, 0, Ctl_PeakMeter::CreateInstance, ug_peak_meter::create_instance,
+     kTypePanelView | kTypeStructureView, "A LED Bar Graph style volume meter, calibrated in decibels."},
     // 61
     {"Ring Modulator", "Effects", 0, 0, CUG::CreateInstance, make_dsp<ug_multiplier>, kTypeStructureView,
      "Multiplies two signals."},
@@ -425,9 +428,9 @@ constexpr module_type_row kModuleTable[] = {
     // 99
     {"Voltage To List", "Conversion", 0, 0, CUG::CreateInstance, make_dsp<ug_voltage_to_enum>, kTypeStructureView,
      "Turns a voltage into a list choice."},
-    // 100; to come: ug_volt_meter
-    {"Volt Meter", "Controls", 0, 0, Ctl_VoltMeter::CreateInstance, nullptr, kTypePanelView | kTypeStructureView,
-     "Shows a voltage on the panel."},
+    // 100
+    {"Volt Meter", "Controls", 0, 0, Ctl_VoltMeter::CreateInstance, ug_volt_meter::create_instance,
+     kTypePanelView | kTypeStructureView, "Displays input voltage digitally"},
     // 101
     {"1 Pole HP", "Filters", 0, 0, CUG::CreateInstance, make_dsp<ug_filter_1pole_hp>, kTypeStructureView,
      "A gentle one-pole high-pass filter."},

@@ -1,0 +1,46 @@
+#include "modules/control/ug_peak_meter.h"
+
+#include <algorithm>
+#include <cmath>
+
+ug_peak_meter::ug_peak_meter() {
+  kind_ = 1;
+  detector_ = static_cast<process_routine>(&ug_peak_meter::follow_peak);
+  report_ = static_cast<report_routine>(&ug_peak_meter::peak_report);
+}
+
+void ug_peak_meter::list_interface(std::vector<InterfaceObject>& rows) {
+  rows.push_back(plug_row(PN_SIGNAL_IN, "Signal in")
+                     .in()
+                     .audio(&signal_in_)
+                     .value("0")
+                     .flags(IO_NEVER_POLYPHONIC)
+                     .help("Input signal"));
+  rows.push_back(plug_row(PN_RESPONSE, "Response").in().choice(&response).value("0").list("Decibel, Linear"));
+}
+
+// Render. Negative peaks do not count.
+void ug_peak_meter::follow_peak(int32_t offset, int32_t count) {
+  float level = level_;
+  for (int32_t i = offset; i < offset + count; ++i) level = std::max(level, signal_in_[i]);
+  level_ = level;
+}
+
+// Render.
+void ug_peak_meter::peak_report() {
+  const float x = level_;
+  const float s = shown();
+  const float target = response == 0 ? 10.0f * 2.25f * std::log10(std::max(2.0f * x, 1e-12f)) + 90.0f : 100.0f * x;
+  // Up at once, down by at most 20 a report.
+  const float step = std::max(target - s, -20.0f);
+  if (step != 0.0f) show(s + step);
+  // The next window starts from the input's current value, but as the follower does, from no
+  // less than 0: a negative (or NaN) value would otherwise read below silence in Linear mode.
+  const float now = std::max(0.0f, get_plug(PN_SIGNAL_IN)->GetSample());
+  if (level_ != now || step != 0.0f || get_plug(PN_SIGNAL_IN)->state == ST_RUN) {
+    schedule_report();
+    level_ = now;
+  } else {
+    measuring_ = false;
+  }
+}

@@ -1,0 +1,57 @@
+// "Volt Meter": averages "Signal in" (DC) or its square (AC RMS) over half a second ("Regular") or
+// a fifth of one ("Fast") and reports the average to its panel read-out, asking for a display
+// refresh only when it changed; the panel takes the square root and shows volts. An input that
+// stops streaming gets one more report, then the module sleeps until a plug changes again. Its
+// container owns it.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/ug_base.h"
+
+class ug_volt_meter : public ug_module<ug_volt_meter> {
+ public:
+  enum : int32_t {  // plug numbers
+    PN_SIGNAL_IN = 0,
+    PN_MODE = 1,
+    PN_UPDATE_RATE = 2,
+  };
+
+  ug_volt_meter();
+  void list_interface(std::vector<InterfaceObject>& rows) override;
+  // Engine start: the first report comes at once.
+  void open() override;
+  // Render.
+  void on_plug_state_change(uint32_t time, connector* c, int32_t state) override;
+
+  // Engine start: the last reported average (of the squares in AC RMS mode), which the panel
+  // reads on the GUI thread; shared so that it outlives the twin.
+  const std::shared_ptr<std::atomic<float>>& shown_level() const { return shown_; }
+  // Samples between reports for the current "Update Rate".
+  int32_t period() const;
+
+  // Render: the process routines while measuring.
+  void accumulate_dc(int32_t offset, int32_t count);
+  void accumulate_squares(int32_t offset, int32_t count);
+
+  int16_t mode = 0;         // 0 DC, 1 AC RMS
+  int16_t update_rate = 0;  // 0 Regular, 1 Fast
+
+ private:
+  // Render.
+  void report();
+  void select_accumulator();
+  void schedule_report(int32_t after);
+
+  std::shared_ptr<std::atomic<float>> shown_ = std::make_shared<std::atomic<float>>(0.0f);
+  bool stop_ = false;  // the input was static at the last report: the next report is the last
+  bool measuring_ = false;
+  float sum_ = 0.0f;
+  // Samples in sum_: a full period but for the shorter first one after a wake.
+  int32_t summed_ = 0;
+  process_routine accumulate_ = nullptr;
+  float* signal_in_ = nullptr;
+};
