@@ -3,6 +3,7 @@
 // Its container owns it.
 #pragma once
 
+#include <atomic>
 #include <memory>
 
 #include "controls/control.h"
@@ -18,11 +19,16 @@ class Ctl_LED : public CControl {
 
   void Serialize(CArchive& ar) override { CControl::Serialize(ar); }
   void PushValueToDsp() override {}
+  // The twin's reported level comes to this LED.
+  ug_base* CreateDspUnit() override;
+  // GUI: the twin reported a new level; the LED follows it.
+  void Refresh() override;
   // The brightness: the LED shows off (0) or on (1).
   float get_normalized() const override;
 
   float GetBrightness() const { return brightness_; }
 
  private:
-  float brightness_ = 0.0f;  // 0 … 1
+  float brightness_ = 0.0f;                        // 0 … 1
+  std::shared_ptr<std::atomic<float>> from_twin_;  // 0 or 100
 };

@@ -1,5 +1,7 @@
 #include "controls/peak_meter.h"
 
+#include "modules/control/ug_peak_meter.h"
+
 RV_IMPLEMENT_SERIAL(Ctl_PeakMeter, 1)
 
 Ctl_PeakMeter::Ctl_PeakMeter(const Module_Info* type) : CControl(type) {
@@ -9,4 +11,15 @@ Ctl_PeakMeter::Ctl_PeakMeter(const Module_Info* type) : CControl(type) {
 
 std::unique_ptr<CDocOb> Ctl_PeakMeter::CreateInstance(const Module_Info* type) {
   return std::make_unique<Ctl_PeakMeter>(type);
+}
+
+ug_base* Ctl_PeakMeter::CreateDspUnit() {
+  ug_base* made = CControl::CreateDspUnit();
+  auto* meter = dynamic_cast<ug_peak_meter*>(made);
+  from_twin_ = meter ? meter->shown_level() : nullptr;
+  return made;
+}
+
+void Ctl_PeakMeter::Refresh() {
+  if (from_twin_) SetValueDouble(0, from_twin_->load(std::memory_order_relaxed) * 0.1);
 }

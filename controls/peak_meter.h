@@ -3,6 +3,7 @@
 // container owns it.
 #pragma once
 
+#include <atomic>
 #include <memory>
 
 #include "controls/control.h"
@@ -18,4 +19,11 @@ class Ctl_PeakMeter : public CControl {
 
   void Serialize(CArchive& ar) override { CControl::Serialize(ar); }
   void PushValueToDsp() override {}
+  // The twin's reported level comes to this meter.
+  ug_base* CreateDspUnit() override;
+  // GUI: the twin reported a new level (0 … 100), kept as the value 0 … 10.
+  void Refresh() override;
+
+ private:
+  std::shared_ptr<std::atomic<float>> from_twin_;
 };

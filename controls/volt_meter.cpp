@@ -1,5 +1,11 @@
 #include "controls/volt_meter.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "core/plug.h"
+#include "modules/control/ug_volt_meter.h"
+
 RV_IMPLEMENT_SERIAL(Ctl_VoltMeter, 1)
 
 Ctl_VoltMeter::Ctl_VoltMeter(const Module_Info* type) : CControl(type) {
@@ -9,4 +15,21 @@ Ctl_VoltMeter::Ctl_VoltMeter(const Module_Info* type) : CControl(type) {
 
 std::unique_ptr<CDocOb> Ctl_VoltMeter::CreateInstance(const Module_Info* type) {
   return std::make_unique<Ctl_VoltMeter>(type);
+}
+
+ug_base* Ctl_VoltMeter::CreateDspUnit() {
+  ug_base* made = CControl::CreateDspUnit();
+  auto* meter = dynamic_cast<ug_volt_meter*>(made);
+  from_twin_ = meter ? meter->shown_level() : nullptr;
+  return made;
+}
+
+void Ctl_VoltMeter::Refresh() {
+  if (!from_twin_) return;
+  float average = from_twin_->load(std::memory_order_relaxed);
+  const CPlug2* mode = FindPlug("Mode");
+  // A DC average taken just before the mode turned to AC RMS may be negative: it reads 0.
+  if (mode && mode->GetValueText() == "1") average = std::sqrt(std::max(average, 0.0f));
+  reading_ = average * 10.0f;
+  OnValueChanged(true);
 }

@@ -2,6 +2,7 @@
 // The reading comes only from the twin; nothing is sent to it. Its container owns it.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -18,6 +19,10 @@ class Ctl_VoltMeter : public CControl {
 
   void Serialize(CArchive& ar) override { CControl::Serialize(ar); }
   void PushValueToDsp() override {}
+  // The twin's reported average comes to this read-out.
+  ug_base* CreateDspUnit() override;
+  // GUI: the twin reported a new average; in AC RMS mode it is an average of squares.
+  void Refresh() override;
   // The reading, whatever the program, formatted as the control formats numbers.
   std::string GetValueText(int program) override { return FormatValue(reading_); }
 
@@ -25,4 +30,5 @@ class Ctl_VoltMeter : public CControl {
 
  private:
   float reading_ = 0.0f;  // volts
+  std::shared_ptr<std::atomic<float>> from_twin_;
 };
