@@ -14,7 +14,7 @@ std::unique_ptr<CDocOb> Ctl_LED::CreateInstance(const Module_Info* type) {
 }
 
 ug_base* Ctl_LED::CreateDspUnit() {
-  ug_base* made = CControl::CreateDspUnit();
+  ug_base* made = CUG::CreateDspUnit();
   auto* led = dynamic_cast<ug_led*>(made);
   from_twin_ = led ? led->shown_level() : nullptr;
   return made;

@@ -19,7 +19,7 @@ class Ctl_LED : public CControl {
 
   void Serialize(CArchive& ar) override { CControl::Serialize(ar); }
   void PushValueToDsp() override {}
-  // The twin's reported level comes to this LED.
+  // The twin's reported level comes to this LED; nothing is posted to the twin.
   ug_base* CreateDspUnit() override;
   // GUI: the twin reported a new level; the LED follows it.
   void Refresh() override;

@@ -14,7 +14,7 @@ std::unique_ptr<CDocOb> Ctl_PeakMeter::CreateInstance(const Module_Info* type) {
 }
 
 ug_base* Ctl_PeakMeter::CreateDspUnit() {
-  ug_base* made = CControl::CreateDspUnit();
+  ug_base* made = CUG::CreateDspUnit();
   auto* meter = dynamic_cast<ug_peak_meter*>(made);
   from_twin_ = meter ? meter->shown_level() : nullptr;
   return made;

@@ -18,7 +18,7 @@ std::unique_ptr<CDocOb> Ctl_VoltMeter::CreateInstance(const Module_Info* type) {
 }
 
 ug_base* Ctl_VoltMeter::CreateDspUnit() {
-  ug_base* made = CControl::CreateDspUnit();
+  ug_base* made = CUG::CreateDspUnit();
   auto* meter = dynamic_cast<ug_volt_meter*>(made);
   from_twin_ = meter ? meter->shown_level() : nullptr;
   return made;
