@@ -28,7 +28,8 @@ void ug_peak_meter::follow_peak(int32_t offset, int32_t count) {
 
 // Render.
 void ug_peak_meter::peak_report() {
-  const float x = level_;
+  // An infinite peak (a broken patch) counts as none: a reading at infinity would never fall.
+  const float x = std::isfinite(level_) ? level_ : 0.0f;
   const float s = shown();
   const float target = response == 0 ? 10.0f * 2.25f * std::log10(std::max(2.0f * x, 1e-12f)) + 90.0f : 100.0f * x;
   // Up at once, down by at most 20 a report.

@@ -2,6 +2,7 @@
 // with negative samples counting as none.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <utility>
@@ -57,6 +58,12 @@ TEST(PeakMeter, NegativeSamplesReadAsSilence) {
                   0, [](uint32_t) { return 0.0f; }, 12)
                   .back(),
               -180.0f, 0.01f);
+}
+
+TEST(PeakMeter, AnInfinitePeakFallsBackOnceTheInputRecovers) {
+  const auto shown = readings(
+      1, [](uint32_t t) { return t == 100 ? INFINITY : 0.25f; }, 4);
+  EXPECT_EQ(shown, (std::vector<float>{0.0f, 0.0f, 25.0f, 25.0f}));  // the broken window reads none
 }
 
 TEST(PeakMeter, AStaticInputStopsTheReportsOnceTheReadingSettles) {
