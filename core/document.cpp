@@ -1,7 +1,5 @@
 #include "core/document.h"
 
-#include <cstdio>
-
 #include "core/container.h"
 #include "core/file_types.h"
 #include "core/imbedded_file.h"
@@ -113,11 +111,9 @@ bool CRavelcordDocBase::LoadArchive(CArchive& ar, CContainer*& root, bool embedd
     const int32_t v = ar.ReadInt32();
     if (v > CDocOb::kCurrentFileVersion) {
       newer = true;
-      char text[160];
-      std::snprintf(text, sizeof text,
-                    "Load Cancelled.  File created by a newer version of Ravelcord (V%.2f). See Ravelcord web "
-                    "site for latest version.",
-                    v * 0.01);
+      // The number keeps its point whatever locale the host runs with.
+      const std::string text = "Load Cancelled.  File created by a newer version of Ravelcord (V" +
+                               float_to_string(v * 0.01, 2) + "). See Ravelcord web site for latest version.";
       os::show_message(text, os::message_icon::information);
       return;
     }

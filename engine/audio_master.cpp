@@ -101,13 +101,22 @@ int RvAudioMaster::Open(ug_base* root) {
   SetMaster(this);
   SetClock(0);
   running_.store(true);
-  if (root) {
-    root->SetMaster(this);
-    root->open();
-  }
-  if (UIoManager* io = GetIoManager()) {
-    io->SetMaster(this);
-    io->Start();
+  {
+    // Every wired input queues its first state change now, before any module renders: a large
+    // patch holds more of them at once than the pool has records.
+    struct growing {
+      EventPool& pool;
+      explicit growing(EventPool& p) : pool(p) { pool.AllowGrowth(true); }
+      ~growing() { pool.AllowGrowth(false); }
+    } grow_while_opening(pool_);
+    if (root) {
+      root->SetMaster(this);
+      root->open();
+    }
+    if (UIoManager* io = GetIoManager()) {
+      io->SetMaster(this);
+      io->Start();
+    }
   }
   return 0;
 }

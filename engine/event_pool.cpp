@@ -14,19 +14,30 @@ const char* event_type_name(int32_t type) {
 }
 
 // Engine start.
-EventPool::EventPool(std::size_t capacity)
-    : nodes_(std::make_unique<event_node[]>(capacity)), capacity_(capacity), free_count_(capacity) {
-  for (std::size_t i = capacity; i-- > 0;) {
-    nodes_[i].home = this;
-    nodes_[i].next = free_;
-    free_ = &nodes_[i];
+EventPool::EventPool(std::size_t capacity) { AddRecords(capacity); }
+
+// Engine start.
+void EventPool::AddRecords(std::size_t count) {
+  if (count == 0) return;
+  auto nodes = std::make_unique<event_node[]>(count);
+  // The lowest address is taken first.
+  for (std::size_t i = count; i-- > 0;) {
+    nodes[i].home = this;
+    nodes[i].next = free_;
+    free_ = &nodes[i];
   }
+  chunks_.push_back(std::move(nodes));
+  capacity_ += count;
+  free_count_ += count;
 }
 
 EventPool::~EventPool() = default;
 
 // Render.
 ug_event* EventPool::Acquire(uint32_t time, int32_t type, int32_t param, int32_t value, void* payload) {
+  // Engine start allocates anyway, and an event lost there is a module that never learns what
+  // its input holds.
+  if (!free_ && growth_allowed_) AddRecords(kGrowChunk);
   if (!free_) {
     // An allocation here could stall the host's audio; a patch that holds this many events at
     // once has run away, and losing one more is the lesser harm.

@@ -1,6 +1,7 @@
 // The engine's supply of events: a free list of records filled when the engine starts, so that
-// queuing an event on the audio thread never allocates. The audio master owns it; it never grows,
-// and an event asked for while every record is in use is dropped and counted.
+// queuing an event on the audio thread never allocates. The audio master owns it. It grows only
+// while the engine starts, when every wired input queues its first state change; while rendering,
+// an event asked for while every record is in use is dropped and counted.
 #pragma once
 
 #include <cstddef>
@@ -29,11 +30,17 @@ class EventPool {
  public:
   // Far more than a patch holds queued at once (a few per module), at 72 bytes a record.
   static constexpr std::size_t kDefaultCapacity = 32768;
+  // Records added at a time while growth is allowed.
+  static constexpr std::size_t kGrowChunk = 4096;
 
   explicit EventPool(std::size_t capacity = kDefaultCapacity);
   EventPool(const EventPool&) = delete;
   EventPool& operator=(const EventPool&) = delete;
   ~EventPool();
+
+  // Engine start: while allowed, a request that finds no free record adds records instead of
+  // failing. The engine allows it only around opening its modules, never while rendering.
+  void AllowGrowth(bool allowed) { growth_allowed_ = allowed; }
 
   // Render: takes a record from the free list; null, counted as a drop, when none is free.
   ug_event* Acquire(uint32_t time, int32_t type, int32_t param, int32_t value, void* payload);
@@ -49,11 +56,15 @@ class EventPool {
   std::size_t DropCount() const { return drop_count_; }
 
  private:
-  std::unique_ptr<event_node[]> nodes_;
+  // Engine start.
+  void AddRecords(std::size_t count);
+
+  std::vector<std::unique_ptr<event_node[]>> chunks_;
   event_node* free_ = nullptr;
   std::size_t capacity_ = 0;
   std::size_t free_count_ = 0;
   std::size_t drop_count_ = 0;
+  bool growth_allowed_ = false;
 };
 
 static_assert(std::is_standard_layout_v<event_node> && offsetof(event_node, event) == 0);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 
+#include "engine/utilities.h"
 #include "platform/os/clock.h"
 #include "platform/os/sound_player.h"
 
@@ -16,6 +17,13 @@ namespace {
 
 void put16(uint8_t* at, uint16_t v) { std::memcpy(at, &v, 2); }
 void put32(uint8_t* at, uint32_t v) { std::memcpy(at, &v, 4); }
+
+// As much of text as fits before last; the end of what was written.
+char* append(char* at, char* last, std::string_view text) {
+  const std::size_t n = std::min(text.size(), static_cast<std::size_t>(last - at));
+  std::memcpy(at, text.data(), n);
+  return at + n;
+}
 
 }  // namespace
 
@@ -125,10 +133,16 @@ void ug_wave_out::close() {
   if (report_stats && (mode == MODE_FILE || mode == MODE_NO_AUDIO)) {
     const double elapsed = static_cast<double>(os::milliseconds() - start_ticks_) * 0.001;
     const double rendered = seconds_rendered();
+    // Formatted on the stack, and with a point whatever locale the host runs with.
     char text[160];
-    std::snprintf(text, sizeof text, "%.1f seconds of sound rendered in %.2f s.  Efficiency = %.2f%%\n", rendered,
-                  elapsed, rendered / elapsed * 100.0);
-    report_error(text);
+    char* const end = text + sizeof text;
+    char* p = write_fixed(text, end, rendered, 1);
+    p = append(p, end, " seconds of sound rendered in ");
+    p = write_fixed(p, end, elapsed, 2);
+    p = append(p, end, " s.  Efficiency = ");
+    p = write_fixed(p, end, rendered / elapsed * 100.0, 2);
+    p = append(p, end, "%\n");
+    report_error(std::string_view(text, static_cast<std::size_t>(p - text)));
   }
   ug_base::close();
 }

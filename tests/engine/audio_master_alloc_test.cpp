@@ -57,6 +57,24 @@ class CallbackTarget : public TestRecorder {
 
 // A pool whose every record is in use hands out nothing, allocates nothing and counts the loss;
 // each way a module queues an event survives the missing record, and a freed record serves again.
+TEST(EventPool, WhileGrowthIsAllowedAFullPoolAddsRecordsAndAfterwardsDropsAgain) {
+  EventPool pool(2);
+  std::vector<ug_event*> held;
+  pool.AllowGrowth(true);
+  for (int i = 0; i < 3; ++i) held.push_back(pool.Acquire(0, UET_MIDI, i, 0, nullptr));
+  for (ug_event* e : held) ASSERT_NE(e, nullptr);
+  EXPECT_EQ(held[2]->param, 2);
+  EXPECT_EQ(pool.Capacity(), 2 + EventPool::kGrowChunk);
+  EXPECT_EQ(pool.DropCount(), 0u);
+  pool.AllowGrowth(false);
+  while (pool.FreeCount() > 0) held.push_back(pool.Acquire(0, UET_MIDI, 0, 0, nullptr));
+  EXPECT_EQ(pool.Acquire(0, UET_MIDI, 0, 0, nullptr), nullptr);
+  EXPECT_EQ(pool.Capacity(), 2 + EventPool::kGrowChunk);
+  EXPECT_EQ(pool.DropCount(), 1u);
+  for (ug_event* e : held) EventPool::Free(e);
+  EXPECT_EQ(pool.FreeCount(), pool.Capacity());
+}
+
 TEST(EventPool, AFullPoolDropsAndCountsWithoutAllocating) {
   TestMaster master(8);
   auto source = make_module<TestSource>(master, 2);

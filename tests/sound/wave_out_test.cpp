@@ -8,11 +8,13 @@
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <regex>
 #include <vector>
 
 #include "modules/sound/wave_out.h"
 #include "platform/os/sound_player.h"
 #include "tests/sound/oscillator_rig.h"
+#include "tests/support/comma_locale.h"
 #include "tests/support/plug_rows.h"
 
 namespace fs = std::filesystem;
@@ -219,6 +221,23 @@ TEST(WaveOut, NoAudioRunsForTheTimeAndWritesNothing) {
   EXPECT_FALSE(fs::exists(rig.path()));
   ASSERT_EQ(rig.master.messages.size(), 1u);
   EXPECT_NE(rig.master.messages[0].find("2.0 seconds of sound rendered in"), std::string::npos);
+}
+
+TEST(WaveOut, TheStatisticsKeepTheirPointsUnderADecimalComma) {
+  fixture::comma_locale comma;
+  if (!comma.select()) GTEST_SKIP() << "no locale with a decimal comma";
+  WaveOutRig rig(true);
+  rig.out->mode = W::MODE_NO_AUDIO;
+  rig.out->report_stats = true;
+  rig.open();
+  rig.render(2000);
+  rig.out->close();
+  ASSERT_EQ(rig.master.messages.size(), 1u);
+  // The run may take no measurable time, which makes the efficiency infinite.
+  EXPECT_TRUE(std::regex_search(
+      rig.master.messages[0],
+      std::regex(R"(: 2\.0 seconds of sound rendered in \d+\.\d\d s\.  Efficiency = (\d+\.\d\d|inf)%\n$)")))
+      << rig.master.messages[0];
 }
 
 TEST(WaveOut, SpeakerFadesInAndFadesOutBeforeItAsksToStop) {

@@ -12,6 +12,7 @@
 #include "engine/interface_object.h"
 #include "platform/os/message_service.h"
 #include "platform/os/module_path.h"
+#include "tests/support/comma_locale.h"
 #include "tests/support/patch_writer.h"
 #include "vst/rv_vst.h"
 
@@ -122,6 +123,17 @@ TEST_F(DocumentLoad, NewerVersionIsRefusedWithItsNumber) {
   EXPECT_EQ(CDocOb::GetFileVersion(), 93);
   EXPECT_THAT(os::recorded_messages(),
               ::testing::ElementsAre("Load Cancelled.  File created by a newer version of Ravelcord (V0.94). See "
+                                     "Ravelcord web site for latest version."));
+}
+
+TEST_F(DocumentLoad, NewerVersionNumberKeepsItsPointUnderADecimalComma) {
+  const fixture::comma_locale comma;
+  if (!comma.select()) GTEST_SKIP() << "no locale with a decimal comma";
+  patch.header.version = 150;
+  auto document = load(patch.bytes());
+  EXPECT_EQ(document->GetRootContainer(), nullptr);
+  EXPECT_THAT(os::recorded_messages(),
+              ::testing::ElementsAre("Load Cancelled.  File created by a newer version of Ravelcord (V1.50). See "
                                      "Ravelcord web site for latest version."));
 }
 
