@@ -20,6 +20,24 @@ CUG* pass_through(fixture::PatchWriter& patch) {
   return module;
 }
 
+// Plays in (one channel per vector) through the plug-in in odd host blocks and reads the output
+// back; the host must end cleanly and report nothing.
+void play_through(const std::string& plugin, const temp_folder& folder, const std::vector<std::vector<float>>& in,
+                  host_runner::float_wav& out) {
+  host_runner::write_float_wav(folder.file("in.wav"), in);
+  const host_runner::run_result run = host_runner::run_host(
+      {"--plugin", plugin, "--wav", folder.file("out.wav"), "--input-wav", folder.file("in.wav"), "--blocks",
+       "1,37,96,250,97", "--length", std::to_string(in[0].size())},
+      folder, 120);
+  ASSERT_FALSE(run.timed_out);
+  ASSERT_EQ(run.signal, 0) << run.err;
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  // Lost events are no error the user could act on: the plug-in reports none.
+  EXPECT_EQ(run.err, "");
+  std::string why;
+  ASSERT_TRUE(host_runner::read_float_wav(folder.file("out.wav"), out, why)) << why;
+}
+
 TEST(EventPoolInThePlugin, EveryModuleStartsInAPatchWithMoreWiredInputsThanThePoolHasRecords) {
   // Before the first sample every wired input holds its first state change, here over 40,000 of
   // them at once. The two modules the host hears sit at both ends of the document, so that one of
@@ -49,18 +67,8 @@ TEST(EventPoolInThePlugin, EveryModuleStartsInAPatchWithMoreWiredInputsThanThePo
   constexpr int kFrames = 1200;
   std::vector<float> in(kFrames);
   for (int t = 0; t < kFrames; ++t) in[t] = 0.4f * std::sin(0.03f * static_cast<float>(t));
-  host_runner::write_float_wav(folder.file("in.wav"), {in, in});
-  const host_runner::run_result run = host_runner::run_host(
-      {"--plugin", plugin, "--wav", folder.file("out.wav"), "--input-wav", folder.file("in.wav"), "--blocks",
-       "1,37,96,250,97", "--length", std::to_string(kFrames)},
-      folder, 120);
-  ASSERT_FALSE(run.timed_out);
-  ASSERT_EQ(run.signal, 0) << run.err;
-  ASSERT_EQ(run.status, 0) << run.out << run.err;
-  EXPECT_EQ(run.err, "");
   host_runner::float_wav wav;
-  std::string why;
-  ASSERT_TRUE(host_runner::read_float_wav(folder.file("out.wav"), wav, why)) << why;
+  ASSERT_NO_FATAL_FAILURE(play_through(plugin, folder, {in, in}, wav));
   ASSERT_EQ(wav.channels.size(), 2u);
   for (size_t k = 0; k < wav.channels.size(); ++k) {
     SCOPED_TRACE(k == 0 ? "first" : "last");
@@ -106,19 +114,8 @@ TEST(EventPoolInThePlugin, APatchThatQueuesMoreEventsThanThePoolHoldsKeepsRender
   constexpr int kFrames = 1200;
   std::vector<float> in(kFrames);
   for (int t = 0; t < kFrames; ++t) in[t] = std::round(100.0f * std::sin(0.03f * static_cast<float>(t))) / 256.0f;
-  host_runner::write_float_wav(folder.file("in.wav"), {in});
-  const host_runner::run_result run = host_runner::run_host(
-      {"--plugin", plugin, "--wav", folder.file("out.wav"), "--input-wav", folder.file("in.wav"), "--blocks",
-       "1,37,96,250,97", "--length", std::to_string(kFrames)},
-      folder, 120);
-  ASSERT_FALSE(run.timed_out);
-  ASSERT_EQ(run.signal, 0) << run.err;
-  ASSERT_EQ(run.status, 0) << run.out << run.err;
-  // The lost events are no error the user could act on: the plug-in reports none.
-  EXPECT_EQ(run.err, "");
   host_runner::float_wav wav;
-  std::string why;
-  ASSERT_TRUE(host_runner::read_float_wav(folder.file("out.wav"), wav, why)) << why;
+  ASSERT_NO_FATAL_FAILURE(play_through(plugin, folder, {in}, wav));
   ASSERT_EQ(wav.channels.size(), 1u);
   ASSERT_EQ(wav.channels[0].size(), static_cast<size_t>(kFrames));
   // Changes that found no record are lost, which leaves some modules behind, but the host gets
