@@ -61,6 +61,8 @@ class CUG : public CDocOb, public DocumentModule {
   // A separator when the menu has items, "Connect...", "Mute", "Help...", then the base's items.
   void BuildContextMenu(ui::menu& menu, int x, int y, int view_type) override;
 
+  // The module's own visuals for the frame's view, added to the frame as its children.
+  virtual void BuildVisuals(CVisualOb& frame) {}
   virtual std::string GetPlugListSpec(CPlug2* plug, const std::string& list_text) { return list_text; }
   virtual ug_base* CreateDspUnit();
   std::vector<int16_t> GetListOutputValues(std::size_t max_items) const override;

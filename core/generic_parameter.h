@@ -73,6 +73,9 @@ class generic_parameter : public Notifier {
   void notify_value_changed_quiet() { NotifyAll(kNotifyValueChanged, kValueChangedQuiet); }
   void notify_list_changed() { NotifyAll(kNotifyListChanged, 0); }
   void notify_enable_changed() { NotifyAll(kNotifyEnableChanged, 0); }
+  // A widget brackets a press, drag and release with these, so that the host records one gesture.
+  void notify_edit_begun() { NotifyAll(kNotifyEditBegun, 0); }
+  void notify_edit_ended() { NotifyAll(kNotifyEditEnded, 0); }
 };
 
 // The genes of one parameter for the genetic patch programmer, which owns the array; the owning

@@ -36,6 +36,10 @@ enum NotifyCode : int {
   kNotifyEnableChanged = 38,
   kNotifyTabBoxDeleted = 43,
   kNotifySubPanelTargetChanged = 48,  // data: the sub-panel
+  // A gesture on the panel: the value may change many times between the two (the host's
+  // beginEdit and endEdit).
+  kNotifyEditBegun = 60,
+  kNotifyEditEnded = 61,
 };
 
 // Data of kNotifyValueChanged when the change only refreshes the display (the host is not told).
