@@ -49,6 +49,7 @@ class CMyBmpCtrl : public CPaintObject {
     anim_factor_ = factor;
   }
   control_mapper_bmc* GetMapper() const { return mapper_.get(); }
+  const std::string& GetBitmapName() const { return bitmap_name_; }
   // The skin's bitmap of the control's name, looked up once; null when the skin has none.
   CAnimBitmap* GetBitmap();
 
