@@ -11,6 +11,9 @@
 #include "core/cug_with_patches.h"
 #include "core/doc_ob.h"
 #include "core/iterators.h"
+#include "gui/bmp_ctrl.h"
+#include "gui/paint_object.h"
+#include "platform/ui/menu.h"
 #include "tests/support/test_parameter.h"
 
 namespace {
@@ -125,6 +128,54 @@ TEST(MenuMapper, HelpAndTheProgramManagerAreCommandsToTheObject) {
   control_mapper_bmc_menu none(control_mapper_bmc_menu::kNextProgram, nullptr);
   none.set_value(0.0f);  // no object: nothing to do
   none.on_command(kViewPanel, kCommandLoadBank);
+}
+
+// A node that keeps the menus its children pop up, where the view window would track them.
+class MenuCatcher : public CPaintObject {
+ public:
+  void TrackContextMenu(const ui::menu& menu, ui::point at, CWndOb*) override {
+    shown.push_back(menu);
+    shown_at.push_back(at);
+  }
+  std::vector<ui::menu> shown;
+  std::vector<ui::point> shown_at;
+};
+
+class PlainNode : public CPaintObject {};
+
+TEST(MenuMapper, TheProgramAndBankMenusPopUpAtTheirControlsAndTheChosenCommandReachesTheObject) {
+  ProgramHolder holder;
+  MenuCatcher panel;
+  panel.SetRectTo({0, 0, 300, 200});
+  auto* programs = new CMyBmpCtrl(
+      "", std::make_unique<control_mapper_bmc_menu>(control_mapper_bmc_menu::kProgramMenu, &holder));
+  programs->SetRectTo({10, 20, 30, 40});
+  panel.AddOwnedChild(programs, false);
+  programs->GetMapper()->set_value(0.0f);
+  ASSERT_EQ(panel.shown.size(), 1u);
+  EXPECT_EQ(panel.shown[0].items().size(), 128u);  // "Program" runs from 0 to 127
+  EXPECT_EQ(panel.shown_at[0], (ui::point{10, 20}));
+  // The control is the menu's target; what is chosen goes to the object.
+  ASSERT_EQ(programs->GetMenuTarget(), programs);
+  programs->OnCommand(kCommandFirstProgram + 3, 0, 0);
+  EXPECT_EQ(holder.commands.back().second, kCommandFirstProgram + 3);
+
+  auto* button = new PlainNode;
+  button->SetRectTo({40, 5, 90, 25});
+  panel.AddOwnedChild(button, false);
+  control_mapper_bmc_menu bank(control_mapper_bmc_menu::kBankMenu, &holder);
+  bank.SetOwner(button);
+  bank.set_value(0.0f);
+  ASSERT_EQ(panel.shown.size(), 2u);
+  const std::vector<ui::menu_item>& items = panel.shown[1].items();
+  ASSERT_EQ(items.size(), 4u);
+  EXPECT_EQ(items[0].text, "Load Bank");
+  EXPECT_EQ(items[0].command, kCommandLoadBank);
+  EXPECT_EQ(items[3].text, "Save Inst");
+  EXPECT_EQ(items[3].command, kCommandSaveProgram);
+  EXPECT_EQ(panel.shown_at[1], (ui::point{40, 5}));
+  EXPECT_EQ(button->GetMenuTarget(), button);
+  panel.DeleteOwnedChildren();
 }
 
 }  // namespace
