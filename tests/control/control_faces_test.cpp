@@ -16,24 +16,14 @@
 #include "core/plug.h"
 #include "core/skin_info.h"
 #include "gui/bmp_ctrl.h"
-#include "gui/client_view.h"
 #include "gui/skin_bitmap_io.h"
 #include "gui/skin_folder.h"
 #include "modules/control/ug_led.h"
 #include "platform/ui/window_tree.h"
 #include "registry/startup.h"
+#include "tests/gui/skinned_host.h"
 
 namespace {
-
-// A window standing for the control's frame, answering the default skin.
-class Frame : public CViewHost {
- public:
-  Frame(ui::window_tree& tree, SkinInfo* skin) : CViewHost(tree, kViewPanel, {0, 0, 120, 120}), skin_(skin) {}
-  SkinInfo* GetSkin() override { return skin_; }
-
- private:
-  SkinInfo* skin_;
-};
 
 class ControlFaces : public ::testing::Test {
  protected:
@@ -41,7 +31,8 @@ class ControlFaces : public ::testing::Test {
     register_serialisable_classes();
     skin::set_skins_root("/nonexistent/rv_skins/");
     registry = module_database::acquire("/tmp/ravelcord.so");
-    frame = std::make_unique<Frame>(tree, &skin);
+    // A window standing for the control's frame.
+    frame = std::make_unique<gui_test::SkinnedHost>(tree, &skin, ui::rect{0, 0, 120, 120});
     frame->Show();
     backdrop = Paint();
   }
@@ -95,7 +86,7 @@ class ControlFaces : public ::testing::Test {
   std::unique_ptr<CContainer> holder = std::make_unique<CContainer>(nullptr);
   SkinInfo skin;
   ui::window_tree tree;
-  std::unique_ptr<Frame> frame;
+  std::unique_ptr<gui_test::SkinnedHost> frame;
   ui::canvas backdrop{120, 120};
 
  private:

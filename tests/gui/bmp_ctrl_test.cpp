@@ -11,11 +11,11 @@
 
 #include "core/anim_bitmap.h"
 #include "core/skin_info.h"
-#include "gui/client_view.h"
 #include "gui/skin_bitmap_io.h"
 #include "gui/skin_folder.h"
 #include "platform/ui/window_tree.h"
 #include "registry/startup.h"
+#include "tests/gui/skinned_host.h"
 #include "tests/support/test_parameter.h"
 
 namespace {
@@ -42,16 +42,6 @@ class CodeRecorder : public Notifiable {
   std::vector<int> codes;
 };
 
-class SkinnedHost : public CViewHost {
- public:
-  SkinnedHost(ui::window_tree& tree, SkinInfo* skin)
-      : CViewHost(tree, kViewPanel, {0, 0, 200, 150}), skin_(skin) {}
-  SkinInfo* GetSkin() override { return skin_; }
-
- private:
-  SkinInfo* skin_;
-};
-
 constexpr ui::point kAt{20, 30};
 
 class BitmapControl : public testing::Test {
@@ -60,7 +50,7 @@ class BitmapControl : public testing::Test {
     register_serialisable_classes();
     // No skin folders: the default skin's pictures are the compiled-in ones.
     skin::set_skins_root("/nonexistent/rv_skins/");
-    host_ = std::make_unique<SkinnedHost>(tree_, &skin_);
+    host_ = std::make_unique<gui_test::SkinnedHost>(tree_, &skin_, ui::rect{0, 0, 200, 150});
     host_->Show();
     backdrop_ = Paint();
   }
@@ -110,7 +100,7 @@ class BitmapControl : public testing::Test {
   CodeRecorder recorder_;
   SkinInfo skin_;
   ui::window_tree tree_;
-  std::unique_ptr<SkinnedHost> host_;
+  std::unique_ptr<gui_test::SkinnedHost> host_;
   // The host painted with no control on it.
   ui::canvas backdrop_{200, 150};
 };
