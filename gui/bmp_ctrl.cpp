@@ -238,14 +238,16 @@ float CMyBmpCtrl::DragValue(uint32_t key_flags, int x, int y) {
 }
 
 void CMyBmpCtrl::HandleMouseMove(uint32_t key_flags, int x, int y) {
-  if (GetCaptureObject() == this && bitmap_) {
-    const int response = bitmap_->GetMouseResponse();
-    if (response == CAnimBitmap::kDragVertical || response == CAnimBitmap::kDragHorizontal ||
-        response == CAnimBitmap::kRotary)
-      SetValue(DragValue(key_flags, x, y));
-    last_mouse_ = {x, y};
+  // The base's move drags the layout; a press of the control's own drags only its value.
+  if (!pressed_ || GetCaptureObject() != this || !bitmap_) {
+    CPaintObject::HandleMouseMove(key_flags, x, y);
+    return;
   }
-  CPaintObject::HandleMouseMove(key_flags, x, y);
+  const int response = bitmap_->GetMouseResponse();
+  if (response == CAnimBitmap::kDragVertical || response == CAnimBitmap::kDragHorizontal ||
+      response == CAnimBitmap::kRotary)
+    SetValue(DragValue(key_flags, x, y));
+  last_mouse_ = {x, y};
 }
 
 void CMyBmpCtrl::HandleLButtonUp(uint32_t key_flags, int x, int y) {
