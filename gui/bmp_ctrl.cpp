@@ -18,8 +18,9 @@ namespace {
 
 constexpr uint32_t kOwnFlags = 0x8E004;
 
+// NaN (from a parameter that holds one) reads as 0, so it never goes back into the document.
 float limit_percent(float v) {
-  if (v <= 0.0f) return 0.0f;
+  if (!(v > 0.0f)) return 0.0f;
   if (v >= 100.0f) return 100.0f;
   return v;
 }
@@ -49,7 +50,7 @@ CAnimBitmap* CMyBmpCtrl::GetBitmap() {
 }
 
 void CMyBmpCtrl::SetValueFromMapper(float v) {
-  value_ = v * 100.0f;
+  value_ = std::isnan(v) ? 0.0f : v * 100.0f;
   UpdatePosition();
 }
 
@@ -113,7 +114,7 @@ void CMyBmpCtrl::OnCommand(int id, int x, int y) {
 
 void CMyBmpCtrl::Show() {
   if (!GetBitmap()) return;  // nothing to show: the control stays hidden
-  if (mapper_) value_ = mapper_->get_value() * 100.0f;
+  if (mapper_) SetValueFromMapper(mapper_->get_value());
   // Clicks on a bar graph go to what lies under it.
   SetFlags(kVisualHitThroughChildren, bitmap_->GetType() == CAnimBitmap::kBarGraph);
   CPaintObject::Show();

@@ -185,6 +185,16 @@ TEST_F(BitmapControl, ADragIsOneGestureMovingTwoThirdsOfAPercentAPixel) {
   }
 }
 
+TEST_F(BitmapControl, AParameterHoldingNaNIsDraggedFromZero) {
+  NormalParameter broken(std::nanf(""));
+  CMyBmpCtrl* slider = AddOn("vslider_med", broken);
+  Press(10, 20);
+  Move(10, 10);
+  Release(10, 10);
+  EXPECT_NEAR(broken.get_normalized(), 0.066f, 1e-5);
+  delete slider;
+}
+
 TEST_F(BitmapControl, ARotaryKnobTurnsWithTheCircleAndDragsNearItsVerticalLine) {
   const struct {
     ui::point from, to;
