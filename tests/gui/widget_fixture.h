@@ -40,6 +40,29 @@ class GestureWatcher : public Notifiable {
   std::vector<std::string> codes;
 };
 
+// A parameter with the answers a default widget looks at, and MIDI numbers to map.
+class FieldParameter : public TestParameter {
+ public:
+  FieldParameter(int datatype, std::string spec = "", bool editable = true, bool file = false)
+      : TestParameter("P", datatype, std::move(spec), "1"), editable_(editable), file_(file) {}
+  bool is_editable() const override { return editable_; }
+  bool is_filename() const override { return file_; }
+  std::string get_file_extension() const override { return file_ ? "wav" : ""; }
+  int get_midi_controller_id() const override { return controller; }
+  void set_midi_controller_id(int id) override {
+    controller = id;
+    NotifyAll(kNotifyMidiControllerChanged, 0);
+  }
+  int get_midi_nrpn() const override { return nrpn; }
+  void set_midi_nrpn(int value) override { nrpn = value; }
+  int controller = -1;
+  int nrpn = -1;
+
+ private:
+  bool editable_;
+  bool file_;
+};
+
 class WidgetFixture : public testing::Test {
  protected:
   void SetUp() override {
@@ -56,6 +79,16 @@ class WidgetFixture : public testing::Test {
     widget->SetRectTo(r);
     widget->Show();
     return widget;
+  }
+  // The parameter's default widget, which must be marked owned, shown in the host at a fixed
+  // place; null when there is none.
+  CVisualOb* PlaceDefault(generic_parameter& parameter) {
+    CVisualOb* made = parameter.create_default_control();
+    if (made) {
+      EXPECT_TRUE(made->HasFlags(kVisualOwned));
+      Place(made, {10, 10, 200, 40});
+    }
+    return made;
   }
   void Press(ui::point p) { tree_.mouse(ui::mouse_event::left_down, 0, p); }
   void Move(ui::point p) { tree_.mouse(ui::mouse_event::move, 0, p); }
