@@ -481,19 +481,21 @@ void drop_down_list::detach() {
   control::detach();
 }
 
-// --- trackbar ---
+// --- ranged_control ---
 
-void trackbar::set_range(int32_t lowest, int32_t highest) {
-  lowest_ = std::min(lowest, highest);
-  highest_ = std::max(lowest, highest);
+void ranged_control::set_range(int32_t lowest, int32_t highest) {
+  lowest_ = lowest;
+  highest_ = highest;
   position_ = clamp_to(position_, lowest_, highest_);
   invalidate();
 }
 
-void trackbar::set_position(int32_t position) {
+void ranged_control::set_position(int32_t position) {
   position_ = clamp_to(position, lowest_, highest_);
   invalidate();
 }
+
+// --- trackbar ---
 
 rect trackbar::thumb_rect() const {
   const rect r = client();
@@ -595,22 +597,9 @@ void trackbar::detach() {
 
 // --- up_down ---
 
-void up_down::set_range(int32_t lowest, int32_t highest) {
-  lowest_ = lowest;
-  highest_ = highest;
-  position_ = clamp_to(position_, lowest_, highest_);
-  invalidate();
-}
-
-void up_down::set_position(int32_t position) {
-  position_ = clamp_to(position, lowest_, highest_);
-  invalidate();
-}
-
 void up_down::step(int direction) {
   if (!enabled()) return;
   if (buddy_value) position_ = clamp_to(buddy_value(), lowest_, highest_);
-  // A range given high to low turns the arrows round.
   const int32_t sense = lowest_ <= highest_ ? 1 : -1;
   const int32_t next = clamp_to(position_ + direction * sense, lowest_, highest_);
   position_ = next;

@@ -197,14 +197,28 @@ class drop_down_list : public control {
   std::unique_ptr<list_view> list_;
 };
 
-class trackbar : public control {
+// A control that shows a position within a range, kept inside it (the ends may come in either
+// order; the position lies between them).
+class ranged_control : public control {
  public:
   void set_range(int32_t lowest, int32_t highest);
   int32_t lowest() const { return lowest_; }
   int32_t highest() const { return highest_; }
-  // Kept within the range.
   void set_position(int32_t position);
   int32_t position() const { return position_; }
+
+ protected:
+  int32_t lowest_ = 0;
+  int32_t highest_ = 100;
+  int32_t position_ = 0;
+};
+
+// The lowest position at the top; a range given high to low is taken low to high.
+class trackbar : public ranged_control {
+ public:
+  void set_range(int32_t lowest, int32_t highest) {
+    ranged_control::set_range(std::min(lowest, highest), std::max(lowest, highest));
+  }
   void set_tick_frequency(int32_t every) { tick_frequency_ = every; }
   // A Page key or a press on the channel moves this far; a fifth of the range by default.
   int32_t page_size() const { return std::max((highest_ - lowest_) / 5, 1); }
@@ -227,21 +241,14 @@ class trackbar : public control {
   int32_t position_at(int32_t y) const;
   void move_to(int32_t position);
 
-  int32_t lowest_ = 0;
-  int32_t highest_ = 100;
-  int32_t position_ = 0;
   int32_t tick_frequency_ = 10;
   bool dragging_ = false;
   int32_t grab_ = 0;  // the press's distance from the thumb's top
 };
 
-class up_down : public control {
+// A range given high to low turns the arrows round.
+class up_down : public ranged_control {
  public:
-  void set_range(int32_t lowest, int32_t highest);
-  int32_t lowest() const { return lowest_; }
-  int32_t highest() const { return highest_; }
-  void set_position(int32_t position);
-  int32_t position() const { return position_; }
   // One step up (+1) or down (-1), from the buddy's number when there is one, kept in the range.
   void step(int direction);
   static constexpr int32_t kRepeatTimer = 1;
@@ -262,9 +269,6 @@ class up_down : public control {
  private:
   void stop_repeat();
 
-  int32_t lowest_ = 0;
-  int32_t highest_ = 100;
-  int32_t position_ = 0;
   int held_ = 0;  // the direction of the arrow held down, 0 for none
 };
 
