@@ -8,6 +8,7 @@
 #include "core/skin_font_info.h"
 #include "core/skin_info.h"
 #include "gui/client_view.h"
+#include "gui/my_default_control.h"
 #include "gui/skin_folder.h"
 #include "gui/tab_box.h"
 
@@ -55,6 +56,7 @@ void register_serialisable_classes() {
     install_builtin_module_table(registry_module_table());
     skin::install_file_category_reader();
     set_visual_factory(&panel_visual_factory());
+    set_default_control_maker(&make_default_control);
     register_document_object_classes();
     classlib::register_class(CContainer::classInfo);
     classlib::register_class(CUG_with_patches::classInfo);
