@@ -121,7 +121,7 @@ class SubPanels : public PanelDecorations {
     lead_->SetTitle("Lead");
     types_.push_back(std::make_unique<Module_Info>(
         module_type_row{"Box", "", 0, 0, nullptr, nullptr, kViewPanel | kViewStructure, ""}, 897));
-    auto knob = std::make_unique<CUG>(types_.back().get());
+    auto knob = std::make_unique<BoxModule>(types_.back().get());
     lead_->AddChild(std::move(knob));
   }
 
@@ -148,17 +148,17 @@ TEST_F(SubPanels, ASubPanelShowsTheNamedModulesPanelInsideItsFrame) {
   ASSERT_NE(frame->GetContent(), nullptr);
   EXPECT_EQ(frame->GetContent()->GetRect(), (ui::rect{4, 4, 196, 146}));
   // The other container's object (a box at 0,0 of its panel), 4 pixels in from the frame's corner.
-  EXPECT_EQ(PixelAt(100 + 4 + 10, 100 + 4 + 10), CDocObBox::kFaceColour);
+  EXPECT_EQ(PixelAt(100 + 4 + 10, 100 + 4 + 10), BoxFace::kColour);
   EXPECT_EQ(PixelAt(100 + 4 + 30, 100 + 4 + 10), kWhite);
   EXPECT_EQ(PixelAt(100 + 2, 100 + 10), kWhite);
   // Moving the frame moves what it shows.
   portal_->SetRect(kViewPanel, {150, 100, 350, 250});
-  EXPECT_EQ(PixelAt(150 + 4 + 10, 100 + 4 + 10), CDocObBox::kFaceColour);
+  EXPECT_EQ(PixelAt(150 + 4 + 10, 100 + 4 + 10), BoxFace::kColour);
   // Deleting the shown module empties the frame at once.
   lead_->Delete();
   EXPECT_EQ(frame->GetTarget(), nullptr);
   EXPECT_EQ(frame->GetContent(), nullptr);
-  EXPECT_NE(PixelAt(150 + 4 + 10, 100 + 4 + 10), CDocObBox::kFaceColour);
+  EXPECT_NE(PixelAt(150 + 4 + 10, 100 + 4 + 10), BoxFace::kColour);
 }
 
 TEST_F(SubPanels, AnUnresolvedSubPanelIsHatchedOnlyWhileEditing) {
