@@ -1,0 +1,79 @@
+// Gestures on the built plug-in's editor, sent by the test host on a private X server: a module's
+// context menu on the panel, and what the host hears of it.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/plug.h"
+#include "tests/e2e/host_runner.h"
+#include "tests/e2e/x_server.h"
+#include "tests/support/patch_writer.h"
+
+namespace {
+
+using host_runner::run_result;
+using host_runner::temp_folder;
+
+class PanelGesture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const x_server::xvfb& server = x_server::server();
+    if (server.display().empty()) {
+      if (x_server::find_xvfb().empty()) GTEST_SKIP() << "Skipped: " << server.why();
+      FAIL() << server.why();
+    }
+  }
+
+  // Runs the editor with the steps, then renders 4410 samples with it open; the output read back.
+  run_result RunEditor(const std::string& plugin, const std::vector<std::string>& steps,
+                       host_runner::float_wav& wav) {
+    const std::string out = folder.file("out-" + std::to_string(++runs) + ".wav");
+    std::vector<std::string> args = {"--plugin", plugin, "--editor", "--idle", "100",    "--render-in-editor",
+                                     "--length", "4410", "--wav",    out,      "--print"};
+    for (const std::string& step : steps) args.insert(args.end(), {"--mouse", step});
+    run_result r = host_runner::run_host(args, folder);
+    std::string why;
+    EXPECT_TRUE(host_runner::read_float_wav(out, wav, why)) << why << r.err;
+    return r;
+  }
+
+  temp_folder folder;
+  int runs = 0;
+};
+
+TEST_F(PanelGesture, MuteFromAModulesContextMenuRestartsTheEngineWithoutTheModule) {
+  fixture::PatchWriter patch;
+  patch.header.panel_width = 320;
+  patch.header.panel_height = 200;
+  CUG* values = patch.add("Fixed Values");
+  // A shaper's face is its own (100 by 100 from its corner), so it can be clicked on the panel.
+  CUG* shaper = patch.add("WaveShaper");
+  shaper->SetRect(kViewPanel, {20, 20, 120, 120});
+  CPlug2* spare = values->GetPlugs().back().get();
+  ASSERT_TRUE(spare->Connect(fixture::plug_or_throw(shaper, "Signal In")));
+  spare->SetValueText("4");
+  patch.expose(shaper, "Signal Out");
+  const std::string plugin = host_runner::install_patch(folder, "Mute.so", patch);
+
+  host_runner::float_wav plain, muted;
+  const run_result before = RunEditor(plugin, {}, plain);
+  ASSERT_EQ(before.status, 0) << before.err;
+  ASSERT_FALSE(plain.channels.empty());
+  EXPECT_NEAR(plain.channels[0].back(), 0.4f, 0.003f);
+  EXPECT_THAT(before.out, ::testing::Not(::testing::HasSubstr("audioMasterIOChanged")));
+
+  // The menu of a locked panel: "Connect...", "Mute", "Help...", "Properties..."; the second is
+  // chosen with the keys.
+  const run_result after = RunEditor(plugin, {"right:70,70", "key:0xff54", "key:0xff54", "key:0xff0d"}, muted);
+  ASSERT_EQ(after.status, 0) << after.err;
+  ASSERT_FALSE(muted.channels.empty());
+  float loudest = 0;
+  for (float sample : muted.channels[0]) loudest = std::max(loudest, std::abs(sample));
+  EXPECT_EQ(loudest, 0.0f);
+  // The host was told that the plug-in went through suspend and resume.
+  EXPECT_THAT(after.out, ::testing::HasSubstr("audioMasterIOChanged"));
+}
+
+}  // namespace
