@@ -11,6 +11,7 @@
 #include "core/skin_info.h"
 #include "gui/skin_bitmap_io.h"
 #include "gui/skin_font.h"
+#include "tests/gui/skinned_host.h"
 #include "tests/gui/view_fixture.h"
 
 using namespace gui_test;
@@ -18,17 +19,6 @@ using namespace gui_test;
 namespace {
 
 constexpr ui::colour kWhite = ui::rgb(255, 255, 255);
-
-// A host that answers a skin of its own for everything on the panel.
-class SkinnedHost : public CViewHost {
- public:
-  SkinnedHost(ui::window_tree& tree, SkinInfo* skin)
-      : CViewHost(tree, kViewPanel, {0, 0, 400, 300}), skin_(skin) {}
-  SkinInfo* GetSkin() override { return skin_; }
-
- private:
-  SkinInfo* skin_;
-};
 
 class PanelDecorations : public ViewFixture {
  protected:
