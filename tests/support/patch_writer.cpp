@@ -9,6 +9,7 @@
 #include "core/module_database.h"
 #include "core/plug.h"
 #include "core/wire.h"
+#include "hosting/ug_vst_plugin.h"
 #include "platform/classlib/file.h"
 #include "platform/os/embedded_patch.h"
 #include "platform/os/module_path.h"
@@ -278,6 +279,28 @@ void remove_plug_with_index(CUG* module, uint16_t index) {
 
 CLine2* wire_owned_by(CContainer& owner, CPlug2* from, CPlug2* to) {
   return static_cast<CLine2*>(owner.InsertChild(std::make_unique<CLine2>(from, to)));
+}
+
+Ctl_VST_Plugin* add_hosted_plugin(PatchWriter& patch, const std::string& file_name, int inputs, int outputs,
+                                  CContainer* into, const vst_stored_state& state) {
+  auto* hosted = dynamic_cast<Ctl_VST_Plugin*>(patch.add("VST Plugin", into));
+  if (!hosted) throw std::runtime_error("no VST Plugin type");
+  hosted->SetFileName(file_name);
+  hosted->SetStoredState(state);
+  for (const auto& [direction, count] : {std::pair{DR_IN, inputs}, std::pair{DR_OUT, outputs}}) {
+    const uint16_t row = direction == DR_IN ? ug_vst_plugin::PN_FIRST_AUDIO : ug_vst_plugin::PN_FIRST_AUDIO + 1;
+    std::vector<CPlug2*> made = hosted_audio_plugs(hosted, direction);
+    for (size_t i = static_cast<size_t>(count); i < made.size(); ++i) hosted->RemovePlug(made[i]);
+    for (auto i = static_cast<int>(made.size()); i < count; ++i) hosted->AddPlug(row, hosted->GetPlugRow(row));
+  }
+  return hosted;
+}
+
+std::vector<CPlug2*> hosted_audio_plugs(CUG* module, int direction) {
+  std::vector<CPlug2*> plugs;
+  for (const auto& plug : module->GetPlugs())
+    if (plug->GetDatatype() == DT_FSAMPLE && plug->GetDirection() == direction) plugs.push_back(plug.get());
+  return plugs;
 }
 
 }  // namespace fixture
