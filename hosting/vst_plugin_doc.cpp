@@ -344,16 +344,17 @@ void Ctl_VST_Plugin::ApplyState(const vst_stored_state& state, int32_t v) {
                         state.parameter_count == wrapper_.GetNumStoredParams();
   const int32_t programs =
       std::min(static_cast<int32_t>(state.programs.size()), std::max(1, wrapper_.GetNumPrograms()));
-  const bool step = programs > 1 || !matching || state.current_program != 0;
+  const bool values = matching && !state.chunks;
   for (int32_t p = 0; p < programs; ++p) {
     const vst_stored_program& program = state.programs[static_cast<size_t>(p)];
-    if (step) wrapper_.SetProgram(p);
     // A record written without a plug-in has no names to give.
+    if (program.name.empty() && !values) continue;
+    wrapper_.SetProgram(p);
     if (!program.name.empty()) wrapper_.SetProgramName(program.name);
-    if (!matching || state.chunks) continue;
-    for (int32_t i = 0;
-         i < state.parameter_count && i < effect->numParams && i < static_cast<int32_t>(program.values.size());
-         ++i)
+    if (!values) continue;
+    const auto count =
+        std::min({state.parameter_count, effect->numParams, static_cast<int32_t>(program.values.size())});
+    for (int32_t i = 0; i < count; ++i)
       effect->setParameter(effect, i, std::bit_cast<float>(program.values[static_cast<size_t>(i)]));
   }
   wrapper_.SetProgram(state.current_program);

@@ -134,6 +134,98 @@ TEST_F(HostedPlugin, ASynthPlaysInsideAContainer) {
   EXPECT_LT(largest_difference(played, direct_.wav.channels[0]), 1e-4f);
 }
 
+TEST_F(HostedPlugin, AStoredBankChunkIsWhatThePluginPlays) {
+  if (!have_plugin("amsynth_vst.so")) GTEST_SKIP() << "amsynth is not installed";
+  // The plug-in's own chunk of its program 7, which sounds unlike its program 0.
+  const std::string chunk = folder_.file("program7.chunk");
+  const host_runner::run_result saved =
+      host_runner::run_host({"--plugin", std::string(kVstFolder) + "amsynth_vst.so", "--program", "stopped:7",
+                             "--save-chunk-stopped", chunk},
+                            folder_);
+  ASSERT_EQ(saved.status, 0) << saved.err;
+  const std::string bytes = host_runner::read_file(chunk);
+  ASSERT_FALSE(bytes.empty());
+
+  fixture::PatchWriter patch;
+  patch.header.option_word = 1;
+  vst_stored_state state;
+  state.chunks = true;
+  state.parameter_count = 41;
+  state.current_program = 0;
+  state.bank_chunk.assign(bytes.begin(), bytes.end());
+  state.programs.assign(3584, vst_stored_program{});
+  Ctl_VST_Plugin* hosted = fixture::add_hosted_plugin(patch, "amsynth_vst.dll", 0, 2, nullptr, state);
+  ASSERT_NO_FATAL_FAILURE(expose_all(patch, hosted));
+  const std::vector<std::string> notes = {"--length", "44100",      "--block", "256",
+                                          "--midi",   "100:903C64", "--midi",  "30000:803C00"};
+  ASSERT_NO_FATAL_FAILURE(play_both(patch, "amsynth_vst.so", notes, {"--load-chunk", chunk}));
+  host_runner::played program0;
+  ASSERT_NO_FATAL_FAILURE(host_runner::play_to_wav(std::string(kVstFolder) + "amsynth_vst.so", notes, folder_,
+                                                   program0, "program0.wav"));
+  const std::vector<float>& played = hosted_.wav.channels[0];
+  EXPECT_GT(correlation(played, direct_.wav.channels[0]), 0.9) << hosted_.run.err;
+  EXPECT_NEAR(20 * std::log10(rms(played) / rms(direct_.wav.channels[0])), 0.0, 3.0);
+  EXPECT_LT(correlation(played, program0.wav.channels[0]), 0.5) << "the program's preset played over the chunk";
+}
+
+// MIDI into the hosted module by its "Channel" and "MIDI Automation" plugs: notes of the chosen
+// channel reach the plug-in as channel 1, and an assigned controller moves its parameter instead
+// of reaching it.
+TEST_F(HostedPlugin, MidiReachesThePluginByItsChannelAndAssignedControllersMoveItsParameters) {
+  if (!have_plugin("Kars-vst.so")) GTEST_SKIP() << "dpf-plugins-vst is not installed";
+  struct midi_case {
+    const char* name;
+    const char* channel;  // the plug's value text
+    bool automation;
+    std::vector<std::string> midi;
+    std::vector<std::string> direct;  // what the plug-in hosted directly is given to sound alike
+  };
+  // Kars' "Volume" (parameter 2) is assigned controller 7.
+  const midi_case cases[] = {
+      {"a note of the channel", "2", false, {"--midi", "0:924564"}, {"--midi", "0:904564"}},
+      {"a note of another channel", "2", false, {"--midi", "0:904564"}, {}},
+      {"every channel as it is", "-1", false, {"--midi", "0:924564"}, {"--midi", "0:924564"}},
+      {"controller 7 moves the volume",
+       "-1",
+       true,
+       {"--midi", "0:B00740", "--midi", "0:904564"},
+       {"--param", "stopped:2:0.503937", "--midi", "0:904564"}},
+      {"controller 7 of channel 2 reaches the plug-in",
+       "-1",
+       true,
+       {"--midi", "0:B10740", "--midi", "0:904564"},
+       {"--midi", "0:B10740", "--midi", "0:904564"}},
+  };
+  int serial = 0;
+  for (const midi_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fixture::PatchWriter patch;
+    patch.header.option_word = 1;
+    vst_stored_state state;
+    state.parameter_count = 3;
+    state.programs = {{"Default", {0, 0x3B03126F, 0x3F400000}}};
+    // Entries: the three parameters, "Program Name", "Program"; no NRPN.
+    state.midi_assignments = {-1, -1, 7 << 16 | 0xFFFF, -1, -1};
+    Ctl_VST_Plugin* hosted = fixture::add_hosted_plugin(patch, "Kars-vst.dll", 0, 1, nullptr, state);
+    fixture::plug_or_throw(hosted, "Channel")->SetValueText(c.channel);
+    fixture::plug_or_throw(hosted, "MIDI Automation")->SetValueText(c.automation ? "1" : "0");
+    ASSERT_NO_FATAL_FAILURE(expose_all(patch, hosted));
+    std::vector<std::string> args = {"--length", "8000", "--block", "96"};
+    std::vector<std::string> hosted_args = args;
+    hosted_args.insert(hosted_args.end(), c.midi.begin(), c.midi.end());
+    args.insert(args.end(), c.direct.begin(), c.direct.end());
+    const std::string plugin =
+        host_runner::install_patch(folder_, "Hosting" + std::to_string(++serial) + ".so", patch);
+    ASSERT_NO_FATAL_FAILURE(host_runner::play_to_wav(plugin, hosted_args, folder_, hosted_, "hosted.wav"));
+    ASSERT_NO_FATAL_FAILURE(
+        host_runner::play_to_wav(std::string(kVstFolder) + "Kars-vst.so", args, folder_, direct_, "direct.wav"));
+    EXPECT_LT(largest_difference(hosted_.wav.channels[0], direct_.wav.channels[0]), 1e-4f) << hosted_.run.err;
+    if (!c.direct.empty()) {
+      EXPECT_GT(rms(direct_.wav.channels[0]), 1e-3);
+    }
+  }
+}
+
 // The module keeps the audio plugs the patch stores for it and their wires, so the patch loads with
 // all its host ports, the rest of it plays and the hosted module stays silent.
 TEST(HostedPluginModule, ALibraryThatCannotBeLoadedKeepsItsStoredPlugsAndWiresAndPlaysSilence) {
