@@ -103,7 +103,8 @@ int VST_Wrapper::Load(const std::string& path) {
   path_.clear();
 
   std::string message;
-  if (!os::is_native_shared_object(library_file)) {
+  std::error_code missing;
+  if (std::filesystem::exists(library_file, missing) && !os::is_native_shared_object(library_file)) {
     message = "Can't load VST Plugin(not a shared library for this machine). (" + library_file + ").";
   } else if (!library_.open(library_file)) {
     message = "Can't load VST Plugin(" + library_.error() + "). (" + library_file + ").";
