@@ -210,3 +210,118 @@ TEST_F(Render, TwoInstancesAtDifferentRatesBothPlayTheirNoteInTune) {
   }
   second->dispatcher(second, effClose, 0, 0, nullptr, 0.0f);
 }
+
+// A patch that hosts a synth plug-in, with "MIDI Automation" on and a controller assigned to one of
+// the plug-in's parameters: notes and controllers allocate nothing of ours, and under
+// ThreadSanitizer the host's calls from another thread (idle, which refreshes the parameters the
+// controllers moved, programs, chunks, suspend and resume) share nothing unguarded with the
+// render side.
+namespace {
+
+constexpr const char* kSynth = "/usr/lib/vst/Kars-vst.so";
+
+// MIDI in to the hosted synth, whose output is the patch's; controller 7 drives its "Volume".
+void write_hosting_patch() {
+  fixture::PatchWriter patch;
+  patch.header.option_word = 1;
+  vst_stored_state state;
+  state.parameter_count = 3;
+  state.programs = {{"Default", {0, 0x3B03126F, 0x3F400000}}};
+  state.midi_assignments = {-1, -1, 7 << 16 | 0xFFFF, -1, -1};
+  Ctl_VST_Plugin* hosted = fixture::add_hosted_plugin(patch, "Kars-vst.dll", 0, 1, nullptr, state);
+  fixture::plug_or_throw(hosted, "Channel")->SetValueText("-1");
+  fixture::plug_or_throw(hosted, "MIDI Automation")->SetValueText("1");
+  CUG* io = patch.main().GetIOModule();
+  if (!hosted->FindPlug("MIDI In")->Connect(io->LastBoundaryPlug()) ||
+      !fixture::hosted_audio_plugs(hosted, DR_OUT)[0]->Connect(io->LastBoundaryPlug()))
+    throw std::runtime_error("wiring the hosted synth was refused");
+  const std::string path = os::data_file_name_for(os::own_library_path());
+  fixture::write_file(path, patch.bytes());
+}
+
+class HostedRender : public ::testing::Test {
+ protected:
+  static constexpr int kFrames = 256;
+
+  void SetUp() override {
+    if (!std::filesystem::exists(kSynth)) GTEST_SKIP() << "dpf-plugins-vst is not installed";
+    write_hosting_patch();
+    effect = create_effect(host);
+    ASSERT_NE(effect, nullptr);
+    out.assign(kFrames, 0.0f);
+    dispatch(effSetSampleRate, 0, nullptr, 44100.0f);
+    dispatch(effSetBlockSize, kFrames);
+    dispatch(effMainsChanged, 1);
+  }
+  void TearDown() override {
+    if (effect) effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
+  }
+  intptr_t dispatch(int32_t opcode, intptr_t value = 0, void* ptr = nullptr, float opt = 0.0f) {
+    return effect->dispatcher(effect, opcode, 0, value, ptr, opt);
+  }
+  // One host block: its MIDI, then the processing call; the output's peak.
+  float block(EventList* events = nullptr) {
+    if (events) dispatch(effProcessEvents, 0, events->get());
+    float* o[] = {out.data()};
+    effect->processReplacing(effect, nullptr, o, kFrames);
+    float peak = 0;
+    for (float v : out) peak = std::isfinite(v) ? std::max(peak, std::fabs(v)) : 1e9f;
+    return peak;
+  }
+
+  AEffect* effect = nullptr;
+  std::vector<float> out;
+};
+
+}  // namespace
+
+TEST_F(HostedRender, NotesAndAutomatedControllersAllocateNothing) {
+  EventList notes({midi_event(0, 0x90, 60, 100), midi_event(10, 0x90, 64, 100), midi_event(20, 0xB0, 7, 100),
+                   midi_event(30, 0xB0, 39, 5), midi_event(200, 0x80, 60, 0), midi_event(210, 0x80, 64, 0)});
+  float peak = 0;
+  for (int i = 0; i < 8; ++i) peak = std::max(peak, block(&notes));
+  EXPECT_GT(peak, 1e-3f);
+  const long allocations = counting_allocator::allocations_in([&] {
+    for (int i = 0; i < 64; ++i) {
+      block(&notes);
+      block();
+    }
+  });
+  EXPECT_EQ(allocations, 0);
+}
+
+TEST_F(HostedRender, TheHostsCallsFromAnotherThreadWhileRenderingShareNothingUnguarded) {
+  std::atomic<bool> done{false};
+  std::atomic<int> blocks{0};
+  float peak = 0;
+  std::thread audio([&] {
+    EventList notes({midi_event(0, 0x90, 60, 100), midi_event(40, 0xB0, 7, 20), midi_event(100, 0x80, 60, 0),
+                     midi_event(120, 0xB0, 7, 120)});
+    while (!done.load()) {
+      peak = std::max(peak, block(&notes));
+      blocks.fetch_add(1);
+    }
+  });
+  for (int i = 0; i < 300; ++i) {
+    dispatch(effEditIdle);
+    dispatch(effIdle);
+    dispatch(effSetProgram, i % 4);
+    if (i % 10 == 0) {
+      void* data = nullptr;
+      const intptr_t size = effect->dispatcher(effect, effGetChunk, 0, 0, &data, 0.0f);
+      std::vector<uint8_t> copy(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+      effect->dispatcher(effect, effSetChunk, 0, size, copy.data(), 0.0f);
+    }
+    if (i % 100 == 50) {
+      dispatch(effMainsChanged, 0);
+      dispatch(effMainsChanged, 1);
+    }
+    std::this_thread::yield();
+  }
+  const int seen = blocks.load();
+  while (blocks.load() < seen + 4) std::this_thread::yield();
+  done.store(true);
+  audio.join();
+  EXPECT_GT(peak, 1e-3f);
+  EXPECT_LT(peak, 1e9f);
+}
