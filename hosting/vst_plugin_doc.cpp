@@ -13,8 +13,10 @@
 #include "core/iterators.h"
 #include "core/module_database.h"
 #include "core/plug.h"
+#include "engine/utilities.h"
 #include "hosting/ug_vst_plugin.h"
 #include "platform/classlib/archive.h"
+#include "platform/classlib/file.h"
 #include "platform/os/message_service.h"
 
 RV_IMPLEMENT_SERIAL(Ctl_VST_Plugin, 1)
@@ -24,6 +26,33 @@ namespace {
 // The rows of the type that the audio plugs are made from.
 constexpr int32_t kSignalInRow = ug_vst_plugin::PN_FIRST_AUDIO;
 constexpr int32_t kSignalOutRow = ug_vst_plugin::PN_FIRST_AUDIO + 1;
+
+// The bank and program files in parameter-value form: big-endian words, a 156-byte bank header
+// and a 56-byte record per program followed by its values.
+constexpr size_t kBankHeaderBytes = 156;
+constexpr size_t kProgramHeaderBytes = 56;
+constexpr size_t kFxNameBytes = 28;
+constexpr const char* kNotCompatible = "This file not compatible\n";
+constexpr const char* kDamaged = "This file is truncated or damaged\n";
+
+void put_word(std::vector<uint8_t>& bytes, uint32_t word) {
+  for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<uint8_t>(word >> shift));
+}
+
+uint32_t word_at(const std::vector<uint8_t>& bytes, size_t at) {
+  return static_cast<uint32_t>(bytes[at]) << 24 | static_cast<uint32_t>(bytes[at + 1]) << 16 |
+         static_cast<uint32_t>(bytes[at + 2]) << 8 | bytes[at + 3];
+}
+
+void put_fx_head(std::vector<uint8_t>& bytes, const char* fx_magic, int32_t id, int32_t version, int32_t count) {
+  put_word(bytes, static_cast<uint32_t>(make_four_char_code("CcnK")));
+  put_word(bytes, 0);
+  put_word(bytes, static_cast<uint32_t>(make_four_char_code(fx_magic)));
+  put_word(bytes, 1);
+  put_word(bytes, static_cast<uint32_t>(id));
+  put_word(bytes, static_cast<uint32_t>(version));
+  put_word(bytes, static_cast<uint32_t>(count));
+}
 
 bool ends_with_ignoring_case(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && std::equal(end.rbegin(), end.rend(), text.rbegin(), [](char a, char b) {
@@ -266,6 +295,93 @@ int32_t Ctl_VST_Plugin::GetChunk(const void** data, bool is_program) {
 
 int32_t Ctl_VST_Plugin::SetChunk(const void* data, int32_t size, bool is_program) {
   return static_cast<int32_t>(wrapper_.SetChunk(data, size, is_program));
+}
+
+void Ctl_VST_Plugin::SaveFxFileOwn(bool is_program, const std::string& path) {
+  AEffect* effect = wrapper_.GetEffect();
+  if (!effect) return;
+  CDiskFile file;
+  if (OpenFxFile(file, is_program ? "fxp" : "fxb", false, path)) return;
+  const int32_t current = wrapper_.GetProgram();
+  const int32_t first = is_program ? current : 0;
+  const int32_t last = is_program ? current : wrapper_.GetNumPrograms() - 1;
+  const int32_t values = wrapper_.GetNumStoredParams();
+  std::vector<uint8_t> bytes;
+  if (!is_program) {
+    put_fx_head(bytes, "FxBk", effect->uniqueID, effect->version, wrapper_.GetNumPrograms());
+    bytes.resize(kBankHeaderBytes, 0);
+  }
+  for (int32_t p = first; p <= last; ++p) {
+    if (!is_program) wrapper_.SetProgram(p);
+    put_fx_head(bytes, "FxCk", effect->uniqueID, effect->version, values);
+    const std::string name = wrapper_.GetProgramName();
+    const size_t at = bytes.size();
+    bytes.resize(at + kFxNameBytes, 0);
+    std::memcpy(&bytes[at], name.data(), std::min(name.size(), kFxNameBytes - 1));
+    for (int32_t i = 0; i < values; ++i)
+      put_word(bytes, std::bit_cast<uint32_t>(i < effect->numParams ? effect->getParameter(effect, i) : 0.0f));
+  }
+  if (!is_program) wrapper_.SetProgram(current);
+  const bool written = file.Write(bytes.data(), bytes.size());
+  if (!file.Close() || !written) os::show_message("Couldn't write file.\n");
+}
+
+void Ctl_VST_Plugin::LoadFxFileOwn(bool is_program, const std::string& path) {
+  AEffect* effect = wrapper_.GetEffect();
+  if (!effect) return;
+  CDiskFile file;
+  if (OpenFxFile(file, is_program ? "fxp" : "fxb", true, path)) return;
+  std::vector<uint8_t> bytes(static_cast<size_t>(file.GetLength()));
+  if (file.Read(bytes.data(), bytes.size()) != bytes.size()) return os::show_message(kDamaged);
+  file.Close();
+  size_t at = 0;
+  if (!is_program) {
+    if (bytes.size() < kBankHeaderBytes) return os::show_message(kDamaged);
+    if (static_cast<int32_t>(word_at(bytes, 16)) != effect->uniqueID) return os::show_message(kNotCompatible);
+    at = kBankHeaderBytes;
+  }
+  const int32_t current = wrapper_.GetProgram();
+  const int32_t first = is_program ? current : 0;
+  const int32_t last = is_program ? current : wrapper_.GetNumPrograms() - 1;
+  for (int32_t p = first; p <= last; ++p) {
+    wrapper_.SetProgram(p);
+    if (bytes.size() - at < kProgramHeaderBytes) {
+      os::show_message(kDamaged);
+      break;
+    }
+    if (static_cast<int32_t>(word_at(bytes, at + 16)) != effect->uniqueID) {
+      os::show_message(kNotCompatible);
+      break;
+    }
+    const uint32_t count = word_at(bytes, at + 24);
+    const auto* name = reinterpret_cast<const char*>(&bytes[at + 28]);
+    at += kProgramHeaderBytes;
+    if (count > (bytes.size() - at) / 4) {
+      os::show_message(kDamaged);
+      break;
+    }
+    wrapper_.SetProgramName(std::string(name, strnlen(name, kFxNameBytes)));
+    for (uint32_t i = 0; i < count; ++i, at += 4)
+      if (static_cast<int32_t>(i) < effect->numParams)
+        effect->setParameter(effect, static_cast<int32_t>(i), std::bit_cast<float>(word_at(bytes, at)));
+  }
+  wrapper_.SetProgram(current);
+}
+
+void Ctl_VST_Plugin::CopyPrograms(int first, int last) {
+  if (!wrapper_.IsLoaded()) return;
+  const int32_t source = wrapper_.GetProgram();
+  const std::string name = wrapper_.GetCachedProgramName(source);
+  for (int32_t i = first, n = 1; i <= last; ++i, ++n) {
+    if (wrapper_.GetVstVersion() <= 1 || wrapper_.CopyProgram(i) == 0) {
+      SaveFxFileOwn(true, "rv.tmp");
+      wrapper_.SetProgram(i);
+      LoadFxFileOwn(true, "rv.tmp");
+    }
+    wrapper_.SetProgram(i);
+    wrapper_.SetProgramName("(Copy " + std::to_string(n) + ") " + name);
+    SetProgram(source);
+  }
 }
 
 void Ctl_VST_Plugin::Serialize(CArchive& ar) {

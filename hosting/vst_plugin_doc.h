@@ -99,6 +99,11 @@ class Ctl_VST_Plugin : public CUG_with_patches, public VST_HostApp {
   int GetProgramCount() override { return wrapper_.IsLoaded() ? wrapper_.GetNumPrograms() : 0; }
   int32_t GetChunk(const void** data, bool is_program) override;
   int32_t SetChunk(const void* data, int32_t size, bool is_program) override;
+  // The bank and program files in parameter-value form, for a plug-in that keeps no chunks.
+  void SaveFxFileOwn(bool is_program, const std::string& path) override;
+  void LoadFxFileOwn(bool is_program, const std::string& path) override;
+  // Copies the current program into programs first to last, named "(Copy n) <name>".
+  void CopyPrograms(int first, int last) override;
   int32_t GetFxId() override { return wrapper_.IsLoaded() ? wrapper_.GetEffect()->uniqueID : 0; }
   int32_t GetFxVersion() override { return wrapper_.IsLoaded() ? wrapper_.GetEffect()->version : 0; }
 

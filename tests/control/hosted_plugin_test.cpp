@@ -195,4 +195,48 @@ TEST_F(HostedPlugin, TheRecordGivesAPluginOfChunksItsChunkOverTheStoredProgramsP
   EXPECT_NEAR(value_of(read.get(), 0), edited, 1e-4);
 }
 
+TEST_F(HostedPlugin, BankAndProgramFilesHoldTheValuesAndRefuseAnotherPlugin) {
+  Ctl_VST_Plugin* hosted = loaded("PingPongPan-vst.so");
+  if (!hosted) GTEST_SKIP() << "dpf-plugins-vst is not installed";
+  ASSERT_FALSE(hosted->ProgramsAreChunks());
+  hosted->GetParameters()[0]->set_text("0.125");
+  hosted->GetParameters()[1]->set_text("0.875");
+  const std::string bank = ::testing::TempDir() + "hosted.fxb";
+  const std::string program = ::testing::TempDir() + "hosted.fxp";
+  hosted->SaveBankOrProgram(false, bank);
+  hosted->SaveBankOrProgram(true, program);
+  auto read_bytes = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string bank_bytes = read_bytes(bank);
+  // One program of two values: the bank header, then the program's record and values.
+  ASSERT_EQ(bank_bytes.size(), 156u + 56u + 8u);
+  EXPECT_EQ(bank_bytes.substr(0, 4), "CcnK");
+  EXPECT_EQ(bank_bytes.substr(8, 4), "FxBk");
+  EXPECT_EQ(bank_bytes.substr(156 + 8, 4), "FxCk");
+  const std::string program_bytes = read_bytes(program);
+  ASSERT_EQ(program_bytes.size(), 56u + 8u);
+  EXPECT_EQ(program_bytes.substr(8, 4), "FxCk");
+  EXPECT_EQ(program_bytes.substr(28, 7), std::string("Default"));
+
+  for (bool is_program : {false, true}) {
+    SCOPED_TRACE(is_program);
+    hosted->GetParameters()[0]->set_text("0.5");
+    hosted->GetParameters()[1]->set_text("0.5");
+    hosted->LoadBankOrProgram(is_program, is_program ? program : bank);
+    EXPECT_EQ(value_of(hosted, 0), 0.125f);
+    EXPECT_EQ(value_of(hosted, 1), 0.875f);
+  }
+
+  std::string foreign = bank_bytes;
+  foreign[16] ^= 0x20;
+  std::ofstream(bank, std::ios::binary) << foreign;
+  hosted->GetParameters()[0]->set_text("0.5");
+  os::clear_recorded_messages();
+  hosted->LoadBankOrProgram(false, bank);
+  EXPECT_THAT(os::recorded_messages(), ElementsAre("This file not compatible\n"));
+  EXPECT_EQ(value_of(hosted, 0), 0.5f);
+}
+
 }  // namespace
