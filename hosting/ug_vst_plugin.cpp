@@ -27,7 +27,10 @@ constexpr int32_t kStagingFloats = 64;
 
 }  // namespace
 
-ug_vst_plugin::ug_vst_plugin() { midi_out_.SetOwner(this); }
+ug_vst_plugin::ug_vst_plugin() {
+  SetFlags(UGF_NO_POLYPHONY, true);
+  midi_out_.SetOwner(this);
+}
 
 ug_vst_plugin::~ug_vst_plugin() { events_.Free(); }
 

@@ -84,9 +84,7 @@ TEST_F(HostedPlugin, AnEffectWithItsStoredValuesSoundsAsHostedDirectly) {
   if (!have_plugin("3BandEQ-vst.so")) GTEST_SKIP() << "dpf-plugins-vst is not installed";
   fixture::PatchWriter patch;
   // The low band at full boost, the rest as the plug-in starts: the stored value must reach it.
-  vst_stored_state state;
-  state.parameter_count = 6;
-  state.programs = {{"Default", {0x3F800000, 0x3F000000, 0x3F000000, 0x3F000000, 0x3E6147AE, 0x3D5794A7}}};
+  const vst_stored_state state = fixture::one_program_state("Default", {1.0f, 0.5f, 0.5f, 0.5f, 0.22f, 0.052632f});
   Ctl_VST_Plugin* hosted = fixture::add_hosted_plugin(patch, "3BandEQ-vst.dll", 2, 2, nullptr, state);
   ASSERT_NO_FATAL_FAILURE(expose_all(patch, hosted));
   ASSERT_NO_FATAL_FAILURE(
@@ -201,14 +199,7 @@ TEST_F(HostedPlugin, MidiReachesThePluginByItsChannelAndAssignedControllersMoveI
     SCOPED_TRACE(c.name);
     fixture::PatchWriter patch;
     patch.header.option_word = 1;
-    vst_stored_state state;
-    state.parameter_count = 3;
-    state.programs = {{"Default", {0, 0x3B03126F, 0x3F400000}}};
-    // Entries: the three parameters, "Program Name", "Program"; no NRPN.
-    state.midi_assignments = {-1, -1, 7 << 16 | 0xFFFF, -1, -1};
-    Ctl_VST_Plugin* hosted = fixture::add_hosted_plugin(patch, "Kars-vst.dll", 0, 1, nullptr, state);
-    fixture::plug_or_throw(hosted, "Channel")->SetValueText(c.channel);
-    fixture::plug_or_throw(hosted, "MIDI Automation")->SetValueText(c.automation ? "1" : "0");
+    Ctl_VST_Plugin* hosted = fixture::add_hosted_synth_on_controller_7(patch, c.channel, c.automation);
     ASSERT_NO_FATAL_FAILURE(expose_all(patch, hosted));
     std::vector<std::string> args = {"--length", "8000", "--block", "96"};
     std::vector<std::string> hosted_args = args;

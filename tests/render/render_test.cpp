@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <numbers>
 #include <thread>
 #include <vector>
@@ -52,16 +53,14 @@ void write_patch() {
   std::filesystem::rename(part, path);
 }
 
-class Render : public ::testing::Test {
+// The effect started on the patch beside the program, with a host's first calls.
+class EffectRig : public ::testing::Test {
  protected:
   static constexpr int kFrames = 256;
 
-  void SetUp() override {
-    write_patch();
+  void Start() {
     effect = create_effect(host);
     ASSERT_NE(effect, nullptr);
-    ASSERT_EQ(effect->numPrograms, 8);
-    ASSERT_EQ(effect->numParams, 2);
     for (auto& c : out) c.assign(kFrames, 0.0f);
     dispatch(effSetSampleRate, 0, nullptr, 44100.0f);
     dispatch(effSetBlockSize, kFrames);
@@ -85,9 +84,55 @@ class Render : public ::testing::Test {
         if (!std::isfinite(v)) return false;
     return true;
   }
+  // Renders one block after another on a thread of its own while this thread makes calls(i) for
+  // i below rounds; then lets the audio thread catch up with the last calls and stops it.
+  void render_while(const std::function<void()>& render_one, int rounds, const std::function<void(int)>& calls) {
+    std::atomic<bool> done{false};
+    std::atomic<int> blocks{0};
+    std::thread audio([&] {
+      while (!done.load()) {
+        render_one();
+        blocks.fetch_add(1);
+      }
+    });
+    for (int i = 0; i < rounds; ++i) {
+      calls(i);
+      if (i % 100 == 50) {
+        dispatch(effMainsChanged, 0);
+        dispatch(effMainsChanged, 1);
+      }
+      std::this_thread::yield();
+    }
+    const int seen = blocks.load();
+    while (blocks.load() < seen + 4) std::this_thread::yield();
+    done.store(true);
+    audio.join();
+  }
+  // The host saves the program memory and gives it back.
+  void chunk_round_trip(bool is_program) {
+    void* data = nullptr;
+    const intptr_t size = effect->dispatcher(effect, effGetChunk, is_program, 0, &data, 0.0f);
+    std::vector<uint8_t> copy(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+    effect->dispatcher(effect, effSetChunk, is_program, size, copy.data(), 0.0f);
+  }
+  float peak() const {
+    float largest = 0;
+    for (float v : out[0]) largest = std::max(largest, std::fabs(v));
+    return largest;
+  }
 
   AEffect* effect = nullptr;
   std::vector<float> out[2];
+};
+
+class Render : public EffectRig {
+ protected:
+  void SetUp() override {
+    write_patch();
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_EQ(effect->numPrograms, 8);
+    ASSERT_EQ(effect->numParams, 2);
+  }
 };
 
 }  // namespace
@@ -117,44 +162,26 @@ TEST_F(Render, ProgramChangesNotesAndControllersAllocateNothing) {
 // Under ThreadSanitizer this proves the hand-overs between the host's threads; elsewhere it
 // checks that the effect survives them and keeps sounding.
 TEST_F(Render, TheHostsCallsFromAnotherThreadWhileRenderingShareNothingUnguarded) {
-  std::atomic<bool> done{false};
-  std::atomic<int> blocks{0};
   bool finite = true;
-  std::thread audio([&] {
-    EventList notes({midi_event(0, 0x90, 60, 100), midi_event(100, 0x80, 60, 0), midi_event(120, 0x90, 67, 90),
-                     midi_event(200, 0xC0, 3, 0), midi_event(210, 0x80, 67, 0)});
-    while (!done.load()) {
-      block(&notes);
-      finite = finite && output_is_finite();
-      blocks.fetch_add(1);
-    }
-  });
-  for (int i = 0; i < 300; ++i) {
-    effect->setParameter(effect, i % 2, static_cast<float>(i % 11) / 10.0f);
-    (void)effect->getParameter(effect, (i + 1) % 2);
-    char text[256] = {};
-    dispatch(effGetParamDisplay, i % 2, text);
-    dispatch(effSetProgram, i % 8);
-    (void)dispatch(effGetProgram);
-    if (i % 10 == 0) {
-      void* data = nullptr;
-      const intptr_t size = effect->dispatcher(effect, effGetChunk, i % 20 == 0, 0, &data, 0.0f);
-      std::vector<uint8_t> copy(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
-      effect->dispatcher(effect, effSetChunk, i % 20 == 0, size, copy.data(), 0.0f);
-    }
-    dispatch(effEditIdle);
-    dispatch(effIdle);
-    if (i % 100 == 50) {
-      dispatch(effMainsChanged, 0);
-      dispatch(effMainsChanged, 1);
-    }
-    std::this_thread::yield();
-  }
-  // Let the audio thread catch up with the last calls before stopping it.
-  const int seen = blocks.load();
-  while (blocks.load() < seen + 4) std::this_thread::yield();
-  done.store(true);
-  audio.join();
+  EventList notes({midi_event(0, 0x90, 60, 100), midi_event(100, 0x80, 60, 0), midi_event(120, 0x90, 67, 90),
+                   midi_event(200, 0xC0, 3, 0), midi_event(210, 0x80, 67, 0)});
+  render_while(
+      [&] {
+        block(&notes);
+        finite = finite && output_is_finite();
+      },
+      300,
+      [&](int i) {
+        effect->setParameter(effect, i % 2, static_cast<float>(i % 11) / 10.0f);
+        (void)effect->getParameter(effect, (i + 1) % 2);
+        char text[256] = {};
+        dispatch(effGetParamDisplay, i % 2, text);
+        dispatch(effSetProgram, i % 8);
+        (void)dispatch(effGetProgram);
+        if (i % 10 == 0) chunk_round_trip(i % 20 == 0);
+        dispatch(effEditIdle);
+        dispatch(effIdle);
+      });
   EXPECT_TRUE(finite);
 }
 
@@ -224,13 +251,7 @@ constexpr const char* kSynth = "/usr/lib/vst/Kars-vst.so";
 void write_hosting_patch() {
   fixture::PatchWriter patch;
   patch.header.option_word = 1;
-  vst_stored_state state;
-  state.parameter_count = 3;
-  state.programs = {{"Default", {0, 0x3B03126F, 0x3F400000}}};
-  state.midi_assignments = {-1, -1, 7 << 16 | 0xFFFF, -1, -1};
-  Ctl_VST_Plugin* hosted = fixture::add_hosted_plugin(patch, "Kars-vst.dll", 0, 1, nullptr, state);
-  fixture::plug_or_throw(hosted, "Channel")->SetValueText("-1");
-  fixture::plug_or_throw(hosted, "MIDI Automation")->SetValueText("1");
+  Ctl_VST_Plugin* hosted = fixture::add_hosted_synth_on_controller_7(patch, "-1", true);
   CUG* io = patch.main().GetIOModule();
   if (!hosted->FindPlug("MIDI In")->Connect(io->LastBoundaryPlug()) ||
       !fixture::hosted_audio_plugs(hosted, DR_OUT)[0]->Connect(io->LastBoundaryPlug()))
@@ -239,38 +260,18 @@ void write_hosting_patch() {
   fixture::write_file(path, patch.bytes());
 }
 
-class HostedRender : public ::testing::Test {
+class HostedRender : public EffectRig {
  protected:
-  static constexpr int kFrames = 256;
-
   void SetUp() override {
     if (!std::filesystem::exists(kSynth)) GTEST_SKIP() << "dpf-plugins-vst is not installed";
     write_hosting_patch();
-    effect = create_effect(host);
-    ASSERT_NE(effect, nullptr);
-    out.assign(kFrames, 0.0f);
-    dispatch(effSetSampleRate, 0, nullptr, 44100.0f);
-    dispatch(effSetBlockSize, kFrames);
-    dispatch(effMainsChanged, 1);
+    ASSERT_NO_FATAL_FAILURE(Start());
   }
-  void TearDown() override {
-    if (effect) effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
+  // One block, and the peak of the hosted synth's output in it.
+  float played(EventList* events = nullptr) {
+    block(events);
+    return output_is_finite() ? peak() : 1e9f;
   }
-  intptr_t dispatch(int32_t opcode, intptr_t value = 0, void* ptr = nullptr, float opt = 0.0f) {
-    return effect->dispatcher(effect, opcode, 0, value, ptr, opt);
-  }
-  // One host block: its MIDI, then the processing call; the output's peak.
-  float block(EventList* events = nullptr) {
-    if (events) dispatch(effProcessEvents, 0, events->get());
-    float* o[] = {out.data()};
-    effect->processReplacing(effect, nullptr, o, kFrames);
-    float peak = 0;
-    for (float v : out) peak = std::isfinite(v) ? std::max(peak, std::fabs(v)) : 1e9f;
-    return peak;
-  }
-
-  AEffect* effect = nullptr;
-  std::vector<float> out;
 };
 
 }  // namespace
@@ -278,9 +279,9 @@ class HostedRender : public ::testing::Test {
 TEST_F(HostedRender, NotesAndAutomatedControllersAllocateNothing) {
   EventList notes({midi_event(0, 0x90, 60, 100), midi_event(10, 0x90, 64, 100), midi_event(20, 0xB0, 7, 100),
                    midi_event(30, 0xB0, 39, 5), midi_event(200, 0x80, 60, 0), midi_event(210, 0x80, 64, 0)});
-  float peak = 0;
-  for (int i = 0; i < 8; ++i) peak = std::max(peak, block(&notes));
-  EXPECT_GT(peak, 1e-3f);
+  float loudest = 0;
+  for (int i = 0; i < 8; ++i) loudest = std::max(loudest, played(&notes));
+  EXPECT_GT(loudest, 1e-3f);
   const long allocations = counting_allocator::allocations_in([&] {
     for (int i = 0; i < 64; ++i) {
       block(&notes);
@@ -291,37 +292,16 @@ TEST_F(HostedRender, NotesAndAutomatedControllersAllocateNothing) {
 }
 
 TEST_F(HostedRender, TheHostsCallsFromAnotherThreadWhileRenderingShareNothingUnguarded) {
-  std::atomic<bool> done{false};
-  std::atomic<int> blocks{0};
-  float peak = 0;
-  std::thread audio([&] {
-    EventList notes({midi_event(0, 0x90, 60, 100), midi_event(40, 0xB0, 7, 20), midi_event(100, 0x80, 60, 0),
-                     midi_event(120, 0xB0, 7, 120)});
-    while (!done.load()) {
-      peak = std::max(peak, block(&notes));
-      blocks.fetch_add(1);
-    }
-  });
-  for (int i = 0; i < 300; ++i) {
-    dispatch(effEditIdle);
-    dispatch(effIdle);
-    dispatch(effSetProgram, i % 4);
-    if (i % 10 == 0) {
-      void* data = nullptr;
-      const intptr_t size = effect->dispatcher(effect, effGetChunk, 0, 0, &data, 0.0f);
-      std::vector<uint8_t> copy(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
-      effect->dispatcher(effect, effSetChunk, 0, size, copy.data(), 0.0f);
-    }
-    if (i % 100 == 50) {
-      dispatch(effMainsChanged, 0);
-      dispatch(effMainsChanged, 1);
-    }
-    std::this_thread::yield();
-  }
-  const int seen = blocks.load();
-  while (blocks.load() < seen + 4) std::this_thread::yield();
-  done.store(true);
-  audio.join();
-  EXPECT_GT(peak, 1e-3f);
-  EXPECT_LT(peak, 1e9f);
+  float loudest = 0;
+  EventList notes({midi_event(0, 0x90, 60, 100), midi_event(40, 0xB0, 7, 20), midi_event(100, 0x80, 60, 0),
+                   midi_event(120, 0xB0, 7, 120)});
+  render_while([&] { loudest = std::max(loudest, played(&notes)); }, 300,
+               [&](int i) {
+                 dispatch(effEditIdle);
+                 dispatch(effIdle);
+                 dispatch(effSetProgram, i % 4);
+                 if (i % 10 == 0) chunk_round_trip(false);
+               });
+  EXPECT_GT(loudest, 1e-3f);
+  EXPECT_LT(loudest, 1e9f);
 }

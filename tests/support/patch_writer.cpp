@@ -1,6 +1,7 @@
 #include "tests/support/patch_writer.h"
 
 #include <algorithm>
+#include <bit>
 #include <fstream>
 #include <stdexcept>
 #include <tuple>
@@ -293,6 +294,26 @@ Ctl_VST_Plugin* add_hosted_plugin(PatchWriter& patch, const std::string& file_na
     for (size_t i = static_cast<size_t>(count); i < made.size(); ++i) hosted->RemovePlug(made[i]);
     for (auto i = static_cast<int>(made.size()); i < count; ++i) hosted->AddPlug(row, hosted->GetPlugRow(row));
   }
+  return hosted;
+}
+
+vst_stored_state one_program_state(const std::string& name, const std::vector<float>& values,
+                                   std::vector<int32_t> assignments) {
+  vst_stored_state state;
+  state.parameter_count = static_cast<int32_t>(values.size());
+  state.programs = {{name, {}}};
+  for (float value : values) state.programs[0].values.push_back(std::bit_cast<int32_t>(value));
+  state.midi_assignments = std::move(assignments);
+  return state;
+}
+
+Ctl_VST_Plugin* add_hosted_synth_on_controller_7(PatchWriter& patch, const std::string& channel, bool automation) {
+  // Kars' own values: sustain off, a release of 0.01 s, the volume at 75 %.
+  const vst_stored_state state =
+      one_program_state("Default", {0.0f, 0.002f, 0.75f}, {-1, -1, 7 << 16 | 0xFFFF, -1, -1});
+  Ctl_VST_Plugin* hosted = add_hosted_plugin(patch, "Kars-vst.dll", 0, 1, nullptr, state);
+  plug_or_throw(hosted, "Channel")->SetValueText(channel);
+  plug_or_throw(hosted, "MIDI Automation")->SetValueText(automation ? "1" : "0");
   return hosted;
 }
 
