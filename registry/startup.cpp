@@ -1,4 +1,5 @@
 #include "registry/startup.h"
+#include "controls/ctl_wnd.h"
 #include "core/anim_bitmap.h"
 #include "core/graphic_object.h"
 #include "core/panel_box.h"
@@ -7,7 +8,7 @@
 #include "core/skin_bitmap.h"
 #include "core/skin_font_info.h"
 #include "core/skin_info.h"
-#include "gui/client_view.h"
+#include "gui/my_default_control.h"
 #include "gui/skin_folder.h"
 #include "gui/tab_box.h"
 
@@ -54,7 +55,8 @@ void register_serialisable_classes() {
   std::call_once(once, [] {
     install_builtin_module_table(registry_module_table());
     skin::install_file_category_reader();
-    set_visual_factory(&panel_visual_factory());
+    set_visual_factory(&module_visual_factory());
+    set_default_control_maker(&make_default_control);
     register_document_object_classes();
     classlib::register_class(CContainer::classInfo);
     classlib::register_class(CUG_with_patches::classInfo);
