@@ -36,7 +36,7 @@ class parameter_vst : public generic_parameter {
 
   int32_t GetIndex() const { return index_; }
   vst_parameter_slot& slot() const { return *slot_; }
-  void set_midi_nrpn(int nrpn) { slot_->nrpn.store(nrpn); }
+  void set_midi_nrpn(int nrpn) override { slot_->nrpn.store(nrpn); }
 
   bool is_option() const override { return true; }
   int get_midi_controller_id() const override { return slot_->controller.load(); }

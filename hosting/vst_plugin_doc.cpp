@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cctype>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -202,9 +203,12 @@ bool Ctl_VST_Plugin::ReloadIfFileChanged() {
   CRavelcordDocBase* document = GetDocument();
   CRavelcordAppBase* app = document ? document->GetApp() : nullptr;
   if (app && app->IsEngineRunning()) return false;
-  const std::time_t now = std::time(nullptr);
+  std::error_code error;
+  const auto written = std::filesystem::last_write_time(library_path_, error);
+  const std::time_t when =
+      error ? std::time(nullptr) : std::chrono::system_clock::to_time_t(std::chrono::file_clock::to_sys(written));
   std::tm local{};
-  localtime_r(&now, &local);
+  localtime_r(&when, &local);
   modified_hour_ = local.tm_hour;
   modified_minute_ = local.tm_min;
   const bool loaded = FindAndResolvePlugin(file_name_);

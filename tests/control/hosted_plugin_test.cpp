@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -237,6 +239,44 @@ TEST_F(HostedPlugin, BankAndProgramFilesHoldTheValuesAndRefuseAnotherPlugin) {
   hosted->LoadBankOrProgram(false, bank);
   EXPECT_THAT(os::recorded_messages(), ElementsAre("This file not compatible\n"));
   EXPECT_EQ(value_of(hosted, 0), 0.5f);
+}
+
+TEST_F(HostedPlugin, AChangedLibraryIsLoadedAgainAndItsPlugsFollow) {
+  const std::string effect = kVstFolder + "PingPongPan-vst.so";
+  const std::string synth = kVstFolder + "Kars-vst.so";
+  if (!std::filesystem::exists(effect) || !std::filesystem::exists(synth))
+    GTEST_SKIP() << "dpf-plugins-vst is missing";
+  const std::string folder = ::testing::TempDir() + "changing-vst/";
+  std::filesystem::create_directories(folder);
+  const std::string library = folder + "Changing.so";
+  std::filesystem::remove(library);
+  std::filesystem::copy_file(effect, library);
+  setenv("VST_PATH", folder.c_str(), 1);
+  auto* hosted = add<Ctl_VST_Plugin>("VST Plugin");
+  ASSERT_TRUE(hosted->FindAndResolvePlugin("Changing.dll"));
+  EXPECT_EQ(hosted->GetLibraryPath(), library);
+  hosted->OnLoaded();
+  EXPECT_FALSE(hosted->ReloadIfFileChanged());
+  auto audio_plugs = [&](int direction) {
+    int count = 0;
+    for (const auto& plug : hosted->GetPlugs())
+      count += plug->GetDatatype() == DT_FSAMPLE && plug->GetDirection() == direction;
+    return count;
+  };
+  EXPECT_EQ(audio_plugs(DR_OUT), 2);
+
+  // A new build of the library, a synth of one output: a file of its own, as a linker writes it.
+  std::filesystem::remove(library);
+  std::filesystem::copy_file(synth, library);
+  std::filesystem::last_write_time(library, std::filesystem::file_time_type::clock::now() + std::chrono::hours(1));
+  EXPECT_TRUE(hosted->ReloadIfFileChanged());
+  unsetenv("VST_PATH");
+  ASSERT_TRUE(hosted->GetWrapper().IsLoaded());
+  EXPECT_EQ(hosted->GetWrapper().GetEffect()->uniqueID, 0x444b7273);
+  EXPECT_EQ(audio_plugs(DR_IN), 0);
+  EXPECT_EQ(audio_plugs(DR_OUT), 1);
+  EXPECT_GE(hosted->GetModifiedMinute(), 0);
+  EXPECT_FALSE(hosted->ReloadIfFileChanged());
 }
 
 }  // namespace
