@@ -147,10 +147,30 @@ RV_WIDE_LANES inline void load_neighbours(const float* table, wide_u32 index, wi
   at = _mm256_shuffle_ps(first, second, 0x88);
   next = _mm256_shuffle_ps(first, second, 0xDD);
 }
+
+// As load_neighbours, for reads that move slowly (a cutoff under modulation) in a table of that
+// many entries: where every index lies within eight entries of the lower of the first and last
+// lane, the entries come in two loads, each lane picking its own.
+RV_WIDE_LANES inline void load_close_neighbours(const float* table, int32_t entries, wide_u32 index, wide_f32& at,
+                                                wide_f32& next) {
+  const __m256i lanes = reinterpret_cast<__m256i>(index);
+  const __m256i low = _mm256_min_epu32(_mm256_broadcastd_epi32(_mm256_castsi256_si128(lanes)),
+                                       _mm256_permutevar8x32_epi32(lanes, _mm256_set1_epi32(kWideLanes - 1)));
+  const __m256i above_low = _mm256_sub_epi32(lanes, low);
+  const uint32_t base = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm256_castsi256_si128(low)));
+  if (base + static_cast<uint32_t>(kWideLanes) < static_cast<uint32_t>(entries) &&
+      _mm256_testz_si256(above_low, _mm256_set1_epi32(~(kWideLanes - 1)))) {
+    at = _mm256_permutevar8x32_ps(_mm256_loadu_ps(table + base), above_low);
+    next = _mm256_permutevar8x32_ps(_mm256_loadu_ps(table + base + 1), above_low);
+    return;
+  }
+  load_neighbours(table, index, at, next);
+}
 #endif
 
 // The width-bound operations of lane code that serves both widths (RV_LANE_CODE): the lane types
-// and count, loads, stores and table reads, with lanes passed by reference.
+// and count, loads, stores and table reads, with lanes passed by reference. Four lanes read close
+// neighbours as any others.
 struct four_lanes {
   using f32 = lanes_f32;
   using i32 = lanes_i32;
@@ -159,6 +179,9 @@ struct four_lanes {
   static void load(const float* from, f32& v) { v = load_lanes(from); }
   static void store(float* to, const f32& v) { store_lanes(to, v); }
   static void load_neighbours(const float* table, const u32& index, f32& at, f32& next) {
+    ::load_neighbours(table, index, at, next);
+  }
+  static void load_close_neighbours(const float* table, int32_t entries, const u32& index, f32& at, f32& next) {
     ::load_neighbours(table, index, at, next);
   }
   // Whether every lane of a comparison's result is set.
@@ -192,6 +215,10 @@ struct eight_lanes {
   RV_WIDE_LANES static void store(float* to, const f32& v) { store_wide(to, v); }
   RV_WIDE_LANES static void load_neighbours(const float* table, const u32& index, f32& at, f32& next) {
     ::load_neighbours(table, index, at, next);
+  }
+  RV_WIDE_LANES static void load_close_neighbours(const float* table, int32_t entries, const u32& index, f32& at,
+                                                  f32& next) {
+    ::load_close_neighbours(table, entries, index, at, next);
   }
   RV_WIDE_LANES static bool every(const i32& m) { return _mm256_movemask_ps(reinterpret_cast<__m256>(m)) == 0xff; }
   RV_WIDE_LANES static void transpose(f32 (&rows)[kCount]) {
