@@ -75,46 +75,6 @@ inline void load_neighbours(const float* table, lanes_u32 index, lanes_f32& at, 
   next = __builtin_shufflevector(first, second, 1, 3, 5, 7);
 }
 
-// out[k] = in[k] + add for k in [offset, offset + count).
-inline void add_to_samples(float* out, const float* in, float add, int32_t offset, int32_t count) {
-  const int32_t end = offset + count;
-  int32_t k = offset;
-  for (; k + kLanes <= end; k += kLanes) store_lanes(out + k, load_lanes(in + k) + add);
-  for (; k < end; ++k) out[k] = in[k] + add;
-}
-
-// out[k] = a[k] + b[k] for k in [offset, offset + count).
-inline void sum_samples(float* out, const float* a, const float* b, int32_t offset, int32_t count) {
-  const int32_t end = offset + count;
-  int32_t k = offset;
-  for (; k + kLanes <= end; k += kLanes) store_lanes(out + k, load_lanes(a + k) + load_lanes(b + k));
-  for (; k < end; ++k) out[k] = a[k] + b[k];
-}
-
-// out[k] = (a[k] + add) + b[k] for k in [offset, offset + count).
-inline void sum_samples(float* out, const float* a, float add, const float* b, int32_t offset, int32_t count) {
-  const int32_t end = offset + count;
-  int32_t k = offset;
-  for (; k + kLanes <= end; k += kLanes) store_lanes(out + k, (load_lanes(a + k) + add) + load_lanes(b + k));
-  for (; k < end; ++k) out[k] = (a[k] + add) + b[k];
-}
-
-// out[k] += in[k] for k in [offset, offset + count).
-inline void accumulate_samples(float* out, const float* in, int32_t offset, int32_t count) {
-  const int32_t end = offset + count;
-  int32_t k = offset;
-  for (; k + kLanes <= end; k += kLanes) store_lanes(out + k, load_lanes(out + k) + load_lanes(in + k));
-  for (; k < end; ++k) out[k] += in[k];
-}
-
-// out[k] = gain * in[k] for k in [offset, offset + count).
-inline void scale_samples(float* out, const float* in, float gain, int32_t offset, int32_t count) {
-  const int32_t end = offset + count;
-  int32_t k = offset;
-  for (; k + kLanes <= end; k += kLanes) store_lanes(out + k, gain * load_lanes(in + k));
-  for (; k < end; ++k) out[k] = gain * in[k];
-}
-
 #if RV_HAS_WIDE_LANES
 using wide_f32 = float __attribute__((vector_size(32)));
 using wide_i32 = int32_t __attribute__((vector_size(32)));
@@ -249,3 +209,68 @@ struct eight_lanes {
   }
 };
 #endif
+
+#if RV_HAS_WIDE_LANES
+// Render: the eight-lane loops of the sample helpers below, from index k while eight samples
+// remain before end; each gives the index where it stopped.
+int32_t add_to_samples_wide(float* out, const float* in, float add, int32_t k, int32_t end);
+int32_t sum_samples_wide(float* out, const float* a, const float* b, int32_t k, int32_t end);
+int32_t sum_samples_wide(float* out, const float* a, float add, const float* b, int32_t k, int32_t end);
+int32_t accumulate_samples_wide(float* out, const float* in, int32_t k, int32_t end);
+int32_t scale_samples_wide(float* out, const float* in, float gain, int32_t k, int32_t end);
+#endif
+
+// out[k] = in[k] + add for k in [offset, offset + count).
+inline void add_to_samples(float* out, const float* in, float add, int32_t offset, int32_t count) {
+  const int32_t end = offset + count;
+  int32_t k = offset;
+#if RV_HAS_WIDE_LANES
+  if (count >= kWideLanes && wide_lanes_enabled()) k = add_to_samples_wide(out, in, add, k, end);
+#endif
+  for (; k + kLanes <= end; k += kLanes) store_lanes(out + k, load_lanes(in + k) + add);
+  for (; k < end; ++k) out[k] = in[k] + add;
+}
+
+// out[k] = a[k] + b[k] for k in [offset, offset + count).
+inline void sum_samples(float* out, const float* a, const float* b, int32_t offset, int32_t count) {
+  const int32_t end = offset + count;
+  int32_t k = offset;
+#if RV_HAS_WIDE_LANES
+  if (count >= kWideLanes && wide_lanes_enabled()) k = sum_samples_wide(out, a, b, k, end);
+#endif
+  for (; k + kLanes <= end; k += kLanes) store_lanes(out + k, load_lanes(a + k) + load_lanes(b + k));
+  for (; k < end; ++k) out[k] = a[k] + b[k];
+}
+
+// out[k] = (a[k] + add) + b[k] for k in [offset, offset + count).
+inline void sum_samples(float* out, const float* a, float add, const float* b, int32_t offset, int32_t count) {
+  const int32_t end = offset + count;
+  int32_t k = offset;
+#if RV_HAS_WIDE_LANES
+  if (count >= kWideLanes && wide_lanes_enabled()) k = sum_samples_wide(out, a, add, b, k, end);
+#endif
+  for (; k + kLanes <= end; k += kLanes) store_lanes(out + k, (load_lanes(a + k) + add) + load_lanes(b + k));
+  for (; k < end; ++k) out[k] = (a[k] + add) + b[k];
+}
+
+// out[k] += in[k] for k in [offset, offset + count).
+inline void accumulate_samples(float* out, const float* in, int32_t offset, int32_t count) {
+  const int32_t end = offset + count;
+  int32_t k = offset;
+#if RV_HAS_WIDE_LANES
+  if (count >= kWideLanes && wide_lanes_enabled()) k = accumulate_samples_wide(out, in, k, end);
+#endif
+  for (; k + kLanes <= end; k += kLanes) store_lanes(out + k, load_lanes(out + k) + load_lanes(in + k));
+  for (; k < end; ++k) out[k] += in[k];
+}
+
+// out[k] = gain * in[k] for k in [offset, offset + count).
+inline void scale_samples(float* out, const float* in, float gain, int32_t offset, int32_t count) {
+  const int32_t end = offset + count;
+  int32_t k = offset;
+#if RV_HAS_WIDE_LANES
+  if (count >= kWideLanes && wide_lanes_enabled()) k = scale_samples_wide(out, in, gain, k, end);
+#endif
+  for (; k + kLanes <= end; k += kLanes) store_lanes(out + k, gain * load_lanes(in + k));
+  for (; k < end; ++k) out[k] = gain * in[k];
+}
