@@ -4,6 +4,7 @@
 
 #include "core/plug.h"
 #include "engine/utilities.h"
+#include "gui/my_combobox.h"
 #include "modules/control/ug_combobox.h"
 
 RV_IMPLEMENT_SERIAL(Ctl_Combo, 1)
@@ -46,5 +47,17 @@ void Ctl_Combo::OnPlugMessage(CPlug2* output, CPlug2* origin, int code) {
     else notify_list_changed();
   } else if (code == kUpstreamValueChosen && origin) {
     set_text(origin->GetValueText());
+  }
+}
+
+void Ctl_Combo::BuildVisuals(CVisualOb& frame) {
+  CUG::BuildVisuals(frame);
+  const CPlug2* appearance = FindPlug("Appearance");
+  const int32_t chosen = appearance ? read_decimal(appearance->GetValueText()) : 0;
+  frame.SetFlags(kVisualResizable, true);
+  if (chosen == kAppearanceComboBox) {
+    auto* list = new CMyCombobox;
+    list->SetParameter(this);
+    frame.AddOwnedChild(list, false);
   }
 }

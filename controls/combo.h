@@ -11,12 +11,26 @@ class Ctl_Combo : public CControl {
   RV_DECLARE_SERIAL(Ctl_Combo)
 
  public:
+  // Values of "Appearance".
+  enum Appearance : int32_t {
+    kAppearanceComboBox = 0,
+    kAppearanceLedStack,
+    kAppearanceLabeledLedStack,
+    kAppearanceSelector,
+    kAppearanceButtonStack,
+    kAppearanceRotarySwitch,
+    kAppearanceRotaryNoText,
+    kAppearanceUpDownSelect,
+  };
+
   Ctl_Combo() : Ctl_Combo(nullptr) {}
   explicit Ctl_Combo(const Module_Info* type);
 
   static std::unique_ptr<CDocOb> CreateInstance(const Module_Info* type);
 
   void Serialize(CArchive& ar) override { CControl::Serialize(ar); }
+  // The widgets of the "Appearance", each bound to this control; the frame becomes resizable.
+  void BuildVisuals(CVisualOb& frame) override;
   // The twin learns the list's smallest and largest values here, and only here.
   ug_base* CreateDspUnit() override;
   // From the fed plug: its list changed (the widgets follow), or its module chose a value.

@@ -337,6 +337,11 @@ void CControl::set_midi_controller_id(int id) {
   generic_parameter::NotifyAll(kNotifyMidiControllerChanged, 0);
 }
 
+void CControl::set_midi_nrpn(int nrpn) {
+  SetPlugText("MIDI NRPN", std::to_string(nrpn));
+  generic_parameter::NotifyAll(kNotifyMidiNrpnChanged, 0);
+}
+
 std::string CControl::get_text() const { return const_cast<CControl*>(this)->GetValueText(-1); }
 void CControl::set_text(const std::string& text) { SetValueText(-1, text); }
 

@@ -64,6 +64,7 @@ class CControl : public CUG, public generic_parameter, public program_values {
   int get_midi_controller_id() const override;
   int get_midi_nrpn() const override;
   void set_midi_controller_id(int id) override;
+  void set_midi_nrpn(int nrpn) override;
   float get_normalized() const override;
   void set_normalized(float normalized) override;
   std::string get_units() const override { return {}; }

@@ -1,5 +1,6 @@
 #include "controls/led.h"
 
+#include "gui/bmp_ctrl.h"
 #include "modules/control/ug_led.h"
 
 RV_IMPLEMENT_SERIAL(Ctl_LED, 1)
@@ -28,4 +29,9 @@ void Ctl_LED::Refresh() {
 
 float Ctl_LED::get_normalized() const {
   return get_datatype() == kDatatypeDouble ? brightness_ : CControl::get_normalized();
+}
+
+void Ctl_LED::BuildVisuals(CVisualOb& frame) {
+  CUG::BuildVisuals(frame);
+  add_display_face(frame, this, "led");
 }

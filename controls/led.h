@@ -19,6 +19,8 @@ class Ctl_LED : public CControl {
 
   void Serialize(CArchive& ar) override { CControl::Serialize(ar); }
   void PushValueToDsp() override {}
+  // A read-only "led" face on the control's parameter.
+  void BuildVisuals(CVisualOb& frame) override;
   // The twin's reported level comes to this LED; nothing is posted to the twin.
   ug_base* CreateDspUnit() override;
   // GUI: the twin reported a new level; the LED follows it.

@@ -1,5 +1,6 @@
 #include "controls/peak_meter.h"
 
+#include "gui/bmp_ctrl.h"
 #include "modules/control/ug_peak_meter.h"
 
 RV_IMPLEMENT_SERIAL(Ctl_PeakMeter, 1)
@@ -22,4 +23,9 @@ ug_base* Ctl_PeakMeter::CreateDspUnit() {
 
 void Ctl_PeakMeter::Refresh() {
   if (from_twin_) SetValueDouble(0, from_twin_->load(std::memory_order_relaxed) * 0.1);
+}
+
+void Ctl_PeakMeter::BuildVisuals(CVisualOb& frame) {
+  CUG::BuildVisuals(frame);
+  add_display_face(frame, this, "bar_graph1");
 }

@@ -19,6 +19,8 @@ class Ctl_PeakMeter : public CControl {
 
   void Serialize(CArchive& ar) override { CControl::Serialize(ar); }
   void PushValueToDsp() override {}
+  // A read-only "bar_graph1" face on the control's parameter.
+  void BuildVisuals(CVisualOb& frame) override;
   // The twin's reported level comes to this meter.
   ug_base* CreateDspUnit() override;
   // GUI: the twin reported a new level (0 … 100), kept as the value 0 … 10.

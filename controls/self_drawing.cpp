@@ -13,3 +13,8 @@ void Ctl_SelfDrawing::Serialize(CArchive& ar) {
     ar.ReadInt32();
   }
 }
+
+void Ctl_SelfDrawing::BuildVisuals(CVisualOb& frame) {
+  CControl::BuildVisuals(frame);
+  CreateHostWindow(frame);
+}

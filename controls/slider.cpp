@@ -5,6 +5,7 @@
 
 #include "core/plug.h"
 #include "engine/utilities.h"
+#include "gui/bmp_ctrl.h"
 
 RV_IMPLEMENT_SERIAL(Ctl_Slider, 1)
 
@@ -18,6 +19,36 @@ void Ctl_Slider::UpgradeFromVersion(int32_t file_version) {
   CUG::UpgradeFromVersion(file_version);
   if (file_version < 10)
     if (CPlug2* appearance = FindPlug("Appearance")) appearance->SetValueText("0");
+}
+
+namespace {
+
+struct skinned_face {
+  const char* bitmap;
+  bool latching;
+};
+
+// The skin-bitmap faces of appearances 1 to 9; none for 0 and 6, the platform slider and button.
+const skinned_face* skinned_face_of(int appearance) {
+  static constexpr skinned_face kFaces[] = {
+      {"vslider_med", false}, {"hslider_med", false}, {"knob_med", false},  {"button", false},   {"button", true},
+      {nullptr, false},       {"knob_sm", false},     {"button_sm", false}, {"button_sm", true},
+  };
+  if (appearance < 1 || appearance > 9) return nullptr;
+  const skinned_face& face = kFaces[appearance - 1];
+  return face.bitmap ? &face : nullptr;
+}
+
+}  // namespace
+
+void Ctl_Slider::BuildVisuals(CVisualOb& frame) {
+  CUG::BuildVisuals(frame);
+  if (const skinned_face* face = skinned_face_of(GetAppearance())) {
+    auto* widget = new CMyBmpCtrl(face->bitmap, std::make_unique<control_mapper_bmc_param>(this));
+    widget->SetLatching(face->latching);
+    widget->SetTabIndex(1);
+    frame.AddOwnedChild(widget, false);
+  }
 }
 
 void Ctl_Slider::OnPlugValueChanged(CPlug2* plug) {

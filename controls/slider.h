@@ -18,6 +18,8 @@ class Ctl_Slider : public CControl {
 
   void Serialize(CArchive& ar) override { CControl::Serialize(ar); }
   void UpgradeFromVersion(int32_t file_version) override;
+  // The widget of the appearance, then the read-out.
+  void BuildVisuals(CVisualOb& frame) override;
   void OnPlugValueChanged(CPlug2* plug) override;
   // Button appearances snap the stored value to the nearer of Lo and Hi (half-way gives Hi).
   double GetValueDouble(int program) override;

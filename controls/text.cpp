@@ -1,6 +1,9 @@
 #include "controls/text.h"
 
 #include "core/plug.h"
+#include "gui/group.h"
+#include "gui/my_button.h"
+#include "gui/my_edit.h"
 #include "modules/control/ug_text_entry.h"
 
 RV_IMPLEMENT_SERIAL(Ctl_Text, 1)
@@ -50,4 +53,25 @@ std::string Ctl_Text::get_list_spec() const {
     if (p == 0) list += "=0";
   }
   return list;
+}
+
+void Ctl_Text::BuildVisuals(CVisualOb& frame) {
+  CUG::BuildVisuals(frame);
+  auto* edit = new CMyEdit(kDatatypeText);
+  edit->SetParameter(this);
+  frame.SetFlags(kVisualResizable, true);
+  if (!is_filename()) {
+    frame.AddOwnedChild(edit, false);
+    return;
+  }
+  auto* group = new CGroup;
+  group->SetSpacing(0, 0);
+  group->SetFlags(kVisualStretchWidth, true);
+  auto* browse = new CMyBrowseButton;
+  browse->SetParameter(this);
+  edit->SetFlags(kVisualOwned, true);
+  browse->SetFlags(kVisualOwned, true);
+  group->AddCell(edit, 0, 0);
+  group->AddCell(browse, 0, 1);
+  frame.AddOwnedChild(group, false);
 }

@@ -20,6 +20,9 @@ class Ctl_Text : public CControl {
 
   // The control record; the extension is not stored.
   void Serialize(CArchive& ar) override { CControl::Serialize(ar); }
+  // An edit box of the current program's text, with a browse button beside it while the fed
+  // plug names files.
+  void BuildVisuals(CVisualOb& frame) override;
   // Keeps every program's text as read, apart from the program memory that a host's chunk
   // changes later.
   void OnLoaded() override;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/plug.h"
 #include "modules/control/ug_volt_meter.h"
 
 RV_IMPLEMENT_SERIAL(Ctl_VoltMeter, 1)
@@ -20,16 +19,16 @@ std::unique_ptr<CDocOb> Ctl_VoltMeter::CreateInstance(const Module_Info* type) {
 ug_base* Ctl_VoltMeter::CreateDspUnit() {
   ug_base* made = CUG::CreateDspUnit();
   auto* meter = dynamic_cast<ug_volt_meter*>(made);
-  from_twin_ = meter ? meter->shown_level() : nullptr;
+  from_twin_ = meter ? meter->shown_report() : nullptr;
   return made;
 }
 
 void Ctl_VoltMeter::Refresh() {
   if (!from_twin_) return;
-  float average = from_twin_->load(std::memory_order_relaxed);
-  const CPlug2* mode = FindPlug("Mode");
-  // A DC average taken just before the mode turned to AC RMS may be negative: it reads 0.
-  if (mode && mode->GetValueText() == "1") average = std::sqrt(std::max(average, 0.0f));
+  const volt_report report = from_twin_->load(std::memory_order_relaxed);
+  float average = report.average;
+  // Negative only through rounding of the sum.
+  if (report.mode == 1) average = std::sqrt(std::max(average, 0.0f));
   reading_ = average * 10.0f;
   OnValueChanged(true);
 }

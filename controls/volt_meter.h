@@ -7,6 +7,7 @@
 #include <string>
 
 #include "controls/control.h"
+#include "modules/control/ug_volt_meter.h"
 
 class Ctl_VoltMeter : public CControl {
   RV_DECLARE_SERIAL(Ctl_VoltMeter)
@@ -21,7 +22,8 @@ class Ctl_VoltMeter : public CControl {
   void PushValueToDsp() override {}
   // The twin's reported average comes to this read-out.
   ug_base* CreateDspUnit() override;
-  // GUI: the twin reported a new average; in AC RMS mode it is an average of squares.
+  // GUI: the twin reported a new average; one taken in AC RMS mode is an average of squares,
+  // whatever the "Mode" plug says by now.
   void Refresh() override;
   // The reading, whatever the program, formatted as the control formats numbers.
   std::string GetValueText(int program) override { return FormatValue(reading_); }
@@ -30,5 +32,5 @@ class Ctl_VoltMeter : public CControl {
 
  private:
   float reading_ = 0.0f;  // volts
-  std::shared_ptr<std::atomic<float>> from_twin_;
+  std::shared_ptr<std::atomic<volt_report>> from_twin_;
 };

@@ -1,6 +1,7 @@
 #include "core/generic_parameter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -27,6 +28,8 @@ int16_t random_list_value(const generic_parameter& parameter) {
   return static_cast<int16_t>(static_cast<int>(random_fraction() * (highest - lowest) + lowest + 0.5));
 }
 
+std::atomic<default_control_maker> installed_default_control_maker{nullptr};
+
 bool starts_without_case(std::string_view text, std::string_view word) {
   if (text.size() < word.size()) return false;
   for (size_t i = 0; i < word.size(); ++i)
@@ -35,6 +38,13 @@ bool starts_without_case(std::string_view text, std::string_view word) {
 }
 
 }  // namespace
+
+void set_default_control_maker(default_control_maker maker) { installed_default_control_maker = maker; }
+
+CVisualOb* generic_parameter::create_default_control() {
+  const default_control_maker maker = installed_default_control_maker;
+  return maker ? maker(*this) : nullptr;
+}
 
 double read_value_number(std::string_view text) {
   size_t i = 0;

@@ -13,6 +13,7 @@
 
 #include "core/notifier.h"
 
+class CVisualOb;
 class gp_array;
 
 // Answers of generic_parameter::get_datatype. Plug datatypes use the same numbers (0 to 6).
@@ -43,6 +44,7 @@ class generic_parameter : public Notifier {
   virtual int get_midi_controller_id() const { return -1; }
   virtual int get_midi_nrpn() const { return -1; }
   virtual void set_midi_controller_id(int id) {}
+  virtual void set_midi_nrpn(int nrpn) {}
   virtual float get_normalized() const;
   virtual void set_normalized(float normalized);
   virtual std::string get_units() const = 0;
@@ -67,6 +69,9 @@ class generic_parameter : public Notifier {
   virtual std::string get_file_extension() const = 0;
   virtual bool is_filename() const = 0;
   virtual int get_order_index() const { return 0; }  // a panel control's number in its container
+  // The widget that shows and edits this parameter by its datatype, marked owned by the visual it
+  // is added to; null for none, or while no maker is installed.
+  virtual CVisualOb* create_default_control();
 
   void notify_value_changed() { NotifyAll(kNotifyValueChanged, 0); }
   // A display refresh from the engine, which the host is not told of.
@@ -77,6 +82,12 @@ class generic_parameter : public Notifier {
   void notify_edit_begun() { NotifyAll(kNotifyEditBegun, 0); }
   void notify_edit_ended() { NotifyAll(kNotifyEditEnded, 0); }
 };
+
+// Makes a parameter's default widget. The widgets live in the visual layer above the document
+// classes, which installs the maker at start-up, as it installs the visual factory.
+using default_control_maker = CVisualOb* (*)(generic_parameter& parameter);
+// Process-wide; null until installed.
+void set_default_control_maker(default_control_maker maker);
 
 // The genes of one parameter for the genetic patch programmer, which owns the array; the owning
 // parameter is not owned. Storage by datatype: list int16, text strings, double doubles, bool

@@ -5,6 +5,7 @@
 
 class CDocOb;
 class CVisualOb;
+class hasOwnerDrawn;
 
 class visual_factory {
  public:
@@ -16,6 +17,9 @@ class visual_factory {
   virtual void build_client_view(CDocOb& object, CVisualOb& host) = 0;
   // Deletes a visual that create_visual made.
   virtual void destroy_visual(CVisualOb* visual) = 0;
+  // The host window of a self-drawn face, added to parent as an owned child; null when the
+  // visuals cannot host one.
+  virtual CVisualOb* create_owner_drawn_host(hasOwnerDrawn& owner, CVisualOb& parent) { return nullptr; }
 };
 
 // Process-wide; null until installed (no visuals are made then).

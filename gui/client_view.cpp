@@ -2,12 +2,11 @@
 
 #include "core/application.h"
 #include "core/container.h"
-#include "core/cug.h"
 #include "core/document.h"
-#include "core/generic_parameter.h"
 #include "core/panel_box2.h"
 #include "core/portal.h"
 #include "gui/my_view.h"
+#include "gui/owner_drawn_host.h"
 #include "gui/panel_box_view.h"
 #include "gui/scroll_decorator.h"
 #include "gui/tab_box.h"
@@ -18,13 +17,6 @@ namespace {
 class gui_visual_factory : public visual_factory {
  public:
   CVisualOb* create_visual(CDocOb& object, int view_type) override {
-    if (dynamic_cast<CUG*>(&object)) {
-      auto* box = new CDocObBox(&object, view_type);
-      // As the module's frame: its tip is a control's hint and value.
-      box->SetFlags(kVisualTooltip, true);
-      if (view_type == kViewStructure) box->SetFlags(kVisualCentred, true);
-      return box;
-    }
     if (view_type != kViewPanel) return nullptr;
     if (auto* box = dynamic_cast<CPanelBox2*>(&object)) return new CPanelBoxWnd(box);
     if (auto* portal = dynamic_cast<CPortal*>(&object)) return new CPortalWnd(portal);
@@ -60,6 +52,12 @@ class gui_visual_factory : public visual_factory {
   }
 
   void destroy_visual(CVisualOb* visual) override { delete visual; }
+
+  CVisualOb* create_owner_drawn_host(hasOwnerDrawn& owner, CVisualOb& parent) override {
+    auto* host = new CMyOwnerDrawn(owner);
+    parent.AddOwnedChild(host, false);
+    return host;
+  }
 };
 
 }  // namespace
@@ -67,31 +65,6 @@ class gui_visual_factory : public visual_factory {
 visual_factory& panel_visual_factory() {
   static gui_visual_factory factory;
   return factory;
-}
-
-// --- CDocObBox ---
-
-CDocObBox::CDocObBox(CDocOb* object, int view_type) : object_(object), view_type_(view_type) {
-  SetFlags(kVisualMovable | kVisualSelectable, true);
-  CVisualOb::SetRectTo(to_ui(object->GetRect(view_type)));
-}
-
-std::string CDocObBox::GetCaption() {
-  // Only a panel control is a parameter; other modules have no tip.
-  auto* control = dynamic_cast<generic_parameter*>(object_);
-  if (!control) return {};
-  const std::string hint = control->get_comment();
-  return hint.empty() ? control->get_text() : hint + " : " + control->get_text();
-}
-
-void CDocObBox::SetRect(ui::rect& r) {
-  CPaintObject::SetRect(r);
-  if (object_) object_->SetRect(view_type_, {r.left, r.top, r.right, r.bottom});
-}
-
-void CDocObBox::Paint(ui::canvas& dc) {
-  dc.fill_rect(GetLocalRect(), kFaceColour);
-  CPaintObject::Paint(dc);
 }
 
 // --- CViewHost ---

@@ -44,6 +44,11 @@ void CVisualOb::SetMenuRouter(CWndOb* router) {
   s.refer(s.menu_router, router);
 }
 
+void CVisualOb::FillContextMenu(ui::menu& menu, int x, int y) {
+  if (GetDocOb() || !parent_) return;
+  parent_->FillContextMenu(menu, x + rect_.left, y + rect_.top);
+}
+
 void CVisualOb::TrackContextMenu(const ui::menu& menu, ui::point at, CWndOb* router) {
   if (parent_) parent_->TrackContextMenu(menu, at, router);
 }

@@ -110,7 +110,9 @@ class CVisualOb : public Notifiable {
   virtual void TakeFocus();
   virtual CDocOb* GetDocOb() { return nullptr; }
   virtual void SetSelected(bool selected);
-  virtual void FillContextMenu(ui::menu& menu, int x, int y) {}
+  // A node that shows no document object of its own (a widget, a layout, a self-drawn face)
+  // offers the menu of the nearest node above that does, which also gets its commands.
+  virtual void FillContextMenu(ui::menu& menu, int x, int y);
   // Shows a context menu that the window router filled, at a point of the tree. The root view
   // window tracks it and relays the command chosen; every other node passes it up.
   virtual void TrackContextMenu(const ui::menu& menu, ui::point at, CWndOb* router);

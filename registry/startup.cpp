@@ -1,20 +1,10 @@
 #include "registry/startup.h"
-#include "core/anim_bitmap.h"
-#include "core/graphic_object.h"
-#include "core/panel_box.h"
-#include "core/panel_box2.h"
-#include "core/portal.h"
-#include "core/skin_bitmap.h"
-#include "core/skin_font_info.h"
-#include "core/skin_info.h"
-#include "gui/client_view.h"
-#include "gui/skin_folder.h"
-#include "gui/tab_box.h"
 
 #include <mutex>
 
 #include "controls/combo.h"
 #include "controls/control.h"
+#include "controls/ctl_wnd.h"
 #include "controls/drum_seq.h"
 #include "controls/env_edit.h"
 #include "controls/freq_an.h"
@@ -38,13 +28,24 @@
 #include "controls/volt_meter.h"
 #include "controls/wave_shape.h"
 #include "controls/wave_shape2.h"
+#include "core/anim_bitmap.h"
 #include "core/container.h"
+#include "core/graphic_object.h"
 #include "core/imbedded_file.h"
 #include "core/led_doc.h"
 #include "core/midi_automator_doc.h"
 #include "core/module_database.h"
+#include "core/panel_box.h"
+#include "core/panel_box2.h"
+#include "core/portal.h"
+#include "core/skin_bitmap.h"
+#include "core/skin_font_info.h"
+#include "core/skin_info.h"
 #include "core/switch_doc.h"
 #include "core/wire.h"
+#include "gui/my_default_control.h"
+#include "gui/skin_folder.h"
+#include "gui/tab_box.h"
 #include "hosting/plugin_doc.h"
 #include "hosting/vst_plugin_doc.h"
 #include "platform/classlib/object.h"
@@ -54,7 +55,8 @@ void register_serialisable_classes() {
   std::call_once(once, [] {
     install_builtin_module_table(registry_module_table());
     skin::install_file_category_reader();
-    set_visual_factory(&panel_visual_factory());
+    set_visual_factory(&module_visual_factory());
+    set_default_control_maker(&make_default_control);
     register_document_object_classes();
     classlib::register_class(CContainer::classInfo);
     classlib::register_class(CUG_with_patches::classInfo);

@@ -42,6 +42,25 @@ void ug_peak_meter::peak_report() {
     schedule_report();
     level_ = now;
   } else {
+    // Settled on a static input: nothing to follow until a plug changes.
     measuring_ = false;
+    set_process_routine(&ug_base::process_sleep);
   }
+}
+
+// Render.
+void ug_peak_meter::on_plug_state_change(uint32_t time, connector* c, int32_t state) {
+  if (c->to->GetIndex() != PN_RESPONSE) {
+    ug_led::on_plug_state_change(time, c, state);
+    return;
+  }
+  wake();
+  set_process_routine(detector_);
+  if (!measuring_) {
+    // The window starts from the input's value, so that a static input reads as before.
+    level_ = std::max(0.0f, get_plug(PN_SIGNAL_IN)->GetSample());
+    measuring_ = true;
+    schedule_report();
+  }
+  stop_ = false;
 }

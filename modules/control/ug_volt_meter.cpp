@@ -40,7 +40,7 @@ void ug_volt_meter::open() {
   ug_base::open();
   select_accumulator();
   set_process_routine(accumulate_);
-  shown_->store(-1.0f, std::memory_order_relaxed);
+  shown_->store({-1.0f, mode}, std::memory_order_relaxed);
   sum_ = 0.0f;
   summed_ = 0;
   stop_ = false;
@@ -73,9 +73,9 @@ void ug_volt_meter::accumulate_squares(int32_t offset, int32_t count) {
 // Render. The average is over the samples summed, so the shorter period after a wake reads the
 // same level as a full one.
 void ug_volt_meter::report() {
-  const float v = summed_ > 0 ? sum_ / static_cast<float>(summed_) : 0.0f;
-  if (v != shown_->load(std::memory_order_relaxed)) {
-    shown_->store(v, std::memory_order_relaxed);
+  const volt_report now{summed_ > 0 ? sum_ / static_cast<float>(summed_) : 0.0f, mode};
+  if (!(now == shown_->load(std::memory_order_relaxed))) {
+    shown_->store(now, std::memory_order_relaxed);
     request_gui_update();
   }
   if (stop_) {
@@ -93,8 +93,14 @@ void ug_volt_meter::report() {
 // Render.
 void ug_volt_meter::on_plug_state_change(uint32_t time, connector* c, int32_t state) {
   wake();
-  if (c->to->GetIndex() == PN_MODE) select_accumulator();
-  else if (state == ST_STOP) return;
+  if (c->to->GetIndex() == PN_MODE) {
+    select_accumulator();
+    // The period so far summed the other mode's numbers: the report covers the new mode only.
+    sum_ = 0.0f;
+    summed_ = 0;
+  } else if (state == ST_STOP) {
+    return;
+  }
   set_process_routine(accumulate_);
   if (!measuring_) {
     sum_ = 0.0f;

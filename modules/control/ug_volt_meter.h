@@ -12,6 +12,15 @@
 
 #include "engine/ug_base.h"
 
+// One report of the meter: the average and the mode it was taken in, handed to the panel in one
+// piece, so that the panel never reads one mode's average as the other's.
+struct volt_report {
+  float average = 0.0f;
+  int32_t mode = 0;  // 0 DC; 1 AC RMS, an average of squares
+  friend bool operator==(const volt_report&, const volt_report&) = default;
+};
+static_assert(std::atomic<volt_report>::is_always_lock_free);
+
 class ug_volt_meter : public ug_module<ug_volt_meter> {
  public:
   enum : int32_t {  // plug numbers
@@ -27,9 +36,9 @@ class ug_volt_meter : public ug_module<ug_volt_meter> {
   // Render.
   void on_plug_state_change(uint32_t time, connector* c, int32_t state) override;
 
-  // Engine start: the last reported average (of the squares in AC RMS mode), which the panel
-  // reads on the GUI thread; shared so that it outlives the twin.
-  const std::shared_ptr<std::atomic<float>>& shown_level() const { return shown_; }
+  // Engine start: the last report, which the panel reads on the GUI thread; shared so that it
+  // outlives the twin.
+  const std::shared_ptr<std::atomic<volt_report>>& shown_report() const { return shown_; }
   // Samples between reports for the current "Update Rate".
   int32_t period() const;
 
@@ -46,7 +55,7 @@ class ug_volt_meter : public ug_module<ug_volt_meter> {
   void select_accumulator();
   void schedule_report(int32_t after);
 
-  std::shared_ptr<std::atomic<float>> shown_ = std::make_shared<std::atomic<float>>(0.0f);
+  std::shared_ptr<std::atomic<volt_report>> shown_ = std::make_shared<std::atomic<volt_report>>();
   bool stop_ = false;  // the input was static at the last report: the next report is the last
   bool measuring_ = false;
   float sum_ = 0.0f;

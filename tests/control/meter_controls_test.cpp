@@ -71,18 +71,20 @@ TEST_F(MeterControls, LedAndPeakMeterTakeTheReportedLevel) {
 }
 
 TEST_F(MeterControls, TheVoltMeterShowsVoltsTakingTheRootOfAnRmsAverage) {
+  // The root goes with the mode the twin took the average in, not with a "Mode" changed since.
   const struct {
     const char* mode;
-    float average;
+    volt_report report;
     const char* shown;
-  } cases[] = {{"1", 0.25f, "5.00"}, {"0", -0.05f, "-0.500"}, {"0", 12.5f, "125.0"}, {"1", -0.01f, "0.000"}};
+  } cases[] = {{"1", {0.25f, 1}, "5.00"},   {"0", {-0.05f, 0}, "-0.500"}, {"0", {12.5f, 0}, "125.0"},
+               {"1", {-0.01f, 1}, "0.000"}, {"1", {-0.05f, 0}, "-0.500"}, {"0", {0.25f, 1}, "5.00"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.shown);
     ug_volt_meter* twin = nullptr;
     auto* meter = add<Ctl_VoltMeter>("Volt Meter", twin);
     ASSERT_NE(twin, nullptr);
     meter->FindPlug("Mode")->SetValueText(c.mode);
-    twin->shown_level()->store(c.average);
+    twin->shown_report()->store(c.report);
     meter->Refresh();
     EXPECT_EQ(meter->GetValueText(0), c.shown);
   }

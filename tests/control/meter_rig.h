@@ -7,11 +7,16 @@
 #include <memory>
 
 #include "engine/document_module.h"
+#include "modules/control/ug_led.h"
+#include "modules/control/ug_volt_meter.h"
 #include "tests/control/module_rig.h"
 
 struct refresh_counter : DocumentModule {
   ug_base* GetDspUnit() const override { return nullptr; }
 };
+
+inline float level_of(ug_led& m) { return m.shown_level()->load(); }
+inline float level_of(ug_volt_meter& m) { return m.shown_report()->load().average; }
 
 template <class M>
 struct MeterRig : ModuleRig<M> {
@@ -21,7 +26,7 @@ struct MeterRig : ModuleRig<M> {
     this->render_to(t + 1);
     return shown();
   }
-  float shown() { return this->module().shown_level()->load(); }
+  float shown() { return level_of(this->module()); }
   size_t refreshes() const { return this->master.gui_updates.size(); }
 
   refresh_counter document;

@@ -10,6 +10,7 @@
 
 #include "modules/control/ug_peak_meter.h"
 #include "tests/control/meter_rig.h"
+#include "tests/engine/test_modules.h"
 #include "tests/support/plug_rows.h"
 
 namespace {
@@ -75,9 +76,33 @@ TEST(PeakMeter, AStaticInputStopsTheReportsOnceTheReadingSettles) {
   const size_t refreshes = rig.refreshes();
   rig.render_to(20 * kPeriod);
   EXPECT_EQ(rig.refreshes(), refreshes);
+  // Nothing to follow: the module has left the run list.
+  EXPECT_FALSE(rig.running());
   // A new level starts them again.
   rig.set(ug_peak_meter::PN_SIGNAL_IN, 0.75f);
+  EXPECT_TRUE(rig.running());
   EXPECT_EQ(rig.shown_after(rig.master.sample_clock + kPeriod), 75.0f);
+}
+
+TEST(PeakMeter, AResponseChosenWhileTheMeterRestsIsShownForTheStaticInput) {
+  MeterRig<ug_peak_meter> rig;
+  auto choice = make_module<TestSource>(rig.master, 5);
+  wire(choice->get_plug(2), rig.module().get_plug(ug_peak_meter::PN_RESPONSE));
+  rig.set(ug_peak_meter::PN_SIGNAL_IN, 0.5f);
+  rig.render_to(5 * kPeriod);
+  EXPECT_EQ(rig.shown(), 90.0f);
+  rig.render_to(20 * kPeriod);
+  const size_t settled = rig.refreshes();
+  rig.render_to(22 * kPeriod);
+  ASSERT_EQ(rig.refreshes(), settled);  // no more reports
+  // Linear: 50, reached by the fall of 20 a report.
+  choice->choice = 1;
+  choice->set_output_state(rig.master.sample_clock, choice->get_plug(2), ST_ONE_OFF);
+  const uint32_t now = rig.master.sample_clock;
+  EXPECT_EQ(rig.shown_after(now + kPeriod), 70.0f);
+  EXPECT_EQ(rig.shown_after(now + 2 * kPeriod), 50.0f);
+  rig.render_to(now + 10 * kPeriod);
+  EXPECT_EQ(rig.shown(), 50.0f);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "modules/control/ug_volt_meter.h"
 #include "tests/control/meter_rig.h"
+#include "tests/engine/test_modules.h"
 #include "tests/support/plug_rows.h"
 
 namespace {
@@ -78,6 +79,21 @@ TEST(VoltMeter, AStaticInputIsReportedOnceMoreThenTheMeterSleepsAndWakesToAFullR
   EXPECT_NEAR(rig.shown_after(30000 + 8820 + 22050), 0.6f, 1e-3f);
   rig.render_to(30000 + 8820 + 22050 + 2 * kEngineBlockSize);
   EXPECT_FALSE(rig.running());
+}
+
+TEST(VoltMeter, AReportAfterAModeChangeHoldsOnlyTheNewModesNumbersAndSaysWhichItIs) {
+  MeterRig<ug_volt_meter> rig;
+  auto choice = make_module<TestSource>(rig.master, 5);
+  wire(choice->get_plug(2), rig.module().get_plug(ug_volt_meter::PN_MODE));
+  rig.stream(ug_volt_meter::PN_SIGNAL_IN, [](uint32_t) { return -0.5f; });
+  rig.render_to(22050 + 1);
+  EXPECT_EQ(rig.module().shown_report()->load(), (volt_report{-0.5f, 0}));
+  // AC RMS from the middle of the period on: the next report is the mean square alone.
+  rig.render_to(30000);
+  choice->choice = 1;
+  choice->set_output_state(rig.master.sample_clock, choice->get_plug(2), ST_ONE_OFF);
+  rig.render_to(2 * 22050 + 1);
+  EXPECT_EQ(rig.module().shown_report()->load(), (volt_report{0.25f, 1}));
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include "controls/control.h"
 #include "core/panel_box2.h"
 #include "core/portal.h"
-#include "gui/client_view.h"
+#include "gui/owner_drawn_host.h"
 #include "gui/scroll_decorator.h"
 #include "gui/tab_box.h"
 #include "gui/tab_box_view.h"
@@ -29,7 +29,9 @@ namespace {
 uint32_t word_of(ui::colour c) { return (c & 0xffu) << 24 | (c & 0xff00u) << 8 | (c >> 8 & 0xff00u); }
 
 constexpr ui::colour kBackground = 0xff203040u;
-constexpr ui::colour kFace = CDocObBox::kFaceColour;
+// A self-drawn control's face before it paints anything of its own: 100 by 100 from the corner
+// of its frame (a frame on the panel draws no face of its own).
+constexpr ui::colour kFace = CMyOwnerDrawn::kBackgroundColour;
 
 class PanelRender : public ::testing::Test {
  protected:
@@ -56,10 +58,11 @@ class PanelRender : public ::testing::Test {
     return dynamic_cast<T*>(container.AddChild(CDocOb::CreateByTypeName(type_name)));
   }
 
-  CUG* AddSlider(doc_rect r, CContainer* into = nullptr) {
-    CUG* slider = patch.add("Slider", into);
-    slider->SetRect(kViewPanel, r);
-    return slider;
+  // A "Scope": a control with a face of its own, placed at r's corner.
+  CUG* AddFace(doc_rect r, CContainer* into = nullptr) {
+    CUG* scope = patch.add("Scope", into);
+    scope->SetRect(kViewPanel, r);
+    return scope;
   }
 
   // A container of the main panel shown in a sub-panel at r.
@@ -174,25 +177,25 @@ TEST_F(PanelRender, ADamagedGroupBoxRectangleStillPaintsThePanel) {
 
 TEST_F(PanelRender, ASubPanelShowsTheOtherContainersControls) {
   CContainer* bass = AddContainer("Bass");
-  AddSlider({0, 0, 40, 20}, bass);
+  AddFace({0, 0, 40, 20}, bass);
   AddSubPanel(bass, {200, 150, 360, 270}, CPortal::kScrollNone);
   const ui::canvas picture = Render();
-  // The shown container's slider, 4 pixels in from the frame's corner.
+  // The shown container's control, 4 pixels in from the frame's corner.
   EXPECT_EQ(picture.pixel(200 + 4 + 20, 150 + 4 + 10), kFace);
-  EXPECT_EQ(Count(picture, {204, 154, 244, 174}, [](ui::colour c) { return c == kFace; }), 40 * 20);
-  EXPECT_EQ(Count(picture, {250, 180, 350, 260}, [](ui::colour c) { return c == kFace; }), 0);
+  EXPECT_EQ(Count(picture, {204, 154, 304, 254}, [](ui::colour c) { return c == kFace; }), 100 * 100);
+  EXPECT_EQ(Count(picture, {310, 180, 350, 260}, [](ui::colour c) { return c == kFace; }), 0);
   EXPECT_EQ(NotBackground(picture, {0, 0, 190, 140}), 0);
 }
 
 TEST_F(PanelRender, ATabBoxShowsOnlyTheChosenTabsObjects) {
   // Objects placed in the box keep their rectangles in the box's coordinates; one comes before the
   // box in the panel's order, one after it.
-  CUG* first = AddSlider({20, 40, 160, 140});
+  CUG* first = AddFace({20, 40, 160, 140});
   auto* tabs = Add<CTabBox>("Tabbed Box");
   ASSERT_NE(tabs, nullptr);
   tabs->SetTabList("Main,Effects");
   tabs->SetRect(kViewPanel, {20, 20, 380, 280});
-  CUG* second = AddSlider({180, 40, 320, 140});
+  CUG* second = AddFace({180, 40, 320, 140});
   tabs->AddTagged(first, 0);
   tabs->AddTagged(second, 1);
   const auto faces = [](const ui::canvas& picture, ui::rect r) {
@@ -200,8 +203,8 @@ TEST_F(PanelRender, ATabBoxShowsOnlyTheChosenTabsObjects) {
   };
 
   const ui::canvas before = Render();
-  EXPECT_EQ(faces(before, {40, 60, 180, 160}), 140 * 100);
-  EXPECT_EQ(faces(before, {200, 60, 340, 160}), 0);
+  EXPECT_EQ(faces(before, {40, 60, 140, 160}), 100 * 100);
+  EXPECT_EQ(faces(before, {200, 60, 300, 160}), 0);
   // The tab that is not chosen has its name in the other tabs' colour: click its middle.
   int left = 400, right = -1;
   for (int y = 20; y < 20 + CTabBoxWnd::kTabStripHeight; ++y)
@@ -213,16 +216,16 @@ TEST_F(PanelRender, ATabBoxShowsOnlyTheChosenTabsObjects) {
   ASSERT_LT(left, right) << "no tab name drawn in the other tabs' colour";
 
   const ui::canvas after = Render({"--click", At((left + right) / 2, 25)});
-  EXPECT_EQ(faces(after, {40, 60, 180, 160}), 0);
-  EXPECT_EQ(faces(after, {200, 60, 340, 160}), 140 * 100);
+  EXPECT_EQ(faces(after, {40, 60, 140, 160}), 0);
+  EXPECT_EQ(faces(after, {200, 60, 300, 160}), 100 * 100);
   // Now the first tab's name is the one in the other tabs' colour.
   EXPECT_GT(Count(after, {20, 20, left, 40}, [](ui::colour c) { return c == CTabBoxWnd::kOtherTabColour; }), 0);
 }
 
 TEST_F(PanelRender, ASubPanelLargerThanItsFrameScrolls) {
   CContainer* big = AddContainer("Big");
-  AddSlider({20, 20, 100, 60}, big);
-  AddSlider({500, 400, 560, 440}, big);
+  AddFace({20, 20, 100, 60}, big);
+  AddFace({500, 400, 560, 440}, big);
   AddSubPanel(big, {40, 40, 240, 190}, CPortal::kScrollAuto);
   const auto is_track = [](ui::colour c) { return c == ScrollDecorator::kTrackColour; };
 
@@ -270,8 +273,8 @@ TEST_F(PanelRender, TheAboutTextShowsOnADoubleClickAndFromTheContextMenu) {
 
 TEST_F(PanelRender, TheWheelOverASubPanelScrollsItUpAndDown) {
   CContainer* big = AddContainer("Big");
-  AddSlider({20, 20, 100, 60}, big);
-  AddSlider({500, 400, 560, 440}, big);
+  AddFace({20, 20, 100, 60}, big);
+  AddFace({500, 400, 560, 440}, big);
   AddSubPanel(big, {40, 40, 240, 190}, CPortal::kScrollAuto);
   const ui::point slider{44 + 20 + 40, 44 + 20 + 20};
   const std::string over = At(120, 120);
@@ -282,7 +285,7 @@ TEST_F(PanelRender, TheWheelOverASubPanelScrollsItUpAndDown) {
 }
 
 TEST_F(PanelRender, AControlsTipComesBelowRightOfAPointerThatRestedOverIt) {
-  auto* slider = dynamic_cast<CControl*>(AddSlider({40, 60, 140, 100}));
+  auto* slider = dynamic_cast<CControl*>(AddFace({40, 60, 140, 100}));
   ASSERT_NE(slider, nullptr);
   slider->SetHint("Cutoff");
   const auto is_tip = [](ui::colour c) { return c == ui::tool_tip::kFaceColour; };

@@ -11,6 +11,7 @@
 #include "core/skin_info.h"
 #include "gui/skin_bitmap_io.h"
 #include "gui/skin_font.h"
+#include "tests/gui/skinned_host.h"
 #include "tests/gui/view_fixture.h"
 
 using namespace gui_test;
@@ -18,17 +19,6 @@ using namespace gui_test;
 namespace {
 
 constexpr ui::colour kWhite = ui::rgb(255, 255, 255);
-
-// A host that answers a skin of its own for everything on the panel.
-class SkinnedHost : public CViewHost {
- public:
-  SkinnedHost(ui::window_tree& tree, SkinInfo* skin)
-      : CViewHost(tree, kViewPanel, {0, 0, 400, 300}), skin_(skin) {}
-  SkinInfo* GetSkin() override { return skin_; }
-
- private:
-  SkinInfo* skin_;
-};
 
 class PanelDecorations : public ViewFixture {
  protected:
@@ -131,7 +121,7 @@ class SubPanels : public PanelDecorations {
     lead_->SetTitle("Lead");
     types_.push_back(std::make_unique<Module_Info>(
         module_type_row{"Box", "", 0, 0, nullptr, nullptr, kViewPanel | kViewStructure, ""}, 897));
-    auto knob = std::make_unique<CUG>(types_.back().get());
+    auto knob = std::make_unique<BoxModule>(types_.back().get());
     lead_->AddChild(std::move(knob));
   }
 
@@ -158,17 +148,17 @@ TEST_F(SubPanels, ASubPanelShowsTheNamedModulesPanelInsideItsFrame) {
   ASSERT_NE(frame->GetContent(), nullptr);
   EXPECT_EQ(frame->GetContent()->GetRect(), (ui::rect{4, 4, 196, 146}));
   // The other container's object (a box at 0,0 of its panel), 4 pixels in from the frame's corner.
-  EXPECT_EQ(PixelAt(100 + 4 + 10, 100 + 4 + 10), CDocObBox::kFaceColour);
+  EXPECT_EQ(PixelAt(100 + 4 + 10, 100 + 4 + 10), BoxFace::kColour);
   EXPECT_EQ(PixelAt(100 + 4 + 30, 100 + 4 + 10), kWhite);
   EXPECT_EQ(PixelAt(100 + 2, 100 + 10), kWhite);
   // Moving the frame moves what it shows.
   portal_->SetRect(kViewPanel, {150, 100, 350, 250});
-  EXPECT_EQ(PixelAt(150 + 4 + 10, 100 + 4 + 10), CDocObBox::kFaceColour);
+  EXPECT_EQ(PixelAt(150 + 4 + 10, 100 + 4 + 10), BoxFace::kColour);
   // Deleting the shown module empties the frame at once.
   lead_->Delete();
   EXPECT_EQ(frame->GetTarget(), nullptr);
   EXPECT_EQ(frame->GetContent(), nullptr);
-  EXPECT_NE(PixelAt(150 + 4 + 10, 100 + 4 + 10), CDocObBox::kFaceColour);
+  EXPECT_NE(PixelAt(150 + 4 + 10, 100 + 4 + 10), BoxFace::kColour);
 }
 
 TEST_F(SubPanels, AnUnresolvedSubPanelIsHatchedOnlyWhileEditing) {

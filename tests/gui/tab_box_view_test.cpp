@@ -76,8 +76,8 @@ TEST_F(TabBoxes, ChoosingASecondTabShowsItsObjectsAndHidesTheFirstsOnes) {
   EXPECT_EQ(view_->FindVisualOf(a_), nullptr);
   EXPECT_EQ(view_->FindVisualOf(b_), nullptr);
   EXPECT_EQ(wnd_->GetCurrentTab(), 0);
-  EXPECT_EQ(FaceAt(24 + 5, 40 + 5), CDocObBox::kFaceColour);
-  EXPECT_NE(FaceAt(104 + 5, 40 + 5), CDocObBox::kFaceColour);
+  EXPECT_EQ(FaceAt(24 + 5, 40 + 5), BoxFace::kColour);
+  EXPECT_NE(FaceAt(104 + 5, 40 + 5), BoxFace::kColour);
   // The tab names: a press on the second one, just past the first's border.
   const int second = FirstTabWidth() + 1;
   EXPECT_EQ(wnd_->TabAt(FirstTabWidth()), 0);
@@ -85,8 +85,8 @@ TEST_F(TabBoxes, ChoosingASecondTabShowsItsObjectsAndHidesTheFirstsOnes) {
   EXPECT_EQ(wnd_->TabAt(2 * FirstTabWidth() + 50), -1);
   Click(16 + second, 16 + 5);
   EXPECT_EQ(wnd_->GetCurrentTab(), 1);
-  EXPECT_NE(FaceAt(24 + 5, 40 + 5), CDocObBox::kFaceColour);
-  EXPECT_EQ(FaceAt(104 + 5, 40 + 5), CDocObBox::kFaceColour);
+  EXPECT_NE(FaceAt(24 + 5, 40 + 5), BoxFace::kColour);
+  EXPECT_EQ(FaceAt(104 + 5, 40 + 5), BoxFace::kColour);
   // Hidden objects are not hit either.
   EXPECT_EQ(view_->ChildAt(16 + 24 + 5, 16 + 40 + 5), wnd_);
   // The tab strip draws the current tab's name in its own colour.
@@ -114,7 +114,7 @@ TEST_F(TabBoxes, DraggingAnObjectInPutsItOnTheTabAndDraggingItOutGivesItBack) {
   ASSERT_EQ(box_->GetTagged().size(), 3u);
   EXPECT_EQ(box_->GetTagged().back().object, c_);
   EXPECT_EQ(box_->GetTagged().back().tab, 0);
-  EXPECT_EQ(PixelAt(60, 124), CDocObBox::kFaceColour);
+  EXPECT_EQ(PixelAt(60, 124), BoxFace::kColour);
   // Out again: back on the panel at the place it shows.
   Press(60, 124);
   Move(60 + 208, 124 - 64);
@@ -127,7 +127,7 @@ TEST_F(TabBoxes, DraggingAnObjectInPutsItOnTheTabAndDraggingItOutGivesItBack) {
   CVisualOb* back = view_->FindVisualOf(c_);
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(back->GetRect(), shown);
-  EXPECT_EQ(PixelAt(270, 60), CDocObBox::kFaceColour);
+  EXPECT_EQ(PixelAt(270, 60), BoxFace::kColour);
 }
 
 TEST_F(TabBoxes, AnObjectStickingOutOfTheBoxStaysOnThePanel) {
@@ -146,13 +146,13 @@ TEST_F(TabBoxes, DeletingTheBoxLeavesItsObjectsWhereTheyShow) {
     EXPECT_TRUE(visual->HasFlags(kVisualShown));
   }
   EXPECT_EQ(view_->FindVisualOf(a_)->GetRect(), (ui::rect{40, 56, 80, 86}));
-  EXPECT_EQ(PixelAt(110 + 16, 50 + 16), CDocObBox::kFaceColour);
+  EXPECT_EQ(PixelAt(110 + 16, 50 + 16), BoxFace::kColour);
 }
 
 TEST_F(TabBoxes, APlacedObjectThatGoesTakesItsVisualWithIt) {
   b_->Delete();
   Click(16 + FirstTabWidth() + 1, 16 + 5);
-  EXPECT_NE(FaceAt(104 + 5, 40 + 5), CDocObBox::kFaceColour);
+  EXPECT_NE(FaceAt(104 + 5, 40 + 5), BoxFace::kColour);
   // Hiding and showing again keeps the tab that was shown.
   wnd_->Hide();
   wnd_->Show();
@@ -167,7 +167,7 @@ TEST_F(TabBoxes, ABoxPlacedInsideItselfIsNotShownThere) {
   other->AddTagged(box_, 0);
   wnd_->Hide();
   wnd_->Show();
-  EXPECT_EQ(FaceAt(24 + 5, 40 + 5), CDocObBox::kFaceColour);
+  EXPECT_EQ(FaceAt(24 + 5, 40 + 5), BoxFace::kColour);
 }
 
 }  // namespace

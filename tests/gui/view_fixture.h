@@ -1,14 +1,17 @@
 // A document with a root container shown in a client view on a window tree, and boxes (modules
-// of a type allowed in both views) to click, drag and delete.
+// of a type allowed in both views, framed with a face of their stored size) to click, drag and
+// delete.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "controls/ctl_wnd.h"
 #include "core/application.h"
 #include "core/container.h"
 #include "core/document.h"
@@ -36,6 +39,32 @@ class TestApp : public CRavelcordAppBase {
   CRavelcordDocBase* document = nullptr;
 };
 
+// The one widget of a box: a face of the box's stored size, in the frames' face colour. In edit
+// mode clicks pass through it to the frame; on a locked view it takes them, as a title strip does.
+class BoxFace : public CPaintObject {
+ public:
+  explicit BoxFace(visual_size size) : size_(size) { SetFlags(kVisualSelectable, true); }
+  visual_size GetMinSize() override { return size_; }
+  bool HitTest(int x, int y) override { return !IsEditMode() && CPaintObject::HitTest(x, y); }
+  void Paint(ui::canvas& dc) override { dc.fill_rect(GetLocalRect(), kColour); }
+  static constexpr ui::colour kColour = Ctl_Wnd::kFaceColour;
+
+ private:
+  visual_size size_;
+};
+
+// A module whose frame holds a face as large as its stored rectangle (less the frame's border).
+template <class Module>
+class Faced : public Module {
+ public:
+  using Module::Module;
+  void BuildVisuals(CVisualOb& frame) override {
+    const ui::rect r = frame.GetRect();
+    frame.AddOwnedChild(new BoxFace({std::max(r.width() - 1, 0), std::max(r.height() - 1, 0)}), false);
+  }
+};
+using BoxModule = Faced<CUG>;
+
 class ViewFixture : public testing::Test {
  protected:
   static constexpr int kView = kViewStructure;
@@ -59,7 +88,7 @@ class ViewFixture : public testing::Test {
     types_.push_back(
         std::make_unique<Module_Info>(module_type_row{"Box", "", 0, 0, nullptr, nullptr, type_flags, ""},
                                       900 + static_cast<int32_t>(types_.size())));
-    auto module = std::make_unique<CUG>(types_.back().get());
+    auto module = std::make_unique<BoxModule>(types_.back().get());
     module->SetRect(kView, r);
     return static_cast<CUG*>(root_->AddChild(std::move(module)));
   }

@@ -98,7 +98,7 @@ TEST_F(Clicks, DragSnapsTheCentreAndTopToTheGrid) {
   EXPECT_EQ(rect_of(a_), (doc_rect{28, 16, 68, 40}));
 }
 
-TEST_F(Clicks, SizeGripResizesASelectedResizableBoxAndNeverBelowZero) {
+TEST_F(Clicks, SizeGripResizesASelectedResizableBoxAndNeverBelowItsMinimum) {
   CVisualOb* box = view_->FindVisualOf(a_);
   box->SetFlags(kVisualResizable, true);
   Click(20, 20);
@@ -109,7 +109,9 @@ TEST_F(Clicks, SizeGripResizesASelectedResizableBoxAndNeverBelowZero) {
   Press(58, 45);
   Move(-200, -200);
   Release(-200, -200);
-  EXPECT_EQ(rect_of(a_), (doc_rect{12, 16, 12, 16}));
+  // Its widgets (a face of the size first stored, less 1) and a resizable frame's 3-pixel border
+  // set its smallest size.
+  EXPECT_EQ(rect_of(a_), (doc_rect{12, 16, 12 + 39 + 3, 16 + 23 + 3}));
 }
 
 TEST_F(Clicks, DropPullsABoxBackSoThatTwentyPixelsShow) {
@@ -188,10 +190,9 @@ TEST_F(Clicks, CommandsGoToTheModuleExceptInsertCommandsWhichGoUp) {
 TEST(TabOrder, TabMovesToTheNextIndexAndWrapsShiftTabGoesBack) {
   ui::window_tree tree;
   CViewHost host(tree, kViewPanel, {0, 0, 100, 100});
-  std::vector<std::unique_ptr<CDocObBox>> boxes;
-  CUG dummy;
+  std::vector<std::unique_ptr<CPaintObject>> boxes;
   for (int tab : {2, 0, 1, -1}) {
-    boxes.push_back(std::make_unique<CDocObBox>(&dummy, kViewPanel));
+    boxes.push_back(std::make_unique<CPaintObject>());
     boxes.back()->SetTabIndex(tab);
     host.AddChild(boxes.back().get(), false);
   }
@@ -213,9 +214,8 @@ TEST(TabOrder, TabMovesToTheNextIndexAndWrapsShiftTabGoesBack) {
 TEST(TabOrder, ShiftTabTypedIntoTheTreeGoesBackAndEntersAGroupAtItsLastIndex) {
   ui::window_tree tree;
   CViewHost host(tree, kViewPanel, {0, 0, 100, 100});
-  CUG dummy;
-  CDocObBox before(&dummy, kViewPanel), after(&dummy, kViewPanel);
-  CDocObBox inside[3] = {{&dummy, kViewPanel}, {&dummy, kViewPanel}, {&dummy, kViewPanel}};
+  CPaintObject before, after;
+  CPaintObject inside[3];
   GroupLoose group;
   for (int i = 0; i < 3; ++i) {
     inside[i].SetTabIndex(i);
@@ -240,7 +240,7 @@ TEST(TabOrder, ShiftTabTypedIntoTheTreeGoesBackAndEntersAGroupAtItsLastIndex) {
 TEST_F(ViewFixture, AModulesBoxShowsAControlsHintAndValueAsItsTip) {
   types_.push_back(std::make_unique<Module_Info>(
       module_type_row{"Slider", "", 0, 0, nullptr, nullptr, kViewPanel | kViewStructure, ""}, 950));
-  auto* slider = static_cast<CControl*>(root_->AddChild(std::make_unique<Ctl_Slider>(types_.back().get())));
+  auto* slider = static_cast<CControl*>(root_->AddChild(std::make_unique<Faced<Ctl_Slider>>(types_.back().get())));
   slider->SetRect(kView, {10, 10, 60, 30});
   slider->SetValueDouble(-1, 5.0);
   AddBox({100, 10, 150, 30});

@@ -219,27 +219,29 @@ TEST(WindowVisuals, MovingAPaintedGroupMovesTheWindowsInsideAndRepaintsBothAreas
 
 TEST_F(ViewFixture, ThePanelPaintsBoxesWithTheSelectionFrameOnlyInEditMode) {
   CUG* box = AddBox({36, 40, 76, 60});
-  OpenView();
+  OpenView(kViewPanel);
   ui::canvas screen(400, 300);
   tree_.paint(screen);
-  EXPECT_EQ(screen.pixel(50, 50), CDocObBox::kFaceColour);
+  EXPECT_EQ(screen.pixel(50, 50), BoxFace::kColour);
   EXPECT_EQ(screen.pixel(30, 50), kWhite);
   Click(50, 50);
   tree_.paint(screen);
-  EXPECT_EQ(screen.pixel(36, 40), CPaintObject::kFrameColour);
+  // The selection frame shows beside the face, in the frame's right border column.
+  EXPECT_EQ(screen.pixel(75, 40), CPaintObject::kFrameColour);
   Press(50, 50);
   Move(90, 50);
   Release(90, 50);
   tree_.paint(screen);
   EXPECT_EQ(screen.pixel(50, 50), kWhite);  // the old place is repainted
-  EXPECT_EQ(screen.pixel(90, 50), CDocObBox::kFaceColour);
-  EXPECT_EQ(rect_of(box).left, 76);
-  EXPECT_EQ(screen.pixel(76, 40), CPaintObject::kFrameColour);
+  EXPECT_EQ(screen.pixel(90, 50), BoxFace::kColour);
+  // A plain module keeps no panel rectangle of its own: the frame has the place.
+  EXPECT_EQ(ViewIn(host_->Children().front())->FindVisualOf(box)->GetRect().left, 76);
+  EXPECT_EQ(screen.pixel(115, 40), CPaintObject::kFrameColour);
   document_.edit_enabled = false;
   host_->InvalidateArea(host_->GetLocalRect());
   tree_.paint(screen);
   EXPECT_TRUE(box->GetSelectedFlag());
-  EXPECT_EQ(screen.pixel(76, 40), CDocObBox::kFaceColour);  // selected, but no frame when locked
+  EXPECT_EQ(screen.pixel(115, 40), kWhite);  // selected, but no frame when locked
 }
 
 }  // namespace

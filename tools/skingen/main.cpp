@@ -170,6 +170,47 @@ void led() {
   picture("led", im, "type knob\nframe_size 18, 18\n");
 }
 
+// A bar of ten segments, 12 x 62, opaque: the lit frame above the unlit one. Each segment is 5
+// rows with a gap above it, over a bottom rim of 1, so that k lit segments are the bottom 6k + 1
+// rows: the control's first offset 2 and pitch 6 light whole segments.
+void bar_graph() {
+  const int fw = 12, fh = 62, segments = 10, pitch = 6;
+  image im(fw, fh * 2);
+  for (int f = 0; f < 2; ++f) {
+    const double top = f * fh;
+    im.paint(0, f * fh, fw, (f + 1) * fh, hex(kRim), [](double, double) { return true; });
+    for (int k = 1; k <= segments; ++k) {
+      const uint32_t lit = k > 8 ? 0xff5a3c : k > 6 ? 0xf0c040 : 0x58d068;
+      const uint32_t unlit = k > 8 ? 0x4a2420 : k > 6 ? 0x48401c : 0x1e4026;
+      const double bottom = top + fh - 1 - (k - 1) * pitch;
+      im.paint(0, f * fh, fw, (f + 1) * fh, hex(f ? unlit : lit), [&](double x, double y) {
+        return x >= 2 && x <= fw - 2 && y <= bottom && y >= bottom - (pitch - 1);
+      });
+    }
+  }
+  picture("bar_graph1", im, "type bargraph\nframe_size 12, 62\nsegment_count 9\nhandle_range 2, 6\n", false);
+}
+
+// A rotary switch: a knob whose frames make one whole turn, frame k pointing 360 k / 36 degrees
+// clockwise from the right, as the list control's sweep counts angles.
+void switch_rotary() {
+  const int size = 32, frames = 36;
+  image im(size, size * frames);
+  const double c = size / 2.0, r = size / 2.0 - 1;
+  for (int f = 0; f < frames; ++f) {
+    const double top = f * size;
+    const double angle = 2 * M_PI * f / frames;
+    im.paint(0, f * size, size, (f + 1) * size, hex(kRim),
+             [&](double x, double y) { return in_circle(x, y, c, top + c, r); });
+    im.paint(0, f * size, size, (f + 1) * size, hex(kFace),
+             [&](double x, double y) { return in_circle(x, y, c, top + c, r - 2); });
+    const double ex = c + std::cos(angle) * (r - 3), ey = top + c + std::sin(angle) * (r - 3);
+    im.paint(0, f * size, size, (f + 1) * size, hex(kMark),
+             [&](double x, double y) { return to_segment(x, y, c, top + c, ex, ey) <= 1.4; });
+  }
+  picture("switch_rotary", im, "type knob\nframe_size 32, 32\nmouse_response rotary\n");
+}
+
 void sliders() {
   // Horizontal: a groove in a 51 x 25 frame, the handle at 53, 1 .. 68, 25.
   image h(68, 25);
@@ -284,6 +325,8 @@ int main(int argc, char** argv) {
   button("button_sm", 20, kFace, kAccent);
   button("button", 18, kFace, kAccent);
   led();
+  bar_graph();
+  switch_rotary();
   sliders();
   arrows();
   global_txt();

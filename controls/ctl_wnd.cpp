@@ -1,0 +1,128 @@
+#include "controls/ctl_wnd.h"
+
+#include <algorithm>
+
+#include "controls/control.h"
+#include "core/cug.h"
+#include "gui/client_view.h"
+
+namespace {
+
+class framing_visual_factory : public visual_factory {
+ public:
+  CVisualOb* create_visual(CDocOb& object, int view_type) override {
+    auto* module = dynamic_cast<CUG*>(&object);
+    if (!module) return panel_visual_factory().create_visual(object, view_type);
+    auto* frame = new Ctl_Wnd(module, view_type);
+    if (view_type == kViewStructure) frame->SetFlags(kVisualCentred, true);
+    return frame;
+  }
+  void build_client_view(CDocOb& object, CVisualOb& host) override {
+    panel_visual_factory().build_client_view(object, host);
+  }
+  void destroy_visual(CVisualOb* visual) override { panel_visual_factory().destroy_visual(visual); }
+  CVisualOb* create_owner_drawn_host(hasOwnerDrawn& owner, CVisualOb& parent) override {
+    return panel_visual_factory().create_owner_drawn_host(owner, parent);
+  }
+};
+
+}  // namespace
+
+visual_factory& module_visual_factory() {
+  static framing_visual_factory factory;
+  return factory;
+}
+
+Ctl_Wnd::Ctl_Wnd(CUG* module, int view_type) : module_(module) {
+  SetFlags(
+      kVisualOwned | kVisualMovable | kVisualSelectable | kVisualTooltip | kVisualHitThroughChildrenUnlessEditing,
+      true);
+  // Where the module was stored; the frame keeps the two in step from here on.
+  ui::rect r = module ? to_ui(module->GetRect(view_type)) : ui::rect{};
+  CVisualOb::SetRect(r);
+}
+
+Ctl_Wnd::~Ctl_Wnd() { Ctl_Wnd::Hide(); }
+
+void Ctl_Wnd::OnNotify(Notifier* source, int code, intptr_t data) {
+  if (code == kNotifyTitleChanged) return;
+  CBorder::OnNotify(source, code, data);
+}
+
+std::string Ctl_Wnd::GetCaption() {
+  auto* control = dynamic_cast<CControl*>(module_);
+  if (!control) return {};
+  const std::string& hint = control->GetHint();
+  const std::string value = control->GetValueText(-1);
+  return hint.empty() ? value : hint + " : " + value;
+}
+
+CDocOb* Ctl_Wnd::GetDocOb() { return module_; }
+
+void Ctl_Wnd::Show() {
+  if (HasFlags(kVisualShown)) return;
+  Watch(true);
+  auto* group = new CGroup;
+  group->SetSpacing(0, 0);
+  group->SetFlags(kVisualOwned | kVisualParentCaption, true);
+  CBorder::AddChild(group, false);
+  if (module_) {
+    module_->BuildVisuals(*this);
+    // The frame's own rectangle, which is the module's: a plain module on the panel keeps none of
+    // its own, so a frame placed while hidden (into a tab box and back) would lose its place.
+    const ui::rect stored = GetRect();
+    const visual_size min = GetMinSize();
+    int32_t width = min.cx;
+    int32_t height = min.cy;
+    if (HasFlags(kVisualResizable)) {
+      width = std::max(stored.width(), min.cx);
+      height = std::max(stored.height(), min.cy);
+    }
+    ui::rect placed{stored.left, stored.top, stored.left + width, stored.top + height};
+    SetRect(placed);
+  }
+  CBorder::Show();
+}
+
+void Ctl_Wnd::SetRect(ui::rect& r) {
+  CBorder::SetRect(r);
+  const int view_type = GetViewType();
+  if (module_ && view_type != 0) module_->SetRect(view_type, {r.left, r.top, r.right, r.bottom});
+}
+
+void Ctl_Wnd::AddChild(CVisualOb* child, bool at_front) {
+  CGroup* group = GetGroup();
+  if (!group) {
+    CBorder::AddChild(child, at_front);
+    return;
+  }
+  group->AddCell(child, group->GetRowCount(), 0);
+}
+
+void Ctl_Wnd::HandleKeyDown(uint32_t key, uint32_t repeat, uint32_t flags) {
+  int dx = 0;
+  int dy = 0;
+  switch (key) {
+    case kKeyLeft: dx = -1; break;
+    case kKeyUp: dy = -1; break;
+    case kKeyRight: dx = 1; break;
+    case kKeyDown: dy = 1; break;
+    default: break;
+  }
+  // One pixel, whatever the grid: the move goes round the snapping of the view. A locked panel
+  // keeps its layout, as it does against the mouse.
+  if ((dx != 0 || dy != 0) && IsEditMode())
+    if (CVisualOb* view = GetParent())
+      for (CVisualOb* child : view->Children())
+        if (child->HasSelectedDocOb()) child->SetRectTo(ui::offset(child->GetRect(), dx, dy));
+  CBorder::HandleKeyDown(key, repeat, flags);
+}
+
+void Ctl_Wnd::Paint(ui::canvas& dc) {
+  if (HasFlags(kVisualCentred)) dc.fill_rect(GetLocalRect(), kFaceColour);
+  CBorder::Paint(dc);
+}
+
+void Ctl_Wnd::FillContextMenu(ui::menu& menu, int x, int y) {
+  if (module_) module_->BuildContextMenu(menu, x, y, GetViewType());
+}

@@ -1,0 +1,55 @@
+// The push button widget, which holds its parameter at 1 while pressed, and the browse button,
+// which asks for a file and writes the chosen path into its parameter. Their parent owns them.
+#pragma once
+
+#include <string>
+
+#include "gui/my_wnd_widget.h"
+
+class CMyButton : public CMyWndWidget {
+ public:
+  explicit CMyButton(std::string caption = {});
+
+  void OnValueChanged() override {}
+  visual_size GetMinSize() override;
+  const std::string& GetCaptionText() const { return caption_; }
+  ui::push_button& Button() { return *button_; }
+
+ private:
+  ui::push_button* button_;
+  std::string caption_;
+};
+
+// Asks the user for a file of the extension, starting from the path given; true, with the path
+// set to the file chosen, when the user confirms.
+using FilePromptHook = bool (*)(CVisualOb& asker, const std::string& extension, std::string& path);
+// Installed once at start-up by whoever brings the file dialog; until then the browse button's
+// prompt does nothing.
+void SetFilePromptHook(FilePromptHook hook);
+FilePromptHook GetFilePromptHook();
+
+class CMyBrowseButton : public CMyWndWidget {
+ public:
+  CMyBrowseButton();
+
+  // Takes the parameter's file extension.
+  void SetParameter(generic_parameter* parameter) override;
+  void OnValueChanged() override;
+  visual_size GetMinSize() override { return {20, 20}; }
+
+  // The file prompt for the extension from the current file name; a confirmed choice becomes the
+  // parameter's text. Nothing without an installed prompt.
+  void PromptFileName();
+
+  const std::string& GetFileExtension() const { return extension_; }
+  const std::string& GetFileName() const { return file_name_; }
+  ui::push_button& Button() { return *button_; }
+
+ protected:
+  void OnShown() override { OnValueChanged(); }
+
+ private:
+  ui::push_button* button_;
+  std::string extension_ = "wav";
+  std::string file_name_;
+};
