@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "controls/record_counts.h"
+#include "modules/control/midi_bar.h"
 #include "platform/classlib/archive.h"
 
 RV_IMPLEMENT_SERIAL(CDrumSeq, 1)
@@ -95,6 +96,27 @@ void CDrumSeq::CopyPatterns(int source, int first, int last) {
   CPattSeq::CopyPatterns(source, first, last);
   if (source < 0 || source >= kPatternCount) return;
   for (int p = std::max(first, 0); p <= std::min(last, kPatternCount - 1); ++p) row_masks_[p] = row_masks_[source];
+}
+
+void CDrumSeq::BuildPatternMidi(int pattern, MidiBar& bar) const {
+  const int32_t steps = GetStepCount(pattern);
+  if (steps <= 0) {
+    CPattSeq::BuildPatternMidi(pattern, bar);
+    return;
+  }
+  constexpr int32_t kStepTicks = 6;
+  for (int32_t s = 0; s < steps; ++s) {
+    const uint32_t mask = row_masks_[pattern][s];
+    const int32_t velocity = (mask & 1u) != 0 ? 110 : 90;
+    const int32_t t = kStepTicks * s;
+    for (int32_t status : {0x90, 0x80}) {
+      for (int32_t r = 1; r < kRowCount; ++r) {
+        if ((mask & 1u << r) == 0 || row_notes_[r] < 0) continue;
+        bar.AddAt(status == 0x90 ? t : t + 1, status | row_notes_[r] << 8 | velocity << 16);
+      }
+    }
+  }
+  bar.length = kStepTicks * steps;
 }
 
 void CDrumSeq::Serialize(CArchive& ar) {

@@ -32,6 +32,9 @@ class CDrumSeq : public CPattSeq {
   void CopyPatterns(int source, int first, int last) override;
   void SetCurrentRow(int row) override;
   void ClearPattern(bool refresh) override;
+  // A sixteenth note (6 ticks) a step: each row's note-on at the step's first tick, velocity 110
+  // with the accent and 90 without, and its note-off one tick later.
+  void BuildPatternMidi(int pattern, MidiBar& bar) const override;
 
   void SetStep(int step, bool on);
   bool GetStep(int step) const;

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "controls/record_counts.h"
+#include "modules/control/midi_bar.h"
+#include "modules/control/ug_step_sequencer.h"
 #include "platform/classlib/archive.h"
 
 RV_IMPLEMENT_SERIAL(CPattSeq, 1)
@@ -52,11 +54,15 @@ void CPattSeq::SetPattern(int pattern) {
   const bool none_changed = !HasCurrentPattern() || pattern < 0;
   current_pattern_ = pattern;
   if (song_mode_) SetSongEntry(bar_, pattern);
-  else ReloadPattern(pattern);
+  // In song mode too: the twin plays the song it was handed last.
+  ReloadPattern(pattern);
   OnStepCountChanged(none_changed);
 }
 
-void CPattSeq::SetSongMode(bool song_mode) { song_mode_ = song_mode; }
+void CPattSeq::SetSongMode(bool song_mode) {
+  song_mode_ = song_mode;
+  ReloadPattern(current_pattern_);
+}
 
 void CPattSeq::SetStepCount(int count) {
   if (!HasCurrentPattern()) return;
@@ -75,6 +81,48 @@ void CPattSeq::CopyPatterns(int source, int first, int last) {
   if (source < 0 || source >= kPatternCount) return;
   for (int p = std::max(first, 0); p <= std::min(last, kPatternCount - 1); ++p)
     step_counts_[p] = step_counts_[source];
+}
+
+ug_step_sequencer* CPattSeq::Twin() const { return dynamic_cast<ug_step_sequencer*>(GetDspUnit()); }
+
+void CPattSeq::BuildPatternMidi(int, MidiBar& bar) const {
+  bar.Clear();
+  bar.length = MidiBar::kEmptyLength;
+}
+
+void CPattSeq::ReloadPattern(int) {
+  ug_step_sequencer* twin = Twin();
+  if (!twin) return;
+  sequencer_handover& handover = *twin->patterns();
+  sequencer_patterns& patterns = handover.to_fill();
+  patterns.song_mode = song_mode_;
+  patterns.current_pattern = current_pattern_;
+  patterns.song = song_;
+  for (int p = 0; p < kPatternCount; ++p) {
+    patterns.bars[p].Clear();
+    BuildPatternMidi(p, patterns.bars[p]);
+  }
+  handover.publish();
+  twin->set_tempo(tempo_);
+}
+
+ug_base* CPattSeq::CreateDspUnit() {
+  ug_base* twin = CControl::CreateDspUnit();
+  if (!twin) return nullptr;
+  if (song_mode_ && bar_ != 0) {
+    bar_ = 0;
+    SetPattern(song_[0]);
+    RefreshEditParameters();
+  }
+  ReloadPattern(current_pattern_);
+  return twin;
+}
+
+void CPattSeq::Refresh() {
+  const ug_step_sequencer* twin = Twin();
+  if (!twin) return;
+  beat_ = static_cast<float>(twin->get_beat_level()) * 0.01f;
+  if (song_mode_) SetBar(twin->get_song_position());
 }
 
 void CPattSeq::Serialize(CArchive& ar) {

@@ -1,13 +1,17 @@
 // The document side shared by the two sequencer module types: 32 patterns with their step counts,
 // a song of 100 bars, the tempo and the play mode. "Drum Sequencer" (CDrumSeq) and "Step
 // Sequencer" (CStepSeq2) derive from it; it is also read by name from older patches. Its container
-// owns it. GUI: what the twin plays of it must reach the render side through a hand-over.
+// owns it. GUI: the twin never reads it; every reload hands the twin each pattern's bar, the song
+// and the mode (sequencer_handover), and the tempo.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
 #include "controls/control.h"
+
+class MidiBar;
+class ug_step_sequencer;
 
 class CPattSeq : public CControl {
   RV_DECLARE_SERIAL(CPattSeq)
@@ -23,10 +27,19 @@ class CPattSeq : public CControl {
 
   void Serialize(CArchive& ar) override;
   void PushValueToDsp() override {}
+  // Engine start: rewinds the song to bar 0 and hands the patterns and tempo to the new twin.
+  ug_base* CreateDspUnit() override;
+  // GUI: the twin's beat light and, in song mode, its song position.
+  void Refresh() override;
 
   virtual void OnStepCountChanged(bool none_changed);
   virtual void CopyPatterns(int source, int first, int last);
-  virtual void ReloadPattern(int pattern) {}
+  // Hands every pattern, the song, the mode and the tempo to a running twin, which plays them
+  // from its next bar.
+  virtual void ReloadPattern(int pattern);
+  // Fills an empty bar with a pattern's events and sets its length; a negative pattern, or one
+  // without steps, is a bar of no event and 6 ticks.
+  virtual void BuildPatternMidi(int pattern, MidiBar& bar) const;
   virtual void SetCurrentRow(int row) {}
   virtual void SetStepCount(int count);
   virtual void ClearPattern(bool refresh);
@@ -53,6 +66,7 @@ class CPattSeq : public CControl {
 
  protected:
   void SetDrumLayout(bool drum) { drum_layout_ = drum; }
+  ug_step_sequencer* Twin() const;
 
  private:
   int32_t bar_ = 0;

@@ -6,6 +6,7 @@
 
 #include "controls/record_counts.h"
 #include "engine/utilities.h"
+#include "modules/control/midi_bar.h"
 #include "platform/classlib/archive.h"
 
 RV_IMPLEMENT_SERIAL(CStepSeq2, 1)
@@ -70,6 +71,47 @@ void CStepSeq2::CopyPatterns(int source, int first, int last) {
   CPattSeq::CopyPatterns(source, first, last);
   if (source < 0 || source >= kPatternCount) return;
   for (int p = std::max(first, 0); p <= std::min(last, kPatternCount - 1); ++p) steps_[p] = steps_[source];
+}
+
+namespace {
+// Velocities and controller values outside 0..127 are kept as stored but sent within the byte.
+int32_t data_byte(int32_t value) { return std::clamp(value, 0, 127); }
+int32_t note_message(int32_t status, const step_record& step) {
+  return status | step.note << 8 | data_byte(step.velocity) << 16;
+}
+}  // namespace
+
+void CStepSeq2::BuildPatternMidi(int pattern, MidiBar& bar) const {
+  const int32_t steps = GetStepCount(pattern);
+  if (steps <= 0) {
+    CPattSeq::BuildPatternMidi(pattern, bar);
+    return;
+  }
+  constexpr int32_t kStepTicks = 6;
+  const step_record* held = nullptr;
+  for (int32_t s = 0; s < steps; ++s) {
+    const step_record& step = steps_[pattern][s];
+    const int32_t t = kStepTicks * s;
+    if (s == 0 || step.modulation != steps_[pattern][s - 1].modulation)
+      bar.AddAt(t, 0xB0 | 1 << 8 | data_byte(step.modulation) << 16);
+    if (step.note < 0) {
+      if (held) bar.AddAt(t, note_message(0x80, *held));
+      held = nullptr;
+      continue;
+    }
+    if (!held || held->note != step.note) {
+      bar.AddAt(t, note_message(0x90, step));
+      if (held) bar.AddAt(t, note_message(0x80, *held));
+    }
+    held = nullptr;
+    if (step.slide) held = &step;
+    else bar.AddAt(t + kStepTicks - 1, note_message(0x80, step));
+  }
+  bar.length = kStepTicks * steps;
+  if (held) {
+    bar.AddAt(bar.length + 1, note_message(0x80, *held));
+    bar.length += 1;
+  }
 }
 
 std::string CStepSeq2::NoteName(int32_t note) {

@@ -34,6 +34,10 @@ class CStepSeq2 : public CPattSeq {
   void CopyPatterns(int source, int first, int last) override;
   void SetStepCount(int count) override;
   void ClearPattern(bool refresh) override;
+  // A monophonic line, 6 ticks a step: an unslid note sounds for 5 of them, a slid one is held
+  // into the next step (the next note-on before its note-off; the same note goes on sounding),
+  // and controller 1 follows the steps' modulation.
+  void BuildPatternMidi(int pattern, MidiBar& bar) const override;
 
   void SetCurrentStep(int step);
   int32_t GetCurrentStep() const { return current_step_; }
