@@ -89,6 +89,7 @@ std::vector<Sent> expected_run(double tick_length, int32_t length, int32_t bar_t
 }
 
 struct StepCase {
+  const char* name;
   const char* blocks;
   float tempo;
   double tick_length;
@@ -116,8 +117,11 @@ TEST_P(StepSequencerPlugin, PlaysEachStepAtItsTickForAnyBlockSplit) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Splits, StepSequencerPlugin,
-                         ::testing::Values(StepCase{"512", 120.0f, 918.75}, StepCase{"1,37,96", 120.0f, 918.75},
-                                           StepCase{"1000,3", 500.0f, 367.5}, StepCase{"64", 0.0f, 110250.0}));
+                         ::testing::Values(StepCase{"Blocks512", "512", 120.0f, 918.75},
+                                           StepCase{"Blocks1And37And96", "1,37,96", 120.0f, 918.75},
+                                           StepCase{"Tempo500PlaysAt300", "1000,3", 500.0f, 367.5},
+                                           StepCase{"Tempo0PlaysAt1", "64", 0.0f, 110250.0}),
+                         [](const ::testing::TestParamInfo<StepCase>& param) { return param.param.name; });
 
 TEST_F(SequencerPlugin, DrumRowsPlayOnTheDrumChannel) {
   fixture::PatchWriter patch;
