@@ -60,6 +60,16 @@ void CRavelcordAppVST::ToggleAudio() {
   else effect_->resume();
 }
 
+void CRavelcordAppVST::RestartAudio() {
+  if (!effect_ || !IsEngineRunning()) return;
+  // The sound in hand goes out and the new graph's comes in without a click.
+  effect_->FadeOutBeforeRestart();
+  effect_->suspend();
+  effect_->FadeInAtNextResume();
+  effect_->resume();
+  effect_->ioChanged();
+}
+
 void CRavelcordAppVST::StopEngineInPlace() {
   if (!IsEngineRunning() || !GetDspRoot()) return;
   GetDspRoot()->close();
