@@ -7,6 +7,21 @@
 
 #include "controls/control.h"
 
+// Where a rotary switch puts its items: in one column right of the knob, or in two (right, top
+// to bottom, then left, bottom to top) when one would be too tall; radius of the label circle and
+// row spacing in pixels, start angle and step in radians (0 pointing right, positive downwards).
+struct rotary_geometry {
+  int32_t count = 1;  // values in the list
+  bool two_columns = false;
+  int32_t per_column = 1;
+  double half_height = 0.0;
+  double radius = 35.0;
+  double row_spacing = 0.0;
+  double start = 0.0;
+  double step = 0.0;
+};
+rotary_geometry rotary_geometry_of(int32_t count, double font_size);
+
 class Ctl_Combo : public CControl {
   RV_DECLARE_SERIAL(Ctl_Combo)
 
@@ -42,4 +57,8 @@ class Ctl_Combo : public CControl {
   bool is_option() const override { return true; }
   // The fed plug's list; "<none>" while "Choice" feeds nothing or a plug without a list.
   std::string get_list_spec() const override;
+
+ private:
+  // A rotary knob over the list's range, with each item's label and leader around it or alone.
+  void BuildRotary(CVisualOb& frame, bool labelled);
 };

@@ -6,13 +6,15 @@
 
 // --- CMyButton ---
 
-CMyButton::CMyButton(std::string caption)
-    : CMyWndWidget(std::make_unique<ui::push_button>()), caption_(std::move(caption)) {
+CMyButton::CMyButton(std::string caption, std::unique_ptr<control_mapper_bmc> mapper)
+    : CMyWndWidget(std::make_unique<ui::push_button>()), caption_(std::move(caption)), mapper_(std::move(mapper)) {
+  if (mapper_) mapper_->SetOwner(this);
   button_ = static_cast<ui::push_button*>(&GetControl());
   SetFlags(kVisualCentred, true);
   button_->set_caption(caption_);
   button_->on_press = [this](bool down) {
     if (generic_parameter* parameter = GetParameter()) parameter->set_normalized(down ? 1.0f : 0.0f);
+    if (mapper_) mapper_->set_value(down ? 1.0f : 0.0f);
   };
 }
 

@@ -2,13 +2,16 @@
 // which asks for a file and writes the chosen path into its parameter. Their parent owns them.
 #pragma once
 
+#include <memory>
 #include <string>
 
+#include "gui/control_mapper.h"
 #include "gui/my_wnd_widget.h"
 
 class CMyButton : public CMyWndWidget {
  public:
-  explicit CMyButton(std::string caption = {});
+  // The mapper, when given, hears the press (1) and the release (0) too; the button owns it.
+  explicit CMyButton(std::string caption = {}, std::unique_ptr<control_mapper_bmc> mapper = nullptr);
 
   void OnValueChanged() override {}
   visual_size GetMinSize() override;
@@ -18,6 +21,7 @@ class CMyButton : public CMyWndWidget {
  private:
   ui::push_button* button_;
   std::string caption_;
+  std::unique_ptr<control_mapper_bmc> mapper_;
 };
 
 // Asks the user for a file of the extension, starting from the path given; true, with the path

@@ -4,11 +4,14 @@
 #include <string_view>
 
 #include "core/generic_parameter.h"
+#include "gui/bmp_ctrl.h"
+#include "gui/control_mapper.h"
 #include "gui/group.h"
 #include "gui/my_button.h"
 #include "gui/my_combobox.h"
 #include "gui/my_edit.h"
 #include "gui/my_text_label.h"
+#include "gui/param_msg_map.h"
 
 namespace {
 
@@ -57,6 +60,22 @@ CVisualOb* make_text_control(generic_parameter& parameter) {
   return pair_of(edit, browse);
 }
 
+CMyBmpCtrl* bitmap_control(generic_parameter& parameter, const char* bitmap) {
+  return new CMyBmpCtrl(bitmap, std::make_unique<control_mapper_bmc_param>(&parameter));
+}
+
+// A small knob and, beside it, the parameter's display text through a value field that the group
+// owns with the widgets.
+CVisualOb* make_normalized_control(generic_parameter& parameter) {
+  CMyBmpCtrl* knob = bitmap_control(parameter, "knob_sm");
+  knob->SetTabIndex(1);
+  auto* field = new ParamMsgMap(&parameter, ParamMsgMap::kValue);
+  CVisualOb* text = field->create_default_control();
+  CGroup* group = pair_of(knob, text);
+  group->AddOwnedChild(field, false);
+  return group;
+}
+
 }  // namespace
 
 int list_width_chars(const std::string& list_spec) {
@@ -78,9 +97,14 @@ CVisualOb* make_default_control(generic_parameter& parameter) {
     case kDatatypeDouble:
     case kDatatypeAudio:
     case kDatatypeFloat: made = make_text_control(parameter); break;
-    // The bitmap button and knob of the bool and normalised kinds stand on the skin-bitmap
-    // control; MIDI has no widget.
-    default: break;
+    case kDatatypeBool: {
+      CMyBmpCtrl* button = bitmap_control(parameter, "button_sm");
+      button->SetLatching(true);
+      made = button;
+      break;
+    }
+    case kDatatypeNormalized: made = make_normalized_control(parameter); break;
+    default: break;  // MIDI has none
   }
   if (made) made->SetFlags(kVisualOwned, true);
   return made;

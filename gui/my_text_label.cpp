@@ -3,6 +3,7 @@
 #include "core/generic_parameter.h"
 #include "core/skin_font_info.h"
 #include "core/skin_info.h"
+#include "gui/bmp_ctrl.h"
 #include "gui/skin_font.h"
 #include "platform/ui/common_controls.h"
 
@@ -87,8 +88,14 @@ void CMyTextLabel::OnValueChanged() {
 
 // --- CMyTextButton ---
 
-CMyTextButton::CMyTextButton(std::string text, ui::rect r, int32_t off_colour, int32_t on_colour, bool latching)
-    : CMyTextLabel(std::move(text), r), off_colour_(off_colour), on_colour_(on_colour), latching_(latching) {
+CMyTextButton::CMyTextButton(std::string text, ui::rect r, int32_t off_colour, int32_t on_colour, bool latching,
+                             std::unique_ptr<control_mapper_bmc> mapper)
+    : CMyTextLabel(std::move(text), r),
+      mapper_(std::move(mapper)),
+      off_colour_(off_colour),
+      on_colour_(on_colour),
+      latching_(latching) {
+  if (mapper_) mapper_->SetOwner(this);
   SetFlags(kVisualHitThroughChildren, false);
   SetTextColour(off_colour_);
 }
@@ -99,19 +106,27 @@ void CMyTextButton::OnValueChanged() {
 }
 
 void CMyTextButton::Press() {
-  generic_parameter* parameter = GetParameter();
-  if (!parameter) return;
-  if (latching_) parameter->set_normalized(parameter->get_normalized() != 0.0f ? 0.0f : 1.0f);
-  else parameter->set_normalized(1.0f);
+  if (generic_parameter* parameter = GetParameter()) {
+    if (latching_) parameter->set_normalized(parameter->get_normalized() != 0.0f ? 0.0f : 1.0f);
+    else parameter->set_normalized(1.0f);
+  }
+  if (mapper_) mapper_->set_value(1.0f);
 }
 
 void CMyTextButton::Release() {
-  generic_parameter* parameter = GetParameter();
-  if (parameter && !latching_) parameter->set_normalized(0.0f);
+  if (latching_) return;
+  if (generic_parameter* parameter = GetParameter()) parameter->set_normalized(0.0f);
+  if (mapper_) mapper_->set_value(0.0f);
+}
+
+void CMyTextButton::OnCommand(int id, int x, int y) {
+  if (mapper_) mapper_->on_command(GetViewType(), id);
+  else CMyTextLabel::OnCommand(id, x, y);
 }
 
 void CMyTextButton::HandleLButtonDown(uint32_t key_flags, int x, int y) {
   SelectOnClick(key_flags);
+  if (HasFlags(kVisualReadOnly)) return;
   CaptureMouse();
   held_ = true;
   Press();

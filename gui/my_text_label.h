@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "gui/control_mapper.h"
 #include "gui/paint_object.h"
 #include "gui/param_watcher.h"
 
@@ -53,7 +55,10 @@ class CMyTextLabel : public CPaintObject, public ParamWatcher {
 
 class CMyTextButton : public CMyTextLabel {
  public:
-  CMyTextButton(std::string text, ui::rect r, int32_t off_colour, int32_t on_colour, bool latching);
+  // The mapper, when given, hears the presses (and a non-latching button's releases) and the
+  // menu commands; the button owns it.
+  CMyTextButton(std::string text, ui::rect r, int32_t off_colour, int32_t on_colour, bool latching,
+                std::unique_ptr<control_mapper_bmc> mapper = nullptr);
 
   void SetLatching(bool latching) { latching_ = latching; }
   // The text colour follows the value: "on" above a half.
@@ -62,10 +67,13 @@ class CMyTextButton : public CMyTextLabel {
   void HandleLButtonUp(uint32_t key_flags, int x, int y) override;
   void HandleKeyDown(uint32_t key, uint32_t repeat, uint32_t flags) override;
   void HandleKeyUp(uint32_t key, uint32_t repeat, uint32_t flags) override;
+  void OnCommand(int id, int x, int y) override;
 
  private:
   void Press();
   void Release();
+
+  std::unique_ptr<control_mapper_bmc> mapper_;
 
   int32_t off_colour_;
   int32_t on_colour_;

@@ -24,6 +24,8 @@ class ParamMsgMap : public CVisualOb, public generic_parameter {
   void OnNotify(Notifier* source, int code, intptr_t data) override;
   void Draw(ui::canvas&) override {}
   ui::rect GetLocalRect() override;
+  // It takes no room where a group holds it.
+  visual_size GetMinSize() override { return {}; }
 
   std::string get_text() const override;
   void set_text(const std::string& text) override;

@@ -15,6 +15,7 @@
 #include "gui/scroll_decorator.h"
 #include "gui/tab_box.h"
 #include "gui/tab_box_view.h"
+#include "platform/ui/common_controls.h"
 #include "platform/ui/png_file.h"
 #include "platform/ui/tool_tip.h"
 #include "tests/e2e/host_runner.h"
@@ -321,6 +322,67 @@ TEST_F(PanelRender, BadCommandLinesAndMissingPatchesAreRefusedWithAMessage) {
     EXPECT_EQ(result.status, c.status) << c.message;
     EXPECT_THAT(result.err, HasSubstr(c.message));
   }
+}
+
+// The white field of a drawn edit box or drop-down list: its bounding box within r.
+ui::rect FieldIn(const ui::canvas& picture, ui::rect r) {
+  ui::rect found{r.right, r.bottom, r.left, r.top};
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x)
+      if (picture.pixel(x, y) == ui::flat::kField) {
+        found = {std::min(found.left, x), std::min(found.top, y), std::max(found.right, x + 1),
+                 std::max(found.bottom, y + 1)};
+      }
+  return found;
+}
+
+TEST_F(PanelRender, AListEntryAndATextEntryShowTheirValuesAndTakeTheUsersChoiceAndTyping) {
+  CUG* choice = patch.add("List Entry");
+  CUG* oscillator = patch.add("Oscillator");
+  patch.wire(choice, "Choice", oscillator, "Waveform");
+  choice->SetRect(kViewPanel, {20, 20, 140, 60});
+  oscillator->SetRect(kViewPanel, {380, 280, 390, 290});
+  CUG* entry = patch.add("Text Entry");
+  entry->SetRect(kViewPanel, {20, 120, 140, 160});
+  static_cast<CControl*>(entry)->SetValueText(0, "take one");
+
+  const ui::canvas shown = Render();
+  const ui::rect list = FieldIn(shown, {0, 0, 400, 100});
+  const ui::rect edit = FieldIn(shown, {0, 100, 400, 200});
+  ASSERT_FALSE(list.empty());
+  ASSERT_FALSE(edit.empty());
+  // Each shows its value as text on its field, the list its arrow beside it.
+  // The white field ends where the arrow's face begins.
+  const ui::rect item = list;
+  const ui::rect arrow{list.right, list.top, list.right + ui::drop_down_list::kArrowWidth - 1, list.bottom};
+  const ui::rect text{edit.left + 1, edit.top + 1, edit.right - 1, edit.bottom - 1};
+  const auto ink_in = [](const ui::canvas& picture, ui::rect r) {
+    return Count(picture, r, [](ui::colour c) { return c != ui::flat::kField; });
+  };
+  EXPECT_GT(ink_in(shown, item), 10);
+  EXPECT_GT(ink_in(shown, text), 10);
+  EXPECT_GT(Count(shown, arrow, [](ui::colour c) { return c == ui::flat::kText; }), 3);
+  const auto changed = [](const ui::canvas& a, const ui::canvas& b, ui::rect r) {
+    return Count(a, r, [&, x = r.left, y = r.top](ui::colour) mutable {
+      const bool differs = a.pixel(x, y) != b.pixel(x, y);
+      if (++x == r.right) x = r.left, ++y;
+      return differs;
+    });
+  };
+
+  // The list opens at a click and the keys choose the next item; the face shows it, and the
+  // list is gone again.
+  const ui::canvas chosen =
+      Render({"--click", At(list.left + 4, (list.top + list.bottom) / 2), "--key", "0xff54", "--key", "0xff0d"});
+  EXPECT_GT(changed(shown, chosen, item), 10);
+  EXPECT_EQ(changed(shown, chosen, {0, list.bottom + 1, 400, 100}), 0);
+
+  // Typing over the text and Enter: the field shows the new text.
+  const ui::canvas typed = Render({"--click", At((edit.left + edit.right) / 2, (edit.top + edit.bottom) / 2),
+                                   "--type", "x", "--key", "0xff0d"});
+  EXPECT_GT(changed(shown, typed, text), 10);
+  EXPECT_LT(ink_in(typed, {text.left + 20, text.top, text.right, text.bottom}),
+            ink_in(shown, {text.left + 20, text.top, text.right, text.bottom}));
 }
 
 }  // namespace

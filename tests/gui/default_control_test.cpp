@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "gui/bmp_ctrl.h"
 #include "gui/group.h"
 #include "gui/my_button.h"
 #include "gui/my_combobox.h"
@@ -61,6 +62,33 @@ TEST_F(DefaultControls, TheDatatypePicksTheWidget) {
 
   FieldParameter fixed(kDatatypeDouble, "", false);
   EXPECT_TRUE(FollowsIt<CMyTextLabel>(Make(fixed), fixed));
+
+  FieldParameter toggle(kDatatypeBool);
+  auto* button = dynamic_cast<CMyBmpCtrl*>(Make(toggle));
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->GetBitmapName(), "button_sm");
+  EXPECT_TRUE(button->IsLatching());
+  ASSERT_NE(button->GetMapper(), nullptr);
+  EXPECT_EQ(button->GetMapper()->edited_parameter(), &toggle);
+
+  // A hosted plug-in's parameter: a small knob and its display text beside it.
+  class Hosted : public FieldParameter {
+   public:
+    Hosted() : FieldParameter(kDatatypeNormalized) {}
+    std::string get_display_text() const override { return "-6 dB"; }
+  } hosted;
+  auto* knob_and_text = dynamic_cast<CGroup*>(Make(hosted));
+  ASSERT_NE(knob_and_text, nullptr);
+  EXPECT_TRUE(knob_and_text->HasFlags(kVisualStretchWidth));
+  const std::vector<CVisualOb*> knob_parts = knob_and_text->Children();
+  ASSERT_GE(knob_parts.size(), 2u);
+  auto* knob = dynamic_cast<CMyBmpCtrl*>(knob_parts[0]);
+  ASSERT_NE(knob, nullptr);
+  EXPECT_EQ(knob->GetBitmapName(), "knob_sm");
+  EXPECT_EQ(knob->GetTabIndex(), 1);
+  auto* readout = dynamic_cast<CMyTextLabel*>(knob_parts[1]);
+  ASSERT_NE(readout, nullptr);
+  EXPECT_EQ(readout->GetText(), "-6 dB");
 
   FieldParameter midi(kDatatypeMidi);
   EXPECT_EQ(Make(midi), nullptr);

@@ -1,5 +1,5 @@
-// Standard widgets on a panel host window of a window tree, with parameters to follow: one whose
-// normalised value is a plain field, and a watcher that records the edit gestures.
+// Standard widgets on a panel host window of a window tree, in the default skin, with parameters to follow: one
+// whose normalised value is a plain field, and a watcher that records the edit gestures.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,10 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "core/skin_info.h"
 #include "gui/client_view.h"
+#include "gui/skin_folder.h"
 #include "platform/ui/common_controls.h"
 #include "platform/ui/window_tree.h"
 #include "registry/startup.h"
+#include "tests/gui/skinned_host.h"
 #include "tests/support/test_parameter.h"
 
 namespace gui_test {
@@ -67,10 +70,15 @@ class WidgetFixture : public testing::Test {
  protected:
   void SetUp() override {
     register_serialisable_classes();
-    host_ = std::make_unique<CViewHost>(tree_, kViewPanel, ui::rect{0, 0, 400, 300});
+    // The default skin's pictures only, whatever lies beside the test.
+    skin::set_skins_root("/nonexistent/rv_skins/");
+    host_ = std::make_unique<SkinnedHost>(tree_, &skin_);
     host_->Show();
   }
-  void TearDown() override { host_.reset(); }
+  void TearDown() override {
+    host_.reset();
+    skin::set_skins_root(std::string());
+  }
 
   // Shows the widget at r of the host, which owns it.
   template <class Widget>
@@ -112,7 +120,8 @@ class WidgetFixture : public testing::Test {
   void Enter() { KeyTyped(ui::keys::kReturn, '\r'); }
 
   ui::window_tree tree_;
-  std::unique_ptr<CViewHost> host_;
+  SkinInfo skin_;
+  std::unique_ptr<SkinnedHost> host_;
 };
 
 }  // namespace gui_test

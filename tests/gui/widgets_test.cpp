@@ -264,11 +264,26 @@ TEST_F(Widgets, ALatchingTextButtonAlternatesItsParameterAndItsColourFollows) {
   EXPECT_EQ(on.levels, (std::vector<float>{1.0f, 0.0f, 1.0f}));
   EXPECT_EQ(colours, (std::vector<int32_t>{kOn, kOff, kOn}));
 
+  // A non-latching one comes back up, and its mapper hears both and the menu commands.
+  class Recorder : public control_mapper_bmc {
+   public:
+    explicit Recorder(std::vector<std::string>& heard) : heard_(heard) {}
+    void set_value(float value) override { heard_.push_back(value != 0.0f ? "down" : "up"); }
+    void on_command(int, int command) override { heard_.push_back("command " + std::to_string(command)); }
+
+   private:
+    std::vector<std::string>& heard_;
+  };
+  std::vector<std::string> heard;
   LevelParameter held;
-  auto* momentary = Place(new CMyTextButton("Hold", {70, 10, 120, 30}, kOff, kOn, false), {70, 10, 120, 30});
+  auto* momentary =
+      Place(new CMyTextButton("Hold", {70, 10, 120, 30}, kOff, kOn, false, std::make_unique<Recorder>(heard)),
+            {70, 10, 120, 30});
   momentary->SetParameter(&held);
   Click({80, 20});
+  momentary->OnCommand(42, 0, 0);
   EXPECT_EQ(held.levels, (std::vector<float>{1.0f, 0.0f}));
+  EXPECT_EQ(heard, (std::vector<std::string>{"down", "up", "command 42"}));
 }
 
 }  // namespace
