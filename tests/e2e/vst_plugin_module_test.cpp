@@ -88,8 +88,9 @@ class HostedPlugin : public ::testing::Test {
  protected:
   // The patch played by the test host, and the plug-in itself hosted directly with the same args.
   void play_both(const fixture::PatchWriter& patch, const std::string& library,
-                 const std::vector<std::string>& args, const std::vector<std::string>& direct_only = {}) {
-    const std::string plugin = host_runner::install_patch(folder_, "Hosting.so", patch);
+                 const std::vector<std::string>& args, const std::vector<std::string>& direct_only = {},
+                 const std::string& name = "Hosting.so") {
+    const std::string plugin = host_runner::install_patch(folder_, name, patch);
     ASSERT_NO_FATAL_FAILURE(host_runner::play_to_wav(plugin, args, folder_, hosted_, "hosted.wav"));
     std::vector<std::string> direct_args = args;
     direct_args.insert(direct_args.end(), direct_only.begin(), direct_only.end());
@@ -106,19 +107,61 @@ class HostedPlugin : public ::testing::Test {
 
 TEST_F(HostedPlugin, AnEffectWithItsStoredValuesSoundsAsHostedDirectly) {
   if (!have_plugin("3BandEQ-vst.so")) GTEST_SKIP() << "dpf-plugins-vst is not installed";
+  // Each way the module can call the plug-in gives the plug-in's own sound.
+  struct call_case {
+    const char* name;
+    const char* replacing_fix;
+    const char* alignment_fix;
+  };
+  const call_case cases[] = {
+      {"processReplacing", "0", "0"},
+      {"process, adding to cleared outputs", "1", "0"},
+      {"processReplacing in blocks of 32 samples", "0", "1"},
+      {"process in blocks of 32 samples", "1", "1"},
+  };
+  int serial = 0;
+  for (const call_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fixture::PatchWriter patch;
+    // The low band at full boost, the rest as the plug-in starts: the stored value must reach it.
+    const vst_stored_state state =
+        fixture::one_program_state("Default", {1.0f, 0.5f, 0.5f, 0.5f, 0.22f, 0.052632f});
+    Ctl_VST_Plugin* hosted = fixture::add_hosted_plugin(patch, "3BandEQ-vst.dll", 2, 2, nullptr, state);
+    fixture::plug_or_throw(hosted, "ProcessReplacing Fix")->SetValueText(c.replacing_fix);
+    fixture::plug_or_throw(hosted, "Data Alignment Fix")->SetValueText(c.alignment_fix);
+    ASSERT_NO_FATAL_FAILURE(expose_all(patch, hosted));
+    ASSERT_NO_FATAL_FAILURE(
+        play_both(patch, "3BandEQ-vst.so", {"--length", "9600", "--block", "96", "--input", "sine:110"},
+                  {"--param", "stopped:0:1.0", "--param", "stopped:4:0.22", "--param", "stopped:5:0.052632"},
+                  "Hosting" + std::to_string(++serial) + ".so"));
+    for (size_t channel = 0; channel < 2; ++channel) {
+      SCOPED_TRACE(channel);
+      EXPECT_GT(rms(hosted_.wav.channels[channel]), 0.9) << "the boost did not reach the plug-in";
+      EXPECT_LT(largest_difference(hosted_.wav.channels[channel], direct_.wav.channels[channel]), 1e-4f);
+    }
+  }
+}
+
+// In blocks of 32 samples the plug-in's sound follows the input by what the first host blocks left
+// short of a full 32.
+TEST_F(HostedPlugin, BlocksOf32SamplesDelayTheSoundByWhatTheFirstBlocksLeftShort) {
+  if (!have_plugin("3BandEQ-vst.so")) GTEST_SKIP() << "dpf-plugins-vst is not installed";
   fixture::PatchWriter patch;
-  // The low band at full boost, the rest as the plug-in starts: the stored value must reach it.
-  const vst_stored_state state = fixture::one_program_state("Default", {1.0f, 0.5f, 0.5f, 0.5f, 0.22f, 0.052632f});
-  Ctl_VST_Plugin* hosted = fixture::add_hosted_plugin(patch, "3BandEQ-vst.dll", 2, 2, nullptr, state);
+  Ctl_VST_Plugin* hosted = fixture::add_hosted_plugin(patch, "3BandEQ-vst.dll", 2, 2);
+  fixture::plug_or_throw(hosted, "Data Alignment Fix")->SetValueText("1");
   ASSERT_NO_FATAL_FAILURE(expose_all(patch, hosted));
   ASSERT_NO_FATAL_FAILURE(
-      play_both(patch, "3BandEQ-vst.so", {"--length", "9600", "--block", "96", "--input", "sine:110"},
-                {"--param", "stopped:0:1.0", "--param", "stopped:4:0.22", "--param", "stopped:5:0.052632"}));
-  for (size_t c = 0; c < 2; ++c) {
-    SCOPED_TRACE(c);
-    EXPECT_GT(rms(hosted_.wav.channels[c]), 0.9) << "the boost did not reach the plug-in";
-    EXPECT_LT(largest_difference(hosted_.wav.channels[c], direct_.wav.channels[c]), 1e-4f);
-  }
+      play_both(patch, "3BandEQ-vst.so", {"--length", "4800", "--block", "10", "--input", "sine:110"}));
+  const std::vector<float>& played = hosted_.wav.channels[0];
+  const std::vector<float>& own = direct_.wav.channels[0];
+  // Three blocks of 10 samples go out unplayed, and the 32nd sample arrives in the fourth.
+  constexpr size_t kDelay = 30;
+  for (size_t i = 0; i < kDelay; ++i) ASSERT_EQ(played[i], 0.0f) << i;
+  float largest = 0;
+  for (size_t i = 0; i + kDelay < played.size(); ++i)
+    largest = std::max(largest, std::fabs(played[i + kDelay] - own[i]));
+  EXPECT_LT(largest, 1e-4f);
+  EXPECT_GT(rms(own), 0.1);
 }
 
 TEST_F(HostedPlugin, NotesIntoAHostedSynthSoundAsTheSynthHostedDirectly) {
