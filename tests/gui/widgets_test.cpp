@@ -130,6 +130,15 @@ TEST_F(Widgets, ADropDownListShowsTheItemOfTheValueOrTheFirstAndChoosingWritesTh
   EXPECT_EQ(wave.writes, 3);
 }
 
+TEST_F(Widgets, ADropDownListOfAHugeRangeOffersItsFirstValuesOnly) {
+  TestParameter wide("Wide", kDatatypeList, "range 0,2000000000", "5");
+  auto* combo = Place(new CMyCombobox, {10, 10, 110, 30});
+  combo->SetParameter(&wide);
+  ASSERT_EQ(combo->ItemValues().size(), CMyCombobox::kMaxItems);
+  EXPECT_EQ(combo->ItemValues().back(), static_cast<int32_t>(CMyCombobox::kMaxItems) - 1);
+  EXPECT_EQ(combo->List().selected(), 5);
+}
+
 TEST_F(Widgets, ADropDownListKeepsItsValueAcrossAListChange) {
   class Changing : public TestParameter {
    public:
