@@ -6,6 +6,9 @@
 #include "core/plug.h"
 #include "engine/utilities.h"
 #include "gui/bmp_ctrl.h"
+#include "gui/my_button.h"
+#include "gui/my_edit.h"
+#include "gui/my_slider_ctrl.h"
 
 RV_IMPLEMENT_SERIAL(Ctl_Slider, 1)
 
@@ -43,11 +46,27 @@ const skinned_face* skinned_face_of(int appearance) {
 
 void Ctl_Slider::BuildVisuals(CVisualOb& frame) {
   CUG::BuildVisuals(frame);
-  if (const skinned_face* face = skinned_face_of(GetAppearance())) {
-    auto* widget = new CMyBmpCtrl(face->bitmap, std::make_unique<control_mapper_bmc_param>(this));
-    widget->SetLatching(face->latching);
+  const int appearance = GetAppearance();
+  CVisualOb* widget = nullptr;
+  if (const skinned_face* face = skinned_face_of(appearance)) {
+    auto* skinned = new CMyBmpCtrl(face->bitmap, std::make_unique<control_mapper_bmc_param>(this));
+    skinned->SetLatching(face->latching);
+    widget = skinned;
+  } else if (appearance == 0 || appearance == 6) {
+    CMyWndWidget* platform = appearance == 0 ? static_cast<CMyWndWidget*>(new CMySliderCtrl) : new CMyButton;
+    platform->SetParameter(this);
+    widget = platform;
+  }
+  if (widget) {
     widget->SetTabIndex(1);
     frame.AddOwnedChild(widget, false);
+  }
+  const CPlug2* readout = FindPlug("Show Readout");
+  if (!readout || readout->GetValueText() == "1") {
+    auto* edit = new CMyEdit(kDatatypeDouble, 5);
+    edit->SetParameter(this);
+    edit->SetTabIndex(2);
+    frame.AddOwnedChild(edit, false);
   }
 }
 

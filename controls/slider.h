@@ -18,7 +18,7 @@ class Ctl_Slider : public CControl {
 
   void Serialize(CArchive& ar) override { CControl::Serialize(ar); }
   void UpgradeFromVersion(int32_t file_version) override;
-  // The widget of the appearance, then the read-out.
+  // The widget of the appearance, then the read-out unless "Show Readout" is off.
   void BuildVisuals(CVisualOb& frame) override;
   void OnPlugValueChanged(CPlug2* plug) override;
   // Button appearances snap the stored value to the nearer of Lo and Hi (half-way gives Hi).

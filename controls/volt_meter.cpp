@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "gui/my_text_label.h"
 #include "modules/control/ug_volt_meter.h"
 
 RV_IMPLEMENT_SERIAL(Ctl_VoltMeter, 1)
@@ -31,4 +32,12 @@ void Ctl_VoltMeter::Refresh() {
   if (report.mode == 1) average = std::sqrt(std::max(average, 0.0f));
   reading_ = average * 10.0f;
   OnValueChanged(true);
+}
+
+void Ctl_VoltMeter::BuildVisuals(CVisualOb& frame) {
+  CUG::BuildVisuals(frame);
+  auto* label = new CMyTextLabel;
+  label->SetBackColour(0x000000);
+  label->SetParameter(this);
+  frame.AddOwnedChild(label, false);
 }

@@ -20,6 +20,8 @@ class Ctl_VoltMeter : public CControl {
 
   void Serialize(CArchive& ar) override { CControl::Serialize(ar); }
   void PushValueToDsp() override {}
+  // A label on a black ground showing the reading.
+  void BuildVisuals(CVisualOb& frame) override;
   // The twin's reported average comes to this read-out.
   ug_base* CreateDspUnit() override;
   // GUI: the twin reported a new average; one taken in AC RMS mode is an average of squares,

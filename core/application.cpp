@@ -151,6 +151,12 @@ void CRavelcordAppBase::ToggleAudio() {
   else StartEngine();
 }
 
+void CRavelcordAppBase::RestartAudio() {
+  if (!IsEngineRunning()) return;
+  StopEngine();
+  StartEngine();
+}
+
 void CRavelcordAppBase::StopEngine() {
   if (!IsEngineRunning()) return;
   audio_master_->SetStopRequested();

@@ -63,6 +63,9 @@ class CRavelcordAppBase : public EngineOwner {
   void StopAudio() { StopEngine(); }
   // GUI: the space bar's switch. Stops a running engine, else starts it on the engine root.
   virtual void ToggleAudio();
+  // GUI, after an edit that changes the graph (a module muted): a running engine is built again
+  // from the engine root; a stopped one stays stopped.
+  virtual void RestartAudio();
   // Deletes the I/O manager, the DSP graph and the audio master.
   void DestroyEngine();
   bool IsEngineRunning() const;

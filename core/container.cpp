@@ -148,6 +148,16 @@ void CContainer::BuildContextMenu(ui::menu& menu, int x, int y, int view_type) {
   menu.append(kCommandStructure, "Structure...");
 }
 
+void CContainer::OnCommand(int view_type, int command_id) {
+  CRavelcordDocBase* document = GetDocument();
+  if (command_id == kCommandStructure || command_id == kCommandPanelEdit) {
+    if (document)
+      document->OpenView(this, command_id == kCommandStructure ? kViewStructure : kViewPanel, GetTitle());
+    return;
+  }
+  CUG_with_patches::OnCommand(view_type, command_id);
+}
+
 void CContainer::AppendEditMenu(ui::menu& menu, int view_type) {
   if (!IsEditEnabled()) return;
   // The "&Insert" popup comes with the application's insert menu.

@@ -52,6 +52,8 @@ class CContainer : public CUG_with_patches, public ContainerServices, public Eng
   bool HasPatchSelect() const;
   // The module's items, then "Panel Edit..." and "Structure...".
   void BuildContextMenu(ui::menu& menu, int x, int y, int view_type) override;
+  // "Structure..." and "Panel Edit..." open this container's views; the rest are a module's.
+  void OnCommand(int view_type, int command_id) override;
   // What every child's context menu starts with, while editing is enabled: the edit commands.
   void AppendEditMenu(ui::menu& menu, int view_type);
   // Asks the document to open the views recorded open (structure, then panel), then does the same

@@ -343,8 +343,9 @@ bool CUG::HighlightWiresTo(CUG* module) {
 void CUG::ToggleMute() {
   muted_ = !muted_;
   NotifyAll(kNotifyMuteToggled, reinterpret_cast<intptr_t>(&muted_));
-  // A running engine is rebuilt here without or with this module once the application can
-  // restart its engine.
+  // A running engine is built again without or with this module.
+  if (CRavelcordDocBase* document = GetDocument(); document && document->GetApp())
+    document->GetApp()->RestartAudio();
 }
 
 void CUG::ResortPlugs() {

@@ -1,5 +1,6 @@
 #include "core/document.h"
 
+#include "core/application.h"
 #include "core/container.h"
 #include "core/file_types.h"
 #include "core/imbedded_file.h"
@@ -206,6 +207,14 @@ bool CRavelcordDocBase::LoadPatchBytes(const std::vector<uint8_t>& bytes) {
 CRavelcordDocVST::~CRavelcordDocVST() { ReleaseRoot(); }
 
 void CRavelcordDocVST::ReleaseRoot() { DeleteRoot(); }
+
+void CRavelcordDocVST::OpenView(CDocOb* object, int view_type, const std::string& view_title) {
+  const char* kind = view_type == kViewProperties  ? "The properties of "
+                     : view_type == kViewStructure ? "The structure of "
+                                                   : "The panel of ";
+  if (CRavelcordAppBase* app = GetApp())
+    app->QueueMessage(kind + view_title + " cannot be opened in the plug-in.");
+}
 
 bool CRavelcordDocVST::LoadEmbeddedPatch(const std::string& module_file_name) {
   ReleaseRoot();

@@ -76,6 +76,9 @@ class CRavelcordDocVST : public CRavelcordDocBase {
   ~CRavelcordDocVST() override;
 
   void ReleaseRoot() override;
+  // The plug-in shows only the editor's panel: a view asked for (a module's properties, a
+  // container's structure) is not opened, and the message queue says so.
+  void OpenView(CDocOb* object, int view_type, const std::string& view_title) override;
   // Finds the patch in the library's own file, else in the ".dat" file beside it, and reads it.
   // True when a root container was read.
   bool LoadEmbeddedPatch(const std::string& module_file_name);

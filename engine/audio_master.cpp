@@ -29,6 +29,13 @@ LookupTableRegistry& RvAudioMaster::GetLookupTables() {
 
 namespace {
 
+// Render: the first lines of a module's object, where process_block and the routines find their
+// clock, events, routine and most of their own state.
+inline void prefetch_module(const ug_base* m) {
+  const char* const at = reinterpret_cast<const char*>(m);
+  for (int32_t line = 0; line < 4; ++line) __builtin_prefetch(at + 64 * line);
+}
+
 // A name that a patch gives for writing is outside input: it must not leave the type's folder.
 bool climbs_out(const std::string& name) {
   if (name.empty() || name[0] == '/' || name[0] == '\\') return true;
@@ -164,6 +171,9 @@ bool RvAudioMaster::Process(int32_t count) {
     // one woken behind it joins this piece.
     for (ug_base* m = run_head_; m;) {
       current_ = m;
+      // The next module's object is asked for now, so that its first reads need not wait for
+      // memory: with many voices the run list no longer fits the nearest cache.
+      if (const ug_base* next = m->run_next) prefetch_module(next);
       m->process_block(piece);
       m = m->run_next;
     }

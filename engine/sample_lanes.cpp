@@ -30,3 +30,31 @@ bool set_wide_lanes(bool on) {
 }
 
 void set_voice_lanes(bool on) { sample_lanes_detail::voice_lanes_on.store(on, std::memory_order_relaxed); }
+
+#if RV_HAS_WIDE_LANES
+RV_WIDE_LANES int32_t add_to_samples_wide(float* out, const float* in, float add, int32_t k, int32_t end) {
+  for (; k + kWideLanes <= end; k += kWideLanes) store_wide(out + k, load_wide(in + k) + add);
+  return k;
+}
+
+RV_WIDE_LANES int32_t sum_samples_wide(float* out, const float* a, const float* b, int32_t k, int32_t end) {
+  for (; k + kWideLanes <= end; k += kWideLanes) store_wide(out + k, load_wide(a + k) + load_wide(b + k));
+  return k;
+}
+
+RV_WIDE_LANES int32_t sum_samples_wide(float* out, const float* a, float add, const float* b, int32_t k,
+                                       int32_t end) {
+  for (; k + kWideLanes <= end; k += kWideLanes) store_wide(out + k, (load_wide(a + k) + add) + load_wide(b + k));
+  return k;
+}
+
+RV_WIDE_LANES int32_t accumulate_samples_wide(float* out, const float* in, int32_t k, int32_t end) {
+  for (; k + kWideLanes <= end; k += kWideLanes) store_wide(out + k, load_wide(out + k) + load_wide(in + k));
+  return k;
+}
+
+RV_WIDE_LANES int32_t scale_samples_wide(float* out, const float* in, float gain, int32_t k, int32_t end) {
+  for (; k + kWideLanes <= end; k += kWideLanes) store_wide(out + k, gain * load_wide(in + k));
+  return k;
+}
+#endif

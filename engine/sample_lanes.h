@@ -75,46 +75,6 @@ inline void load_neighbours(const float* table, lanes_u32 index, lanes_f32& at, 
   next = __builtin_shufflevector(first, second, 1, 3, 5, 7);
 }
 
-// out[k] = in[k] + add for k in [offset, offset + count).
-inline void add_to_samples(float* out, const float* in, float add, int32_t offset, int32_t count) {
-  const int32_t end = offset + count;
-  int32_t k = offset;
-  for (; k + kLanes <= end; k += kLanes) store_lanes(out + k, load_lanes(in + k) + add);
-  for (; k < end; ++k) out[k] = in[k] + add;
-}
-
-// out[k] = a[k] + b[k] for k in [offset, offset + count).
-inline void sum_samples(float* out, const float* a, const float* b, int32_t offset, int32_t count) {
-  const int32_t end = offset + count;
-  int32_t k = offset;
-  for (; k + kLanes <= end; k += kLanes) store_lanes(out + k, load_lanes(a + k) + load_lanes(b + k));
-  for (; k < end; ++k) out[k] = a[k] + b[k];
-}
-
-// out[k] = (a[k] + add) + b[k] for k in [offset, offset + count).
-inline void sum_samples(float* out, const float* a, float add, const float* b, int32_t offset, int32_t count) {
-  const int32_t end = offset + count;
-  int32_t k = offset;
-  for (; k + kLanes <= end; k += kLanes) store_lanes(out + k, (load_lanes(a + k) + add) + load_lanes(b + k));
-  for (; k < end; ++k) out[k] = (a[k] + add) + b[k];
-}
-
-// out[k] += in[k] for k in [offset, offset + count).
-inline void accumulate_samples(float* out, const float* in, int32_t offset, int32_t count) {
-  const int32_t end = offset + count;
-  int32_t k = offset;
-  for (; k + kLanes <= end; k += kLanes) store_lanes(out + k, load_lanes(out + k) + load_lanes(in + k));
-  for (; k < end; ++k) out[k] += in[k];
-}
-
-// out[k] = gain * in[k] for k in [offset, offset + count).
-inline void scale_samples(float* out, const float* in, float gain, int32_t offset, int32_t count) {
-  const int32_t end = offset + count;
-  int32_t k = offset;
-  for (; k + kLanes <= end; k += kLanes) store_lanes(out + k, gain * load_lanes(in + k));
-  for (; k < end; ++k) out[k] = gain * in[k];
-}
-
 #if RV_HAS_WIDE_LANES
 using wide_f32 = float __attribute__((vector_size(32)));
 using wide_i32 = int32_t __attribute__((vector_size(32)));
@@ -147,10 +107,30 @@ RV_WIDE_LANES inline void load_neighbours(const float* table, wide_u32 index, wi
   at = _mm256_shuffle_ps(first, second, 0x88);
   next = _mm256_shuffle_ps(first, second, 0xDD);
 }
+
+// As load_neighbours, for reads that move slowly (a cutoff under modulation) in a table of that
+// many entries: where every index lies within eight entries of the lower of the first and last
+// lane, the entries come in two loads, each lane picking its own.
+RV_WIDE_LANES inline void load_close_neighbours(const float* table, int32_t entries, wide_u32 index, wide_f32& at,
+                                                wide_f32& next) {
+  const __m256i lanes = reinterpret_cast<__m256i>(index);
+  const __m256i low = _mm256_min_epu32(_mm256_broadcastd_epi32(_mm256_castsi256_si128(lanes)),
+                                       _mm256_permutevar8x32_epi32(lanes, _mm256_set1_epi32(kWideLanes - 1)));
+  const __m256i above_low = _mm256_sub_epi32(lanes, low);
+  const uint32_t base = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm256_castsi256_si128(low)));
+  if (base + static_cast<uint32_t>(kWideLanes) < static_cast<uint32_t>(entries) &&
+      _mm256_testz_si256(above_low, _mm256_set1_epi32(~(kWideLanes - 1)))) {
+    at = _mm256_permutevar8x32_ps(_mm256_loadu_ps(table + base), above_low);
+    next = _mm256_permutevar8x32_ps(_mm256_loadu_ps(table + base + 1), above_low);
+    return;
+  }
+  load_neighbours(table, index, at, next);
+}
 #endif
 
 // The width-bound operations of lane code that serves both widths (RV_LANE_CODE): the lane types
-// and count, loads, stores and table reads, with lanes passed by reference.
+// and count, loads, stores and table reads, with lanes passed by reference. Four lanes read close
+// neighbours as any others.
 struct four_lanes {
   using f32 = lanes_f32;
   using i32 = lanes_i32;
@@ -159,6 +139,9 @@ struct four_lanes {
   static void load(const float* from, f32& v) { v = load_lanes(from); }
   static void store(float* to, const f32& v) { store_lanes(to, v); }
   static void load_neighbours(const float* table, const u32& index, f32& at, f32& next) {
+    ::load_neighbours(table, index, at, next);
+  }
+  static void load_close_neighbours(const float* table, int32_t entries, const u32& index, f32& at, f32& next) {
     ::load_neighbours(table, index, at, next);
   }
   // Whether every lane of a comparison's result is set.
@@ -193,6 +176,10 @@ struct eight_lanes {
   RV_WIDE_LANES static void load_neighbours(const float* table, const u32& index, f32& at, f32& next) {
     ::load_neighbours(table, index, at, next);
   }
+  RV_WIDE_LANES static void load_close_neighbours(const float* table, int32_t entries, const u32& index, f32& at,
+                                                  f32& next) {
+    ::load_close_neighbours(table, entries, index, at, next);
+  }
   RV_WIDE_LANES static bool every(const i32& m) { return _mm256_movemask_ps(reinterpret_cast<__m256>(m)) == 0xff; }
   RV_WIDE_LANES static void transpose(f32 (&rows)[kCount]) {
     const f32 t0 = __builtin_shufflevector(rows[0], rows[1], 0, 8, 1, 9, 4, 12, 5, 13);
@@ -222,3 +209,68 @@ struct eight_lanes {
   }
 };
 #endif
+
+#if RV_HAS_WIDE_LANES
+// Render: the eight-lane loops of the sample helpers below, from index k while eight samples
+// remain before end; each gives the index where it stopped.
+int32_t add_to_samples_wide(float* out, const float* in, float add, int32_t k, int32_t end);
+int32_t sum_samples_wide(float* out, const float* a, const float* b, int32_t k, int32_t end);
+int32_t sum_samples_wide(float* out, const float* a, float add, const float* b, int32_t k, int32_t end);
+int32_t accumulate_samples_wide(float* out, const float* in, int32_t k, int32_t end);
+int32_t scale_samples_wide(float* out, const float* in, float gain, int32_t k, int32_t end);
+#endif
+
+// out[k] = in[k] + add for k in [offset, offset + count).
+inline void add_to_samples(float* out, const float* in, float add, int32_t offset, int32_t count) {
+  const int32_t end = offset + count;
+  int32_t k = offset;
+#if RV_HAS_WIDE_LANES
+  if (count >= kWideLanes && wide_lanes_enabled()) k = add_to_samples_wide(out, in, add, k, end);
+#endif
+  for (; k + kLanes <= end; k += kLanes) store_lanes(out + k, load_lanes(in + k) + add);
+  for (; k < end; ++k) out[k] = in[k] + add;
+}
+
+// out[k] = a[k] + b[k] for k in [offset, offset + count).
+inline void sum_samples(float* out, const float* a, const float* b, int32_t offset, int32_t count) {
+  const int32_t end = offset + count;
+  int32_t k = offset;
+#if RV_HAS_WIDE_LANES
+  if (count >= kWideLanes && wide_lanes_enabled()) k = sum_samples_wide(out, a, b, k, end);
+#endif
+  for (; k + kLanes <= end; k += kLanes) store_lanes(out + k, load_lanes(a + k) + load_lanes(b + k));
+  for (; k < end; ++k) out[k] = a[k] + b[k];
+}
+
+// out[k] = (a[k] + add) + b[k] for k in [offset, offset + count).
+inline void sum_samples(float* out, const float* a, float add, const float* b, int32_t offset, int32_t count) {
+  const int32_t end = offset + count;
+  int32_t k = offset;
+#if RV_HAS_WIDE_LANES
+  if (count >= kWideLanes && wide_lanes_enabled()) k = sum_samples_wide(out, a, add, b, k, end);
+#endif
+  for (; k + kLanes <= end; k += kLanes) store_lanes(out + k, (load_lanes(a + k) + add) + load_lanes(b + k));
+  for (; k < end; ++k) out[k] = (a[k] + add) + b[k];
+}
+
+// out[k] += in[k] for k in [offset, offset + count).
+inline void accumulate_samples(float* out, const float* in, int32_t offset, int32_t count) {
+  const int32_t end = offset + count;
+  int32_t k = offset;
+#if RV_HAS_WIDE_LANES
+  if (count >= kWideLanes && wide_lanes_enabled()) k = accumulate_samples_wide(out, in, k, end);
+#endif
+  for (; k + kLanes <= end; k += kLanes) store_lanes(out + k, load_lanes(out + k) + load_lanes(in + k));
+  for (; k < end; ++k) out[k] += in[k];
+}
+
+// out[k] = gain * in[k] for k in [offset, offset + count).
+inline void scale_samples(float* out, const float* in, float gain, int32_t offset, int32_t count) {
+  const int32_t end = offset + count;
+  int32_t k = offset;
+#if RV_HAS_WIDE_LANES
+  if (count >= kWideLanes && wide_lanes_enabled()) k = scale_samples_wide(out, in, gain, k, end);
+#endif
+  for (; k + kLanes <= end; k += kLanes) store_lanes(out + k, gain * load_lanes(in + k));
+  for (; k < end; ++k) out[k] = gain * in[k];
+}

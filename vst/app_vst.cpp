@@ -60,6 +60,13 @@ void CRavelcordAppVST::ToggleAudio() {
   else effect_->resume();
 }
 
+void CRavelcordAppVST::RestartAudio() {
+  if (!effect_ || !IsEngineRunning()) return;
+  effect_->suspend();
+  effect_->resume();
+  effect_->ioChanged();
+}
+
 void CRavelcordAppVST::StopEngineInPlace() {
   if (!IsEngineRunning() || !GetDspRoot()) return;
   GetDspRoot()->close();

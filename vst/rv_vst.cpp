@@ -37,7 +37,14 @@ void param_info::OnNotify(Notifier* source, int code, intptr_t data) {
     if (source == parameter) parameter = nullptr;
     return;
   }
-  if (code != kNotifyValueChanged || parameter == nullptr) return;
+  if (parameter == nullptr) return;
+  // The panel's gesture on the parameter, around the value changes it makes.
+  if (code == kNotifyEditBegun || code == kNotifyEditEnded) {
+    if (code == kNotifyEditBegun) owner->beginEdit(index);
+    else owner->endEdit(index);
+    return;
+  }
+  if (code != kNotifyValueChanged) return;
   // The host's own value, stored or come back from the engine, stays as the host set it: the
   // document may hold it only to its own precision.
   if (host_write_in_progress) return;

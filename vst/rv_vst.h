@@ -18,7 +18,8 @@ class generic_parameter;
 class midi_input;
 class ug_control;
 
-// One exposed host parameter: watches its patch parameter and tells the host of changes.
+// One exposed host parameter: watches its patch parameter and tells the host of changes and of
+// the panel's gestures on it.
 class param_info : public Notifiable {
  public:
   ~param_info() override;

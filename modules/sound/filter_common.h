@@ -14,9 +14,12 @@
 // Fills every entry of a table for a sample rate.
 using filter_table_fill = void (*)(ULookup& table, float sample_rate);
 
+// The entries of every shared filter table.
+inline constexpr int32_t kFilterTableEntries = 514;
+
 // At open: the module's shared table of that name, requested with size (table_size_for_rate of
-// the sample rate, or -1 for a table that does not depend on it), given 514 entries and filled by
-// its first user.
+// the sample rate, or -1 for a table that does not depend on it), given kFilterTableEntries
+// entries and filled by its first user.
 const ULookup& shared_filter_table(ug_base& module, const std::string& name, int32_t size, float sample_rate,
                                    filter_table_fill fill);
 

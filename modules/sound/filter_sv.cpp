@@ -89,7 +89,7 @@ RV_LANE_CODE void octave_cutoff_lanes(const float* table, const F& p, const F& t
     const F t = x - __builtin_convertvector(i, F);
     F at, next;
     const U index = (U)i;
-    Lanes::load_neighbours(table, index, at, next);
+    Lanes::load_close_neighbours(table, kFilterTableEntries, index, at, next);
     omega = (1.0f - t) * at + t * next;
     if (!Lanes::every(on_table)) {
       F e;

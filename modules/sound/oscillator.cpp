@@ -29,15 +29,18 @@ void fill_pitch_entries(ULookup_Integer& table, float rate, bool single_precisio
 }
 
 // The table routines with a steady increment render four or eight samples at a time
-// (sample_lanes.h), with the operations of one.
-template <class Lanes, class F = typename Lanes::f32, class I = typename Lanes::i32, class U = typename Lanes::u32>
+// (sample_lanes.h), with the operations of one. Close reads take the entries of lanes that lie
+// near each other in fewer loads (load_close_neighbours).
+template <class Lanes, bool Close = false, class F = typename Lanes::f32, class I = typename Lanes::i32,
+          class U = typename Lanes::u32>
 RV_LANE_CODE void read_wave_lanes(const float* table, const U& phase, F& value) {
   const U index = phase >> 23;
   // Below 2^23, so the signed conversion is the same as the unsigned one.
   const F fraction =
       __builtin_convertvector(__builtin_convertvector(phase & 0x7FFFFFu, I), F) * (1.0f / 8388608.0f);
   F at, next;
-  Lanes::load_neighbours(table, index, at, next);
+  if constexpr (Close) Lanes::load_close_neighbours(table, kWavetableEntries, index, at, next);
+  else Lanes::load_neighbours(table, index, at, next);
   value = (1.0f - fraction) * at + fraction * next;
 }
 
@@ -48,18 +51,25 @@ template <class Lanes, class F = typename Lanes::f32, class I = typename Lanes::
 RV_LANE_CODE void pulse_offset_lanes(const F& width, U& offset) {
   F w = width > -0.99f ? width : -0.99f;  // a NaN takes -0.99 too
   w = w < 0.99f ? w : 0.99f;
-  const F v = (1.0f - w) * 2147483648.0f;
-  // v lies between 0.01 and 1.99 times 2^31: from 2^31 on it is a whole number and converts after
-  // taking 2^31 away (which is exact).
-  const I high = v >= 2147483648.0f;
-  const F reduced = high ? v - 2147483648.0f : v;
-  const U whole = __builtin_convertvector(__builtin_convertvector(reduced, I), U);
-  offset = whole + (__builtin_convertvector(high, U) & 0x80000000u);
+  if constexpr (Lanes::kCount == 8) {
+    // 1 - w lies between 2^-7 and 2, so (1 - w) 2^31 is its significand shifted left by 1 to 8
+    // places: the same whole number in five operations, with the shift by lane that AVX2 has.
+    const U bits = (U)(1.0f - w);
+    offset = ((bits & 0x7FFFFFu) | 0x800000u) << ((bits >> 23) - 119u);
+  } else {
+    const F v = (1.0f - w) * 2147483648.0f;
+    // v lies between 0.01 and 1.99 times 2^31: from 2^31 on it is a whole number and converts
+    // after taking 2^31 away (which is exact).
+    const I high = v >= 2147483648.0f;
+    const F reduced = high ? v - 2147483648.0f : v;
+    const U whole = __builtin_convertvector(__builtin_convertvector(reduced, I), U);
+    offset = whole + (__builtin_convertvector(high, U) & 0x80000000u);
+  }
 }
 
 // The steady-increment table loop a lane count at a time from out[i] while one remains before
 // end; gives the phase after the last sample written and leaves i after it.
-template <ug_oscillator2::wave_read Read, class Lanes>
+template <ug_oscillator2::wave_read Read, class Lanes, bool Close = false>
 RV_LANE_CODE uint32_t render_table_lanes(const float* table, const float* width, float* out, uint32_t fixed_offset,
                                          uint32_t ph, uint32_t inc, int32_t& i, int32_t end) {
   using R = ug_oscillator2::wave_read;
@@ -71,7 +81,7 @@ RV_LANE_CODE uint32_t render_table_lanes(const float* table, const float* width,
   int32_t k = i;
   for (; k + Lanes::kCount <= end; k += Lanes::kCount) {
     F value;
-    read_wave_lanes<Lanes>(table, lane_phase, value);
+    read_wave_lanes<Lanes, Close>(table, lane_phase, value);
     if constexpr (Read == R::negated) {
       value = -value;
     } else if constexpr (Read != R::plain) {
@@ -84,7 +94,7 @@ RV_LANE_CODE uint32_t render_table_lanes(const float* table, const float* width,
         pulse_offset_lanes<Lanes>(w, offset);
       }
       F earlier;
-      read_wave_lanes<Lanes>(table, lane_phase - offset, earlier);
+      read_wave_lanes<Lanes, Close>(table, lane_phase - offset, earlier);
       value = value - earlier;
     }
     Lanes::store(out + k, value);
@@ -98,6 +108,11 @@ RV_LANE_CODE uint32_t render_table_lanes(const float* table, const float* width,
 template <ug_oscillator2::wave_read Read>
 RV_WIDE_LANES uint32_t render_table_wide(const float* table, const float* width, float* out, uint32_t fixed_offset,
                                          uint32_t ph, uint32_t inc, int32_t& i, int32_t end) {
+  // Below one entry per sample (under 86 Hz at 44.1 kHz: LFOs, the lowest notes) the eight lanes
+  // of a read span at most eight entries, but where the phase wraps or nears the table's end;
+  // choosing once per call keeps the per-read test predictable.
+  if (inc < (1u << 23))
+    return render_table_lanes<Read, eight_lanes, true>(table, width, out, fixed_offset, ph, inc, i, end);
   return render_table_lanes<Read, eight_lanes>(table, width, out, fixed_offset, ph, inc, i, end);
 }
 #endif

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace os {
 
@@ -26,5 +27,16 @@ class dynamic_library {
   void* handle_ = nullptr;
   mutable std::string error_;
 };
+
+// Whether the file is an ELF shared object built for this machine; a Windows library named by an
+// old patch (or any other file) is not, and is never handed to the loader.
+bool is_native_shared_object(const std::string& path);
+
+// The folders searched for hosted VST 2 libraries, in order: each of VST_PATH (colon-separated),
+// then ~/.vst, /usr/local/lib/vst, /usr/lib/vst and /usr/lib/lxvst; each ends with a separator.
+std::vector<std::string> vst_library_folders();
+
+// The first file in the folders whose name equals file_name, ignoring case; empty when none.
+std::string find_file_in_folders(const std::vector<std::string>& folders, const std::string& file_name);
 
 }  // namespace os

@@ -74,6 +74,10 @@ class AudioEffect {
   virtual float getParameter(int32_t index) { return 0.0f; }
   // Sets the value as the host would, then tells the host it changed (audioMasterAutomate).
   virtual void setParameterAutomated(int32_t index, float value);
+  // The user took hold of a parameter on the editor and let it go again: the automate calls in
+  // between are one gesture (audioMasterBeginEdit, audioMasterEndEdit).
+  bool beginEdit(int32_t index) { return callHost(audioMasterBeginEdit, index) != 0; }
+  bool endEdit(int32_t index) { return callHost(audioMasterEndEdit, index) != 0; }
 
   void setUniqueID(int32_t id) { cEffect.uniqueID = id; }
   void setNumInputs(int32_t count) { cEffect.numInputs = count; }

@@ -9,6 +9,7 @@
 #include "controls/led.h"
 #include "controls/peak_meter.h"
 #include "controls/slider.h"
+#include "controls/volt_meter.h"
 #include "core/anim_bitmap.h"
 #include "core/container.h"
 #include "core/module_database.h"
@@ -16,9 +17,14 @@
 #include "core/plug.h"
 #include "core/skin_info.h"
 #include "gui/bmp_ctrl.h"
+#include "gui/my_button.h"
+#include "gui/my_edit.h"
+#include "gui/my_slider_ctrl.h"
+#include "gui/my_text_label.h"
 #include "gui/skin_bitmap_io.h"
 #include "gui/skin_folder.h"
 #include "modules/control/ug_led.h"
+#include "modules/control/ug_volt_meter.h"
 #include "platform/ui/window_tree.h"
 #include "registry/startup.h"
 #include "tests/gui/skinned_host.h"
@@ -101,22 +107,48 @@ TEST_F(ControlFaces, ASliderBuildsTheSkinnedWidgetOfItsAppearance) {
   } cases[] = {
       {1, "vslider_med", false}, {2, "hslider_med", false}, {3, "knob_med", false},  {4, "button", false},
       {5, "button", true},       {7, "knob_sm", false},     {8, "button_sm", false}, {9, "button_sm", true},
-      {-1, nullptr, false},      {12, nullptr, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.appearance);
     auto* slider = Add<Ctl_Slider>("Slider");
     slider->FindPlug("Appearance")->SetValueText(std::to_string(c.appearance));
     const std::vector<CMyBmpCtrl*> faces = Build(*slider);
-    if (!c.bitmap) {
-      EXPECT_TRUE(faces.empty());
-      continue;
-    }
     ASSERT_EQ(faces.size(), 1u);
     EXPECT_EQ(faces[0]->GetBitmapName(), c.bitmap);
     EXPECT_EQ(faces[0]->IsLatching(), c.latching);
     EXPECT_EQ(faces[0]->GetTabIndex(), 1);
     EXPECT_TRUE(faces[0]->HasFlags(kVisualOwned));
+    frame->DeleteOwnedChildren();
+  }
+}
+
+TEST_F(ControlFaces, APlainSliderOrButtonIsAPlatformWidgetAndTheReadoutAnEditBox) {
+  const struct {
+    const char* appearance;
+    const char* readout;
+    std::vector<std::string> widgets;  // in the order added; the tab indexes 1 and 2
+  } cases[] = {
+      {"0", "1", {"slider", "edit"}}, {"6", "1", {"button", "edit"}}, {"-1", "1", {"edit"}},
+      {"12", "1", {"edit"}},          {"3", "0", {"skinned"}},        {"-1", "0", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.appearance) + " " + c.readout);
+    auto* slider = Add<Ctl_Slider>("Slider");
+    slider->FindPlug("Appearance")->SetValueText(c.appearance);
+    slider->FindPlug("Show Readout")->SetValueText(c.readout);
+    slider->BuildVisuals(*frame);
+    std::vector<std::string> built;
+    for (CVisualOb* child : frame->Children()) {
+      if (dynamic_cast<CMySliderCtrl*>(child)) built.push_back("slider");
+      else if (dynamic_cast<CMyButton*>(child)) built.push_back("button");
+      else if (dynamic_cast<CMyBmpCtrl*>(child)) built.push_back("skinned");
+      else if (dynamic_cast<CMyEdit*>(child)) built.push_back("edit");
+      EXPECT_EQ(child->GetTabIndex(), dynamic_cast<CMyEdit*>(child) ? 2 : 1);
+      if (auto* widget = dynamic_cast<CMyWndWidget*>(child)) {
+        EXPECT_EQ(widget->GetParameter(), static_cast<generic_parameter*>(slider));
+      }
+    }
+    EXPECT_EQ(built, c.widgets);
     frame->DeleteOwnedChildren();
   }
 }
@@ -218,6 +250,24 @@ TEST_F(ControlFaces, ThePeakMeterLightsWholeSegmentsOfItsLevel) {
     EXPECT_TRUE(ShowsRows(screen, bar, fh, 0, fh - c.lit_rows));
     EXPECT_TRUE(ShowsRows(screen, bar, 0, fh - c.lit_rows, fh));
   }
+  frame->DeleteOwnedChildren();
+  meter->ClearDspUnit();
+}
+
+TEST_F(ControlFaces, TheVoltMetersLabelShowsItsReading) {
+  auto* meter = Add<Ctl_VoltMeter>("Volt Meter");
+  std::unique_ptr<ug_base> twin(meter->CreateDspUnit());
+  auto* meter_twin = dynamic_cast<ug_volt_meter*>(twin.get());
+  ASSERT_NE(meter_twin, nullptr);
+  meter->BuildVisuals(*frame);
+  const std::vector<CVisualOb*> children = frame->Children();
+  ASSERT_EQ(children.size(), 1u);
+  auto* label = dynamic_cast<CMyTextLabel*>(children[0]);
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->GetText(), "0.000");
+  meter_twin->shown_report()->store({0.25f, 1});
+  meter->Refresh();
+  EXPECT_EQ(label->GetText(), "5.00");
   frame->DeleteOwnedChildren();
   meter->ClearDspUnit();
 }

@@ -121,6 +121,14 @@ TEST_F(BitmapControl, AKnobShowsTheFrameOfItsValue) {
     EXPECT_EQ(Differences(Paint(), Expected(*strip, 0, c.frame * 32, 32, 32)), 0);
     delete knob;
   }
+  // Every frame k at the value k / 24.
+  NormalParameter level;
+  CMyBmpCtrl* knob = AddOn("knob_med", level);
+  for (int k = 0; k <= 24; ++k) {
+    level.set_normalized(static_cast<float>(k) / 24.0f);
+    EXPECT_EQ(knob->GetDrawingPosition(), k * 32) << k;
+  }
+  delete knob;
 }
 
 TEST_F(BitmapControl, ASliderHandleMovesOnALineWithTheValue) {

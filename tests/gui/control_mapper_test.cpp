@@ -147,24 +147,24 @@ TEST(MenuMapper, TheProgramAndBankMenusPopUpAtTheirControlsAndTheChosenCommandRe
   ProgramHolder holder;
   MenuCatcher panel;
   panel.SetRectTo({0, 0, 300, 200});
-  auto* programs = new CMyBmpCtrl(
+  auto programs = std::make_unique<CMyBmpCtrl>(
       "", std::make_unique<control_mapper_bmc_menu>(control_mapper_bmc_menu::kProgramMenu, &holder));
   programs->SetRectTo({10, 20, 30, 40});
-  panel.AddOwnedChild(programs, false);
+  programs->SetParent(&panel);
   programs->GetMapper()->set_value(0.0f);
   ASSERT_EQ(panel.shown.size(), 1u);
   EXPECT_EQ(panel.shown[0].items().size(), 128u);  // "Program" runs from 0 to 127
   EXPECT_EQ(panel.shown_at[0], (ui::point{10, 20}));
   // The control is the menu's target; what is chosen goes to the object.
-  ASSERT_EQ(programs->GetMenuTarget(), programs);
+  ASSERT_EQ(programs->GetMenuTarget(), programs.get());
   programs->OnCommand(kCommandFirstProgram + 3, 0, 0);
   EXPECT_EQ(holder.commands.back().second, kCommandFirstProgram + 3);
 
-  auto* button = new PlainNode;
+  auto button = std::make_unique<PlainNode>();
   button->SetRectTo({40, 5, 90, 25});
-  panel.AddOwnedChild(button, false);
+  button->SetParent(&panel);
   control_mapper_bmc_menu bank(control_mapper_bmc_menu::kBankMenu, &holder);
-  bank.SetOwner(button);
+  bank.SetOwner(button.get());
   bank.set_value(0.0f);
   ASSERT_EQ(panel.shown.size(), 2u);
   const std::vector<ui::menu_item>& items = panel.shown[1].items();
@@ -174,8 +174,7 @@ TEST(MenuMapper, TheProgramAndBankMenusPopUpAtTheirControlsAndTheChosenCommandRe
   EXPECT_EQ(items[3].text, "Save Inst");
   EXPECT_EQ(items[3].command, kCommandSaveProgram);
   EXPECT_EQ(panel.shown_at[1], (ui::point{40, 5}));
-  EXPECT_EQ(button->GetMenuTarget(), button);
-  panel.DeleteOwnedChildren();
+  EXPECT_EQ(button->GetMenuTarget(), button.get());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <numbers>
 #include <thread>
 #include <vector>
@@ -52,16 +53,14 @@ void write_patch() {
   std::filesystem::rename(part, path);
 }
 
-class Render : public ::testing::Test {
+// The effect started on the patch beside the program, with a host's first calls.
+class EffectRig : public ::testing::Test {
  protected:
   static constexpr int kFrames = 256;
 
-  void SetUp() override {
-    write_patch();
+  void Start() {
     effect = create_effect(host);
     ASSERT_NE(effect, nullptr);
-    ASSERT_EQ(effect->numPrograms, 8);
-    ASSERT_EQ(effect->numParams, 2);
     for (auto& c : out) c.assign(kFrames, 0.0f);
     dispatch(effSetSampleRate, 0, nullptr, 44100.0f);
     dispatch(effSetBlockSize, kFrames);
@@ -85,9 +84,55 @@ class Render : public ::testing::Test {
         if (!std::isfinite(v)) return false;
     return true;
   }
+  // Renders one block after another on a thread of its own while this thread makes calls(i) for
+  // i below rounds; then lets the audio thread catch up with the last calls and stops it.
+  void render_while(const std::function<void()>& render_one, int rounds, const std::function<void(int)>& calls) {
+    std::atomic<bool> done{false};
+    std::atomic<int> blocks{0};
+    std::thread audio([&] {
+      while (!done.load()) {
+        render_one();
+        blocks.fetch_add(1);
+      }
+    });
+    for (int i = 0; i < rounds; ++i) {
+      calls(i);
+      if (i % 100 == 50) {
+        dispatch(effMainsChanged, 0);
+        dispatch(effMainsChanged, 1);
+      }
+      std::this_thread::yield();
+    }
+    const int seen = blocks.load();
+    while (blocks.load() < seen + 4) std::this_thread::yield();
+    done.store(true);
+    audio.join();
+  }
+  // The host saves the program memory and gives it back.
+  void chunk_round_trip(bool is_program) {
+    void* data = nullptr;
+    const intptr_t size = effect->dispatcher(effect, effGetChunk, is_program, 0, &data, 0.0f);
+    std::vector<uint8_t> copy(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+    effect->dispatcher(effect, effSetChunk, is_program, size, copy.data(), 0.0f);
+  }
+  float peak() const {
+    float largest = 0;
+    for (float v : out[0]) largest = std::max(largest, std::fabs(v));
+    return largest;
+  }
 
   AEffect* effect = nullptr;
   std::vector<float> out[2];
+};
+
+class Render : public EffectRig {
+ protected:
+  void SetUp() override {
+    write_patch();
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_EQ(effect->numPrograms, 8);
+    ASSERT_EQ(effect->numParams, 2);
+  }
 };
 
 }  // namespace
@@ -117,44 +162,26 @@ TEST_F(Render, ProgramChangesNotesAndControllersAllocateNothing) {
 // Under ThreadSanitizer this proves the hand-overs between the host's threads; elsewhere it
 // checks that the effect survives them and keeps sounding.
 TEST_F(Render, TheHostsCallsFromAnotherThreadWhileRenderingShareNothingUnguarded) {
-  std::atomic<bool> done{false};
-  std::atomic<int> blocks{0};
   bool finite = true;
-  std::thread audio([&] {
-    EventList notes({midi_event(0, 0x90, 60, 100), midi_event(100, 0x80, 60, 0), midi_event(120, 0x90, 67, 90),
-                     midi_event(200, 0xC0, 3, 0), midi_event(210, 0x80, 67, 0)});
-    while (!done.load()) {
-      block(&notes);
-      finite = finite && output_is_finite();
-      blocks.fetch_add(1);
-    }
-  });
-  for (int i = 0; i < 300; ++i) {
-    effect->setParameter(effect, i % 2, static_cast<float>(i % 11) / 10.0f);
-    (void)effect->getParameter(effect, (i + 1) % 2);
-    char text[256] = {};
-    dispatch(effGetParamDisplay, i % 2, text);
-    dispatch(effSetProgram, i % 8);
-    (void)dispatch(effGetProgram);
-    if (i % 10 == 0) {
-      void* data = nullptr;
-      const intptr_t size = effect->dispatcher(effect, effGetChunk, i % 20 == 0, 0, &data, 0.0f);
-      std::vector<uint8_t> copy(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
-      effect->dispatcher(effect, effSetChunk, i % 20 == 0, size, copy.data(), 0.0f);
-    }
-    dispatch(effEditIdle);
-    dispatch(effIdle);
-    if (i % 100 == 50) {
-      dispatch(effMainsChanged, 0);
-      dispatch(effMainsChanged, 1);
-    }
-    std::this_thread::yield();
-  }
-  // Let the audio thread catch up with the last calls before stopping it.
-  const int seen = blocks.load();
-  while (blocks.load() < seen + 4) std::this_thread::yield();
-  done.store(true);
-  audio.join();
+  EventList notes({midi_event(0, 0x90, 60, 100), midi_event(100, 0x80, 60, 0), midi_event(120, 0x90, 67, 90),
+                   midi_event(200, 0xC0, 3, 0), midi_event(210, 0x80, 67, 0)});
+  render_while(
+      [&] {
+        block(&notes);
+        finite = finite && output_is_finite();
+      },
+      300,
+      [&](int i) {
+        effect->setParameter(effect, i % 2, static_cast<float>(i % 11) / 10.0f);
+        (void)effect->getParameter(effect, (i + 1) % 2);
+        char text[256] = {};
+        dispatch(effGetParamDisplay, i % 2, text);
+        dispatch(effSetProgram, i % 8);
+        (void)dispatch(effGetProgram);
+        if (i % 10 == 0) chunk_round_trip(i % 20 == 0);
+        dispatch(effEditIdle);
+        dispatch(effIdle);
+      });
   EXPECT_TRUE(finite);
 }
 
@@ -209,4 +236,72 @@ TEST_F(Render, TwoInstancesAtDifferentRatesBothPlayTheirNoteInTune) {
     EXPECT_GT(in_tune, 10 * level_at(i.left, 440.0 * 44100.0 / 96000.0, i.rate));
   }
   second->dispatcher(second, effClose, 0, 0, nullptr, 0.0f);
+}
+
+// A patch that hosts a synth plug-in, with "MIDI Automation" on and a controller assigned to one of
+// the plug-in's parameters: notes and controllers allocate nothing of ours, and under
+// ThreadSanitizer the host's calls from another thread (idle, which refreshes the parameters the
+// controllers moved, programs, chunks, suspend and resume) share nothing unguarded with the
+// render side.
+namespace {
+
+constexpr const char* kSynth = "/usr/lib/vst/Kars-vst.so";
+
+// MIDI in to the hosted synth, whose output is the patch's; controller 7 drives its "Volume".
+void write_hosting_patch() {
+  fixture::PatchWriter patch;
+  patch.header.option_word = 1;
+  Ctl_VST_Plugin* hosted = fixture::add_hosted_synth_on_controller_7(patch, "-1", true);
+  CUG* io = patch.main().GetIOModule();
+  if (!hosted->FindPlug("MIDI In")->Connect(io->LastBoundaryPlug()) ||
+      !fixture::hosted_audio_plugs(hosted, DR_OUT)[0]->Connect(io->LastBoundaryPlug()))
+    throw std::runtime_error("wiring the hosted synth was refused");
+  const std::string path = os::data_file_name_for(os::own_library_path());
+  fixture::write_file(path, patch.bytes());
+}
+
+class HostedRender : public EffectRig {
+ protected:
+  void SetUp() override {
+    if (!std::filesystem::exists(kSynth)) GTEST_SKIP() << "dpf-plugins-vst is not installed";
+    write_hosting_patch();
+    ASSERT_NO_FATAL_FAILURE(Start());
+  }
+  // One block, and the peak of the hosted synth's output in it.
+  float played(EventList* events = nullptr) {
+    block(events);
+    return output_is_finite() ? peak() : 1e9f;
+  }
+};
+
+}  // namespace
+
+TEST_F(HostedRender, NotesAndAutomatedControllersAllocateNothing) {
+  EventList notes({midi_event(0, 0x90, 60, 100), midi_event(10, 0x90, 64, 100), midi_event(20, 0xB0, 7, 100),
+                   midi_event(30, 0xB0, 39, 5), midi_event(200, 0x80, 60, 0), midi_event(210, 0x80, 64, 0)});
+  float loudest = 0;
+  for (int i = 0; i < 8; ++i) loudest = std::max(loudest, played(&notes));
+  EXPECT_GT(loudest, 1e-3f);
+  const long allocations = counting_allocator::allocations_in([&] {
+    for (int i = 0; i < 64; ++i) {
+      block(&notes);
+      block();
+    }
+  });
+  EXPECT_EQ(allocations, 0);
+}
+
+TEST_F(HostedRender, TheHostsCallsFromAnotherThreadWhileRenderingShareNothingUnguarded) {
+  float loudest = 0;
+  EventList notes({midi_event(0, 0x90, 60, 100), midi_event(40, 0xB0, 7, 20), midi_event(100, 0x80, 60, 0),
+                   midi_event(120, 0xB0, 7, 120)});
+  render_while([&] { loudest = std::max(loudest, played(&notes)); }, 300,
+               [&](int i) {
+                 dispatch(effEditIdle);
+                 dispatch(effIdle);
+                 dispatch(effSetProgram, i % 4);
+                 if (i % 10 == 0) chunk_round_trip(false);
+               });
+  EXPECT_GT(loudest, 1e-3f);
+  EXPECT_LT(loudest, 1e9f);
 }

@@ -504,7 +504,9 @@ TEST(OscillatorNoise, PinkNoiseIsWhiteNoiseThroughSixOnePoleFilters) {
 struct lanes_case {
   const char* name;
   int16_t waveform;
-  bool width_streams;
+  // The peak of a streaming Pulse Width's sine, 0 for a fixed width; past 1 it also gives a NaN
+  // now and then, so that the held limits and the NaN's are read as well.
+  float width_swing;
   float pitch;
 };
 
@@ -520,8 +522,14 @@ TEST_P(EightLanes, GiveTheSameBitsAsFour) {
     OscillatorRig rig;
     rig.set(O::PN_WAVEFORM, c.waveform);
     rig.set(O::PN_PITCH, c.pitch);
-    if (c.width_streams) rig.stream(O::PN_PULSE_WIDTH, [](uint32_t t) { return 0.9f * std::sin(t * 0.01f); });
-    else rig.set(O::PN_PULSE_WIDTH, 0.3f);
+    if (c.width_swing > 0.0f) {
+      rig.stream(O::PN_PULSE_WIDTH, [&c](uint32_t t) {
+        return c.width_swing > 1.0f && t % 61 == 0 ? std::numeric_limits<float>::quiet_NaN()
+                                                   : c.width_swing * std::sin(t * 0.01f);
+      });
+    } else {
+      rig.set(O::PN_PULSE_WIDTH, 0.3f);
+    }
     std::vector<float> out;
     for (int32_t n : {1000, 3, 13, 1})  // pieces of every length modulo eight
       for (int32_t piece = 1; piece <= 9; ++piece) {
@@ -538,12 +546,13 @@ TEST_P(EightLanes, GiveTheSameBitsAsFour) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Waves, EightLanes,
-                         ::testing::Values(lanes_case{"Sine", O::WF_SINE, false, 0.5f},
-                                           lanes_case{"Saw", O::WF_SAW, false, 0.23f},
-                                           lanes_case{"Ramp", O::WF_RAMP, false, 0.61f},
-                                           lanes_case{"Triangle", O::WF_TRIANGLE, false, 0.05f},
-                                           lanes_case{"FixedPulse", O::WF_PULSE, false, 0.37f},
-                                           lanes_case{"MovingPulse", O::WF_PULSE, true, 0.37f}),
+                         ::testing::Values(lanes_case{"Sine", O::WF_SINE, 0.0f, 0.5f},
+                                           lanes_case{"Saw", O::WF_SAW, 0.0f, 0.23f},
+                                           lanes_case{"Ramp", O::WF_RAMP, 0.0f, 0.61f},
+                                           lanes_case{"Triangle", O::WF_TRIANGLE, 0.0f, 0.05f},
+                                           lanes_case{"FixedPulse", O::WF_PULSE, 0.0f, 0.37f},
+                                           lanes_case{"MovingPulse", O::WF_PULSE, 0.9f, 0.37f},
+                                           lanes_case{"LowPulsePastItsLimits", O::WF_PULSE, 1.5f, 0.2f}),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "tests/support/patch_writer.h"
 
 #include <algorithm>
+#include <bit>
 #include <fstream>
 #include <stdexcept>
 #include <tuple>
@@ -9,6 +10,7 @@
 #include "core/module_database.h"
 #include "core/plug.h"
 #include "core/wire.h"
+#include "hosting/ug_vst_plugin.h"
 #include "platform/classlib/file.h"
 #include "platform/os/embedded_patch.h"
 #include "platform/os/module_path.h"
@@ -278,6 +280,48 @@ void remove_plug_with_index(CUG* module, uint16_t index) {
 
 CLine2* wire_owned_by(CContainer& owner, CPlug2* from, CPlug2* to) {
   return static_cast<CLine2*>(owner.InsertChild(std::make_unique<CLine2>(from, to)));
+}
+
+Ctl_VST_Plugin* add_hosted_plugin(PatchWriter& patch, const std::string& file_name, int inputs, int outputs,
+                                  CContainer* into, const vst_stored_state& state) {
+  auto* hosted = dynamic_cast<Ctl_VST_Plugin*>(patch.add("VST Plugin", into));
+  if (!hosted) throw std::runtime_error("no VST Plugin type");
+  hosted->SetFileName(file_name);
+  hosted->SetStoredState(state);
+  for (const auto& [direction, count] : {std::pair{DR_IN, inputs}, std::pair{DR_OUT, outputs}}) {
+    const uint16_t row = direction == DR_IN ? ug_vst_plugin::PN_FIRST_AUDIO : ug_vst_plugin::PN_FIRST_AUDIO + 1;
+    std::vector<CPlug2*> made = hosted_audio_plugs(hosted, direction);
+    for (size_t i = static_cast<size_t>(count); i < made.size(); ++i) hosted->RemovePlug(made[i]);
+    for (auto i = static_cast<int>(made.size()); i < count; ++i) hosted->AddPlug(row, hosted->GetPlugRow(row));
+  }
+  return hosted;
+}
+
+vst_stored_state one_program_state(const std::string& name, const std::vector<float>& values,
+                                   std::vector<int32_t> assignments) {
+  vst_stored_state state;
+  state.parameter_count = static_cast<int32_t>(values.size());
+  state.programs = {{name, {}}};
+  for (float value : values) state.programs[0].values.push_back(std::bit_cast<int32_t>(value));
+  state.midi_assignments = std::move(assignments);
+  return state;
+}
+
+Ctl_VST_Plugin* add_hosted_synth_on_controller_7(PatchWriter& patch, const std::string& channel, bool automation) {
+  // Kars' own values: sustain off, a release of 0.01 s, the volume at 75 %.
+  const vst_stored_state state =
+      one_program_state("Default", {0.0f, 0.002f, 0.75f}, {-1, -1, 7 << 16 | 0xFFFF, -1, -1});
+  Ctl_VST_Plugin* hosted = add_hosted_plugin(patch, "Kars-vst.dll", 0, 1, nullptr, state);
+  plug_or_throw(hosted, "Channel")->SetValueText(channel);
+  plug_or_throw(hosted, "MIDI Automation")->SetValueText(automation ? "1" : "0");
+  return hosted;
+}
+
+std::vector<CPlug2*> hosted_audio_plugs(CUG* module, int direction) {
+  std::vector<CPlug2*> plugs;
+  for (const auto& plug : module->GetPlugs())
+    if (plug->GetDatatype() == DT_FSAMPLE && plug->GetDirection() == direction) plugs.push_back(plug.get());
+  return plugs;
 }
 
 }  // namespace fixture

@@ -12,6 +12,7 @@
 #include "core/container.h"
 #include "core/cug.h"
 #include "core/imbedded_file.h"
+#include "hosting/vst_plugin_doc.h"
 #include "platform/classlib/archive.h"
 
 namespace fixture {
@@ -113,5 +114,19 @@ void remove_plug_with_index(CUG* module, uint16_t index);
 // A wire from one plug to another owned by the container given, whichever containers the plugs'
 // modules sit in.
 CLine2* wire_owned_by(CContainer& owner, CPlug2* from, CPlug2* to);
+
+// A hosted VST plug-in module that loads the library of that file name when the patch is read,
+// with the audio plugs a plug-in of that many inputs and outputs has and the stored state given.
+Ctl_VST_Plugin* add_hosted_plugin(PatchWriter& patch, const std::string& file_name, int inputs, int outputs,
+                                  CContainer* into = nullptr, const vst_stored_state& state = {});
+// A record that matches a plug-in of these many parameters and one program: the program's values
+// and the MIDI assignment words of the entries (the parameters, then "Program Name" and "Program").
+vst_stored_state one_program_state(const std::string& name, const std::vector<float>& values,
+                                   std::vector<int32_t> assignments = {});
+// The synth "Kars-vst.dll" (no inputs, one output) with its "Volume" on controller 7, "Channel" and
+// "MIDI Automation" set to the texts given.
+Ctl_VST_Plugin* add_hosted_synth_on_controller_7(PatchWriter& patch, const std::string& channel, bool automation);
+// The hosted module's audio plugs of the direction, in order.
+std::vector<CPlug2*> hosted_audio_plugs(CUG* module, int direction);
 
 }  // namespace fixture

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "tests/support/test_parameter.h"
@@ -13,9 +14,16 @@ struct automation {
   float value;
 };
 std::vector<automation> automated;
+// The gesture calls in order: "begin 4", "automate 4", "end 4".
+std::vector<std::string> gestures;
 
 intptr_t host(AEffect*, int32_t opcode, int32_t index, intptr_t, void*, float opt) {
   if (opcode == audioMasterAutomate) automated.push_back({index, opt});
+  const char* what = opcode == audioMasterBeginEdit  ? "begin "
+                     : opcode == audioMasterEndEdit  ? "end "
+                     : opcode == audioMasterAutomate ? "automate "
+                                                     : nullptr;
+  if (what) gestures.push_back(what + std::to_string(index));
   return opcode == audioMasterVersion ? 2400 : 0;
 }
 
@@ -23,6 +31,7 @@ class ParamInfo : public ::testing::Test {
  protected:
   void SetUp() override {
     automated.clear();
+    gestures.clear();
     bool failed = false;
     // No patch exists here, so the effect stays half-built; that is enough to own records.
     effect = std::make_unique<RvVst>(host, failed);
@@ -106,4 +115,19 @@ TEST_F(ParamInfo, AnEchoIsWhatShowsTheHostsValue) {
   EXPECT_EQ(list.cached_value, 1.0f);
   ASSERT_EQ(automated.size(), 1u);
   EXPECT_EQ(automated[0].index, 1);
+}
+
+TEST_F(ParamInfo, ThePanelsGestureBecomesTheHostsBeginAndEndEditAroundItsChanges) {
+  parameter->notify_edit_begun();
+  parameter->set_text("5");
+  parameter->notify_value_changed();
+  parameter->set_text("6");
+  parameter->notify_value_changed();
+  parameter->notify_edit_ended();
+  EXPECT_EQ(gestures, (std::vector<std::string>{"begin 4", "automate 4", "automate 4", "end 4"}));
+  // A parameter that went tells the host nothing more.
+  parameter.reset();
+  gestures.clear();
+  record.OnNotify(nullptr, kNotifyEditBegun, 0);
+  EXPECT_TRUE(gestures.empty());
 }

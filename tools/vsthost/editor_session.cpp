@@ -13,6 +13,9 @@
 
 #include "platform/ui/canvas.h"
 #include "platform/ui/png_file.h"
+#include "tools/vsthost/render.h"
+#include "tools/vsthost/report.h"
+#include "tools/vsthost/wav_file.h"
 
 namespace vsthost {
 namespace {
@@ -110,6 +113,91 @@ void click(Display* display, Window window) {
     XSendEvent(display, window, False, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
   }
   XFlush(display);
+}
+
+// Each step as the server would send it to the window, the left button held from a press to its
+// release, with idle calls after it so that the editor takes it in.
+void send_inputs(Display* display, Window window, const std::vector<editor_input>& inputs,
+                 const std::vector<host_window>& windows) {
+  unsigned int held = 0;
+  for (const editor_input& input : inputs) {
+    XEvent event{};
+    const auto send = [&](int type, long mask) {
+      event.type = type;
+      XSendEvent(display, window, False, mask, &event);
+    };
+    if (input.type == editor_input::kind::key) {
+      XKeyEvent& k = event.xkey;
+      k.display = display;
+      k.window = window;
+      k.root = DefaultRootWindow(display);
+      k.time = CurrentTime;
+      k.keycode = XKeysymToKeycode(display, static_cast<KeySym>(input.keysym));
+      k.same_screen = True;
+      send(KeyPress, KeyPressMask);
+      send(KeyRelease, KeyReleaseMask);
+    } else {
+      XButtonEvent& b = event.xbutton;
+      b.display = display;
+      b.window = window;
+      b.root = DefaultRootWindow(display);
+      b.time = CurrentTime;
+      b.x = input.x;
+      b.y = input.y;
+      b.same_screen = True;
+      switch (input.type) {
+        case editor_input::kind::press:
+          b.button = Button1;
+          b.state = held;
+          send(ButtonPress, ButtonPressMask);
+          held |= Button1Mask;
+          break;
+        case editor_input::kind::release:
+          b.button = Button1;
+          b.state = held;
+          send(ButtonRelease, ButtonReleaseMask);
+          held &= ~static_cast<unsigned int>(Button1Mask);
+          break;
+        case editor_input::kind::move: {
+          XMotionEvent& m = event.xmotion;
+          m.state = held;
+          send(MotionNotify, held != 0 ? ButtonMotionMask | PointerMotionMask : PointerMotionMask);
+          break;
+        }
+        case editor_input::kind::right_click:
+          b.button = Button3;
+          b.state = held;
+          send(ButtonPress, ButtonPressMask);
+          b.state = held | Button3Mask;
+          send(ButtonRelease, ButtonReleaseMask);
+          break;
+        case editor_input::kind::key: break;
+      }
+    }
+    XFlush(display);
+    idle_for(display, windows, 60);
+  }
+}
+
+// Renders with the editor open, as the host's audio would run beside it: the summary, the WAV
+// and the parameters as a run without the editor gives them.
+bool render_in_editor(std::FILE* out, host_plugin& host, const host_options& options) {
+  host.dispatch(effStartProcess);
+  wav_audio output;
+  std::string error;
+  const bool rendered = render(host, options, output, error);
+  host.dispatch(effStopProcess);
+  if (!rendered) {
+    std::fprintf(stderr, "vsthost: %s\n", error.c_str());
+    return false;
+  }
+  print_summary(out, output);
+  if (options.print_end) print_parameters(out, host);
+  if (!options.wav_path.empty() && !write_float_wav(options.wav_path, output, error)) {
+    std::fprintf(stderr, "vsthost: %s\n", error.c_str());
+    return false;
+  }
+  return true;
 }
 
 bool screenshot(Display* display, Window window, const std::string& path, std::string& error) {
@@ -221,6 +309,12 @@ bool run_editor_session(std::FILE* out, const std::vector<host_plugin*>& hosts, 
         XSync(display, False);
         report_focus(out, display, windows[i], editors[i], i, "after click", cycle);
       }
+    }
+    if (cycle == 1 && !windows.empty()) {
+      if (!options.editor_inputs.empty())
+        if (const Window editor = editor_child(display, windows.front().window); editor != 0)
+          send_inputs(display, editor, options.editor_inputs, windows);
+      if (options.editor_render && !render_in_editor(out, *windows.front().host, options)) ok = false;
     }
     if (!shot_taken && !options.screenshot_path.empty()) {
       std::string error;

@@ -57,11 +57,47 @@ const char* const kUsage =
     "  --focus-click           with --editor: click each editor's window after open and report\n"
     "                          which window has the keyboard focus before, after and at close\n"
     "  --host-depth N          with --editor: host windows of a 24- or 32-bit visual (default 24)\n"
+    "  --mouse STEP            with --editor: after the first open, send the first editor's window\n"
+    "                          press:X,Y, move:X,Y, release:X,Y (left button), right:X,Y (a right\n"
+    "                          click) or key:KEYSYM, with idle calls after each; repeatable\n"
+    "  --render-in-editor      with --editor: then render --length samples as without it (WAV,\n"
+    "                          summary, --print-end parameters) before the editor closes\n"
     "exit status: 0 done, 1 usage or load failure, 2 no effect, 3 bad effect record\n";
 
 int32_t host_options::max_block() const { return *std::max_element(blocks.begin(), blocks.end()); }
 
 namespace {
+
+template <typename T>
+bool parse_number(std::string_view text, T& value);
+
+bool parse_editor_input(std::string_view text, std::vector<editor_input>& inputs) {
+  const size_t colon = text.find(':');
+  if (colon == std::string_view::npos) return false;
+  const std::string_view what = text.substr(0, colon), rest = text.substr(colon + 1);
+  editor_input input;
+  if (what == "key") {
+    input.type = editor_input::kind::key;
+    const bool hex = rest.starts_with("0x");
+    const std::string_view digits = hex ? rest.substr(2) : rest;
+    if (digits.empty()) return false;
+    auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), input.keysym, hex ? 16 : 10);
+    if (ec != std::errc() || ptr != digits.data() + digits.size()) return false;
+    inputs.push_back(input);
+    return true;
+  }
+  if (what == "press") input.type = editor_input::kind::press;
+  else if (what == "move") input.type = editor_input::kind::move;
+  else if (what == "release") input.type = editor_input::kind::release;
+  else if (what == "right") input.type = editor_input::kind::right_click;
+  else return false;
+  const size_t comma = rest.find(',');
+  if (comma == std::string_view::npos || !parse_number(rest.substr(0, comma), input.x) ||
+      !parse_number(rest.substr(comma + 1), input.y))
+    return false;
+  inputs.push_back(input);
+  return true;
+}
 
 template <typename T>
 bool parse_number(std::string_view text, T& value) {
@@ -172,7 +208,7 @@ bool parse_options(int argc, const char* const* argv, host_options& options, std
 
     if (name == "--print" || name == "--accumulate" || name == "--help" || name == "-h" || name == "--print-end" ||
         name == "--program-chunk" || name == "--editor" || name == "--focus-click" || name == "--print-stopped" ||
-        name == "--no-idle") {
+        name == "--no-idle" || name == "--render-in-editor") {
       if (has_value) return bad("takes no value");
       if (name == "--print") options.print = true;
       else if (name == "--accumulate") options.accumulate = true;
@@ -181,6 +217,7 @@ bool parse_options(int argc, const char* const* argv, host_options& options, std
       else if (name == "--no-idle") options.no_idle = true;
       else if (name == "--editor") options.editor = true;
       else if (name == "--focus-click") options.editor_focus_click = true;
+      else if (name == "--render-in-editor") options.editor_render = true;
       else if (name == "--program-chunk") options.program_chunk = true;
       else options.help = true;
       continue;
@@ -233,6 +270,9 @@ bool parse_options(int argc, const char* const* argv, host_options& options, std
     } else if (name == "--cycles" || name == "--instances") {
       int32_t& count = name == "--cycles" ? options.editor_cycles : options.editor_instances;
       if (!parse_number(value, count) || count < 1 || count > 10000) return bad("not a count from 1 to 10000");
+    } else if (name == "--mouse") {
+      if (!parse_editor_input(value, options.editor_inputs))
+        return bad("expected press:X,Y, move:X,Y, release:X,Y, right:X,Y or key:KEYSYM");
     } else if (name == "--screenshot") {
       options.screenshot_path = value;
     } else if (name == "--host-depth") {

@@ -36,6 +36,15 @@ struct host_action {
   float value = 0;
 };
 
+// A step of scripted input to the open editor, at editor coordinates (a key: its X keysym).
+struct editor_input {
+  enum class kind { press, move, release, right_click, key };
+  kind type = kind::press;
+  int32_t x = 0;
+  int32_t y = 0;
+  uint32_t keysym = 0;
+};
+
 struct host_options {
   std::string plugin;
   bool print = false;
@@ -64,12 +73,14 @@ struct host_options {
   bool help = false;
   // The editor session, which replaces rendering.
   bool editor = false;
-  int32_t editor_idle_ms = 200;     // effEditIdle calls for this long after each open
-  int32_t editor_cycles = 1;        // open and close this many times
-  int32_t editor_instances = 1;     // effects of the same library, each in its own host window
-  std::string screenshot_path;      // PNG of the (first) host window after the first open
-  bool editor_focus_click = false;  // a click in each editor after open, with the focus reported
-  int32_t host_depth = 24;          // the host windows' TrueColor depth: 24 or 32
+  int32_t editor_idle_ms = 200;             // effEditIdle calls for this long after each open
+  int32_t editor_cycles = 1;                // open and close this many times
+  int32_t editor_instances = 1;             // effects of the same library, each in its own host window
+  std::string screenshot_path;              // PNG of the (first) host window after the first open
+  bool editor_focus_click = false;          // a click in each editor after open, with the focus reported
+  int32_t host_depth = 24;                  // the host windows' TrueColor depth: 24 or 32
+  std::vector<editor_input> editor_inputs;  // sent to the first editor after its first open
+  bool editor_render = false;               // render after the input, with the editor open
   bool parent_given = false;
   uintptr_t parent_id = 0;  // handed to effEditOpen instead of the host window
 

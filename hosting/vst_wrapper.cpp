@@ -1,0 +1,316 @@
+#include "hosting/vst_wrapper.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <mutex>
+
+#include "platform/os/message_service.h"
+
+namespace {
+
+// Plug-ins often write longer texts than the customary 8 to 24 characters: every text buffer
+// given to a plug-in is this big and zeroed.
+constexpr size_t kTextBuffer = 256;
+using text_buffer = std::array<char, kTextBuffer>;
+
+constexpr int32_t four_cc(const char (&c)[5]) {
+  return static_cast<int32_t>(static_cast<uint32_t>(c[0]) << 24 | static_cast<uint32_t>(c[1]) << 16 |
+                              static_cast<uint32_t>(c[2]) << 8 | static_cast<uint32_t>(c[3]));
+}
+
+std::string text_of(const text_buffer& buffer) {
+  return std::string(buffer.data(), strnlen(buffer.data(), kTextBuffer));
+}
+
+// The wrapper whose plug-in is inside its entry on this thread: it has no effect to be found by yet.
+thread_local VST_Wrapper* loading_wrapper = nullptr;
+
+std::mutex& list_lock() {
+  static std::mutex lock;
+  return lock;
+}
+
+std::string format_message(const char* format, const std::string& a) {
+  std::string text = format;
+  text.replace(text.find("%s"), 2, a);
+  return text;
+}
+
+}  // namespace
+
+VST_Wrapper_List& VST_Wrapper_List::instance() {
+  static VST_Wrapper_List list;
+  return list;
+}
+
+bool VST_Wrapper_List::Add(VST_Wrapper* wrapper, AEffect* effect) {
+  std::lock_guard guard(list_lock());
+  for (slot& s : slots_) {
+    if (s.wrapper.load() != nullptr) continue;
+    s.effect.store(effect);
+    s.wrapper.store(wrapper);
+    return true;
+  }
+  return false;
+}
+
+void VST_Wrapper_List::Remove(VST_Wrapper* wrapper) {
+  std::lock_guard guard(list_lock());
+  for (slot& s : slots_) {
+    if (s.wrapper.load() != wrapper) continue;
+    s.effect.store(nullptr);
+    s.wrapper.store(nullptr);
+  }
+}
+
+int32_t VST_Wrapper_List::Count() const {
+  return static_cast<int32_t>(std::count_if(std::begin(slots_), std::end(slots_),
+                                            [](const slot& s) { return s.wrapper.load() != nullptr; }));
+}
+
+intptr_t VST_Wrapper_List::RouteHostCallback(AEffect* effect, int32_t opcode, int32_t index, intptr_t value,
+                                             void* ptr, float opt) {
+  if (effect != nullptr) {
+    for (slot& s : slots_) {
+      if (s.effect.load(std::memory_order_acquire) != effect) continue;
+      if (VST_Wrapper* wrapper = s.wrapper.load(std::memory_order_acquire))
+        return wrapper->HandleHostCallback(opcode, index, value, ptr, opt);
+    }
+  }
+  if (loading_wrapper != nullptr) return loading_wrapper->HandleHostCallback(opcode, index, value, ptr, opt);
+  return 0;
+}
+
+intptr_t vst_host_callback(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) {
+  try {
+    return VST_Wrapper_List::instance().RouteHostCallback(effect, opcode, index, value, ptr, opt);
+  } catch (...) {
+    return 0;
+  }
+}
+
+int VST_Wrapper::Load(const std::string& path) {
+  std::string library_file = path;
+  if (owner_->UseTempCopy()) {
+    const size_t dot = path.rfind('.');
+    library_file = (dot == std::string::npos ? path : path.substr(0, dot)) + ".tmp";
+    std::error_code error;
+    std::filesystem::copy_file(path, library_file, std::filesystem::copy_options::overwrite_existing, error);
+  }
+  path_.clear();
+
+  std::string message;
+  std::error_code missing;
+  if (std::filesystem::exists(library_file, missing) && !os::is_native_shared_object(library_file)) {
+    message = "Can't load VST Plugin(not a shared library for this machine). (" + library_file + ").";
+  } else if (!library_.open(library_file)) {
+    message = "Can't load VST Plugin(" + library_.error() + "). (" + library_file + ").";
+  } else {
+    void* entry = library_.symbol("VSTPluginMain");
+    if (entry == nullptr) entry = library_.symbol("main");
+    if (entry == nullptr) {
+      message = format_message("Can't open VST Plugin. (Plugin Entrypoint call failed). (%s).", path);
+    } else {
+      AEffect* effect = nullptr;
+      loading_wrapper = this;
+      try {
+        effect = reinterpret_cast<VstPluginMainProc>(entry)(&vst_host_callback);
+      } catch (...) {
+        effect = nullptr;
+      }
+      loading_wrapper = nullptr;
+      if (effect == nullptr || effect->magic != kEffectMagic) {
+        message = format_message("Can't open VST Plugin. (not a vst plugin). (%s).", path);
+      } else if (!VST_Wrapper_List::instance().Add(this, effect)) {
+        message = format_message("Can't open VST Plugin. (too many plugins). (%s).", path);
+      } else {
+        effect_ = effect;
+        path_ = path;
+        // Host calls from inside effOpen find the wrapper through its effect now.
+        OpenEffect();
+        return 0;
+      }
+    }
+    library_.close();
+  }
+  effect_ = nullptr;
+  os::show_message(message);
+  return 1;
+}
+
+void VST_Wrapper::OpenEffect() {
+  Dispatch(effOpen);
+  const int32_t count = effect_->numPrograms;
+  const int32_t current = GetProgram();
+  const int32_t version = GetVstVersion();
+  program_names_.clear();
+  for (int32_t i = 0; i < count; ++i) {
+    text_buffer name{};
+    if (version <= 1 || Dispatch(effGetProgramNameIndexed, i, -1, name.data()) != 1) {
+      Dispatch(effSetProgram, 0, i);
+      name.fill(0);
+      Dispatch(effGetProgramName, 0, 0, name.data());
+    }
+    program_names_.push_back(text_of(name));
+  }
+  Dispatch(effSetProgram, 0, current);
+}
+
+void VST_Wrapper::Unload() {
+  if (!effect_) return;
+  owner_->CancelIdle();
+  VST_Wrapper_List::instance().Remove(this);
+  // The plug-in frees its record in effClose: it is never touched afterwards.
+  Dispatch(effClose);
+  effect_ = nullptr;
+  editor_open_ = false;
+  need_idle_ = false;
+  library_.close();
+}
+
+intptr_t VST_Wrapper::Dispatch(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) {
+  if (!effect_) return 0;
+  try {
+    return effect_->dispatcher(effect_, opcode, index, value, ptr, opt);
+  } catch (...) {
+    return 0;
+  }
+}
+
+std::string VST_Wrapper::DispatchText(int32_t opcode, int32_t index) {
+  text_buffer buffer{};
+  Dispatch(opcode, index, 0, buffer.data());
+  return text_of(buffer);
+}
+
+intptr_t VST_Wrapper::SetProgram(int32_t program) { return Dispatch(effSetProgram, 0, program); }
+int32_t VST_Wrapper::GetProgram() { return static_cast<int32_t>(Dispatch(effGetProgram)); }
+
+intptr_t VST_Wrapper::SetProgramName(const std::string& name) {
+  if (!effect_) return 0;
+  const int32_t current = GetProgram();
+  if (!program_names_.empty() && current >= 0 && current < static_cast<int32_t>(program_names_.size()))
+    program_names_[static_cast<size_t>(current)] = name;
+  text_buffer buffer{};
+  std::memcpy(buffer.data(), name.data(), std::min<size_t>(name.size(), 49));
+  return Dispatch(effSetProgramName, 0, 0, buffer.data());
+}
+
+std::string VST_Wrapper::GetProgramName() { return DispatchText(effGetProgramName, 0); }
+std::string VST_Wrapper::GetParamLabel(int32_t index) { return DispatchText(effGetParamLabel, index); }
+std::string VST_Wrapper::GetParamDisplay(int32_t index) { return DispatchText(effGetParamDisplay, index); }
+
+std::string VST_Wrapper::GetParamName(int32_t index) {
+  text_buffer buffer{};
+  Dispatch(effGetParamName, index, 0, buffer.data());
+  buffer[20] = 0;
+  size_t length = 0;
+  while (length < 20 && buffer[length] != 0 && static_cast<unsigned char>(buffer[length]) < 128) ++length;
+  return std::string(buffer.data(), length);
+}
+
+void VST_Wrapper::SetSampleRate(float rate) { Dispatch(effSetSampleRate, 0, 0, nullptr, rate); }
+void VST_Wrapper::SetBlockSize(int32_t size) { Dispatch(effSetBlockSize, 0, size); }
+void VST_Wrapper::Suspend() { Dispatch(effMainsChanged, 0, 0); }
+void VST_Wrapper::Resume() { Dispatch(effMainsChanged, 0, 1); }
+
+vst_rect VST_Wrapper::EditGetRect() {
+  vst_rect rect;
+  ERect* given = nullptr;
+  Dispatch(effEditGetRect, 0, 0, &given);
+  if (given != nullptr) rect = {given->left, given->top, given->right, given->bottom};
+  return rect;
+}
+
+void VST_Wrapper::EditOpen(void* parent) {
+  if (!effect_) return;
+  Dispatch(effEditOpen, 0, 0, parent);
+  owner_->RequestIdle();
+  editor_open_ = true;
+}
+
+void VST_Wrapper::EditClose() {
+  if (!effect_) return;
+  editor_open_ = false;
+  if (!need_idle_) owner_->CancelIdle();
+  Dispatch(effEditClose);
+}
+
+bool VST_Wrapper::Idle() {
+  if (editor_open_) Dispatch(effEditIdle);
+  if (need_idle_ && Dispatch(effIdle) != 1) need_idle_ = false;
+  return true;
+}
+
+void VST_Wrapper::EditTop() { Dispatch(effEditTop); }
+void VST_Wrapper::EditSleep() { Dispatch(effEditSleep); }
+
+int32_t VST_Wrapper::GetChunk(void** data, bool is_preset) {
+  *data = nullptr;
+  return static_cast<int32_t>(Dispatch(effGetChunk, is_preset ? 1 : 0, 0, data));
+}
+
+intptr_t VST_Wrapper::SetChunk(const void* data, int32_t size, bool is_preset) {
+  return Dispatch(effSetChunk, is_preset ? 1 : 0, size, const_cast<void*>(data));
+}
+
+std::string VST_Wrapper::GetEffectName() {
+  std::string name;
+  if (GetVstVersion() > 1) name = DispatchText(effGetEffectName, 0);
+  if (!name.empty()) return name;
+  name = path_;
+  if (const size_t slash = name.find_last_of("\\/"); slash != std::string::npos) name = name.substr(slash + 1);
+  if (const size_t dot = name.rfind('.'); dot != std::string::npos) name = name.substr(0, dot);
+  return name;
+}
+
+bool VST_Wrapper::CanDo(const std::string& question) {
+  if (!effect_) return false;
+  if (question == "sendVstMidiEvent" && effect_->uniqueID == four_cc("RNBW")) return true;
+  text_buffer buffer{};
+  std::memcpy(buffer.data(), question.data(), std::min<size_t>(question.size(), 49));
+  return Dispatch(effCanDo, 0, 0, buffer.data()) == 1;
+}
+
+int32_t VST_Wrapper::GetVstVersion() { return static_cast<int32_t>(Dispatch(effGetVstVersion)); }
+intptr_t VST_Wrapper::CopyProgram(int32_t destination) { return Dispatch(effCopyProgram, destination); }
+
+int32_t VST_Wrapper::GetNumStoredParams() {
+  if (!effect_) return 0;
+  return GetEffectName() == "GakStoar Delta" ? 1000 : effect_->numParams;
+}
+
+std::string VST_Wrapper::GetCachedProgramName(int32_t index) const {
+  if (index < 0 || index >= static_cast<int32_t>(program_names_.size())) return {};
+  return program_names_[static_cast<size_t>(index)];
+}
+
+intptr_t VST_Wrapper::HandleHostCallback(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) {
+  switch (opcode) {
+    case audioMasterAutomate: owner_->Automate(index, opt); return 0;
+    case audioMasterVersion: return 2;
+    case audioMasterIdle: owner_->RequestIdle(); return 0;
+    case audioMasterWantMidi: return 1;
+    case audioMasterGetTime: return reinterpret_cast<intptr_t>(owner_->GetTimeInfo(static_cast<int32_t>(value)));
+    case audioMasterProcessEvents: owner_->ProcessEvents(static_cast<VstEvents*>(ptr)); return 0;
+    case audioMasterGetParameterQuantization: return 1;
+    case audioMasterNeedIdle:
+      need_idle_ = true;
+      owner_->RequestIdle();
+      return 0;
+    case audioMasterGetSampleRate: return owner_->GetSampleRate();
+    case audioMasterGetBlockSize: return owner_->GetBlockSize();
+    case audioMasterGetVendorString:
+      if (ptr) std::strcpy(static_cast<char*>(ptr), kVendorString);
+      return 0;
+    case audioMasterGetProductString:
+      if (ptr) std::strcpy(static_cast<char*>(ptr), kProductString);
+      return 0;
+    case audioMasterGetVendorVersion: return 1;
+    case audioMasterGetLanguage: return 1;
+    default: return 0;
+  }
+}

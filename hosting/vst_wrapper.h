@@ -1,0 +1,133 @@
+// The one object that talks to a hosted VST 2 plug-in: it loads the library, opens the plug-in,
+// makes every dispatcher call the hosting code needs and answers the plug-in's host calls through
+// its owner. The owner (the hosted plug-in's document object) embeds it. GUI, except the
+// processing entries, which the plug-in's DSP module calls on the audio thread.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/os/dynamic_library.h"
+#include "platform/vst2/vst2_abi.h"
+
+// What the wrapper asks of its owner when the plug-in calls its host.
+class VST_HostApp {
+ public:
+  virtual ~VST_HostApp() = default;
+  virtual void RequestIdle() = 0;
+  virtual void CancelIdle() = 0;
+  // Any thread: events the plug-in sends to its host.
+  virtual void ProcessEvents(VstEvents* events) = 0;
+  // Any thread: the engine's time information; null when there is none.
+  virtual VstTimeInfo* GetTimeInfo(int32_t flags) = 0;
+  virtual int32_t GetSampleRate() = 0;
+  virtual int32_t GetBlockSize() = 0;
+  virtual bool PromptFileName(const std::string& file_type, const std::string& title, std::string& name) {
+    return false;
+  }
+  // Any thread: the plug-in changed one of its parameters itself.
+  virtual void Automate(int32_t index, float value) {}
+  virtual bool UseTempCopy() { return false; }
+};
+
+struct vst_rect {
+  int32_t left = 0, top = 0, right = 20, bottom = 20;
+};
+
+class VST_Wrapper {
+ public:
+  static constexpr const char* kVendorString = "Ravelcord";
+  static constexpr const char* kProductString = "Ravelcord";
+
+  explicit VST_Wrapper(VST_HostApp* owner) : owner_(owner) {}
+  ~VST_Wrapper() { Unload(); }
+  VST_Wrapper(const VST_Wrapper&) = delete;
+  VST_Wrapper& operator=(const VST_Wrapper&) = delete;
+
+  // 0 on success, 1 on failure, with the failure's message shown.
+  int Load(const std::string& path);
+  void Unload();
+  bool IsLoaded() const { return effect_ != nullptr; }
+  AEffect* GetEffect() const { return effect_; }
+  const std::string& GetPath() const { return path_; }
+
+  intptr_t SetProgram(int32_t program);
+  int32_t GetProgram();
+  intptr_t SetProgramName(const std::string& name);
+  std::string GetProgramName();
+  std::string GetParamLabel(int32_t index);
+  std::string GetParamDisplay(int32_t index);
+  std::string GetParamName(int32_t index);
+  void SetSampleRate(float rate);
+  void SetBlockSize(int32_t size);
+  void Suspend();
+  void Resume();
+  vst_rect EditGetRect();
+  void EditOpen(void* parent);
+  void EditClose();
+  bool Idle();
+  void EditTop();
+  void EditSleep();
+  int32_t GetChunk(void** data, bool is_preset);
+  intptr_t SetChunk(const void* data, int32_t size, bool is_preset);
+  std::string GetEffectName();
+  bool CanDo(const std::string& question);
+  int32_t GetVstVersion();
+  intptr_t CopyProgram(int32_t destination);
+
+  int32_t GetNumPrograms() const { return effect_->numPrograms; }
+  int32_t GetNumParams() const { return effect_->numParams; }
+  int32_t GetNumInputs() const { return effect_->numInputs; }
+  int32_t GetNumOutputs() const { return effect_->numOutputs; }
+  int32_t GetFlags() const { return effect_ ? effect_->flags : 0; }
+  bool CanReplacing() const { return (GetFlags() & effFlagsCanReplacing) != 0; }
+  bool ProgramsAreChunks() const { return (GetFlags() & effFlagsProgramChunks) != 0; }
+  int32_t GetNumStoredParams();
+  std::string GetCachedProgramName(int32_t index) const;
+  bool IsEditorOpen() const { return editor_open_; }
+
+  // Any thread, from inside the plug-in.
+  intptr_t HandleHostCallback(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt);
+
+ private:
+  intptr_t Dispatch(int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr, float opt = 0.0f);
+  std::string DispatchText(int32_t opcode, int32_t index);
+  void OpenEffect();
+
+  std::string path_;
+  std::vector<std::string> program_names_;
+  AEffect* effect_ = nullptr;
+  os::dynamic_library library_;
+  VST_HostApp* owner_;
+  std::atomic<bool> need_idle_{false};
+  bool editor_open_ = false;
+};
+
+// The loaded wrappers, for the host callback to find the calling plug-in's wrapper. Changed on the
+// GUI side under a lock of its own; walked by host calls from any thread without a lock, so a
+// host call from the audio thread never waits for a load on the GUI thread.
+class VST_Wrapper_List {
+ public:
+  static constexpr int32_t kCapacity = 1024;
+
+  static VST_Wrapper_List& instance();
+  // GUI: false when the list is full.
+  bool Add(VST_Wrapper* wrapper, AEffect* effect);
+  // GUI.
+  void Remove(VST_Wrapper* wrapper);
+  int32_t Count() const;
+  // Any thread.
+  intptr_t RouteHostCallback(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt);
+
+ private:
+  struct slot {
+    std::atomic<AEffect*> effect{nullptr};
+    std::atomic<VST_Wrapper*> wrapper{nullptr};
+  };
+  slot slots_[kCapacity];
+};
+
+// The host callback every hosted plug-in gets.
+intptr_t vst_host_callback(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt);

@@ -1,0 +1,282 @@
+// Hosted VST plug-ins loaded in the test process: the wrapper's load failures, the parameters the
+// document makes of the plug-in's, MIDI values into them, and the state the record keeps and gives
+// back to a plug-in of values and to one of chunks.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "core/notifier.h"
+#include "hosting/parameter_vst.h"
+#include "hosting/vst_plugin_doc.h"
+#include "hosting/vst_wrapper.h"
+#include "tests/control/record_rig.h"
+
+using doc_test::read_as;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+namespace {
+
+const std::string kVstFolder = "/usr/lib/vst/";
+
+class ValueChanges : public Notifiable {
+ public:
+  void OnNotify(Notifier* source, int code, intptr_t data) override { count += code == kNotifyValueChanged; }
+  int count = 0;
+};
+
+class HostedPlugin : public record_rig::Records {
+ protected:
+  // A hosted module with the library of that file name loaded; skips the test without it.
+  Ctl_VST_Plugin* loaded(const std::string& library) {
+    if (!std::filesystem::exists(kVstFolder + library)) return nullptr;
+    auto* hosted = add<Ctl_VST_Plugin>("VST Plugin");
+    if (!hosted || !hosted->FindAndResolvePlugin(library)) return nullptr;
+    return hosted;
+  }
+  static float value_of(Ctl_VST_Plugin* hosted, int32_t index) {
+    AEffect* effect = hosted->GetWrapper().GetEffect();
+    return effect->getParameter(effect, index);
+  }
+};
+
+class NoHost : public VST_HostApp {
+ public:
+  void RequestIdle() override {}
+  void CancelIdle() override {}
+  void ProcessEvents(VstEvents*) override {}
+  VstTimeInfo* GetTimeInfo(int32_t) override { return nullptr; }
+  int32_t GetSampleRate() override { return 44100; }
+  int32_t GetBlockSize() override { return 96; }
+};
+
+TEST(VstWrapper, ALibraryThatIsNoPluginIsRefusedWithItsMessage) {
+  const std::string text_file = ::testing::TempDir() + "not-a-library.so";
+  std::ofstream(text_file, std::ios::binary) << "MZ";
+  struct load_case {
+    std::string path;
+    std::string message;
+  };
+  const load_case cases[] = {
+      {text_file, "Can't load VST Plugin(not a shared library for this machine). (" + text_file + ")."},
+      {"/no/such/Echo.so",
+       "Can't load VST Plugin(/no/such/Echo.so: cannot open shared object file: No such file or "
+       "directory). (/no/such/Echo.so)."},
+  };
+  NoHost host;
+  for (const load_case& c : cases) {
+    SCOPED_TRACE(c.path);
+    os::clear_recorded_messages();
+    VST_Wrapper wrapper(&host);
+    EXPECT_EQ(wrapper.Load(c.path), 1);
+    EXPECT_FALSE(wrapper.IsLoaded());
+    EXPECT_EQ(wrapper.GetPath(), "");
+    EXPECT_THAT(os::recorded_messages(), ElementsAre(c.message));
+  }
+  // An ELF library of this machine without either entry.
+  for (const char* library : {"/lib/x86_64-linux-gnu/libm.so.6", "/usr/lib/x86_64-linux-gnu/libm.so.6"}) {
+    if (!std::filesystem::exists(library)) continue;
+    os::clear_recorded_messages();
+    VST_Wrapper wrapper(&host);
+    EXPECT_EQ(wrapper.Load(library), 1);
+    EXPECT_THAT(
+        os::recorded_messages(),
+        ElementsAre(std::string("Can't open VST Plugin. (Plugin Entrypoint call failed). (") + library + ")."));
+    EXPECT_EQ(VST_Wrapper_List::instance().Count(), 0);
+    break;
+  }
+}
+
+TEST_F(HostedPlugin, ALoadedPluginGivesItsParametersAndProgramsAsEntries) {
+  Ctl_VST_Plugin* hosted = loaded("PingPongPan-vst.so");
+  if (!hosted) GTEST_SKIP() << "dpf-plugins-vst is not installed";
+  EXPECT_EQ(VST_Wrapper_List::instance().Count(), 1);
+  const std::vector<generic_parameter*>& entries = hosted->GetParameters();
+  ASSERT_EQ(entries.size(), 4u);
+  std::vector<std::string> names;
+  for (generic_parameter* entry : entries) names.push_back(entry->get_name());
+  EXPECT_THAT(names, ElementsAre("Frequency", "Width", "Program Name", "Program"));
+  EXPECT_TRUE(entries[0]->is_option());
+  EXPECT_FALSE(entries[3]->is_option());
+  EXPECT_EQ(entries[2]->get_list_spec(), "Default=0");
+  EXPECT_EQ(entries[3]->get_text(), "0");
+
+  ValueChanges changes;
+  entries[1]->AddWatcher(&changes);
+  entries[1]->set_text("0.25");
+  EXPECT_EQ(entries[1]->get_text(), "0.250000");
+  EXPECT_EQ(changes.count, 0);
+  entries[1]->set_normalized(0.5f);
+  EXPECT_EQ(value_of(hosted, 1), 0.5f);
+  EXPECT_EQ(changes.count, 1);
+  EXPECT_THAT(entries[1]->get_units(), HasSubstr("%"));
+  entries[1]->RemoveWatcher(&changes);
+
+  // A stereo effect: two audio plugs each way, and "MIDI Out" off as it sends no MIDI.
+  hosted->OnLoaded();
+  int inputs = 0, outputs = 0;
+  for (const auto& plug : hosted->GetPlugs()) {
+    if (plug->GetDatatype() != DT_FSAMPLE) continue;
+    (plug->GetDirection() == DR_IN ? inputs : outputs)++;
+  }
+  EXPECT_EQ(inputs, 2);
+  EXPECT_EQ(outputs, 2);
+  EXPECT_TRUE(hosted->FindPlug("MIDI Out")->IsDisabled());
+}
+
+TEST_F(HostedPlugin, MidiValuesSetTheParameterAndMarkItChanged) {
+  Ctl_VST_Plugin* hosted = loaded("PingPongPan-vst.so");
+  if (!hosted) GTEST_SKIP() << "dpf-plugins-vst is not installed";
+  auto* width = static_cast<parameter_vst*>(hosted->GetParameters()[1]);
+  const struct {
+    uint16_t midi;
+    float value;
+  } cases[] = {{16256, 1.0f}, {8128, 0.5f}, {0, 0.0f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.midi);
+    width->slot().changed = false;
+    set_from_midi14(hosted->GetWrapper().GetEffect(), 1, c.midi, width->slot());
+    EXPECT_FLOAT_EQ(value_of(hosted, 1), c.value);
+    EXPECT_TRUE(width->slot().changed);
+  }
+  ValueChanges changes;
+  width->AddWatcher(&changes);
+  hosted->Refresh();
+  EXPECT_EQ(changes.count, 1);
+  EXPECT_FALSE(width->slot().changed);
+  width->RemoveWatcher(&changes);
+}
+
+TEST_F(HostedPlugin, TheRecordGivesAPluginOfValuesItsValuesAndAssignmentsBack) {
+  Ctl_VST_Plugin* hosted = loaded("PingPongPan-vst.so");
+  if (!hosted) GTEST_SKIP() << "dpf-plugins-vst is not installed";
+  hosted->GetParameters()[0]->set_text("0.125");
+  hosted->GetParameters()[1]->set_text("0.875");
+  auto* frequency = static_cast<parameter_vst*>(hosted->GetParameters()[0]);
+  frequency->set_midi_controller_id(7);
+  frequency->set_midi_nrpn(-1);
+  auto* width = static_cast<parameter_vst*>(hosted->GetParameters()[1]);
+  width->set_midi_controller_id(-1);
+  width->set_midi_nrpn(-1);
+
+  const std::vector<uint8_t> record = classlib::store_object(hosted);
+  EXPECT_THAT(hosted->GetStoredState().midi_assignments, ElementsAre(0x0007FFFF, -1, -65536 | 0, -65536 | 0));
+  hosted->GetParameters()[0]->set_text("0.5");
+  auto read = read_as<Ctl_VST_Plugin>(record, CDocOb::kCurrentFileVersion);
+  ASSERT_NE(read, nullptr);
+  ASSERT_TRUE(read->GetWrapper().IsLoaded());
+  EXPECT_EQ(value_of(read.get(), 0), 0.125f);
+  EXPECT_EQ(value_of(read.get(), 1), 0.875f);
+  EXPECT_EQ(read->GetParameters()[0]->get_midi_controller_id(), 7);
+  EXPECT_EQ(read->GetParameters()[0]->get_midi_nrpn(), 65535);
+  EXPECT_EQ(read->GetParameters()[1]->get_midi_controller_id(), -1);
+  EXPECT_EQ(read->GetParameters()[1]->get_midi_nrpn(), 65535);
+  EXPECT_EQ(classlib::store_object(read.get()), record);
+}
+
+TEST_F(HostedPlugin, TheRecordGivesAPluginOfChunksItsChunkOverTheStoredProgramsPreset) {
+  Ctl_VST_Plugin* hosted = loaded("amsynth_vst.so");
+  if (!hosted) GTEST_SKIP() << "amsynth is not installed";
+  ASSERT_TRUE(hosted->ProgramsAreChunks());
+  // An edited sound on program 7: selecting program 7 again would load its preset over it.
+  hosted->SetProgram(7);
+  const float preset = value_of(hosted, 0);
+  const float edited = preset > 0.5f ? 0.125f : 0.875f;
+  hosted->GetWrapper().GetEffect()->setParameter(hosted->GetWrapper().GetEffect(), 0, edited);
+  const std::vector<uint8_t> record = classlib::store_object(hosted);
+  EXPECT_FALSE(hosted->GetStoredState().bank_chunk.empty());
+
+  auto read = read_as<Ctl_VST_Plugin>(record, CDocOb::kCurrentFileVersion);
+  ASSERT_NE(read, nullptr);
+  ASSERT_TRUE(read->GetWrapper().IsLoaded());
+  EXPECT_EQ(read->GetProgram(), 7);
+  EXPECT_NEAR(value_of(read.get(), 0), edited, 1e-4);
+}
+
+TEST_F(HostedPlugin, BankAndProgramFilesHoldTheValuesAndRefuseAnotherPlugin) {
+  Ctl_VST_Plugin* hosted = loaded("PingPongPan-vst.so");
+  if (!hosted) GTEST_SKIP() << "dpf-plugins-vst is not installed";
+  ASSERT_FALSE(hosted->ProgramsAreChunks());
+  hosted->GetParameters()[0]->set_text("0.125");
+  hosted->GetParameters()[1]->set_text("0.875");
+  const std::string bank = ::testing::TempDir() + "hosted.fxb";
+  const std::string program = ::testing::TempDir() + "hosted.fxp";
+  hosted->SaveBankOrProgram(false, bank);
+  hosted->SaveBankOrProgram(true, program);
+  auto read_bytes = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string bank_bytes = read_bytes(bank);
+  // One program of two values: the bank header, then the program's record and values.
+  ASSERT_EQ(bank_bytes.size(), 156u + 56u + 8u);
+  EXPECT_EQ(bank_bytes.substr(0, 4), "CcnK");
+  EXPECT_EQ(bank_bytes.substr(8, 4), "FxBk");
+  EXPECT_EQ(bank_bytes.substr(156 + 8, 4), "FxCk");
+  const std::string program_bytes = read_bytes(program);
+  ASSERT_EQ(program_bytes.size(), 56u + 8u);
+  EXPECT_EQ(program_bytes.substr(8, 4), "FxCk");
+  EXPECT_EQ(program_bytes.substr(28, 7), std::string("Default"));
+
+  for (bool is_program : {false, true}) {
+    SCOPED_TRACE(is_program);
+    hosted->GetParameters()[0]->set_text("0.5");
+    hosted->GetParameters()[1]->set_text("0.5");
+    hosted->LoadBankOrProgram(is_program, is_program ? program : bank);
+    EXPECT_EQ(value_of(hosted, 0), 0.125f);
+    EXPECT_EQ(value_of(hosted, 1), 0.875f);
+  }
+
+  std::string foreign = bank_bytes;
+  foreign[16] ^= 0x20;
+  std::ofstream(bank, std::ios::binary) << foreign;
+  hosted->GetParameters()[0]->set_text("0.5");
+  os::clear_recorded_messages();
+  hosted->LoadBankOrProgram(false, bank);
+  EXPECT_THAT(os::recorded_messages(), ElementsAre("This file not compatible\n"));
+  EXPECT_EQ(value_of(hosted, 0), 0.5f);
+}
+
+TEST_F(HostedPlugin, AChangedLibraryIsLoadedAgainAndItsPlugsFollow) {
+  const std::string effect = kVstFolder + "PingPongPan-vst.so";
+  const std::string synth = kVstFolder + "Kars-vst.so";
+  if (!std::filesystem::exists(effect) || !std::filesystem::exists(synth))
+    GTEST_SKIP() << "dpf-plugins-vst is missing";
+  const std::string folder = ::testing::TempDir() + "changing-vst/";
+  std::filesystem::create_directories(folder);
+  const std::string library = folder + "Changing.so";
+  std::filesystem::remove(library);
+  std::filesystem::copy_file(effect, library);
+  setenv("VST_PATH", folder.c_str(), 1);
+  auto* hosted = add<Ctl_VST_Plugin>("VST Plugin");
+  ASSERT_TRUE(hosted->FindAndResolvePlugin("Changing.dll"));
+  EXPECT_EQ(hosted->GetLibraryPath(), library);
+  hosted->OnLoaded();
+  EXPECT_FALSE(hosted->ReloadIfFileChanged());
+  auto audio_plugs = [&](int direction) {
+    int count = 0;
+    for (const auto& plug : hosted->GetPlugs())
+      count += plug->GetDatatype() == DT_FSAMPLE && plug->GetDirection() == direction;
+    return count;
+  };
+  EXPECT_EQ(audio_plugs(DR_OUT), 2);
+
+  // A new build of the library, a synth of one output: a file of its own, as a linker writes it.
+  std::filesystem::remove(library);
+  std::filesystem::copy_file(synth, library);
+  std::filesystem::last_write_time(library, std::filesystem::file_time_type::clock::now() + std::chrono::hours(1));
+  EXPECT_TRUE(hosted->ReloadIfFileChanged());
+  unsetenv("VST_PATH");
+  ASSERT_TRUE(hosted->GetWrapper().IsLoaded());
+  EXPECT_EQ(hosted->GetWrapper().GetEffect()->uniqueID, 0x444b7273);
+  EXPECT_EQ(audio_plugs(DR_IN), 0);
+  EXPECT_EQ(audio_plugs(DR_OUT), 1);
+  EXPECT_GE(hosted->GetModifiedMinute(), 0);
+  EXPECT_FALSE(hosted->ReloadIfFileChanged());
+}
+
+}  // namespace

@@ -1,0 +1,82 @@
+// Muting a module of the playing patch rebuilds the running engine without it, through the
+// effect's own suspend and resume, and tells the host; a stopped engine stays stopped.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "core/container.h"
+#include "engine/audio_master.h"
+#include "tests/effect/effect_loader.h"
+#include "tests/support/patch_writer.h"
+#include "vst/rv_vst.h"
+
+namespace {
+
+int io_changes = 0;
+
+intptr_t host(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
+  if (opcode == audioMasterIOChanged) ++io_changes;
+  return opcode == audioMasterVersion ? 2400 : 0;
+}
+
+class MuteRestart : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    io_changes = 0;
+    fixture::PatchWriter patch;
+    CUG* through = patch.add("Float Adder");
+    patch.expose(through, "In");
+    patch.expose(through, "Out");
+    effect = effect_loader::create_with_patch(patch.bytes(), host);
+    ASSERT_NE(effect, nullptr);
+    vst = static_cast<RvVst*>(static_cast<AudioEffect*>(effect->object));
+    for (const auto& child : vst->GetMainContainer()->GetChildren())
+      if (auto* module = dynamic_cast<CUG*>(child.get());
+          module && module->GetModuleType() && module->GetModuleType()->GetName() == "Float Adder")
+        adder = module;
+    ASSERT_NE(adder, nullptr);
+    in.assign(kFrames, 0.25f);
+  }
+  void TearDown() override {
+    if (effect) effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
+  }
+  float Render() {
+    std::vector<float> out(kFrames, 7.0f);
+    float* i[] = {in.data()};
+    float* o[] = {out.data()};
+    effect->processReplacing(effect, i, o, kFrames);
+    return out.back();
+  }
+
+  static constexpr int kFrames = 256;
+  AEffect* effect = nullptr;
+  RvVst* vst = nullptr;
+  CUG* adder = nullptr;
+  std::vector<float> in;
+};
+
+}  // namespace
+
+TEST_F(MuteRestart, MutingRebuildsTheRunningEngineWithoutTheModuleAndTellsTheHost) {
+  effect->dispatcher(effect, effMainsChanged, 0, 1, nullptr, 0.0f);
+  EXPECT_FLOAT_EQ(Render(), 0.25f);
+  ASSERT_GT(vst->GetApp().GetAudioMaster()->GetSampleClock(), 0u);
+  adder->OnCommand(kViewPanel, kCommandMute);
+  ASSERT_TRUE(vst->GetApp().IsEngineRunning());
+  EXPECT_EQ(vst->GetApp().GetAudioMaster()->GetSampleClock(), 0u);  // a new engine
+  EXPECT_EQ(adder->GetDspUnit(), nullptr);
+  EXPECT_EQ(io_changes, 1);
+  EXPECT_FLOAT_EQ(Render(), 0.0f);
+  adder->OnCommand(kViewPanel, kCommandMute);
+  EXPECT_NE(adder->GetDspUnit(), nullptr);
+  EXPECT_FLOAT_EQ(Render(), 0.25f);
+  EXPECT_EQ(io_changes, 2);
+}
+
+TEST_F(MuteRestart, MutingWhileSuspendedLeavesTheEngineStopped) {
+  adder->ToggleMute();
+  EXPECT_FALSE(vst->GetApp().IsEngineRunning());
+  EXPECT_EQ(io_changes, 0);
+  effect->dispatcher(effect, effMainsChanged, 0, 1, nullptr, 0.0f);
+  EXPECT_FLOAT_EQ(Render(), 0.0f);  // the next resume builds the graph without it
+}
