@@ -71,10 +71,14 @@ struct list_item {
   std::string text;
 };
 
+// A list spec's range may run over billions of values: the widgets are made for the first ones.
+constexpr std::size_t kMaxItemWidgets = 128;
+
 std::vector<list_item> items_of(const std::string& list_spec) {
   std::vector<list_item> items;
   it_enum_list it(list_spec);
-  for (it.First(); !it.IsDone(); it.Next()) items.push_back({it.CurrentItem()->value, it.CurrentItem()->text});
+  for (it.First(); !it.IsDone() && items.size() < kMaxItemWidgets; it.Next())
+    items.push_back({it.CurrentItem()->value, it.CurrentItem()->text});
   return items;
 }
 

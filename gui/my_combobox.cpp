@@ -31,7 +31,7 @@ void CMyCombobox::Fill() {
   generic_parameter* parameter = GetParameter();
   if (!parameter) return;
   it_enum_list items(parameter->get_list_spec());
-  for (items.First(); !items.IsDone(); items.Next()) {
+  for (items.First(); !items.IsDone() && values_.size() < kMaxItems; items.Next()) {
     list_->add_item(items.CurrentItem()->text);
     values_.push_back(items.CurrentItem()->value);
   }

@@ -2,6 +2,7 @@
 // parameter's value selected; choosing an item writes its value. Its parent owns it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -27,6 +28,8 @@ class CMyCombobox : public CMyWndWidget {
   ui::drop_down_list& List() { return *list_; }
 
   static constexpr int32_t kEdgeHeight = 2;  // the 3-D edge the height allows for, four times
+  // A list spec's range may run over billions of values; the list offers the first of them.
+  static constexpr std::size_t kMaxItems = 4096;
 
  protected:
   void OnShown() override { OnListChanged(); }

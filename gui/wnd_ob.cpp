@@ -152,9 +152,14 @@ void CWndOb::on_mouse(ui::mouse_event event, uint32_t key_flags, ui::point p) {
   }
 }
 
+// A key goes to the focused painted control of this window (a knob steps by the arrows), which
+// passes it on to the key receiver as every node does; with no such focus, to the window's node.
 void CWndOb::on_key(uint32_t key, bool down) {
-  if (down) OnKeyDown(key, 1, 0);
-  else OnKeyUp(key, 1, 0);
+  CVisualOb* target = this;
+  if (CVisualOb* focus = GetFocusObject(); focus && focus != this && focus->GetWindowAncestor() == this)
+    target = focus;
+  if (down) target->OnKeyDown(key, 1, 0);
+  else target->OnKeyUp(key, 1, 0);
 }
 
 // A character's flags are the modifier keys held as it was typed (kKeyShift: Shift+TAB goes back).

@@ -62,7 +62,10 @@ void CRavelcordAppVST::ToggleAudio() {
 
 void CRavelcordAppVST::RestartAudio() {
   if (!effect_ || !IsEngineRunning()) return;
+  // The sound in hand goes out and the new graph's comes in without a click.
+  effect_->FadeOutBeforeRestart();
   effect_->suspend();
+  effect_->FadeInAtNextResume();
   effect_->resume();
   effect_->ioChanged();
 }

@@ -16,6 +16,7 @@
 #include "engine/uplug.h"
 #include "modules/control/ug_vst_in.h"
 #include "modules/control/ug_vst_out.h"
+#include "platform/os/clock.h"
 #include "platform/os/denormals.h"
 #include "registry/startup.h"
 #include "vst/rv_vst_editor.h"
@@ -171,6 +172,9 @@ void RvVst::resume() {
     auto* module = dynamic_cast<CUG*>(record->parameter);
     record->twin = module ? dynamic_cast<ug_control*>(module->GetDspUnit()) : nullptr;
   }
+  // A host's own resume plays at once; after a restart of the effect's own the new engine fades in.
+  fade_request_.store(fade_in_at_resume_ ? kFadeIn : kFadeReset);
+  fade_in_at_resume_ = false;
   // A span's MIDI to the host is at most what the output module's queue holds unread: room for
   // that keeps SendMidiToHost from growing the block on the audio thread.
   if (output_module_)
@@ -178,6 +182,36 @@ void RvVst::resume() {
       events_to_host_.Reserve(queue->GetCapacity());
   needIdle();
   running_.store(true);
+}
+
+void RvVst::FadeOutBeforeRestart() {
+  faded_out_.store(false);
+  fade_request_.store(kFadeOut);
+  for (uint32_t waited = 0; waited < kFadeWaitMs && !faded_out_.load(); ++waited) os::sleep_ms(1);
+}
+
+// Render. Only a replacing call is faded: an accumulating one adds to what the host has there.
+void RvVst::ApplyFade(float** outputs, int32_t frames) {
+  switch (fade_request_.exchange(kFadeNone)) {
+    case kFadeOut: fade_target_ = 0.0f; break;
+    case kFadeIn:
+      fade_gain_ = 0.0f;
+      fade_target_ = 1.0f;
+      break;
+    case kFadeReset: fade_gain_ = fade_target_ = 1.0f; break;
+    default: break;
+  }
+  if (fade_gain_ == 1.0f && fade_target_ == 1.0f) return;
+  const float rate = getSampleRate() > 0.0f ? getSampleRate() : 44100.0f;
+  const float step = 1.0f / (kFadeSeconds * rate);
+  float gain = fade_gain_;
+  for (int32_t i = 0; i < frames; ++i) {
+    gain = gain < fade_target_ ? std::min(gain + step, fade_target_) : std::max(gain - step, fade_target_);
+    for (int32_t c = 0; c < cEffect.numOutputs; ++c)
+      if (outputs[c]) outputs[c][i] *= gain;
+  }
+  fade_gain_ = gain;
+  if (fade_gain_ == 0.0f && fade_target_ == 0.0f) faded_out_.store(true);
 }
 
 void RvVst::suspend() {
@@ -268,6 +302,7 @@ void RvVst::Render(float** inputs, float** outputs, int32_t frames, bool replaci
   if (!rendered && replacing && outputs)
     for (int32_t c = 0; c < cEffect.numOutputs; ++c)
       if (outputs[c]) std::fill(outputs[c], outputs[c] + frames, 0.0f);
+  if (replacing && outputs) ApplyFade(outputs, frames);
 }
 
 void RvVst::processReplacing(float** inputs, float** outputs, int32_t frames) {

@@ -80,6 +80,16 @@ class RvVst : public AudioEffectX, public HostPortRegistry {
   // Render, after a span: host values reach the panel controls' DSP modules.
   void ApplyPendingParameters();
 
+  // GUI, around a restart of the effect's own (suspend and resume while the host plays): the
+  // output fades to silence first, waiting a bounded time for the audio thread to get there,
+  // and the new engine's output fades in. Render never waits for either.
+  void FadeOutBeforeRestart();
+  // The next resume, called by the same thread, starts with a fade-in.
+  void FadeInAtNextResume() { fade_in_at_resume_ = true; }
+  // How long a fade takes, and how long the GUI waits for a fade-out that no processing call runs.
+  static constexpr float kFadeSeconds = 0.002f;
+  static constexpr uint32_t kFadeWaitMs = 100;
+
   // Programs and chunks: the main container's program memory.
   void setProgram(int32_t program) override;
   // The main container's current program, which a MIDI program change also sets.
@@ -126,6 +136,10 @@ class RvVst : public AudioEffectX, public HostPortRegistry {
   // Render: the host's MIDI of this call goes into the input module's queue.
   void PushPendingEvents();
   void Render(float** inputs, float** outputs, int32_t frames, bool replacing);
+  // Render: takes a fade request and ramps the replaced outputs' gain toward its target.
+  void ApplyFade(float** outputs, int32_t frames);
+
+  enum : int { kFadeNone, kFadeOut, kFadeIn, kFadeReset };
 
   ug_vst_in* input_module_ = nullptr;
   ug_vst_out* output_module_ = nullptr;
@@ -137,6 +151,13 @@ class RvVst : public AudioEffectX, public HostPortRegistry {
   std::atomic<bool> running_{false};
   std::atomic<bool> in_process_{false};
   bool host_call_in_progress_ = false;
+  // GUI to render: a fade to begin (kFade*); render to GUI: the fade-out has reached silence.
+  std::atomic<int> fade_request_{kFadeNone};
+  std::atomic<bool> faded_out_{false};
+  bool fade_in_at_resume_ = false;  // the restarting thread's own
+  // Render only.
+  float fade_gain_ = 1.0f;
+  float fade_target_ = 1.0f;
   std::vector<std::unique_ptr<param_info>> parameter_records_;
   VstEventsBlock events_to_host_;
 };

@@ -197,6 +197,25 @@ TEST_F(EntryWidgets, SelectorsShowTheCurrentItemsTextAndStepThroughTheList) {
   }
 }
 
+// An oscillator whose waveform list runs over two billion values, as a module's own list may.
+class WideListModule : public CUG {
+ public:
+  using CUG::CUG;
+  std::string GetPlugListSpec(CPlug2*, const std::string&) override { return "range 0,2000000000"; }
+};
+
+TEST_F(EntryWidgets, AHugeListBuildsWidgetsForItsFirstItemsOnly) {
+  auto* choice = Add<Ctl_Combo>("List Entry");
+  auto* wide = static_cast<CUG*>(
+      holder_->AddChild(std::make_unique<WideListModule>(registry_->find_by_name("Oscillator"))));
+  holder_->AddLine(choice->FindPlug("Choice"), wide->FindPlug("Waveform"));
+  ASSERT_EQ(choice->get_list_spec(), "range 0,2000000000");
+  choice->FindPlug("Appearance")->SetValueText(std::to_string(Ctl_Combo::kAppearanceButtonStack));
+  const std::vector<CVisualOb*> widgets = Build(*choice);
+  ASSERT_EQ(widgets.size(), 1u);
+  EXPECT_EQ(All<CMyBmpCtrl>(widgets[0]).size(), 128u);
+}
+
 TEST(RotaryGeometry, OneColumnUntilTheListIsTooTallThenTwo) {
   // Six items at a font size of 10: one column, the rows spread to fill the circle.
   const rotary_geometry six = rotary_geometry_of(6, 10);

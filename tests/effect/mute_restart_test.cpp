@@ -2,6 +2,11 @@
 // effect's own suspend and resume, and tells the host; a stopped engine stays stopped.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <thread>
 #include <vector>
 
 #include "core/container.h"
@@ -79,4 +84,41 @@ TEST_F(MuteRestart, MutingWhileSuspendedLeavesTheEngineStopped) {
   EXPECT_EQ(io_changes, 0);
   effect->dispatcher(effect, effMainsChanged, 0, 1, nullptr, 0.0f);
   EXPECT_FLOAT_EQ(Render(), 0.0f);  // the next resume builds the graph without it
+}
+
+// The host's audio thread plays on while the GUI mutes and unmutes: the output never jumps by
+// more than one step of the fades (the level over the samples of 2 ms at 44.1 kHz).
+TEST_F(MuteRestart, ARestartWhileTheHostPlaysFadesOutAndInWithoutAJump) {
+  effect->dispatcher(effect, effMainsChanged, 0, 1, nullptr, 0.0f);
+  std::vector<float> played;
+  played.reserve(1 << 22);
+  std::atomic<bool> stop{false};
+  std::thread audio([&] {
+    std::vector<float> out(64);
+    float* i[] = {in.data()};
+    float* o[] = {out.data()};
+    while (!stop.load() && played.size() + out.size() < played.capacity()) {
+      effect->processReplacing(effect, i, o, 64);
+      played.insert(played.end(), out.begin(), out.end());
+      // Near the pace of a host: a block of 64 lasts 1.45 ms.
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  });
+  const auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(30)); };
+  pause();
+  adder->ToggleMute();
+  pause();
+  adder->ToggleMute();
+  pause();
+  stop.store(true);
+  audio.join();
+  ASSERT_GT(played.size(), 1000u);
+  const float step = 0.25f / (RvVst::kFadeSeconds * 44100.0f);
+  float largest = 0.0f;
+  for (size_t k = 1; k < played.size(); ++k) largest = std::max(largest, std::fabs(played[k] - played[k - 1]));
+  EXPECT_LE(largest, step * 1.01f);
+  // It did go silent, and came back.
+  EXPECT_NE(std::find(played.begin(), played.end(), 0.0f), played.end());
+  EXPECT_FLOAT_EQ(played.back(), 0.25f);
+  EXPECT_EQ(io_changes, 2);
 }

@@ -287,6 +287,21 @@ TEST_F(BitmapControl, ArrowKeysStepByOnePercentWithinTheRange) {
   delete knob;
 }
 
+TEST_F(BitmapControl, TheArrowKeysOfThePanelStepTheControlThatWasClicked) {
+  NormalParameter level(0.5f);
+  CMyBmpCtrl* knob = AddOn("knob_med", level);
+  Press(5, 5);
+  Release(5, 5);
+  const float clicked = level.get_normalized();
+  tree_.key(kKeySymUp, true);
+  tree_.key(kKeySymUp, false);
+  EXPECT_NEAR(level.get_normalized(), clicked + 0.01f, 1e-5);
+  tree_.key(kKeySymDown, true);
+  tree_.key(kKeySymDown, true);
+  EXPECT_NEAR(level.get_normalized(), clicked - 0.01f, 1e-5);
+  delete knob;
+}
+
 TEST_F(BitmapControl, AReadOnlyControlKeepsItsValueWhateverIsPressed) {
   NormalParameter lit(1.0f);
   CMyBmpCtrl* led = AddOn("led", lit);

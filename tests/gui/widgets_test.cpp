@@ -102,6 +102,23 @@ TEST_F(Widgets, AnEditBoxOfAParameterThatCannotBeEditedTakesNoTyping) {
   EXPECT_EQ(edit->GetWindowText(), "x");
 }
 
+TEST_F(Widgets, TheTipOfABoundEditBoxOrDropDownListIsItsParametersComment) {
+  class Commented : public TestParameter {
+   public:
+    Commented() : TestParameter("Cutoff", kDatatypeList, "Low,High", "0") {}
+    std::string get_comment() const override { return "Filter cutoff"; }
+  } cutoff;
+  Place(new CMyEdit(kDatatypeList), {10, 10, 110, 30})->SetParameter(&cutoff);
+  Place(new CMyCombobox, {10, 40, 110, 60})->SetParameter(&cutoff);
+  Place(new CMySliderCtrl, {120, 10, 150, 126})->SetParameter(&cutoff);
+  ui::window_tree::tool found;
+  ASSERT_TRUE(tree_.tool_tip_at({50, 20}, found));
+  EXPECT_EQ(found.text, "Filter cutoff");
+  ASSERT_TRUE(tree_.tool_tip_at({50, 50}, found));
+  EXPECT_EQ(found.text, "Filter cutoff");
+  EXPECT_FALSE(tree_.tool_tip_at({135, 60}, found));  // a trackbar has no tip
+}
+
 TEST_F(Widgets, ADropDownListShowsTheItemOfTheValueOrTheFirstAndChoosingWritesTheValue) {
   TestParameter wave("Wave", kDatatypeList, "Sine=2,Saw,Square=10", "3");
   auto* combo = Place(new CMyCombobox, {10, 10, 110, 30});
@@ -128,6 +145,15 @@ TEST_F(Widgets, ADropDownListShowsTheItemOfTheValueOrTheFirstAndChoosingWritesTh
   Key(keys::kReturn);
   EXPECT_EQ(wave.get_text(), "2");
   EXPECT_EQ(wave.writes, 3);
+}
+
+TEST_F(Widgets, ADropDownListOfAHugeRangeOffersItsFirstValuesOnly) {
+  TestParameter wide("Wide", kDatatypeList, "range 0,2000000000", "5");
+  auto* combo = Place(new CMyCombobox, {10, 10, 110, 30});
+  combo->SetParameter(&wide);
+  ASSERT_EQ(combo->ItemValues().size(), CMyCombobox::kMaxItems);
+  EXPECT_EQ(combo->ItemValues().back(), static_cast<int32_t>(CMyCombobox::kMaxItems) - 1);
+  EXPECT_EQ(combo->List().selected(), 5);
 }
 
 TEST_F(Widgets, ADropDownListKeepsItsValueAcrossAListChange) {
