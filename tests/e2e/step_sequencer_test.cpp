@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,15 +15,7 @@
 
 namespace {
 
-struct Sent {
-  int64_t sample;
-  uint32_t bytes;  // status | data1 << 8 | data2 << 16
-  bool operator==(const Sent&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Sent& s) {
-  return out << s.sample << ":" << std::hex << s.bytes << std::dec;
-}
+using Sent = host_runner::midi_line;
 
 constexpr uint32_t kClock = 0xF8;
 constexpr uint32_t kStart = 0xFA;
@@ -53,18 +44,7 @@ class SequencerPlugin : public ::testing::Test {
     }
     const host_runner::run_result result = host_runner::run_host(args, folder);
     EXPECT_EQ(result.status, 0) << result.err;
-    std::vector<Sent> sent;
-    std::istringstream in(host_runner::read_file(folder.file("midi.txt")));
-    std::string line;
-    while (std::getline(in, line)) {
-      std::istringstream words(line);
-      Sent s{0, 0};
-      words >> s.sample;
-      std::string hex;
-      for (int shift = 0; words >> hex; shift += 8)
-        s.bytes |= static_cast<uint32_t>(std::stoul(hex, nullptr, 16)) << shift;
-      sent.push_back(s);
-    }
+    const std::vector<Sent> sent = host_runner::read_midi_out(folder.file("midi.txt"));
     std::filesystem::remove(plugin);
     std::filesystem::remove(folder.file("Seq.dat"));
     return sent;
