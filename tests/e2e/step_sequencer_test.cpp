@@ -31,13 +31,14 @@ class SequencerPlugin : public ::testing::Test {
  protected:
   // Renders the patch for length samples with the block sizes and MIDI given; what it sent.
   std::vector<Sent> play(const fixture::PatchWriter& patch, int32_t length, const std::string& blocks,
-                         const std::vector<std::string>& midi_in = {}) {
+                         const std::vector<std::string>& midi_in = {}, bool idle = true) {
     const std::string plugin = host_runner::install_patch(folder, "Seq.so", patch);
     std::vector<std::string> args{"--plugin",   plugin,
                                   "--midi-out", folder.file("midi.txt"),
                                   "--rate",     std::to_string(kRate),
                                   "--length",   std::to_string(length),
                                   "--blocks",   blocks};
+    if (!idle) args.push_back("--no-idle");
     for (const std::string& m : midi_in) {
       args.push_back("--midi");
       args.push_back(m);
@@ -132,6 +133,38 @@ TEST_F(SequencerPlugin, FollowsAnOutsideClockUntilStop) {
   const std::vector<Sent> expected{{20, kStart},           {600, kClock},
                                    {600, kModulationZero}, {600, note(0x90, 50, 100)},
                                    {900, kStop},           {900, note(0x80, 50, 0)}};
+  EXPECT_EQ(sent, expected);
+}
+
+// Song entries 3, 5 and the end: patterns 3 and 5, an empty bar of 6 ticks, then the current
+// pattern bar after bar. Without idle calls the panel never follows the song position.
+TEST_F(SequencerPlugin, ASongPlaysItsEntriesThenTheCurrentPattern) {
+  fixture::PatchWriter patch;
+  CStepSeq2* sequencer = fixture::add_step_sequencer(patch, {{48, 100, 1, 0, false}});
+  for (const auto& [pattern, pitch] : {std::pair{3, 50}, std::pair{5, 53}}) {
+    sequencer->SetPatternStepCount(pattern, 1);
+    sequencer->SetStep(pattern, 0, {pitch, 100, 1, 0, false});
+  }
+  sequencer->SetSongMode(true);
+  sequencer->SetSongEntry(0, 3);
+  sequencer->SetSongEntry(1, 5);
+  sequencer->SetSongEntry(2, -1);
+  constexpr int32_t kLastTick = 30;
+  const auto length = static_cast<int32_t>(kLastTick * 918.75) + 1;
+  const std::vector<Sent> sent = play(patch, length, "128", {}, false);
+  std::vector<Sent> expected{{0, kStart}};
+  for (int32_t tick = 0; tick <= kLastTick; ++tick) {
+    const auto sample = static_cast<int64_t>(tick * 918.75);
+    expected.push_back({sample, kClock});
+    const int32_t pitch = tick < 6 ? 50 : tick < 12 ? 53 : tick < 18 ? -1 : 48;
+    if (pitch < 0) continue;
+    if (tick % 6 == 0) {
+      expected.push_back({sample, kModulationZero});
+      expected.push_back({sample, note(0x90, pitch, 100)});
+    } else if (tick % 6 == 5) {
+      expected.push_back({sample, note(0x80, pitch, 100)});
+    }
+  }
   EXPECT_EQ(sent, expected);
 }
 
