@@ -1,6 +1,6 @@
 // The bars the sequencer documents build for their twin, read back through the cursor that plays
 // them: notes, slides and modulation of a step pattern, the rows and accent of a drum pattern,
-// the bar lengths, and events that fall due together.
+// the bar lengths, events that fall due together, and the hand-over of the bars to render.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,6 +10,7 @@
 #include "controls/drum_seq.h"
 #include "controls/step_seq2.h"
 #include "modules/control/midi_bar.h"
+#include "modules/control/ug_step_sequencer.h"
 
 namespace {
 
@@ -145,6 +146,27 @@ TEST(MidiBarReader, SendsEventsDueTogetherAtOneTickAndStopsAtTheEnd) {
   reader.Start(&bar);
   for (int i = 0; i < 4; ++i) reader.Tick([](int32_t) {});
   EXPECT_FALSE(reader.HasEvent());
+}
+
+}  // namespace
+
+namespace {
+
+// The copy render plays is never the one being filled, and render takes the newest one offered.
+TEST(SequencerHandover, RenderTakesTheNewestCopyAndNeverTheOneBeingFilled) {
+  sequencer_handover handover;
+  EXPECT_FALSE(handover.take());
+  for (int32_t round = 0; round < 5; ++round) {
+    handover.to_fill().current_pattern = 10 + round;
+    handover.publish();
+    handover.to_fill().current_pattern = 20 + round;
+    handover.publish();
+    EXPECT_NE(&handover.to_fill(), &handover.playing());
+    ASSERT_TRUE(handover.take());
+    EXPECT_EQ(handover.playing().current_pattern, 20 + round);
+    EXPECT_FALSE(handover.take());
+    EXPECT_NE(&handover.to_fill(), &handover.playing());
+  }
 }
 
 }  // namespace
