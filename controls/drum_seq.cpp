@@ -37,6 +37,24 @@ CDrumSeq::CDrumSeq(const Module_Info* type) : CPattSeq(type) {
   SetDrumLayout(true);
   for (int r = 0; r < kRowCount; ++r) row_notes_[r] = kDrumMap[r].note;
   for (int p = kPatternCount - 1; p >= 0; --p) FillDefaultBeat(p);
+  for (int s = 0; s < kGridSteps; ++s) AddField(parameter_sequencer::kDrumStep, s);
+  for (int r = 0; r < kRowCount; ++r) AddField(parameter_sequencer::kDrumRow, r);
+}
+
+void CDrumSeq::RefreshEditParameters() {
+  for (const char* name : {"Bar", "DB", "BB"}) Announce(name);
+}
+
+float CDrumSeq::FieldNormalized(int kind, int index) const {
+  if (kind == parameter_sequencer::kDrumStep) return GetStep(index) ? 1.0f : 0.0f;
+  if (kind == parameter_sequencer::kDrumRow) return index == current_row_ ? 1.0f : 0.0f;
+  return CPattSeq::FieldNormalized(kind, index);
+}
+
+void CDrumSeq::SetFieldNormalized(int kind, int index, float value) {
+  if (kind == parameter_sequencer::kDrumStep) SetStep(index, value > 0.5f);
+  else if (kind == parameter_sequencer::kDrumRow) SetCurrentRow(index);
+  else CPattSeq::SetFieldNormalized(kind, index, value);
 }
 
 std::unique_ptr<CDocOb> CDrumSeq::CreateInstance(const Module_Info* type) {

@@ -7,13 +7,16 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "controls/control.h"
+#include "core/parameter_sequencer.h"
 
 class MidiBar;
 class ug_step_sequencer;
 
-class CPattSeq : public CControl {
+class CPattSeq : public CControl, public sequencer_fields {
   RV_DECLARE_SERIAL(CPattSeq)
 
  public:
@@ -64,9 +67,20 @@ class CPattSeq : public CControl {
   bool IsDrumLayout() const { return drum_layout_; }
   float GetBeat() const { return beat_; }
 
+  // The edit fields: "BPM", "StepCount", "Bar", "Pattern", "Mode" and "Beat" here.
+  std::string FieldText(int field) const override;
+  void SetFieldText(int field, const std::string& text) override;
+  bool FieldEditable(int field) const override;
+  float FieldNormalized(int kind, int index) const override;
+  void SetFieldNormalized(int kind, int index, float value) override;
+  // Tells the watchers of every edit field of that name that its value changed.
+  void Announce(const char* name);
+  void AnnounceEditable(const char* name);
+
  protected:
   void SetDrumLayout(bool drum) { drum_layout_ = drum; }
   ug_step_sequencer* Twin() const;
+  void AddField(int kind, int index);
 
  private:
   int32_t bar_ = 0;
@@ -77,4 +91,5 @@ class CPattSeq : public CControl {
   int32_t current_pattern_ = 1;
   bool drum_layout_ = false;
   float beat_ = 0.0f;
+  std::vector<parameter_sequencer*> fields_;  // in the parameter list
 };

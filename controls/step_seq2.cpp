@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 
 #include "controls/record_counts.h"
@@ -22,6 +23,76 @@ CStepSeq2::CStepSeq2(const Module_Info* type) : CPattSeq(type) {
     SetPatternStepCount(p, kDefaultStepCount);
     steps_[p].fill(step_record{});
   }
+  for (int field : {parameter_sequencer::kStepNum, parameter_sequencer::kNote, parameter_sequencer::kVelocity,
+                    parameter_sequencer::kModulation, parameter_sequencer::kSlide})
+    AddField(parameter_sequencer::kField, field);
+}
+
+bool CStepSeq2::IsStepField(int kind, int index) {
+  if (kind != parameter_sequencer::kField) return false;
+  switch (index) {
+    case parameter_sequencer::kStepNum:
+    case parameter_sequencer::kNote:
+    case parameter_sequencer::kVelocity:
+    case parameter_sequencer::kModulation:
+    case parameter_sequencer::kSlide: return true;
+    default: return false;
+  }
+}
+
+void CStepSeq2::RefreshEditParameters() {
+  Announce("Bar");
+  for (const char* name : {"Note", "Velocity", "Modulation", "Slide"}) Announce(name);
+}
+
+std::string CStepSeq2::FieldText(int field) const {
+  if (!IsStepField(parameter_sequencer::kField, field)) return CPattSeq::FieldText(field);
+  const step_record step = GetStep(GetCurrentPattern(), current_step_);
+  int32_t shown = 0;
+  switch (field) {
+    case parameter_sequencer::kStepNum: shown = current_step_; break;
+    case parameter_sequencer::kNote: return GetNoteText();
+    case parameter_sequencer::kVelocity: shown = step.velocity; break;
+    case parameter_sequencer::kModulation: shown = step.modulation; break;
+    default: shown = step.slide ? 1 : 0; break;
+  }
+  return std::to_string(shown);
+}
+
+void CStepSeq2::SetFieldText(int field, const std::string& text) {
+  if (!IsStepField(parameter_sequencer::kField, field)) {
+    CPattSeq::SetFieldText(field, text);
+    return;
+  }
+  const double value = string_to_float(text);
+  const int whole = std::isnan(value) ? 0 : static_cast<int>(std::clamp(value, -2147483648.0, 2147483647.0));
+  if (field == parameter_sequencer::kStepNum) {
+    SetCurrentStep(whole);
+  } else if (field == parameter_sequencer::kNote) {
+    SetNoteText(text);
+  } else if (step_record* step = CurrentStep(); step && field != parameter_sequencer::kSlide) {
+    (field == parameter_sequencer::kVelocity ? step->velocity : step->modulation) = whole;
+    ReloadPattern(GetCurrentPattern());
+  }
+}
+
+bool CStepSeq2::FieldEditable(int field) const {
+  return IsStepField(parameter_sequencer::kField, field) ? HasCurrentPattern() : CPattSeq::FieldEditable(field);
+}
+
+float CStepSeq2::FieldNormalized(int kind, int index) const {
+  if (kind == parameter_sequencer::kField && index == parameter_sequencer::kSlide)
+    return GetStep(GetCurrentPattern(), current_step_).slide ? 1.0f : 0.0f;
+  return CPattSeq::FieldNormalized(kind, index);
+}
+
+void CStepSeq2::SetFieldNormalized(int kind, int index, float value) {
+  if (kind != parameter_sequencer::kField || index != parameter_sequencer::kSlide) {
+    CPattSeq::SetFieldNormalized(kind, index, value);
+    return;
+  }
+  if (step_record* step = CurrentStep()) step->slide = value > 0.5f;
+  ReloadPattern(GetCurrentPattern());
 }
 
 std::unique_ptr<CDocOb> CStepSeq2::CreateInstance(const Module_Info* type) {
@@ -46,18 +117,27 @@ step_record* CStepSeq2::CurrentStep() {
 }
 
 void CStepSeq2::SetCurrentStep(int step) {
-  current_step_ =
-      HasCurrentPattern() ? std::clamp(step, 0, std::max(GetStepCount(GetCurrentPattern()) - 1, 0)) : step;
+  if (HasCurrentPattern()) {
+    current_step_ = std::clamp(step, 0, std::max(GetStepCount(GetCurrentPattern()) - 1, 0));
+    for (const char* name : {"Note", "Velocity", "Modulation", "Slide"}) Announce(name);
+  } else {
+    current_step_ = step;
+  }
+  Announce("StepNum");
 }
 
 void CStepSeq2::SetStepCount(int count) {
   current_step_ = std::clamp(current_step_, 0, std::max(count - 1, 0));
+  Announce("StepNum");
   CPattSeq::SetStepCount(count);
 }
 
 void CStepSeq2::OnStepCountChanged(bool none_changed) {
   CPattSeq::OnStepCountChanged(none_changed);
   SetCurrentStep(0);
+  if (none_changed)
+    for (const char* name : {"StepNum", "Note", "Velocity", "Modulation", "Slide", "StepCount"})
+      AnnounceEditable(name);
 }
 
 void CStepSeq2::ClearPattern(bool refresh) {

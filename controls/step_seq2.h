@@ -39,6 +39,14 @@ class CStepSeq2 : public CPattSeq {
   // and controller 1 follows the steps' modulation.
   void BuildPatternMidi(int pattern, MidiBar& bar) const override;
 
+  void RefreshEditParameters() override;
+  // And the step fields "StepNum", "Note", "Velocity", "Modulation" and "Slide".
+  std::string FieldText(int field) const override;
+  void SetFieldText(int field, const std::string& text) override;
+  bool FieldEditable(int field) const override;
+  float FieldNormalized(int kind, int index) const override;
+  void SetFieldNormalized(int kind, int index, float value) override;
+
   void SetCurrentStep(int step);
   int32_t GetCurrentStep() const { return current_step_; }
   // A step of a pattern; a cleared step outside the room.
@@ -54,6 +62,7 @@ class CStepSeq2 : public CPattSeq {
 
  private:
   step_record* CurrentStep();
+  static bool IsStepField(int kind, int index);
 
   std::array<Pattern, kPatternCount> steps_{};
   int32_t current_step_ = 0;
