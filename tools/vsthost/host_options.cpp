@@ -62,6 +62,10 @@ const char* const kUsage =
     "                          click) or key:KEYSYM, with idle calls after each; repeatable\n"
     "  --render-in-editor      with --editor: then render --length samples as without it (WAV,\n"
     "                          summary, --print-end parameters) before the editor closes\n"
+    "  --idle-before-shot N    with --screenshot: exactly N effEditIdle and effIdle calls after the\n"
+    "                          input and rendering, just before the picture is taken (default 0);\n"
+    "                          with --render-in-editor and --print-end the parameters are printed\n"
+    "                          again after them\n"
     "exit status: 0 done, 1 usage or load failure, 2 no effect, 3 bad effect record\n";
 
 int32_t host_options::max_block() const { return *std::max_element(blocks.begin(), blocks.end()); }
@@ -275,6 +279,10 @@ bool parse_options(int argc, const char* const* argv, host_options& options, std
         return bad("expected press:X,Y, move:X,Y, release:X,Y, right:X,Y or key:KEYSYM");
     } else if (name == "--screenshot") {
       options.screenshot_path = value;
+    } else if (name == "--idle-before-shot") {
+      if (!parse_number(value, options.idle_calls_before_shot) || options.idle_calls_before_shot < 0 ||
+          options.idle_calls_before_shot > 10000)
+        return bad("not a count from 0 to 10000");
     } else if (name == "--host-depth") {
       if (!parse_number(value, options.host_depth) || (options.host_depth != 24 && options.host_depth != 32))
         return bad("24 or 32");

@@ -81,6 +81,7 @@ struct host_options {
   int32_t host_depth = 24;                  // the host windows' TrueColor depth: 24 or 32
   std::vector<editor_input> editor_inputs;  // sent to the first editor after its first open
   bool editor_render = false;               // render after the input, with the editor open
+  int32_t idle_calls_before_shot = 0;       // idle calls between the rendering and the screenshot
   bool parent_given = false;
   uintptr_t parent_id = 0;  // handed to effEditOpen instead of the host window
 
