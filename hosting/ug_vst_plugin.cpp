@@ -79,6 +79,7 @@ void ug_vst_plugin::open() {
   input_fill_ = 0;
   output_read_ = kAlignedBlock;
   rpn_ = nrpn_ = -1;
+  scanned_until_ = clock_;
   set_process_routine(&ug_vst_plugin::process_sleep);
   if (!wrapper_ || !wrapper_->IsLoaded()) return;
   effect_ = wrapper_->GetEffect();
@@ -222,9 +223,14 @@ void ug_vst_plugin::scan_midi_automation(int32_t count) {
   if (!queue || queue->GetCapacity() <= 0) return;
   const uint32_t end = clock_ + static_cast<uint32_t>(count);
   const int32_t delay = alignment_fix_ ? kAlignedBlock : 0;
+  // With the alignment fix, records of this piece may wait in the queue into the next one: each
+  // is looked at once.
+  const uint32_t from = scanned_until_;
+  scanned_until_ = end;
   for (int32_t at = midi_in_.GetPosition(); at != queue->GetWriteIndex(); at = (at + 1) % queue->GetCapacity()) {
     const midi_fifo_record r = queue->PeekAt(at);
     if (!sample_time_before(r.time, end)) break;
+    if (sample_time_before(r.time, from)) continue;
     if (!passes_channel(r.message) || status_passed_on(r.message) != 0xB0) continue;
     const int32_t controller = static_cast<int32_t>(r.message >> 8 & 0x7F);
     if (controller_first_[controller + 1] == controller_first_[controller]) continue;

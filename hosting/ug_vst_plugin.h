@@ -116,6 +116,7 @@ class ug_vst_plugin : public ug_module<ug_vst_plugin> {
   std::unique_ptr<uint16_t[]> midi_values_;
   std::unique_ptr<int32_t[]> controller_slots_;
   int32_t controller_first_[129] = {};
+  uint32_t scanned_until_ = 0;  // the automation scan has seen the records before this time
   int16_t rpn_ = -1;
   int16_t nrpn_ = -1;
 };

@@ -254,7 +254,12 @@ int32_t VST_Wrapper::GetChunk(void** data, bool is_preset) {
 }
 
 intptr_t VST_Wrapper::SetChunk(const void* data, int32_t size, bool is_preset) {
-  return Dispatch(effSetChunk, is_preset ? 1 : 0, size, const_cast<void*>(data));
+  if (!effect_ || !data || size < 0) return 0;
+  // Some plug-ins keep their chunk as text and read it up to a zero that their own chunk does not
+  // hold: they get a copy with one after it.
+  std::vector<uint8_t> copy(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+  copy.push_back(0);
+  return Dispatch(effSetChunk, is_preset ? 1 : 0, size, copy.data());
 }
 
 std::string VST_Wrapper::GetEffectName() {

@@ -9,6 +9,10 @@
 #include <filesystem>
 #include <fstream>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "core/notifier.h"
 #include "hosting/parameter_vst.h"
 #include "hosting/vst_plugin_doc.h"
@@ -179,6 +183,10 @@ TEST_F(HostedPlugin, TheRecordGivesAPluginOfValuesItsValuesAndAssignmentsBack) {
 }
 
 TEST_F(HostedPlugin, TheRecordGivesAPluginOfChunksItsChunkOverTheStoredProgramsPreset) {
+#if defined(__SANITIZE_ADDRESS__)
+  // amsynth leaks on its own (hosted by the test host as well); ours are checked everywhere else.
+  const __lsan::ScopedDisabler amsynth_leaks;
+#endif
   Ctl_VST_Plugin* hosted = loaded("amsynth_vst.so");
   if (!hosted) GTEST_SKIP() << "amsynth is not installed";
   ASSERT_TRUE(hosted->ProgramsAreChunks());
