@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +18,7 @@
 #include "platform/ui/common_controls.h"
 #include "platform/ui/png_file.h"
 #include "tests/e2e/host_runner.h"
+#include "tests/e2e/skin_faces.h"
 #include "tests/e2e/x_server.h"
 #include "tests/support/panel_records.h"
 #include "tests/support/patch_writer.h"
@@ -27,28 +27,17 @@ namespace {
 
 using host_runner::run_result;
 
-constexpr ui::colour kBackground = 0xff203040u;
-
-// Skin bitmap words are 0xBBGGRR00; the picture's pixels come back as 0xffRRGGBB.
-uint32_t word_of(ui::colour c) { return (c & 0xffu) << 24 | (c & 0xff00u) << 8 | (c >> 8 & 0xff00u); }
+using skin_faces::find;
+using skin_faces::frame;
+using skin_faces::kBackground;
+using skin_faces::slider_at;
 
 class PanelPictures : public ::testing::Test {
  protected:
   void SetUp() override {
-    const x_server::xvfb& server = x_server::server();
-    if (server.display().empty()) {
-      if (x_server::find_xvfb().empty()) GTEST_SKIP() << "Skipped: " << server.why();
-      FAIL() << server.why();
-    }
+    REQUIRE_X_SERVER();
     // A skin of one background colour and no control bitmaps: the controls take the default's.
-    auto skins = std::make_shared<std::vector<std::unique_ptr<SkinInfo>>>();
-    skins->push_back(std::make_unique<SkinInfo>(nullptr, "Plain", 0));
-    auto background = std::make_unique<CAnimBitmap>("background");
-    background->SetPicture(1, 1, {word_of(kBackground)}, false);
-    skins->front()->AddBitmap(std::move(background));
-    patch.header.skins_included = 1;
-    patch.header.skin_list = [skins](CArchive& ar) { fixture::write_skin_list(ar, *skins); };
-    patch.main().SetSkin("Plain");
+    skin_faces::use_plain_skin(patch);
   }
 
   CControl* AddControl(const std::string& type, doc_rect r, const char* appearance = nullptr,
@@ -71,10 +60,7 @@ class PanelPictures : public ::testing::Test {
   }
 
   std::string Install() {
-    const std::string plugin = folder.file("Pictures-" + std::to_string(++installs) + ".so");
-    std::filesystem::copy_file(RV_PLUGIN_PATH, plugin);
-    patch.write_data_file_for(plugin);
-    return plugin;
+    return host_runner::install_patch(folder, "Pictures-" + std::to_string(++installs) + ".so", patch);
   }
 
   static ui::canvas ReadPng(const std::string& path) {
@@ -109,22 +95,9 @@ class PanelPictures : public ::testing::Test {
     EXPECT_NE(bitmap, nullptr) << name;
     return *bitmap;
   }
-  // A frame of the bitmap over the background, as a face shows it.
-  static ui::canvas Frame(const CAnimBitmap& b, int frame) {
-    ui::canvas face(b.GetFrameWidth(), b.GetFrameHeight(), kBackground);
-    skin::draw(b, face, 0, 0, b.GetFrameWidth(), b.GetFrameHeight(), 0, frame * b.GetFrameHeight());
-    return face;
-  }
   // The knob's frame for a value from 0 to 1: the frames spread evenly over the range.
   static int KnobFrame(const CAnimBitmap& b, double value) {
     return (b.GetFrameCountMinusOne() * static_cast<int>(value * 100 + 0.5) + 50) / 100;
-  }
-  // The vertical slider's groove with its handle at the position, over the background.
-  static ui::canvas SliderAt(const CAnimBitmap& b, int position) {
-    ui::canvas face = Frame(b, 0);
-    const doc_rect& h = b.GetHandleRect();
-    skin::draw(b, face, h.left, position, h.right - h.left, h.bottom - h.top, h.left, h.top);
-    return face;
   }
   // The bar graph with its bottom `lit` rows from the lit frame (the first), the rest unlit.
   static ui::canvas BarWithLitRows(const CAnimBitmap& b, int lit) {
@@ -133,18 +106,6 @@ class PanelPictures : public ::testing::Test {
     if (lit > 0) skin::draw(b, face, 0, fh - lit, fw, lit, 0, fh - lit);
     if (lit < fh) skin::draw(b, face, 0, 0, fw, fh - lit, 0, fh);
     return face;
-  }
-  // Where the face lies exactly, pixel for pixel, within the area; none: (-1, -1).
-  static ui::point Find(const ui::canvas& picture, const ui::canvas& face, ui::rect area) {
-    for (int y = area.top; y + face.height() <= area.bottom; ++y)
-      for (int x = area.left; x + face.width() <= area.right; ++x) {
-        bool same = true;
-        for (int fy = 0; same && fy < face.height(); ++fy)
-          for (int fx = 0; same && fx < face.width(); ++fx)
-            same = picture.pixel(x + fx, y + fy) == face.pixel(fx, fy);
-        if (same) return {x, y};
-      }
-    return {-1, -1};
   }
   static int Differing(const ui::canvas& a, const ui::canvas& b, ui::rect r) {
     int count = 0;
@@ -207,7 +168,7 @@ TEST_F(PanelPictures, TheEditorShowsWhatThePanelRendererPaintsForEveryAppearance
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(values[i]);
     const ui::rect area{10 + 70 * i, 570, 70 + 70 * i, 630};
-    EXPECT_NE(Find(painted, Frame(knob, KnobFrame(knob, i * 0.5)), area).x, -1);
+    EXPECT_NE(find(painted, frame(knob, KnobFrame(knob, i * 0.5)), area).x, -1);
   }
   EXPECT_EQ(KnobFrame(knob, 1.0), knob.GetFrameCountMinusOne());
 
@@ -218,7 +179,7 @@ TEST_F(PanelPictures, TheEditorShowsWhatThePanelRendererPaintsForEveryAppearance
   for (int i = 0; i < 3; ++i) {
     const ui::rect area{380 + 70 * i, 450, 440 + 70 * i, 540};
     for (int position = low; position <= high && handle.size() == static_cast<size_t>(i); ++position)
-      if (Find(painted, SliderAt(slider, position), area).x != -1) handle.push_back(position);
+      if (find(painted, slider_at(slider, position), area).x != -1) handle.push_back(position);
     ASSERT_EQ(handle.size(), static_cast<size_t>(i + 1)) << "no handle found for " << values[i];
   }
   EXPECT_EQ(handle[0], high);
@@ -264,10 +225,10 @@ TEST_F(PanelPictures, AValueTheHostSetsShowsOnTheKnobAfterOneIdleCall) {
                                  std::vector<std::string>(static_cast<size_t>(patch.header.program_count), "10")));
   const std::string plugin = Install();
   const CAnimBitmap& face = Bitmap("knob_med");
-  const ui::canvas first = Frame(face, 0), turned = Frame(face, face.GetFrameCountMinusOne());
+  const ui::canvas first = frame(face, 0), turned = frame(face, face.GetFrameCountMinusOne());
   const std::vector<std::string> render = {"--render-in-editor", "--length", "2048", "--block", "256"};
 
-  const ui::point at = Find(Editor(plugin, render), first, kKnobArea);
+  const ui::point at = find(Editor(plugin, render), first, kKnobArea);
   ASSERT_NE(at.x, -1);
   const struct {
     const char* name;
@@ -282,7 +243,7 @@ TEST_F(PanelPictures, AValueTheHostSetsShowsOnTheKnobAfterOneIdleCall) {
     std::vector<std::string> args = render;
     args.insert(args.end(), c.args.begin(), c.args.end());
     args.push_back("--print-end");
-    EXPECT_EQ(Find(Editor(plugin, args), turned, kKnobArea), at) << last.out;
+    EXPECT_EQ(find(Editor(plugin, args), turned, kKnobArea), at) << last.out;
   }
 }
 
@@ -310,9 +271,9 @@ TEST_F(PanelPictures, TheMetersShowTheLevelTheirInputCarriesWhileTheHostPlays) {
   // The LED is on above its threshold (3.333 V), off below.
   const CAnimBitmap& light = Bitmap("led");
   const ui::rect led_area{20, 20, 60, 60};
-  EXPECT_NE(Find(quiet, Frame(light, 0), led_area).x, -1);
-  EXPECT_NE(Find(half, Frame(light, light.GetFrameCountMinusOne()), led_area).x, -1);
-  EXPECT_NE(Find(quarter, Frame(light, 0), led_area).x, -1);
+  EXPECT_NE(find(quiet, frame(light, 0), led_area).x, -1);
+  EXPECT_NE(find(half, frame(light, light.GetFrameCountMinusOne()), led_area).x, -1);
+  EXPECT_NE(find(quarter, frame(light, 0), led_area).x, -1);
 
   // The peak meter reads 0 dB at 5 V (90 of 100) and 6 dB less at 2.5 V: its lit segments
   // follow, each a handle range's height.
@@ -322,8 +283,8 @@ TEST_F(PanelPictures, TheMetersShowTheLevelTheirInputCarriesWhileTheHostPlays) {
     return lit * bar.GetHandleRangeHigh() + bar.GetHandleRangeLow() - 1;
   };
   const ui::rect bar_area{80, 20, 120, 110};
-  EXPECT_NE(Find(half, BarWithLitRows(bar, lit_rows(90.0)), bar_area).x, -1);
-  EXPECT_NE(Find(quarter, BarWithLitRows(bar, lit_rows(22.5 * std::log10(0.5) + 90.0)), bar_area).x, -1);
+  EXPECT_NE(find(half, BarWithLitRows(bar, lit_rows(90.0)), bar_area).x, -1);
+  EXPECT_NE(find(quarter, BarWithLitRows(bar, lit_rows(22.5 * std::log10(0.5) + 90.0)), bar_area).x, -1);
   EXPECT_LT(lit_rows(22.5 * std::log10(0.5) + 90.0), lit_rows(90.0));
 
   // The volt meter's text is the average, 5.00 V, as the host reads it once the editor has shown it
