@@ -236,7 +236,7 @@ TEST_F(PanelPictures, AValueTheHostSetsShowsOnTheKnobAfterOneIdleCall) {
   } cases[] = {
       {"setParameter", {"--param", "1024:0:1"}},
       {"program change", {"--program", "1024:1"}},
-      {"bank chunk", {"--load-chunk", chunk}},
+      {"bank chunk", {"--chunk-at", "1024:" + chunk}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

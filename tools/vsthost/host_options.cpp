@@ -37,6 +37,7 @@ const char* const kUsage =
     "                          effCopyProgram into program INDEX\n"
     "  --load-chunk FILE       effSetChunk with the file's bytes before the engine starts, after\n"
     "                          the calls at \"stopped\"\n"
+    "  --chunk-at SAMPLE:FILE  effSetChunk with the file's bytes at an absolute sample\n"
     "  --save-chunk FILE       write the bytes of effGetChunk after the run\n"
     "  --program-chunk         the chunk calls use the one-program form\n"
     "  --print-end             print the current program and the parameters after the run\n"
@@ -268,6 +269,15 @@ bool parse_options(int argc, const char* const* argv, host_options& options, std
       if (!parse_action(value, with_value, action))
         return bad(with_value ? "expected SAMPLE:INDEX:VALUE" : "expected SAMPLE:INDEX");
       options.actions.push_back(action);
+    } else if (name == "--chunk-at") {
+      host_action action;
+      action.type = host_action::kind::load_chunk;
+      const size_t colon = value.find(':');
+      if (colon == std::string_view::npos || !parse_number(value.substr(0, colon), action.sample) ||
+          action.sample < 0 || colon + 1 == value.size())
+        return bad("expected SAMPLE:FILE");
+      action.path = std::string(value.substr(colon + 1));
+      options.actions.push_back(action);
     } else if (name == "--idle") {
       if (!parse_number(value, options.editor_idle_ms) || options.editor_idle_ms < 0)
         return bad("not a time in milliseconds");
@@ -320,6 +330,8 @@ bool parse_options(int argc, const char* const* argv, host_options& options, std
     return false;
   }
   options.prefill_given = have_prefill;
+  for (host_action& action : options.actions)
+    if (action.type == host_action::kind::load_chunk) action.index = options.program_chunk ? 1 : 0;
   return true;
 }
 

@@ -29,11 +29,12 @@ struct midi_request {
 // A host call made at an absolute sample, before the block that holds it; a sample of -1 makes
 // it before the engine starts.
 struct host_action {
-  enum class kind { set_parameter, set_program, copy_program };
+  enum class kind { set_parameter, set_program, copy_program, load_chunk };
   kind type = kind::set_parameter;
   int64_t sample = -1;
-  int32_t index = 0;
+  int32_t index = 0;  // load_chunk: 1 for the one-program form
   float value = 0;
+  std::string path;  // load_chunk: the file of the chunk's bytes
 };
 
 // A step of scripted input to the open editor, at editor coordinates (a key: its X keysym).
