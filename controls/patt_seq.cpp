@@ -42,6 +42,10 @@ void CPattSeq::AnnounceEditable(const char* name) {
     if (field->get_name() == name) field->notify_enable_changed();
 }
 
+int CPattSeq::WholeNumber(double value) {
+  return std::isnan(value) ? 0 : static_cast<int>(std::clamp(value, -2147483648.0, 2147483647.0));
+}
+
 std::string CPattSeq::FieldText(int field) const {
   char text[32] = "";
   switch (field) {
@@ -59,8 +63,7 @@ std::string CPattSeq::FieldText(int field) const {
 
 void CPattSeq::SetFieldText(int field, const std::string& text) {
   const double value = string_to_float(text);
-  // Whole numbers for the integer fields; a text beyond int reads as its end.
-  const int whole = std::isnan(value) ? 0 : static_cast<int>(std::clamp(value, -2147483648.0, 2147483647.0));
+  const int whole = WholeNumber(value);
   switch (field) {
     case parameter_sequencer::kBpm: SetTempo(static_cast<float>(value)); break;
     case parameter_sequencer::kStepCount: SetStepCount(whole); break;

@@ -81,6 +81,8 @@ class CPattSeq : public CControl, public sequencer_fields {
   void SetDrumLayout(bool drum) { drum_layout_ = drum; }
   ug_step_sequencer* Twin() const;
   void AddField(int kind, int index);
+  // A field's number as the whole number the integer operations take; beyond int, its end.
+  static int WholeNumber(double value);
 
  private:
   int32_t bar_ = 0;

@@ -65,7 +65,7 @@ void CStepSeq2::SetFieldText(int field, const std::string& text) {
     return;
   }
   const double value = string_to_float(text);
-  const int whole = std::isnan(value) ? 0 : static_cast<int>(std::clamp(value, -2147483648.0, 2147483647.0));
+  const int whole = WholeNumber(value);
   if (field == parameter_sequencer::kStepNum) {
     SetCurrentStep(whole);
   } else if (field == parameter_sequencer::kNote) {
