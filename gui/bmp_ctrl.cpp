@@ -12,7 +12,7 @@
 #include "gui/skin_bitmap_io.h"
 #include "gui/skin_folder.h"
 
-ui::point CMyBmpCtrl::last_mouse_{};
+thread_local ui::point CMyBmpCtrl::last_mouse_{};
 
 namespace {
 

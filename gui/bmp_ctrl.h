@@ -92,8 +92,9 @@ class CMyBmpCtrl : public CPaintObject {
   // A press of this control is in progress (its release ends the host's gesture).
   bool pressed_ = false;
 
-  // Shared by every control: set at each press and after each move.
-  static ui::point last_mouse_;
+  // Shared by the controls of one GUI thread (panels of instances on two threads each drag with
+  // their own): set at each press and after each move.
+  static thread_local ui::point last_mouse_;
 };
 
 // A read-only face that shows a parameter's normalised value (an LED, a meter's bar), redrawn at
