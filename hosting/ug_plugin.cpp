@@ -63,11 +63,9 @@ ug_plugin::text_pin* ug_plugin::find_text_pin(int32_t pin) {
 }
 
 void ug_plugin::list_interface(std::vector<InterfaceObject>& rows) {
-  if (!descriptor_) {
-    for (int32_t i = 0; i < kTemplateRows; ++i)
-      rows.push_back(plug_row("").container_io().audio().value("0").flags(IO_TEMPLATE | IO_RENAMEABLE));
-    return;
-  }
+  // Without a descriptor (the stand-in "Plugin", or a library that did not bind) there are no
+  // rows: the plugs a stored module brings stay as they are read, and the module plays nothing.
+  if (!descriptor_) return;
   for (int32_t b = 0;; ++b) {
     rvp::pin_record pin{};
     if (dispatch(rvp::kPinInfo, b, 0, &pin) == 0) break;

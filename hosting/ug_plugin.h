@@ -17,8 +17,6 @@ class Module_Info_Plugin;
 
 class ug_plugin : public ug_module<ug_plugin> {
  public:
-  // The template rows of a module without a descriptor, for the plugs a stored module brings.
-  static constexpr int32_t kTemplateRows = 20;
   // The longest text a plug-in is handed for a text pin.
   static constexpr size_t kMaxTextLength = 999;
 
