@@ -86,9 +86,10 @@ void ug_plugin::list_interface(std::vector<InterfaceObject>& rows) {
       case DT_TEXT: {
         text_pin* record = find_text_pin(b);
         if (!record) {
-          text_pins_.push_back(
-              std::make_unique<text_pin>(text_pin{b, {}, nullptr, static_cast<const char**>(pin.variable)}));
+          text_pins_.push_back(std::make_unique<text_pin>(text_pin{
+              b, {}, std::make_unique<char[]>(kMaxTextLength + 1), static_cast<const char**>(pin.variable)}));
           record = text_pins_.back().get();
+          record->value.reserve(kMaxTextLength);
         }
         row.text(&record->value);
         break;
@@ -117,15 +118,8 @@ void ug_plugin::list_interface(std::vector<InterfaceObject>& rows) {
 // Render.
 void ug_plugin::process_block(int32_t count) {
   if (has_midi_input_) queue_midi_events(midi_in_, -1);
-  uint32_t now, block_start;
-  if (const AudioMasterInterface::clock_words* words = GetClockWords()) {
-    now = words->sample_clock;
-    block_start = words->block_start;
-  } else {
-    now = GetMaster()->GetSampleClock();
-    block_start = GetMaster()->GetBlockStart();
-  }
-  const int32_t offset = static_cast<int32_t>(now - block_start);
+  // The stretch's place within the engine block: the plug-in indexes its buffers from there.
+  const int32_t offset = static_cast<int32_t>(GetMaster()->GetSampleClock() - GetBlockStartTime());
   const uint32_t end = clock_ + static_cast<uint32_t>(count);
   while (ug_event* e = FirstEvent()) {
     if (!sample_time_before(e->time, end)) break;
@@ -146,15 +140,15 @@ void ug_plugin::process_block(int32_t count) {
   clock_ = end;
 }
 
+// Render, as a rule: the plug-in calls it from its processing, so the text's room is made when the
+// pin is listed and a longer text is cut to what the plug-in is ever handed.
 void ug_plugin::set_text(int32_t pin, const char* text) {
   text_pin* record = find_text_pin(pin);
   if (!record) return;
-  record->value = text ? text : "";
-  const size_t length = std::min(record->value.size(), kMaxTextLength);
-  auto copy = std::make_unique<char[]>(length + 1);
-  std::memcpy(copy.get(), record->value.data(), length);
-  copy[length] = 0;
-  record->copy = std::move(copy);
+  const size_t length = text ? strnlen(text, kMaxTextLength) : 0;
+  record->value.assign(text ? text : "", length);
+  std::memcpy(record->copy.get(), record->value.data(), length);
+  record->copy[length] = 0;
   if (record->target) *record->target = record->copy.get();
 }
 
