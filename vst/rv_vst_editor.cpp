@@ -66,16 +66,18 @@ void rv_vst_editor::close() {
 bool rv_vst_editor::is_view_attached() const { return window_.is_open() && panel_.is_open(); }
 
 void rv_vst_editor::pump_events() {
-  window_.pump();
   const uint32_t now = os::milliseconds();
   panel_.tree().advance(std::min(now - last_tick_ms_, kMaxTimerStepMs));
   last_tick_ms_ = now;
+  // Before the window's pump, which paints: what the timers changed shows in this call.
   repaint_if_invalid();
+  window_.pump();
 }
 
 void rv_vst_editor::idle() {
-  pump_events();
+  // The values the host and the engine sent first, so that this call's paint shows them.
   owner_->GetApp().OnIdle();
+  pump_events();
 }
 
 void rv_vst_editor::repaint_if_invalid() {

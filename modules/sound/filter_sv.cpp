@@ -406,7 +406,14 @@ RV_LANE_CODE void low_pass_side_by_side(ug_filter_sv::voice_lane* voices, int32_
     const int32_t start = offset + done;
     const int32_t n = std::min(kStretch, count - done);
     for (int32_t v = 0; v < g; ++v) {
-      voices[v].cutoff.fill(voices[v].pitch + start, coefficients[v], n);
+      // The lane code inline rather than through cutoff_reader::fill, so that its constants are
+      // set up once for every voice (the same bits: each width gives those of one sample).
+      const ug_filter_sv::cutoff_reader& cutoff = voices[v].cutoff;
+      const float* const pitch = voices[v].pitch + start;
+      int32_t k = cutoff.khz ? 0
+                             : fill_octave_cutoffs<Lanes>(cutoff.table, cutoff.limit, cutoff.rate, pitch,
+                                                          coefficients[v], n);
+      for (; k < n; ++k) coefficients[v][k] = cutoff(pitch[k]);
       input_rows[v] = voices[v].in + start;
     }
     voice_rows_to_sample_rows<Lanes>(coefficient_rows, g, n, f_rows);

@@ -59,11 +59,7 @@ ui::canvas default_background() {
 class Editor : public ::testing::Test {
  protected:
   void SetUp() override {
-    const x_server::xvfb& server = x_server::server();
-    if (server.display().empty()) {
-      if (x_server::find_xvfb().empty()) GTEST_SKIP() << "Skipped: " << server.why();
-      FAIL() << server.why();
-    }
+    REQUIRE_X_SERVER();
     fixture::PatchWriter patch;
     patch.header.panel_width = kWidth;
     patch.header.panel_height = kHeight;

@@ -21,13 +21,7 @@ using host_runner::temp_folder;
 
 class PanelGesture : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const x_server::xvfb& server = x_server::server();
-    if (server.display().empty()) {
-      if (x_server::find_xvfb().empty()) GTEST_SKIP() << "Skipped: " << server.why();
-      FAIL() << server.why();
-    }
-  }
+  void SetUp() override { REQUIRE_X_SERVER(); }
 
   // Runs the editor with the steps, then renders 4410 samples with it open; the output read back.
   run_result RunEditor(const std::string& plugin, const std::vector<std::string>& steps,

@@ -100,3 +100,14 @@ inline const xvfb& server() {
 }
 
 }  // namespace x_server
+
+// In a test's set-up: skips the test when Xvfb is not installed, fails it when the server did not
+// start.
+#define REQUIRE_X_SERVER()                                                            \
+  do {                                                                                \
+    const x_server::xvfb& server = x_server::server();                                \
+    if (server.display().empty()) {                                                   \
+      if (x_server::find_xvfb().empty()) GTEST_SKIP() << "Skipped: " << server.why(); \
+      FAIL() << server.why();                                                         \
+    }                                                                                 \
+  } while (false)

@@ -317,6 +317,16 @@ bool run_editor_session(std::FILE* out, const std::vector<host_plugin*>& hosts, 
       if (options.editor_render && !render_in_editor(out, *windows.front().host, options)) ok = false;
     }
     if (!shot_taken && !options.screenshot_path.empty()) {
+      // Counted calls, not a time: a test can tell what one idle call after a change shows.
+      for (int32_t call = 0; call < options.idle_calls_before_shot; ++call)
+        for (const host_window& w : windows) {
+          w.host->dispatch(effEditIdle);
+          w.host->dispatch(effIdle);
+        }
+      // What the editor showed the user is in the parameters after those calls.
+      if (options.idle_calls_before_shot > 0 && options.editor_render && options.print_end)
+        print_parameters(out, *windows.front().host);
+      XSync(display, False);
       std::string error;
       if (!screenshot(display, windows.front().window, options.screenshot_path, error)) {
         std::fprintf(stderr, "vsthost: %s\n", error.c_str());

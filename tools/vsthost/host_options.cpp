@@ -37,6 +37,7 @@ const char* const kUsage =
     "                          effCopyProgram into program INDEX\n"
     "  --load-chunk FILE       effSetChunk with the file's bytes before the engine starts, after\n"
     "                          the calls at \"stopped\"\n"
+    "  --chunk-at SAMPLE:FILE  effSetChunk with the file's bytes at an absolute sample\n"
     "  --save-chunk FILE       write the bytes of effGetChunk after the run\n"
     "  --program-chunk         the chunk calls use the one-program form\n"
     "  --print-end             print the current program and the parameters after the run\n"
@@ -62,6 +63,10 @@ const char* const kUsage =
     "                          click) or key:KEYSYM, with idle calls after each; repeatable\n"
     "  --render-in-editor      with --editor: then render --length samples as without it (WAV,\n"
     "                          summary, --print-end parameters) before the editor closes\n"
+    "  --idle-before-shot N    with --screenshot: exactly N effEditIdle and effIdle calls after the\n"
+    "                          input and rendering, just before the picture is taken (default 0);\n"
+    "                          with --render-in-editor and --print-end the parameters are printed\n"
+    "                          again after them\n"
     "exit status: 0 done, 1 usage or load failure, 2 no effect, 3 bad effect record\n";
 
 int32_t host_options::max_block() const { return *std::max_element(blocks.begin(), blocks.end()); }
@@ -264,6 +269,15 @@ bool parse_options(int argc, const char* const* argv, host_options& options, std
       if (!parse_action(value, with_value, action))
         return bad(with_value ? "expected SAMPLE:INDEX:VALUE" : "expected SAMPLE:INDEX");
       options.actions.push_back(action);
+    } else if (name == "--chunk-at") {
+      host_action action;
+      action.type = host_action::kind::load_chunk;
+      const size_t colon = value.find(':');
+      if (colon == std::string_view::npos || !parse_number(value.substr(0, colon), action.sample) ||
+          action.sample < 0 || colon + 1 == value.size())
+        return bad("expected SAMPLE:FILE");
+      action.path = std::string(value.substr(colon + 1));
+      options.actions.push_back(action);
     } else if (name == "--idle") {
       if (!parse_number(value, options.editor_idle_ms) || options.editor_idle_ms < 0)
         return bad("not a time in milliseconds");
@@ -275,6 +289,10 @@ bool parse_options(int argc, const char* const* argv, host_options& options, std
         return bad("expected press:X,Y, move:X,Y, release:X,Y, right:X,Y or key:KEYSYM");
     } else if (name == "--screenshot") {
       options.screenshot_path = value;
+    } else if (name == "--idle-before-shot") {
+      if (!parse_number(value, options.idle_calls_before_shot) || options.idle_calls_before_shot < 0 ||
+          options.idle_calls_before_shot > 10000)
+        return bad("not a count from 0 to 10000");
     } else if (name == "--host-depth") {
       if (!parse_number(value, options.host_depth) || (options.host_depth != 24 && options.host_depth != 32))
         return bad("24 or 32");
@@ -312,6 +330,8 @@ bool parse_options(int argc, const char* const* argv, host_options& options, std
     return false;
   }
   options.prefill_given = have_prefill;
+  for (host_action& action : options.actions)
+    if (action.type == host_action::kind::load_chunk) action.index = options.program_chunk ? 1 : 0;
   return true;
 }
 

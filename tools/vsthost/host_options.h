@@ -29,11 +29,12 @@ struct midi_request {
 // A host call made at an absolute sample, before the block that holds it; a sample of -1 makes
 // it before the engine starts.
 struct host_action {
-  enum class kind { set_parameter, set_program, copy_program };
+  enum class kind { set_parameter, set_program, copy_program, load_chunk };
   kind type = kind::set_parameter;
   int64_t sample = -1;
-  int32_t index = 0;
+  int32_t index = 0;  // load_chunk: 1 for the one-program form
   float value = 0;
+  std::string path;  // load_chunk: the file of the chunk's bytes
 };
 
 // A step of scripted input to the open editor, at editor coordinates (a key: its X keysym).
@@ -81,6 +82,7 @@ struct host_options {
   int32_t host_depth = 24;                  // the host windows' TrueColor depth: 24 or 32
   std::vector<editor_input> editor_inputs;  // sent to the first editor after its first open
   bool editor_render = false;               // render after the input, with the editor open
+  int32_t idle_calls_before_shot = 0;       // idle calls between the rendering and the screenshot
   bool parent_given = false;
   uintptr_t parent_id = 0;  // handed to effEditOpen instead of the host window
 

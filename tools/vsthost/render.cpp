@@ -1,8 +1,14 @@
 #include "tools/vsthost/render.h"
 
 #include <algorithm>
+#include <cinttypes>
 #include <cmath>
+#include <cstdio>
 #include <numbers>
+#include <optional>
+#include <vector>
+
+#include "platform/os/embedded_patch.h"
 
 namespace vsthost {
 
@@ -45,6 +51,18 @@ void perform(host_plugin& host, const host_action& action) {
     case host_action::kind::set_parameter: effect->setParameter(effect, action.index, action.value); break;
     case host_action::kind::set_program: host.dispatch(effSetProgram, 0, action.index); break;
     case host_action::kind::copy_program: host.dispatch(effCopyProgram, action.index); break;
+    case host_action::kind::load_chunk: {
+      // Read when it is sent, as a host loads a preset the user picks while it plays.
+      std::optional<std::vector<uint8_t>> bytes = os::read_file_bytes(action.path);
+      if (!bytes) {
+        std::fprintf(stderr, "vsthost: cannot read %s\n", action.path.c_str());
+        break;
+      }
+      const intptr_t answer =
+          host.dispatch(effSetChunk, action.index, static_cast<intptr_t>(bytes->size()), bytes->data());
+      std::printf("setChunk of %zu bytes answered %" PRIdPTR "\n", bytes->size(), answer);
+      break;
+    }
   }
 }
 

@@ -1,0 +1,63 @@
+// Pictures of controls' skinned faces as the panel paints them: a patch whose skin is one
+// background colour (the controls take the default skin's bitmaps), a bitmap's frame or a slider
+// with its handle over that colour, and where such a face lies in a picture.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "core/anim_bitmap.h"
+#include "core/skin_info.h"
+#include "gui/skin_bitmap_io.h"
+#include "platform/ui/canvas.h"
+#include "tests/support/panel_records.h"
+#include "tests/support/patch_writer.h"
+
+namespace skin_faces {
+
+constexpr ui::colour kBackground = 0xff203040u;
+
+// Skin bitmap words are 0xBBGGRR00; the picture's pixels come back as 0xffRRGGBB.
+inline uint32_t word_of(ui::colour c) { return (c & 0xffu) << 24 | (c & 0xff00u) << 8 | (c >> 8 & 0xff00u); }
+
+// The patch's main container shows the skin "Plain", of one background colour and no control bitmaps.
+inline void use_plain_skin(fixture::PatchWriter& patch) {
+  auto skins = std::make_shared<std::vector<std::unique_ptr<SkinInfo>>>();
+  skins->push_back(std::make_unique<SkinInfo>(nullptr, "Plain", 0));
+  auto background = std::make_unique<CAnimBitmap>("background");
+  background->SetPicture(1, 1, {word_of(kBackground)}, false);
+  skins->front()->AddBitmap(std::move(background));
+  patch.header.skins_included = 1;
+  patch.header.skin_list = [skins](CArchive& ar) { fixture::write_skin_list(ar, *skins); };
+  patch.main().SetSkin("Plain");
+}
+
+// A frame of the bitmap over the background, as a face shows it.
+inline ui::canvas frame(const CAnimBitmap& b, int index) {
+  ui::canvas face(b.GetFrameWidth(), b.GetFrameHeight(), kBackground);
+  skin::draw(b, face, 0, 0, b.GetFrameWidth(), b.GetFrameHeight(), 0, index * b.GetFrameHeight());
+  return face;
+}
+
+// A vertical slider's groove with its handle at the position, over the background.
+inline ui::canvas slider_at(const CAnimBitmap& b, int position) {
+  ui::canvas face = frame(b, 0);
+  const doc_rect& h = b.GetHandleRect();
+  skin::draw(b, face, h.left, position, h.right - h.left, h.bottom - h.top, h.left, h.top);
+  return face;
+}
+
+// Where the face lies exactly, pixel for pixel, within the area; none: (-1, -1).
+inline ui::point find(const ui::canvas& picture, const ui::canvas& face, ui::rect area) {
+  for (int y = area.top; y + face.height() <= area.bottom; ++y)
+    for (int x = area.left; x + face.width() <= area.right; ++x) {
+      bool same = true;
+      for (int fy = 0; same && fy < face.height(); ++fy)
+        for (int fx = 0; same && fx < face.width(); ++fx)
+          same = picture.pixel(x + fx, y + fy) == face.pixel(fx, fy);
+      if (same) return {x, y};
+    }
+  return {-1, -1};
+}
+
+}  // namespace skin_faces
