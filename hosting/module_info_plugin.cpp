@@ -78,7 +78,12 @@ void Module_Info_Plugin::LoadLibrary() {
     os::show_message("Can't load RV Plugin(not a shared library for this machine). (" + path_ + ").");
     return;
   }
-  if (!library_.open(path_)) os::show_message("Can't load RV Plugin(" + library_.error() + "). (" + path_ + ").");
+  if (!library_.open(path_)) {
+    os::show_message("Can't load RV Plugin(" + library_.error() + "). (" + path_ + ").");
+    return;
+  }
+  // Looked up once: instances of the plug-in on other threads bind through the same entry.
+  entry_ = reinterpret_cast<rvp::main_function>(library_.symbol("main"));
 }
 
 std::unique_ptr<ug_base> Module_Info_Plugin::CreateDspObject() const {
@@ -89,14 +94,13 @@ std::unique_ptr<ug_base> Module_Info_Plugin::CreateDspObject() const {
 }
 
 bool Module_Info_Plugin::BindPlugin(ug_plugin* object) const {
-  auto entry = reinterpret_cast<rvp::main_function>(library_.symbol("main"));
-  if (!entry) {
+  if (!entry_) {
     os::show_message("Can't load RV Plugin. (dosn't export 'main()' function). (" + path_ + ").");
     return false;
   }
   object->set_registry_entry(this);
   wrapper_list().append(object);
-  rvp::descriptor* d = entry(module_plugin_host_callback);
+  rvp::descriptor* d = entry_(module_plugin_host_callback);
   if (has_magic(d)) {
     object->set_descriptor(d);
     d->host_data = object;

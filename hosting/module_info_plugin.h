@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/module_info.h"
+#include "hosting/rvp_interface.h"
 #include "platform/os/dynamic_library.h"
 
 class ug_plugin;
@@ -39,6 +40,7 @@ class Module_Info_Plugin : public Module_Info {
   std::string unique_id_;
   std::string path_;
   os::dynamic_library library_;
+  rvp::main_function entry_ = nullptr;  // null when the library has no "main"
 };
 
 // Takes a destroyed object out of the list of bound objects.
