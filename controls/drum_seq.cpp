@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "controls/record_counts.h"
+#include "modules/control/midi_bar.h"
 #include "platform/classlib/archive.h"
 
 RV_IMPLEMENT_SERIAL(CDrumSeq, 1)
@@ -36,6 +37,24 @@ CDrumSeq::CDrumSeq(const Module_Info* type) : CPattSeq(type) {
   SetDrumLayout(true);
   for (int r = 0; r < kRowCount; ++r) row_notes_[r] = kDrumMap[r].note;
   for (int p = kPatternCount - 1; p >= 0; --p) FillDefaultBeat(p);
+  for (int s = 0; s < kGridSteps; ++s) AddField(parameter_sequencer::kDrumStep, s);
+  for (int r = 0; r < kRowCount; ++r) AddField(parameter_sequencer::kDrumRow, r);
+}
+
+void CDrumSeq::RefreshEditParameters() {
+  for (const char* name : {"Bar", "DB", "BB"}) Announce(name);
+}
+
+float CDrumSeq::FieldNormalized(int kind, int index) const {
+  if (kind == parameter_sequencer::kDrumStep) return GetStep(index) ? 1.0f : 0.0f;
+  if (kind == parameter_sequencer::kDrumRow) return index == current_row_ ? 1.0f : 0.0f;
+  return CPattSeq::FieldNormalized(kind, index);
+}
+
+void CDrumSeq::SetFieldNormalized(int kind, int index, float value) {
+  if (kind == parameter_sequencer::kDrumStep) SetStep(index, value > 0.5f);
+  else if (kind == parameter_sequencer::kDrumRow) SetCurrentRow(index);
+  else CPattSeq::SetFieldNormalized(kind, index, value);
 }
 
 std::unique_ptr<CDocOb> CDrumSeq::CreateInstance(const Module_Info* type) {
@@ -95,6 +114,27 @@ void CDrumSeq::CopyPatterns(int source, int first, int last) {
   CPattSeq::CopyPatterns(source, first, last);
   if (source < 0 || source >= kPatternCount) return;
   for (int p = std::max(first, 0); p <= std::min(last, kPatternCount - 1); ++p) row_masks_[p] = row_masks_[source];
+}
+
+void CDrumSeq::BuildPatternMidi(int pattern, MidiBar& bar) const {
+  const int32_t steps = GetStepCount(pattern);
+  if (steps <= 0) {
+    CPattSeq::BuildPatternMidi(pattern, bar);
+    return;
+  }
+  constexpr int32_t kStepTicks = 6;
+  for (int32_t s = 0; s < steps; ++s) {
+    const uint32_t mask = row_masks_[pattern][s];
+    const int32_t velocity = (mask & 1u) != 0 ? 110 : 90;
+    const int32_t t = kStepTicks * s;
+    for (int32_t status : {0x90, 0x80}) {
+      for (int32_t r = 1; r < kRowCount; ++r) {
+        if ((mask & 1u << r) == 0 || row_notes_[r] < 0) continue;
+        bar.AddAt(status == 0x90 ? t : t + 1, status | row_notes_[r] << 8 | velocity << 16);
+      }
+    }
+  }
+  bar.length = kStepTicks * steps;
 }
 
 void CDrumSeq::Serialize(CArchive& ar) {

@@ -20,6 +20,7 @@ class CDrumSeq : public CPattSeq {
  public:
   static constexpr int32_t kRowCount = 17;
   static constexpr uint32_t kRowBits = (1u << kRowCount) - 1;
+  static constexpr int32_t kGridSteps = 16;  // steps the grid edits
   static const std::array<drum_row, kRowCount> kDrumMap;
 
   CDrumSeq() : CDrumSeq(nullptr) {}
@@ -32,6 +33,14 @@ class CDrumSeq : public CPattSeq {
   void CopyPatterns(int source, int first, int last) override;
   void SetCurrentRow(int row) override;
   void ClearPattern(bool refresh) override;
+  // A sixteenth note (6 ticks) a step: each row's note-on at the step's first tick, velocity 110
+  // with the accent and 90 without, and its note-off one tick later.
+  void BuildPatternMidi(int pattern, MidiBar& bar) const override;
+
+  void RefreshEditParameters() override;
+  // And the drum grid's steps and row selectors.
+  float FieldNormalized(int kind, int index) const override;
+  void SetFieldNormalized(int kind, int index, float value) override;
 
   void SetStep(int step, bool on);
   bool GetStep(int step) const;

@@ -1,8 +1,13 @@
 #include "controls/patt_seq.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 
 #include "controls/record_counts.h"
+#include "engine/utilities.h"
+#include "modules/control/midi_bar.h"
+#include "modules/control/ug_step_sequencer.h"
 #include "platform/classlib/archive.h"
 
 RV_IMPLEMENT_SERIAL(CPattSeq, 1)
@@ -17,6 +22,73 @@ CPattSeq::CPattSeq(const Module_Info* type) : CControl(type) {
   song_.fill(-1);
   song_[0] = 1;
   step_counts_.fill(kDefaultStepCount);
+  for (int field : {parameter_sequencer::kBpm, parameter_sequencer::kStepCount, parameter_sequencer::kBar,
+                    parameter_sequencer::kPattern, parameter_sequencer::kMode, parameter_sequencer::kBeat})
+    AddField(parameter_sequencer::kField, field);
+}
+
+void CPattSeq::AddField(int kind, int index) {
+  fields_.push_back(static_cast<parameter_sequencer*>(
+      AppendParameter(std::make_unique<parameter_sequencer>(this, kind, index))));
+}
+
+void CPattSeq::Announce(const char* name) {
+  for (parameter_sequencer* field : fields_)
+    if (field->get_name() == name) field->notify_value_changed();
+}
+
+void CPattSeq::AnnounceEditable(const char* name) {
+  for (parameter_sequencer* field : fields_)
+    if (field->get_name() == name) field->notify_enable_changed();
+}
+
+int CPattSeq::WholeNumber(double value) {
+  return std::isnan(value) ? 0 : static_cast<int>(std::clamp(value, -2147483648.0, 2147483647.0));
+}
+
+std::string CPattSeq::FieldText(int field) const {
+  char text[32] = "";
+  switch (field) {
+    case parameter_sequencer::kBpm: std::snprintf(text, sizeof text, "%3.1f", static_cast<double>(tempo_)); break;
+    case parameter_sequencer::kStepCount:
+      std::snprintf(text, sizeof text, "%d", GetStepCount(current_pattern_));
+      break;
+    case parameter_sequencer::kBar: std::snprintf(text, sizeof text, "%d", bar_); break;
+    case parameter_sequencer::kPattern: std::snprintf(text, sizeof text, "%d", current_pattern_); break;
+    case parameter_sequencer::kMode: std::snprintf(text, sizeof text, "%d", song_mode_ ? 1 : 0); break;
+    default: break;
+  }
+  return text;
+}
+
+void CPattSeq::SetFieldText(int field, const std::string& text) {
+  const double value = string_to_float(text);
+  const int whole = WholeNumber(value);
+  switch (field) {
+    case parameter_sequencer::kBpm: SetTempo(static_cast<float>(value)); break;
+    case parameter_sequencer::kStepCount: SetStepCount(whole); break;
+    case parameter_sequencer::kBar: SetBar(whole); break;
+    case parameter_sequencer::kPattern: SetPattern(whole); break;
+    case parameter_sequencer::kMode: SetSongMode(value > 0.5); break;
+    default: break;
+  }
+}
+
+bool CPattSeq::FieldEditable(int field) const {
+  if (field == parameter_sequencer::kStepCount) return HasCurrentPattern();
+  if (field == parameter_sequencer::kBar) return song_mode_;
+  return true;
+}
+
+float CPattSeq::FieldNormalized(int kind, int index) const {
+  if (kind != parameter_sequencer::kField) return 0.0f;
+  if (index == parameter_sequencer::kBpm) return tempo_;
+  if (index == parameter_sequencer::kBeat) return beat_;
+  return 0.0f;
+}
+
+void CPattSeq::SetFieldNormalized(int kind, int index, float value) {
+  if (kind == parameter_sequencer::kField && index == parameter_sequencer::kBpm) SetTempo(value);
 }
 
 int32_t CPattSeq::GetStepCount(int pattern) const {
@@ -35,6 +107,7 @@ void CPattSeq::SetPatternStepCount(int pattern, int32_t count) {
 
 void CPattSeq::SetTempo(float tempo) {
   tempo_ = tempo;
+  Announce("BPM");
   RefreshEditParameters();
   ReloadPattern(current_pattern_);
 }
@@ -50,22 +123,35 @@ void CPattSeq::SetPattern(int pattern) {
   if (pattern == current_pattern_) return;
   pattern = std::min(pattern, kPatternCount - 1);
   const bool none_changed = !HasCurrentPattern() || pattern < 0;
+  const int32_t old_steps = GetStepCount(current_pattern_);
   current_pattern_ = pattern;
   if (song_mode_) SetSongEntry(bar_, pattern);
-  else ReloadPattern(pattern);
+  // In song mode too: the twin plays the song it was handed last.
+  ReloadPattern(pattern);
+  Announce("Pattern");
+  if (GetStepCount(pattern) != old_steps) Announce("StepCount");
   OnStepCountChanged(none_changed);
 }
 
-void CPattSeq::SetSongMode(bool song_mode) { song_mode_ = song_mode; }
+void CPattSeq::SetSongMode(bool song_mode) {
+  song_mode_ = song_mode;
+  AnnounceEditable("Bar");
+  ReloadPattern(current_pattern_);
+}
 
 void CPattSeq::SetStepCount(int count) {
   if (!HasCurrentPattern()) return;
   // The editor offers 1..32; the room holds 32 steps.
   step_counts_[current_pattern_] = std::clamp(count, 1, kMaxSteps);
+  Announce("StepCount");
   ReloadPattern(current_pattern_);
 }
 
-void CPattSeq::OnStepCountChanged(bool) {}
+void CPattSeq::OnStepCountChanged(bool none_changed) {
+  if (!none_changed) return;
+  AnnounceEditable("StepCount");
+  Announce("StepCount");
+}
 
 void CPattSeq::ClearPattern(bool) {
   if (HasCurrentPattern()) SetStepCount(kDefaultStepCount);
@@ -75,6 +161,49 @@ void CPattSeq::CopyPatterns(int source, int first, int last) {
   if (source < 0 || source >= kPatternCount) return;
   for (int p = std::max(first, 0); p <= std::min(last, kPatternCount - 1); ++p)
     step_counts_[p] = step_counts_[source];
+}
+
+ug_step_sequencer* CPattSeq::Twin() const { return dynamic_cast<ug_step_sequencer*>(GetDspUnit()); }
+
+void CPattSeq::BuildPatternMidi(int, MidiBar& bar) const {
+  bar.Clear();
+  bar.length = MidiBar::kEmptyLength;
+}
+
+void CPattSeq::ReloadPattern(int) {
+  ug_step_sequencer* twin = Twin();
+  if (!twin) return;
+  sequencer_handover& handover = *twin->patterns();
+  sequencer_patterns& patterns = handover.to_fill();
+  patterns.song_mode = song_mode_;
+  patterns.current_pattern = current_pattern_;
+  patterns.song = song_;
+  for (int p = 0; p < kPatternCount; ++p) {
+    patterns.bars[p].Clear();
+    BuildPatternMidi(p, patterns.bars[p]);
+  }
+  handover.publish();
+  twin->set_tempo(tempo_);
+}
+
+ug_base* CPattSeq::CreateDspUnit() {
+  ug_base* twin = CControl::CreateDspUnit();
+  if (!twin) return nullptr;
+  if (song_mode_ && bar_ != 0) {
+    bar_ = 0;
+    SetPattern(song_[0]);
+    RefreshEditParameters();
+  }
+  ReloadPattern(current_pattern_);
+  return twin;
+}
+
+void CPattSeq::Refresh() {
+  const ug_step_sequencer* twin = Twin();
+  if (!twin) return;
+  beat_ = static_cast<float>(twin->get_beat_level()) * 0.01f;
+  Announce("Beat");
+  if (song_mode_) SetBar(twin->get_song_position());
 }
 
 void CPattSeq::Serialize(CArchive& ar) {

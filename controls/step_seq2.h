@@ -34,6 +34,18 @@ class CStepSeq2 : public CPattSeq {
   void CopyPatterns(int source, int first, int last) override;
   void SetStepCount(int count) override;
   void ClearPattern(bool refresh) override;
+  // A monophonic line, 6 ticks a step: an unslid note sounds for 5 of them, a slid one is held
+  // into the next step (the next note-on before its note-off; the same note goes on sounding),
+  // and controller 1 follows the steps' modulation.
+  void BuildPatternMidi(int pattern, MidiBar& bar) const override;
+
+  void RefreshEditParameters() override;
+  // And the step fields "StepNum", "Note", "Velocity", "Modulation" and "Slide".
+  std::string FieldText(int field) const override;
+  void SetFieldText(int field, const std::string& text) override;
+  bool FieldEditable(int field) const override;
+  float FieldNormalized(int kind, int index) const override;
+  void SetFieldNormalized(int kind, int index, float value) override;
 
   void SetCurrentStep(int step);
   int32_t GetCurrentStep() const { return current_step_; }
@@ -50,6 +62,7 @@ class CStepSeq2 : public CPattSeq {
 
  private:
   step_record* CurrentStep();
+  static bool IsStepField(int kind, int index);
 
   std::array<Pattern, kPatternCount> steps_{};
   int32_t current_step_ = 0;

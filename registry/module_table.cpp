@@ -86,6 +86,7 @@
 #include "modules/control/ug_peak_meter.h"
 #include "modules/control/ug_scope.h"
 #include "modules/control/ug_slider.h"
+#include "modules/control/ug_step_sequencer.h"
 #include "modules/control/ug_system_command.h"
 #include "modules/control/ug_tester.h"
 #include "modules/control/ug_text_entry.h"
@@ -273,14 +274,14 @@ constexpr module_type_row kModuleTable[] = {
      "Follows the peak level of a signal."},
     {"Line", "Debug", 0, 0, CUG::CreateInstance, nullptr, kTypeObsolete | kTypeStructureView, ""},  // 42
     {"Group", "Debug", 0, 0, CUG::CreateInstance, nullptr, kTypeObsolete | kTypePanelView, ""},     // 43
-    // 44; to come: ug_step_sequencer
-    {"Step Sequencer", "MIDI", 0, 0, CStepSeq2::CreateInstance, nullptr, kTypePanelView | kTypeStructureView,
-     "A step sequencer with a grid of steps on the panel."},
+    // 44
+    {"Step Sequencer", "MIDI", 0, 0, CStepSeq2::CreateInstance, make_dsp<ug_step_sequencer>,
+     kTypePanelView | kTypeStructureView, "A step sequencer with a grid of steps on the panel."},
     // 45
     {"LED Indicator", "Debug", 0, 0, CLED::CreateInstance, ug_led::create_instance, kTypeObsolete, ""},
-    // 46; to come: ug_step_sequencer
-    {"Drum Sequencer", "MIDI", 0, 0, CDrumSeq::CreateInstance, nullptr, kTypePanelView | kTypeStructureView,
-     "A pattern sequencer for drums."},
+    // 46
+    {"Drum Sequencer", "MIDI", 0, 0, CDrumSeq::CreateInstance, make_dsp<ug_step_sequencer>,
+     kTypePanelView | kTypeStructureView, "A pattern sequencer for drums."},
     // 47
     {"WaveShaper", "Modifiers", 0, 0, Ctl_WaveShape::CreateInstance, ug_wave_shaper::create_instance,
      kTypePanelView | kTypeStructureView, "Reshapes a signal through a curve drawn on the panel."},

@@ -79,6 +79,32 @@ inline std::string read_file(const std::string& path) {
   return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }
 
+// One line of vsthost --midi-out: the sample and the message bytes, status | data1 << 8 | data2 << 16.
+struct midi_line {
+  int64_t sample = 0;
+  uint32_t bytes = 0;
+  bool operator==(const midi_line&) const = default;
+};
+inline void PrintTo(const midi_line& m, std::ostream* out) {
+  *out << m.sample << ":" << std::hex << m.bytes << std::dec;
+}
+
+inline std::vector<midi_line> read_midi_out(const std::string& path) {
+  std::vector<midi_line> lines;
+  std::istringstream in(read_file(path));
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    midi_line m;
+    words >> m.sample;
+    std::string hex;
+    for (int shift = 0; words >> hex; shift += 8)
+      m.bytes |= static_cast<uint32_t>(std::stoul(hex, nullptr, 16)) << shift;
+    lines.push_back(m);
+  }
+  return lines;
+}
+
 struct run_result {
   int status = -1;  // the exit status; -1 when the program did not exit (a signal) or not start
   int signal = 0;

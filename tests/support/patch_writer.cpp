@@ -340,4 +340,24 @@ std::vector<CPlug2*> hosted_audio_plugs(CUG* module, int direction) {
   return plugs;
 }
 
+CStepSeq2* add_step_sequencer(PatchWriter& patch, const std::vector<step_record>& steps) {
+  auto* sequencer = dynamic_cast<CStepSeq2*>(patch.add("Step Sequencer"));
+  if (!sequencer) throw std::runtime_error("\"Step Sequencer\" is no step sequencer document");
+  const int pattern = sequencer->GetCurrentPattern();
+  sequencer->SetPatternStepCount(pattern, static_cast<int32_t>(steps.size()));
+  for (size_t s = 0; s < steps.size(); ++s) sequencer->SetStep(pattern, static_cast<int>(s), steps[s]);
+  patch.expose(sequencer, "MIDI Out");
+  return sequencer;
+}
+
+CDrumSeq* add_drum_sequencer(PatchWriter& patch, const std::vector<uint32_t>& masks) {
+  auto* sequencer = dynamic_cast<CDrumSeq*>(patch.add("Drum Sequencer"));
+  if (!sequencer) throw std::runtime_error("\"Drum Sequencer\" is no drum sequencer document");
+  const int pattern = sequencer->GetCurrentPattern();
+  sequencer->SetPatternStepCount(pattern, static_cast<int32_t>(masks.size()));
+  for (size_t s = 0; s < masks.size(); ++s) sequencer->SetRowMask(pattern, static_cast<int>(s), masks[s]);
+  patch.expose(sequencer, "MIDI Out");
+  return sequencer;
+}
+
 }  // namespace fixture

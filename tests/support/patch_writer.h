@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "controls/drum_seq.h"
+#include "controls/step_seq2.h"
 #include "core/container.h"
 #include "core/cug.h"
 #include "core/imbedded_file.h"
@@ -135,5 +137,10 @@ vst_stored_state one_program_state(const std::string& name, const std::vector<fl
 Ctl_VST_Plugin* add_hosted_synth_on_controller_7(PatchWriter& patch, const std::string& channel, bool automation);
 // The hosted module's audio plugs of the direction, in order.
 std::vector<CPlug2*> hosted_audio_plugs(CUG* module, int direction);
+
+// A "Step Sequencer" whose current pattern (1) holds exactly these steps, or a "Drum Sequencer"
+// whose current pattern holds these row masks, its "MIDI Out" exposed to the host.
+CStepSeq2* add_step_sequencer(PatchWriter& patch, const std::vector<step_record>& steps);
+CDrumSeq* add_drum_sequencer(PatchWriter& patch, const std::vector<uint32_t>& masks);
 
 }  // namespace fixture
