@@ -1,5 +1,6 @@
 #include "core/module_database.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <filesystem>
@@ -8,6 +9,8 @@
 
 #include "core/doc_ob.h"
 #include "engine/utilities.h"
+#include "platform/os/dynamic_library.h"
+#include "platform/os/message_service.h"
 
 namespace {
 // Several plug-in instances may open and close on different host threads at once.
@@ -56,11 +59,19 @@ void install_builtin_module_table(const module_type_row* table) {
 
 const module_type_row* builtin_module_table() { return installed_table.load(); }
 
+namespace {
+std::atomic<module_plugin_loader> installed_plugin_loader{nullptr};
+}  // namespace
+
+void install_module_plugin_loader(module_plugin_loader loader) { installed_plugin_loader.store(loader); }
+
 void module_database::init() {
   types_.clear();
   const module_type_row* table = builtin_module_table();
-  for (int32_t id = 0; std::strcmp(table[id].name, "***") != 0; ++id)
-    types_.push_back(std::make_unique<Module_Info>(table[id], id));
+  int32_t builtin_count = 0;
+  while (std::strcmp(table[builtin_count].name, "***") != 0) ++builtin_count;
+  types_.reserve(static_cast<size_t>(builtin_count) + kModulePluginRoom);
+  for (int32_t id = 0; id < builtin_count; ++id) types_.push_back(std::make_unique<Module_Info>(table[id], id));
   for (const auto& type : types_) type->BuildPlugList();
   file_types_ = make_file_type_records(library_path_);
 }
@@ -156,7 +167,32 @@ void module_database::register_file(const std::string& folder, const std::string
     std::lock_guard guard(files_lock_);
     path_list_.push_back(folder + "\\" + file_name);
   }
-  // An "rvp" library becomes a module type through plug-in hosting, which is not built yet.
+  if (extension == "rvp") register_module_plugin(folder, file_name, full_path);
+}
+
+void module_database::register_module_plugin(const std::string& folder, const std::string& file_name,
+                                             const std::string& full_path) {
+  const module_plugin_loader loader = installed_plugin_loader.load();
+  if (!loader) return;
+  // A Windows library from an old patch (or any other file) is never handed to the loader; the
+  // patch's modules of its type then stand in silently with their plugs.
+  if (!os::is_native_shared_object(full_path)) {
+    os::show_message("Can't load RV Plugin(not a shared library for this machine). (" + full_path + ").");
+    return;
+  }
+  std::lock_guard adopting(plugin_lock_);
+  if (std::find(module_plugin_paths_.begin(), module_plugin_paths_.end(), full_path) != module_plugin_paths_.end())
+    return;
+  if (types_.size() >= types_.capacity()) {
+    os::show_message("Can't load RV Plugin(too many module plug-in types). (" + full_path + ").");
+    return;
+  }
+  const size_t dot = file_name.rfind('.');
+  std::unique_ptr<Module_Info> type =
+      loader(full_path, dot == std::string::npos ? file_name : file_name.substr(0, dot), folder, type_count());
+  if (!type) return;
+  module_plugin_paths_.push_back(full_path);
+  types_.push_back(std::move(type));
 }
 
 std::vector<std::string> module_database::path_list() const {

@@ -54,7 +54,9 @@ class module_database : public module_type_lookup {
   // with files keeps them; plug-in libraries among them are written to the plug-in folder and
   // made known instead of kept.
   void adopt_embedded_files(std::vector<std::unique_ptr<imbedded_file>>& files);
-  // Lists a patch or plug-in library file ("rv1", "dll") for the insert menus as "folder\name".
+  // Lists a patch or plug-in library file ("rv1", "dll") for the insert menus as "folder\name";
+  // a module plug-in library ("rvp") that is an ELF shared object for this machine becomes a
+  // module type behind the others (once per path), any other is reported and left out.
   void register_file(const std::string& folder, const std::string& file_name, const std::string& full_path);
 
   // Copies: another instance may change either list at any time.
@@ -64,18 +66,32 @@ class module_database : public module_type_lookup {
  private:
   explicit module_database(std::string library_path) : library_path_(std::move(library_path)) {}
   void init();
+  void register_module_plugin(const std::string& folder, const std::string& file_name,
+                              const std::string& full_path);
+
+  // Room kept behind the built-in types, so that a module plug-in type joins the array without
+  // moving it under the instances that read it.
+  static constexpr size_t kModulePluginRoom = 256;
 
   type_list types_;
   std::vector<std::string> path_list_;
   std::vector<file_type_record> file_types_;  // fixed once built
   std::vector<std::unique_ptr<imbedded_file>> embedded_files_;
+  std::vector<std::string> module_plugin_paths_;  // the libraries registered as types
   std::string library_path_;
   // Plug-in instances read their patches on their own threads.
   mutable std::mutex files_lock_;  // the path list and the embedded files
   std::mutex adopt_lock_;          // one adoption at a time, so one library copy is written at once
+  std::mutex plugin_lock_;         // one module plug-in type registered at a time
 };
 
 // The built-in table, ended by its "***" row. The registry layer, which names every module class,
 // installs it at start-up; until then the table is empty. Install it before any database is built.
 void install_builtin_module_table(const module_type_row* table);
 const module_type_row* builtin_module_table();
+
+// Makes the type of a module plug-in library (its full path, the type's name and group, its module
+// id). Plug-in hosting, a layer up, installs it at start-up; until then "rvp" libraries make no type.
+using module_plugin_loader = std::unique_ptr<Module_Info> (*)(const std::string& path, const std::string& name,
+                                                              const std::string& group, int32_t module_id);
+void install_module_plugin_loader(module_plugin_loader loader);

@@ -36,6 +36,7 @@
 #include "engine/ug_voice_monitor.h"
 #include "gui/tab_box.h"
 #include "hosting/plugin_doc.h"
+#include "hosting/ug_plugin.h"
 #include "hosting/ug_vst_plugin.h"
 #include "hosting/vst_plugin_doc.h"
 #include "modules/control/ufreq_resp.h"
@@ -467,8 +468,8 @@ constexpr module_type_row kModuleTable[] = {
      "Rounds a value down."},
     // 112
     {"Ceil", "Math", 0, 0, CUG::CreateInstance, make_dsp<ug_math_ceil>, kTypeStructureView, "Rounds a value up."},
-    // 113; to come: ug_plugin
-    {"Plugin", "Debug", 0, 0, CPlugin::CreateInstance, nullptr, kTypeStructureView,
+    // 113
+    {"Plugin", "Debug", 0, 0, CPlugin::CreateInstance, ug_plugin::create_instance, kTypeStructureView,
      "A module from a plug-in library."},
     // 114
     {"Soundfont Oscillator", "", 32825, 32820, Cosc_sf::CreateInstance, ug_osc_sf::create_instance,

@@ -46,6 +46,7 @@
 #include "gui/my_default_control.h"
 #include "gui/skin_folder.h"
 #include "gui/tab_box.h"
+#include "hosting/module_info_plugin.h"
 #include "hosting/plugin_doc.h"
 #include "hosting/vst_plugin_doc.h"
 #include "platform/classlib/object.h"
@@ -54,6 +55,7 @@ void register_serialisable_classes() {
   static std::once_flag once;
   std::call_once(once, [] {
     install_builtin_module_table(registry_module_table());
+    install_module_plugin_loader(&Module_Info_Plugin::create);
     skin::install_file_category_reader();
     set_visual_factory(&module_visual_factory());
     set_default_control_maker(&make_default_control);

@@ -10,6 +10,7 @@
 #include "core/module_database.h"
 #include "core/plug.h"
 #include "core/wire.h"
+#include "hosting/module_info_plugin.h"
 #include "hosting/ug_vst_plugin.h"
 #include "platform/classlib/file.h"
 #include "platform/os/embedded_patch.h"
@@ -22,6 +23,21 @@ CPlug2* plug_or_throw(CUG* module, const std::string& name) {
   CPlug2* plug = module ? module->FindPlug(name) : nullptr;
   if (!plug) throw std::runtime_error("no plug named " + name);
   return plug;
+}
+
+CUG* add_module_plugin(PatchWriter& patch, const std::string& library_path, CContainer* into,
+                       const std::string& carried) {
+  module_database* db = module_database::instance();
+  if (!db) throw std::runtime_error("no module registry");
+  const std::string file_name = library_path.substr(library_path.find_last_of('/') + 1);
+  db->register_file({}, file_name, library_path);
+  const Module_Info* type = nullptr;
+  for (const auto& entry : db->types())
+    if (const auto* plugin = dynamic_cast<const Module_Info_Plugin*>(entry.get()))
+      if (plugin->GetPath() == library_path && plugin->IsLoaded()) type = plugin;
+  if (!type) throw std::runtime_error("no module type from " + library_path);
+  patch.embed(carried.empty() ? library_path : carried);
+  return patch.add(type->GetStoredName(), into);
 }
 
 namespace {

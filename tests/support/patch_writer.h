@@ -89,6 +89,13 @@ class PatchWriter {
   std::vector<std::unique_ptr<imbedded_file>> embedded_;
 };
 
+// A module of the module plug-in library at library_path, which the patch embeds: the library
+// becomes a type of this process's registry first (a path given once more is registered once), so
+// the module has the plugs the plug-in lists. Throws when the library makes no type. A patch can
+// carry another file in the library's place (an old patch's Windows library): carried.
+CUG* add_module_plugin(PatchWriter& patch, const std::string& library_path, CContainer* into = nullptr,
+                       const std::string& carried = {});
+
 // The demo synth: MIDI in to a six-voice container holding "Midi to CV", an oscillator, a
 // state-variable filter, an ADSR and a VCA, whose output feeds both host outputs; with_delay adds
 // a "Delay" with feedback whose echoes join the dry sound (the demo's own patch).

@@ -1,0 +1,100 @@
+// A module plug-in of the tests: "RV Gain" scales "Signal In" by its "Gain" into "Signal Out";
+// a controller 7 on "MIDI In" sets the gain to value / 127 from its sample on. It names itself
+// through the info record, or, built with RVP_GAIN_OLD_STYLE, only through the name and id
+// opcodes. Every descriptor lives until the library is unloaded.
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "hosting/rvp_interface.h"
+
+namespace {
+
+enum : int32_t { kSignalIn, kSignalOut, kGain, kMidiIn, kPinCount };
+
+struct gain_plugin {
+  rvp::descriptor d{};
+  rvp::host_callback host = nullptr;
+  float* in = nullptr;
+  float* out = nullptr;
+  float gain = 1.0f;
+  float midi_gain = -1.0f;  // set by the last controller 7; the plug's value until then
+};
+
+std::vector<std::unique_ptr<gain_plugin>>& plugins() {
+  static std::vector<std::unique_ptr<gain_plugin>> all;
+  return all;
+}
+
+gain_plugin& of(rvp::descriptor* d) { return *reinterpret_cast<gain_plugin*>(d); }
+
+intptr_t dispatcher(rvp::descriptor* d, int32_t opcode, int32_t index, intptr_t, void* ptr, float) {
+  gain_plugin& p = of(d);
+  switch (opcode) {
+    case rvp::kPinInfo: {
+      if (index < 0 || index >= kPinCount) return 0;
+      auto* pin = static_cast<rvp::pin_record*>(ptr);
+      static const char* const names[] = {"Signal In", "Signal Out", "Gain", "MIDI In"};
+      pin->name = names[index];
+      pin->default_value = index == kGain ? "1" : "0";
+      pin->list = "";
+      pin->direction = index == kSignalOut ? 1 : 0;
+      pin->datatype = index == kGain ? 6 : index == kMidiIn ? 2 : 5;
+      pin->variable = index == kSignalIn    ? static_cast<void*>(&p.in)
+                      : index == kSignalOut ? static_cast<void*>(&p.out)
+                      : index == kGain      ? static_cast<void*>(&p.gain)
+                                            : nullptr;
+      return 1;
+    }
+    case rvp::kStart: {
+      // Its output streams from the start.
+      const intptr_t now = p.host(d, rvp::kHostSampleClock, 0, 0, nullptr, 0.0f);
+      p.host(d, rvp::kHostSetOutputState, kSignalOut, 2, reinterpret_cast<void*>(now), 0.0f);
+      return 0;
+    }
+    case rvp::kEvent: {
+      const auto* e = static_cast<const rvp::event_record*>(ptr);
+      const auto message = static_cast<uint32_t>(e->parameter);
+      if (e->type == 2 && (message & 0xf0) == 0xb0 && ((message >> 8) & 0x7f) == 7)
+        p.midi_gain = static_cast<float>((message >> 16) & 0x7f) / 127.0f;
+      return 0;
+    }
+#ifdef RVP_GAIN_OLD_STYLE
+    case rvp::kUniqueId: std::strcpy(static_cast<char*>(ptr), "RVGainOld"); return 0;
+    case rvp::kName: std::strcpy(static_cast<char*>(ptr), "RV Gain Old"); return 0;
+#else
+    case rvp::kInformation: {
+      auto* info = static_cast<rvp::info_record*>(ptr);
+      info->name = "RV Gain";
+      info->unique_id = "RVGain1";
+      info->description = "Scales its input; controller 7 sets the gain.";
+      return 0;
+    }
+#endif
+    default: return 0;
+  }
+}
+
+void process(rvp::descriptor* d, int32_t offset, int32_t count) {
+  gain_plugin& p = of(d);
+  if (!p.in || !p.out) return;
+  const float gain = p.midi_gain >= 0 ? p.midi_gain : p.gain;
+  for (int32_t i = offset; i < offset + count; ++i) p.out[i] = p.in[i] * gain;
+}
+
+}  // namespace
+
+// The export the host looks for; "main" cannot be a C++ function's own name.
+extern "C" __attribute__((visibility("default"))) rvp::descriptor* rvp_gain_entry(rvp::host_callback host) __asm__(
+    "main");
+
+extern "C" rvp::descriptor* rvp_gain_entry(rvp::host_callback host) {
+  auto plugin = std::make_unique<gain_plugin>();
+  static_assert(offsetof(gain_plugin, d) == 0);
+  plugin->d.magic = rvp::kMagic;
+  plugin->d.dispatcher = dispatcher;
+  plugin->d.process = process;
+  plugin->host = host;
+  plugins().push_back(std::move(plugin));
+  return &plugins().back()->d;
+}
