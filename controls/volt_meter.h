@@ -34,5 +34,5 @@ class Ctl_VoltMeter : public CControl {
 
  private:
   float reading_ = 0.0f;  // volts
-  std::shared_ptr<std::atomic<volt_report>> from_twin_;
+  std::shared_ptr<volt_report_slot> from_twin_;
 };

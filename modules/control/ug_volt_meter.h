@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -19,7 +20,22 @@ struct volt_report {
   int32_t mode = 0;  // 0 DC; 1 AC RMS, an average of squares
   friend bool operator==(const volt_report&, const volt_report&) = default;
 };
-static_assert(std::atomic<volt_report>::is_always_lock_free);
+
+// The report as one 64-bit word: an atomic of the struct itself is lock-free too, but some
+// compilers then call the atomic library instead of using the word's own instructions.
+class volt_report_slot {
+ public:
+  void store(volt_report report, std::memory_order order = std::memory_order_seq_cst) {
+    word_.store(std::bit_cast<uint64_t>(report), order);
+  }
+  volt_report load(std::memory_order order = std::memory_order_seq_cst) const {
+    return std::bit_cast<volt_report>(word_.load(order));
+  }
+
+ private:
+  std::atomic<uint64_t> word_{std::bit_cast<uint64_t>(volt_report{})};
+};
+static_assert(std::atomic<uint64_t>::is_always_lock_free && sizeof(volt_report) == sizeof(uint64_t));
 
 class ug_volt_meter : public ug_module<ug_volt_meter> {
  public:
@@ -38,7 +54,7 @@ class ug_volt_meter : public ug_module<ug_volt_meter> {
 
   // Engine start: the last report, which the panel reads on the GUI thread; shared so that it
   // outlives the twin.
-  const std::shared_ptr<std::atomic<volt_report>>& shown_report() const { return shown_; }
+  const std::shared_ptr<volt_report_slot>& shown_report() const { return shown_; }
   // Samples between reports for the current "Update Rate".
   int32_t period() const;
 
@@ -55,7 +71,7 @@ class ug_volt_meter : public ug_module<ug_volt_meter> {
   void select_accumulator();
   void schedule_report(int32_t after);
 
-  std::shared_ptr<std::atomic<volt_report>> shown_ = std::make_shared<std::atomic<volt_report>>();
+  std::shared_ptr<volt_report_slot> shown_ = std::make_shared<volt_report_slot>();
   bool stop_ = false;  // the input was static at the last report: the next report is the last
   bool measuring_ = false;
   float sum_ = 0.0f;
