@@ -19,13 +19,10 @@ ug_plugin::~ug_plugin() {
 
 std::unique_ptr<ug_base> ug_plugin::clone() {
   std::unique_ptr<ug_base> copy;
-  if (registry_entry_) {
-    copy = registry_entry_->CreateDspObject();
-    // A voice whose plug-in will not bind is not made.
-    if (!copy) return nullptr;
-  } else {
-    copy.reset(new_instance());
-  }
+  if (registry_entry_) copy = registry_entry_->CreateDspObject();
+  // A voice whose plug-in will not bind plays silence on the plugs of voice 0: the container
+  // wires every voice alike.
+  if (!copy) copy.reset(new_instance());
   init_clone(copy.get());
   return copy;
 }

@@ -11,8 +11,10 @@
 
 namespace {
 
-// The module whose plug-in is inside a processing call on this thread.
-thread_local ug_vst_plugin* processing = nullptr;
+// The module whose plug-in is inside a processing call on this thread. In the static block of
+// the thread's storage: a library loaded by the host would otherwise get its thread storage
+// allocated at the first use on each thread, which is the audio thread's first block.
+[[gnu::tls_model("initial-exec")]] thread_local ug_vst_plugin* processing = nullptr;
 
 class processing_scope {
  public:

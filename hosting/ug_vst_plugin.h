@@ -111,7 +111,7 @@ class ug_vst_plugin : public ug_module<ug_vst_plugin> {
   // MIDI automation: per parameter slot its 14-bit value; per controller number the slots it
   // drives, as ranges of one flat list (rebuilt without allocating).
   vst_parameter_slot* slots_ = nullptr;
-  std::atomic<bool>* automated_ = nullptr;  // the plug-in moved a parameter itself
+  std::atomic<bool>* automated_ = nullptr;  // the document has news from the plug-in to take
   int32_t slot_count_ = 0;
   std::unique_ptr<uint16_t[]> midi_values_;
   std::unique_ptr<int32_t[]> controller_slots_;

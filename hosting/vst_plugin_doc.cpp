@@ -230,6 +230,7 @@ ug_base* Ctl_VST_Plugin::CreateDspUnit() {
 void Ctl_VST_Plugin::NotifyDsp() { PostToDspClones(ug_vst_plugin::kNotifyParameterMap, 0); }
 
 void Ctl_VST_Plugin::Refresh() {
+  if (idle_wanted_.exchange(false)) CDocOb::RequestIdle();
   for (const auto& parameter : parameters_)
     if (parameter && parameter->slot().changed.exchange(false)) parameter->notify_value_changed();
 }
@@ -237,6 +238,17 @@ void Ctl_VST_Plugin::Refresh() {
 std::unique_ptr<ParameterIterator> Ctl_VST_Plugin::NewParameterIterator() {
   return std::make_unique<DualIterator>(std::make_unique<it_parameter_vst>(parameter_list_),
                                         CUG_with_patches::NewParameterIterator());
+}
+
+void Ctl_VST_Plugin::RequestIdle() {
+  // From inside the plug-in's processing this is the render side, which takes no lock of the
+  // document's: a flag, that the next refresh on the GUI side turns into the request.
+  if (ProcessingModule()) {
+    idle_wanted_.store(true);
+    automated_.store(true);
+    return;
+  }
+  CDocOb::RequestIdle();
 }
 
 ug_vst_plugin* Ctl_VST_Plugin::ProcessingModule() const { return ug_vst_plugin::processing_module(&wrapper_); }

@@ -81,7 +81,7 @@ class Ctl_VST_Plugin : public CUG_with_patches, public VST_HostApp {
   void NotifyDsp();
 
   // VST_HostApp.
-  void RequestIdle() override { CDocOb::RequestIdle(); }
+  void RequestIdle() override;
   void CancelIdle() override { CDocOb::CancelIdle(); }
   void ProcessEvents(VstEvents* events) override;
   VstTimeInfo* GetTimeInfo(int32_t flags) override;
@@ -148,7 +148,9 @@ class Ctl_VST_Plugin : public CUG_with_patches, public VST_HostApp {
   std::vector<std::unique_ptr<parameter_vst>> parameters_;
   std::vector<generic_parameter*> parameter_list_;
   std::unique_ptr<vst_parameter_slot[]> slots_;
-  // Set from any thread when the plug-in moved a parameter itself; the DSP module asks for a
-  // refresh when it finds it set.
+  // Set from any thread when the plug-in moved a parameter itself or asked for idle calls from
+  // inside its processing; the DSP module asks for a refresh when it finds it set.
   std::atomic<bool> automated_{false};
+  // An idle request made from inside the plug-in's processing, for the GUI side to pass on.
+  std::atomic<bool> idle_wanted_{false};
 };

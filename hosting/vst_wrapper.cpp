@@ -26,7 +26,8 @@ std::string text_of(const text_buffer& buffer) {
 }
 
 // The wrapper whose plug-in is inside its entry on this thread: it has no effect to be found by yet.
-thread_local VST_Wrapper* loading_wrapper = nullptr;
+// In the static block, as the processing module's pointer (the host callback reads it on render).
+[[gnu::tls_model("initial-exec")]] thread_local VST_Wrapper* loading_wrapper = nullptr;
 
 std::mutex& list_lock() {
   static std::mutex lock;
