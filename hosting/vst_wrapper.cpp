@@ -187,7 +187,12 @@ std::string VST_Wrapper::DispatchText(int32_t opcode, int32_t index) {
   return text_of(buffer);
 }
 
-intptr_t VST_Wrapper::SetProgram(int32_t program) { return Dispatch(effSetProgram, 0, program); }
+// A number from a patch or a host's text is refused outside the plug-in's programs, which it
+// indexes with it.
+intptr_t VST_Wrapper::SetProgram(int32_t program) {
+  if (!effect_ || program < 0 || program >= std::max(1, effect_->numPrograms)) return 0;
+  return Dispatch(effSetProgram, 0, program);
+}
 int32_t VST_Wrapper::GetProgram() { return static_cast<int32_t>(Dispatch(effGetProgram)); }
 
 intptr_t VST_Wrapper::SetProgramName(const std::string& name) {
