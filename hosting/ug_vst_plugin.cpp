@@ -94,9 +94,9 @@ void ug_vst_plugin::open() {
   // Silence for inputs, then a sink for outputs, that the module has no plug for.
   spare_block_.reset(new float[2 * static_cast<size_t>(kEngineBlockSize)]());
   events_.Reserve(kEventRoom);
-  const int32_t parameters = std::clamp(effect_->numParams, 0, slot_count_);
-  midi_values_.reset(new uint16_t[static_cast<size_t>(std::max(1, parameters))]());
-  controller_slots_.reset(new int32_t[static_cast<size_t>(4 * std::max(1, parameters))]());
+  automated_parameters_ = std::clamp(effect_->numParams, 0, slot_count_);
+  midi_values_.reset(new uint16_t[static_cast<size_t>(std::max(1, automated_parameters_))]());
+  controller_slots_.reset(new int32_t[static_cast<size_t>(4 * std::max(1, automated_parameters_))]());
   start_plugin();
   build_automation_map();
 }
@@ -190,7 +190,8 @@ uint8_t ug_vst_plugin::status_passed_on(uint32_t message) const {
 void ug_vst_plugin::build_automation_map() {
   std::fill(std::begin(controller_first_), std::end(controller_first_), 0);
   if (!effect_ || !slots_) return;
-  const int32_t parameters = std::clamp(effect_->numParams, 0, slot_count_);
+  // The tables were sized at open: a plug-in that has grown its count since is mapped as it was.
+  const int32_t parameters = automated_parameters_;
   int32_t counts[128] = {};
   auto for_each_list = [&](int32_t q, auto&& fn) {
     if (q < 0 || q > 127) return;

@@ -113,6 +113,7 @@ class ug_vst_plugin : public ug_module<ug_vst_plugin> {
   vst_parameter_slot* slots_ = nullptr;
   std::atomic<bool>* automated_ = nullptr;  // the document has news from the plug-in to take
   int32_t slot_count_ = 0;
+  int32_t automated_parameters_ = 0;  // the parameters the MIDI tables were sized for at open
   std::unique_ptr<uint16_t[]> midi_values_;
   std::unique_ptr<int32_t[]> controller_slots_;
   int32_t controller_first_[129] = {};
