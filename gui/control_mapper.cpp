@@ -94,7 +94,7 @@ void control_mapper_bmc_enum::OnValueChanged() {
   if (IsRange() || IsItem()) Show(get_value());
 }
 
-control_mapper_bmc_menu::control_mapper_bmc_menu(int kind, CDocOb* object, int, pattern_editor_commands* data)
+control_mapper_bmc_menu::control_mapper_bmc_menu(int kind, CDocOb* object, pattern_editor_commands* data)
     : kind_(kind), object_(object), data_(data) {}
 
 void control_mapper_bmc_menu::set_value(float value) {

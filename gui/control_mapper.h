@@ -110,8 +110,7 @@ class control_mapper_bmc_menu : public control_mapper_bmc {
     kProgramManager = 7,
   };
 
-  // The third argument is not used; it keeps the creators' argument order.
-  control_mapper_bmc_menu(int kind, CDocOb* object, int unused = 0, pattern_editor_commands* data = nullptr);
+  control_mapper_bmc_menu(int kind, CDocOb* object, pattern_editor_commands* data = nullptr);
 
   void set_value(float value) override;
   void on_command(int view_type, int command_id) override;

@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,27 +17,7 @@
 
 namespace {
 
-struct MidiLine {
-  int64_t sample;
-  uint32_t bytes;  // status | data1 << 8 | data2 << 16
-  bool operator==(const MidiLine&) const = default;
-};
-
-std::vector<MidiLine> read_midi_lines(const std::string& text) {
-  std::vector<MidiLine> lines;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream words(line);
-    MidiLine m{0, 0};
-    words >> m.sample;
-    std::string hex;
-    for (int shift = 0; words >> hex; shift += 8)
-      m.bytes |= static_cast<uint32_t>(std::stoul(hex, nullptr, 16)) << shift;
-    lines.push_back(m);
-  }
-  return lines;
-}
+using MidiLine = host_runner::midi_line;
 
 class MidiFileModules : public ::testing::Test {
  protected:
@@ -49,7 +28,7 @@ class MidiFileModules : public ::testing::Test {
     args.insert(args.end(), extra.begin(), extra.end());
     result = host_runner::run_host(args, folder);
     EXPECT_EQ(result.status, 0) << result.err;
-    return read_midi_lines(host_runner::read_file(folder.file("midi.txt")));
+    return host_runner::read_midi_out(folder.file("midi.txt"));
   }
 
   fixture::PatchWriter patch;
@@ -83,7 +62,7 @@ TEST_F(MidiFileModules, APlayerPlaysItsEmbeddedFileAtTheSamplesOfItsTicks) {
           folder);
       ASSERT_EQ(result.status, 0) << result.err;
       std::vector<MidiLine> notes;
-      for (const MidiLine& m : read_midi_lines(host_runner::read_file(folder.file("midi.txt"))))
+      for (const MidiLine& m : host_runner::read_midi_out(folder.file("midi.txt")))
         if ((m.bytes & 0xFF) < 0xF0)
           notes.push_back({m.sample, (m.bytes & 0xE0) == 0xC0 ? m.bytes & 0xFFFF : m.bytes});
       const auto at = [&](int ticks) { return static_cast<int64_t>(ticks * tempo.samples_per_tick); };
