@@ -406,7 +406,8 @@ void ug_vst_plugin::handle_plugin_events(const VstEvents* events) {
   bool pushed = false;
   for (int32_t i = 0; i < events->numEvents; ++i) {
     const VstEvent* event = events->events[i];
-    if (!event || event->type != kVstMidiType) continue;
+    // As the effect reads a host's events: a record shorter than a MIDI event is not read past.
+    if (!event || event->type != kVstMidiType || event->byteSize < kVstMidiEventByteSize) continue;
     const auto* midi = reinterpret_cast<const VstMidiEvent*>(event);
     const uint32_t message = static_cast<uint8_t>(midi->midiData[0]) |
                              static_cast<uint32_t>(static_cast<uint8_t>(midi->midiData[1])) << 8 |
