@@ -226,6 +226,12 @@ CUG* CContainer::GetIOModule() {
   return io;
 }
 
+void CContainer::BuildVisuals(CVisualOb& frame) {
+  // Only a container with programs shows the program box.
+  if (HasPatchSelect()) CUG_with_patches::BuildVisuals(frame);
+  else CUG::BuildVisuals(frame);
+}
+
 bool CContainer::HasPatchSelect() const {
   return std::any_of(children_.begin(), children_.end(),
                      [](const auto& c) { return is_patch_select(c->GetModuleType()); });

@@ -50,6 +50,8 @@ class CContainer : public CUG_with_patches, public ContainerServices, public Eng
   void BringToFront(CDocOb* child);
   using CDocOb::BringToFront;
   bool HasPatchSelect() const;
+  // The module's visuals, with the program box when the container holds a "Patch Select".
+  void BuildVisuals(CVisualOb& frame) override;
   // The module's items, then "Panel Edit..." and "Structure...".
   void BuildContextMenu(ui::menu& menu, int x, int y, int view_type) override;
   // "Structure..." and "Panel Edit..." open this container's views; the rest are a module's.
@@ -83,8 +85,8 @@ class CContainer : public CUG_with_patches, public ContainerServices, public Eng
   void SetScrollOrigin(int view_type, int32_t x, int32_t y);
   // The view types whose client views are open on this container.
   int32_t GetOpenViews() const { return open_views_; }
-  // A client view of the type is built. The view itself (CMyView in a ScrollDecorator, with the
-  // program strip for a container holding a "Patch Select") comes with the panel layer.
+  // A client view of the type is built (by the panel layer: CMyView in a ScrollDecorator, in the
+  // program strip on the panel of a container holding a "Patch Select").
   void OnViewBuilt(int view_type) { open_views_ |= view_type; }
   void OnViewClosed(int view_types) override { open_views_ &= ~view_types; }
   bool IsEditEnabled() override;
