@@ -270,7 +270,8 @@ TEST_F(PanelPictures, TheMetersShowTheLevelTheirInputCarriesWhileTheHostPlays) {
 
   // The LED is on above its threshold (3.333 V), off below.
   const CAnimBitmap& light = Bitmap("led");
-  const ui::rect led_area{20, 20, 60, 60};
+  // The LED sits in the middle of its frame, which is as wide as its title.
+  const ui::rect led_area{20, 20, 90, 70};
   EXPECT_NE(find(quiet, frame(light, 0), led_area).x, -1);
   EXPECT_NE(find(half, frame(light, light.GetFrameCountMinusOne()), led_area).x, -1);
   EXPECT_NE(find(quarter, frame(light, 0), led_area).x, -1);

@@ -110,18 +110,6 @@ class PanelStrip : public ::testing::Test {
     return face;
   }
 
-  // The text in the font category of the default skin, in the category's colour, over the
-  // background, as a label draws it.
-  static ui::canvas Text(const std::string& category, const std::string& text) {
-    SkinInfo skin(nullptr, "default", 0);
-    skin::read_file_categories(skin);
-    const ui::size extent = ui::measure_text(skin::get_font_cache(*skin.FindFontInfo(category))->font, text);
-    ui::canvas face(extent.width, extent.height, kBackground);
-    skin::font_selector selector(&skin, face, category, ui::align_left | ui::align_top);
-    face.text_out(0, 0, text);
-    selector.restore();
-    return face;
-  }
   static bool Same(const ui::canvas& a, const ui::canvas& b, ui::rect r) {
     for (int y = r.top; y < r.bottom; ++y)
       for (int x = r.left; x < r.right; ++x)
@@ -152,12 +140,12 @@ TEST_F(PanelStrip, ATitleShowsAboveItsControlInItsFontCategoryAndColourUnlessLef
   ASSERT_NE(titled.x, -1);
   ASSERT_NE(untitled.x, -1);
   // The title, pixel for pixel, centred above the knob (its frame is as wide as the title).
-  const ui::canvas title = Text("control_label", "Cutoff");
+  const ui::canvas title = skin_faces::text("control_label", "Cutoff");
   const ui::point at = find(painted, title, {20, 20, 120, titled.y});
   EXPECT_NE(at.x, -1);
   EXPECT_EQ(at.y + title.height(), titled.y);
   // The other keeps a blank line of the same height in the title's place.
-  EXPECT_EQ(find(painted, Text("control_label", "Resonance"), {200, 20, 300, 140}).x, -1);
+  EXPECT_EQ(find(painted, skin_faces::text("control_label", "Resonance"), {200, 20, 300, 140}).x, -1);
   EXPECT_EQ(untitled.y, titled.y);
   // The editor shows the same.
   ASSERT_GE(shown.width(), 400);
@@ -213,6 +201,31 @@ TEST_F(PanelStrip, TheRightArrowMovesTheHostToTheNextProgramAndTheNameBoxFollows
   const ui::canvas set_by_host = Editor(plugin, set);
   EXPECT_EQ(current_program(last.out), 1) << last.out;
   EXPECT_TRUE(Same(set_by_host, opened_at_second, name_box));
+}
+
+// The mute mark follows the module's mute flag each time the menu toggles it.
+TEST_F(PanelStrip, TheTitleShowsTheMuteMarkWhileItsControlIsMuted) {
+  AddKnob("Cutoff", {20, 20, 120, 140});
+  const std::string plugin = Install();
+  const ui::canvas plain = Editor(plugin);
+  CAnimBitmap* knob = skin::get_bitmap(default_skin, "knob_med", nullptr);
+  ASSERT_NE(knob, nullptr);
+  const ui::canvas face = skin_faces::frame(*knob, 0);
+  const ui::point at = find(plain, face, {20, 20, 120, 140});
+  ASSERT_NE(at.x, -1);
+  // The module's menu, opened on the title, at the pointer; "Mute" is its second entry.
+  const int x = at.x + face.width() / 2, y = at.y - 4;
+  const std::string menu = std::to_string(x) + "," + std::to_string(y);
+  const std::string entry = std::to_string(x + 30) + "," + std::to_string(y + 36);
+  const std::vector<std::string> mute = {"--mouse",        "right:" + menu, "--mouse",
+                                         "press:" + entry, "--mouse",       "release:" + entry};
+  std::vector<std::string> twice = mute;
+  twice.insert(twice.end(), mute.begin(), mute.end());
+  const ui::rect title_area{20, 20, 140, at.y};
+  const ui::canvas muted = Editor(plugin, mute);
+  EXPECT_FALSE(Same(plain, muted, title_area));
+  const ui::canvas unmuted = Editor(plugin, twice);
+  EXPECT_TRUE(Same(plain, unmuted, title_area));
 }
 
 }  // namespace

@@ -4,11 +4,14 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/anim_bitmap.h"
 #include "core/skin_info.h"
 #include "gui/skin_bitmap_io.h"
+#include "gui/skin_folder.h"
+#include "gui/skin_font.h"
 #include "platform/ui/canvas.h"
 #include "tests/support/panel_records.h"
 #include "tests/support/patch_writer.h"
@@ -59,5 +62,22 @@ inline ui::point find(const ui::canvas& picture, const ui::canvas& face, ui::rec
     }
   return {-1, -1};
 }
+
+// Text in a font category of the default skin, in the category's colour, over the background, as
+// a label draws it.
+inline ui::canvas text(const std::string& category, const std::string& line) {
+  SkinInfo skin(nullptr, "default", 0);
+  skin::read_file_categories(skin);
+  const ui::size extent = ui::measure_text(skin::get_font_cache(*skin.FindFontInfo(category))->font, line);
+  ui::canvas face(extent.width, extent.height, kBackground);
+  skin::font_selector selector(&skin, face, category, ui::align_left | ui::align_top);
+  face.text_out(0, 0, line);
+  selector.restore();
+  return face;
+}
+
+// How far a module's widgets lie below its frame's top: the height of its title strip, a line of
+// the default skin's control label font (the frame's one-pixel border not counted).
+inline int title_height() { return text("control_label", "Title").height(); }
 
 }  // namespace skin_faces

@@ -30,6 +30,13 @@ struct OnlyPatchSelect : module_type_lookup {
   std::unique_ptr<CDocOb> create_doc_object_by_name(const std::string&) const override { return nullptr; }
 };
 
+class PanelCounting : public CContainer {
+ public:
+  using CContainer::CContainer;
+  void OpenPanel() override { ++panels_opened; }
+  int panels_opened = 0;
+};
+
 class Titles : public ViewFixture {
  protected:
   void TearDown() override {
@@ -86,7 +93,7 @@ TEST_F(Titles, AStructureViewTitleFollowsTheModulesNameSelectionAndMute) {
 }
 
 TEST_F(Titles, OnThePanelTheTitleIsCentredAndAContainerWithProgramsShowsItsProgramBox) {
-  auto* inner = AddModule<CContainer>("Container", {10, 10, 100, 60});
+  auto* inner = AddModule<PanelCounting>("Container", {10, 10, 100, 60});
   CUG* plain = AddModule("Plain", {200, 10, 260, 40});
   CMyView* view = OpenView(kViewPanel);
   ASSERT_NE(view, nullptr);
@@ -123,6 +130,11 @@ TEST_F(Titles, OnThePanelTheTitleIsCentredAndAContainerWithProgramsShowsItsProgr
   EXPECT_TRUE(has_ink(screen, {at.x, at.y, at.x + 100, at.y + 16}));
   EXPECT_TRUE(has_ink(screen, {at.x + 90, at.y + 20, at.x + 127, at.y + 36}));
   EXPECT_EQ(screen.pixel(at.x + 122, at.y + 4), ui::from_colorref(0x009B00));
+  // A click on "EDIT" opens the container's panel; one on the first line does nothing.
+  Click(at.x + 20, at.y + 4);
+  EXPECT_EQ(inner->panels_opened, 0);
+  Click(at.x + 120, at.y + 24);
+  EXPECT_EQ(inner->panels_opened, 1);
 }
 
 class Strip : public ViewFixture {
