@@ -11,24 +11,17 @@
 #include "controls/control.h"
 #include "core/anim_bitmap.h"
 #include "core/plug.h"
-#include "core/skin_font_info.h"
 #include "core/skin_info.h"
 #include "gui/skin_bitmap_io.h"
-#include "gui/skin_folder.h"
-#include "gui/skin_font.h"
-#include "platform/ui/png_file.h"
 #include "tests/e2e/host_runner.h"
 #include "tests/e2e/skin_faces.h"
 #include "tests/e2e/x_server.h"
-#include "tests/support/panel_records.h"
 #include "tests/support/patch_writer.h"
 
 namespace {
 
 using host_runner::run_result;
 using skin_faces::find;
-using skin_faces::kBackground;
-using skin_faces::word_of;
 
 int current_program(const std::string& out) {
   const size_t at = out.find("current program ");
@@ -39,15 +32,9 @@ class PanelStrip : public ::testing::Test {
  protected:
   void SetUp() override {
     REQUIRE_X_SERVER();
-    // One background colour and no control bitmaps: the text takes the default skin's categories.
-    auto skins = std::make_shared<std::vector<std::unique_ptr<SkinInfo>>>();
-    skins->push_back(std::make_unique<SkinInfo>(nullptr, "Plain", 0));
-    auto background = std::make_unique<CAnimBitmap>("background");
-    background->SetPicture(1, 1, {word_of(kBackground)}, false);
-    skins->front()->AddBitmap(std::move(background));
-    patch.header.skins_included = 1;
-    patch.header.skin_list = [skins](CArchive& ar) { fixture::write_skin_list(ar, *skins); };
-    patch.main().SetSkin("Plain");
+    // One background colour and no control bitmaps: the controls take the default skin's
+    // bitmaps and text categories.
+    skin_faces::use_plain_skin(patch);
   }
 
   CControl* AddKnob(const std::string& title, doc_rect r, bool title_on_panel = true) {
@@ -75,29 +62,14 @@ class PanelStrip : public ::testing::Test {
     return host_runner::install_patch(folder, "Strip-" + std::to_string(++installs) + ".so", patch);
   }
 
-  static ui::canvas ReadPng(const std::string& path) {
-    ui::canvas picture;
-    std::string error;
-    EXPECT_TRUE(ui::read_png(path, picture, error)) << error;
-    return picture;
-  }
-
   // The host window with the editor open after the extra arguments and one idle call.
   ui::canvas Editor(const std::string& plugin, const std::vector<std::string>& extra = {}) {
-    const std::string png = folder.file("editor-" + std::to_string(++shots) + ".png");
-    std::vector<std::string> args = {"--plugin",     plugin, "--editor",           "--idle", "300",
-                                     "--screenshot", png,    "--idle-before-shot", "1"};
-    args.insert(args.end(), extra.begin(), extra.end());
-    last = host_runner::run_host(args, folder);
-    EXPECT_EQ(last.status, 0) << last.out << last.err;
-    return ReadPng(png);
+    return skin_faces::editor_picture(plugin, extra, folder,
+                                      folder.file("editor-" + std::to_string(++shots) + ".png"), last);
   }
 
   ui::canvas Rvpanel(const std::string& plugin) {
-    const std::string png = folder.file("panel-" + std::to_string(++shots) + ".png");
-    const run_result run = host_runner::run(RV_PANEL_PATH, {"--plugin", plugin, "--png", png}, folder);
-    EXPECT_EQ(run.status, 0) << run.err;
-    return ReadPng(png);
+    return skin_faces::rvpanel_picture(plugin, folder, folder.file("panel-" + std::to_string(++shots) + ".png"));
   }
 
   // The default skin's bitmap's first frame over the colour, as the strip shows it.
@@ -108,13 +80,6 @@ class PanelStrip : public ::testing::Test {
     ui::canvas face(b->GetFrameWidth(), b->GetFrameHeight(), under);
     skin::draw(*b, face, 0, 0, b->GetFrameWidth(), b->GetFrameHeight(), 0, 0);
     return face;
-  }
-
-  static bool Same(const ui::canvas& a, const ui::canvas& b, ui::rect r) {
-    for (int y = r.top; y < r.bottom; ++y)
-      for (int x = r.left; x < r.right; ++x)
-        if ((a.pixel(x, y) & 0xffffffu) != (b.pixel(x, y) & 0xffffffu)) return false;
-    return true;
   }
 
   fixture::PatchWriter patch;
@@ -149,7 +114,7 @@ TEST_F(PanelStrip, ATitleShowsAboveItsControlInItsFontCategoryAndColourUnlessLef
   EXPECT_EQ(untitled.y, titled.y);
   // The editor shows the same.
   ASSERT_GE(shown.width(), 400);
-  EXPECT_TRUE(Same(painted, shown, {0, 0, 400, 300}));
+  EXPECT_EQ(0, skin_faces::differing(painted, shown, {0, 0, 400, 300}));
 }
 
 TEST_F(PanelStrip, TheProgramStripShowsTheDefaultSkinsArrowsAboveThePanel) {
@@ -192,15 +157,15 @@ TEST_F(PanelStrip, TheRightArrowMovesTheHostToTheNextProgramAndTheNameBoxFollows
   EXPECT_EQ(current_program(last.out), 1) << last.out;
 
   const ui::canvas opened_at_second = Editor(plugin, {"--program", "stopped:1"});
-  EXPECT_FALSE(Same(at_first, opened_at_second, name_box));
-  EXPECT_TRUE(Same(clicked, opened_at_second, name_box));
+  EXPECT_NE(0, skin_faces::differing(at_first, opened_at_second, name_box));
+  EXPECT_EQ(0, skin_faces::differing(clicked, opened_at_second, name_box));
 
   // A program the host sets while the editor is open shows in the name box too.
   std::vector<std::string> set = render;
   set.insert(set.end(), {"--program", "256:1"});
   const ui::canvas set_by_host = Editor(plugin, set);
   EXPECT_EQ(current_program(last.out), 1) << last.out;
-  EXPECT_TRUE(Same(set_by_host, opened_at_second, name_box));
+  EXPECT_EQ(0, skin_faces::differing(set_by_host, opened_at_second, name_box));
 }
 
 // The mute mark follows the module's mute flag each time the menu toggles it.
@@ -223,9 +188,9 @@ TEST_F(PanelStrip, TheTitleShowsTheMuteMarkWhileItsControlIsMuted) {
   twice.insert(twice.end(), mute.begin(), mute.end());
   const ui::rect title_area{20, 20, 140, at.y};
   const ui::canvas muted = Editor(plugin, mute);
-  EXPECT_FALSE(Same(plain, muted, title_area));
+  EXPECT_NE(0, skin_faces::differing(plain, muted, title_area));
   const ui::canvas unmuted = Editor(plugin, twice);
-  EXPECT_TRUE(Same(plain, unmuted, title_area));
+  EXPECT_EQ(0, skin_faces::differing(plain, unmuted, title_area));
 }
 
 }  // namespace
