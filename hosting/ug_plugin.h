@@ -54,6 +54,8 @@ class ug_plugin : public ug_module<ug_plugin> {
   };
   text_pin* find_text_pin(int32_t pin);
   void set_text(int32_t pin, const char* text);
+  // Copies the pin's text where the plug-in's variable points.
+  void publish_text(text_pin& record);
 
   rvp::descriptor* descriptor_ = nullptr;
   const Module_Info_Plugin* registry_entry_ = nullptr;

@@ -28,7 +28,7 @@ class ModulePluginTypes : public ::testing::Test {
   }
   void TearDown() override { module_database::release(); }
 
-  const Module_Info* last() const { return db->types().back().get(); }
+  const Module_Info* last() const { return db->last_type(); }
 
   module_database* db = nullptr;
 };
@@ -57,10 +57,11 @@ TEST_F(ModulePluginTypes, ALibraryBecomesATypeNamedByItsInfoRecordOrItsNameAndId
     EXPECT_EQ(last()->GetHelp(), c.help);
     EXPECT_EQ(last()->GetCategory(), "Modules");
     EXPECT_EQ(db->find_by_id_string(c.id), last());
-    ASSERT_EQ(last()->GetPlugCount(), 4);
+    ASSERT_EQ(last()->GetPlugCount(), 5);
     EXPECT_EQ(last()->GetPlug(0)->GetName(), "Signal In");
     EXPECT_EQ(last()->GetPlug(1)->GetDirection(), DR_OUT);
     EXPECT_EQ(last()->GetPlug(3)->GetDatatype(), DT_MIDI);
+    EXPECT_EQ(last()->GetPlug(4)->GetDatatype(), DT_TEXT);
     // Each DSP object has a descriptor of its own.
     auto a = last()->CreateDspObject();
     auto b = last()->CreateDspObject();

@@ -1,5 +1,6 @@
 // A module plug-in of the tests: "RV Gain" scales "Signal In" by its "Gain" into "Signal Out";
-// a controller 7 on "MIDI In" sets the gain to value / 127 from its sample on. It names itself
+// a controller 7 on "MIDI In" sets the gain to value / 127 from its sample on, and a "Polarity"
+// text that starts with '-' turns the output over. It names itself
 // through the info record, or, built with RVP_GAIN_OLD_STYLE, only through the name and id
 // opcodes. Every descriptor lives until the library is unloaded.
 #include <cstring>
@@ -10,7 +11,7 @@
 
 namespace {
 
-enum : int32_t { kSignalIn, kSignalOut, kGain, kMidiIn, kPinCount };
+enum : int32_t { kSignalIn, kSignalOut, kGain, kMidiIn, kPolarity, kPinCount };
 
 struct gain_plugin {
   rvp::descriptor d{};
@@ -19,6 +20,7 @@ struct gain_plugin {
   float* out = nullptr;
   float gain = 1.0f;
   float midi_gain = -1.0f;  // set by the last controller 7; the plug's value until then
+  const char* polarity = nullptr;
 };
 
 std::vector<std::unique_ptr<gain_plugin>>& plugins() {
@@ -34,16 +36,16 @@ intptr_t dispatcher(rvp::descriptor* d, int32_t opcode, int32_t index, intptr_t,
     case rvp::kPinInfo: {
       if (index < 0 || index >= kPinCount) return 0;
       auto* pin = static_cast<rvp::pin_record*>(ptr);
-      static const char* const names[] = {"Signal In", "Signal Out", "Gain", "MIDI In"};
+      static const char* const names[] = {"Signal In", "Signal Out", "Gain", "MIDI In", "Polarity"};
+      static const char* const defaults[] = {"0", "0", "1", "0", "+"};
+      static const int32_t datatypes[] = {5, 5, 6, 2, 1};
       pin->name = names[index];
-      pin->default_value = index == kGain ? "1" : "0";
+      pin->default_value = defaults[index];
       pin->list = "";
       pin->direction = index == kSignalOut ? 1 : 0;
-      pin->datatype = index == kGain ? 6 : index == kMidiIn ? 2 : 5;
-      pin->variable = index == kSignalIn    ? static_cast<void*>(&p.in)
-                      : index == kSignalOut ? static_cast<void*>(&p.out)
-                      : index == kGain      ? static_cast<void*>(&p.gain)
-                                            : nullptr;
+      pin->datatype = datatypes[index];
+      void* const variables[] = {&p.in, &p.out, &p.gain, nullptr, &p.polarity};
+      pin->variable = variables[index];
       return 1;
     }
     case rvp::kStart: {
@@ -78,7 +80,8 @@ intptr_t dispatcher(rvp::descriptor* d, int32_t opcode, int32_t index, intptr_t,
 void process(rvp::descriptor* d, int32_t offset, int32_t count) {
   gain_plugin& p = of(d);
   if (!p.in || !p.out) return;
-  const float gain = p.midi_gain >= 0 ? p.midi_gain : p.gain;
+  const float sign = p.polarity && p.polarity[0] == '-' ? -1.0f : 1.0f;
+  const float gain = sign * (p.midi_gain >= 0 ? p.midi_gain : p.gain);
   for (int32_t i = offset; i < offset + count; ++i) p.out[i] = p.in[i] * gain;
 }
 
