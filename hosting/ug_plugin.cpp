@@ -13,6 +13,9 @@
 ug_plugin::ug_plugin() { midi_out_.SetOwner(this); }
 
 ug_plugin::~ug_plugin() {
+  // A module that never ran (the one a type is read from, a voice of an engine that failed to
+  // start) still closes its plug-in, once.
+  if (!closed_) dispatch(rvp::kClose);
   text_pins_.clear();
   if (registry_entry_) plugin_list_remove(this);
 }
@@ -52,7 +55,8 @@ void ug_plugin::close() {
   for (const auto& pin : text_pins_)
     if (pin->target) *pin->target = nullptr;
   text_pins_.clear();
-  dispatch(rvp::kClose);
+  if (!closed_) dispatch(rvp::kClose);
+  closed_ = true;
   ug_base::close();
 }
 

@@ -2,6 +2,8 @@
 // DSP object lists a plug-in's pins and answers its text calls.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -68,6 +70,15 @@ TEST_F(ModulePluginTypes, ALibraryBecomesATypeNamedByItsInfoRecordOrItsNameAndId
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
     EXPECT_NE(static_cast<ug_plugin*>(a.get())->descriptor(), static_cast<ug_plugin*>(b.get())->descriptor());
+    // Neither was opened, nor was the one the type was read from: each is closed as it goes.
+    a.reset();
+    b.reset();
+    void* library = dlopen(c.path, RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(library, nullptr);
+    auto unclosed = reinterpret_cast<int32_t (*)()>(dlsym(library, "rvp_gain_unclosed"));
+    ASSERT_NE(unclosed, nullptr);
+    EXPECT_EQ(unclosed(), 0);
+    dlclose(library);
   }
   // The same library met again (another patch, another instance) is one type.
   db->register_file("", "RvGain.rvp", RV_TEST_RVP_PATH);

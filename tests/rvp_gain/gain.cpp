@@ -21,6 +21,7 @@ struct gain_plugin {
   float gain = 1.0f;
   float midi_gain = -1.0f;  // set by the last controller 7; the plug's value until then
   const char* polarity = nullptr;
+  bool closed = false;
 };
 
 std::vector<std::unique_ptr<gain_plugin>>& plugins() {
@@ -54,6 +55,7 @@ intptr_t dispatcher(rvp::descriptor* d, int32_t opcode, int32_t index, intptr_t,
       p.host(d, rvp::kHostSetOutputState, kSignalOut, 2, reinterpret_cast<void*>(now), 0.0f);
       return 0;
     }
+    case rvp::kClose: p.closed = true; return 0;
     case rvp::kEvent: {
       const auto* e = static_cast<const rvp::event_record*>(ptr);
       const auto message = static_cast<uint32_t>(e->parameter);
@@ -100,4 +102,12 @@ extern "C" rvp::descriptor* rvp_gain_entry(rvp::host_callback host) {
   plugin->host = host;
   plugins().push_back(std::move(plugin));
   return &plugins().back()->d;
+}
+
+// How many descriptors the host took and has not closed: each one is closed once, however its
+// module ends.
+extern "C" __attribute__((visibility("default"))) int32_t rvp_gain_unclosed() {
+  int32_t count = 0;
+  for (const auto& plugin : plugins()) count += !plugin->closed;
+  return count;
 }
