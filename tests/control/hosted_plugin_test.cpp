@@ -235,6 +235,25 @@ TEST_F(HostedPlugin, TheRecordGivesAPluginOfChunksItsChunkOverTheStoredProgramsP
   EXPECT_NEAR(value_of(read.get(), 0), edited, 1e-4);
 }
 
+TEST_F(HostedPlugin, CopiedProgramsTakeTheCurrentProgramsValuesAndName) {
+  // A plug-in of values that cannot copy a program itself: the copy goes through the program's
+  // own bytes.
+  auto* hosted = add<Ctl_VST_Plugin>("VST Plugin");
+  ASSERT_TRUE(hosted->LoadPlugin(RV_TEST_VST_PROBE_PATH));
+  ASSERT_FALSE(hosted->ProgramsAreChunks());
+  hosted->SetProgram(0);
+  hosted->GetParameters()[0]->set_text("0.25");
+  const std::string name = hosted->GetProgramName();
+  hosted->CopyPrograms(1, 2);
+  EXPECT_EQ(hosted->GetProgram(), 0);
+  for (int32_t p : {1, 2}) {
+    SCOPED_TRACE(p);
+    hosted->SetProgram(p);
+    EXPECT_EQ(value_of(hosted, 0), 0.25f);
+    EXPECT_EQ(hosted->GetProgramName(), "(Copy " + std::to_string(p) + ") " + name);
+  }
+}
+
 TEST_F(HostedPlugin, BankAndProgramFilesHoldTheValuesAndRefuseAnotherPlugin) {
   Ctl_VST_Plugin* hosted = loaded("PingPongPan-vst.so");
   if (!hosted) GTEST_SKIP() << "dpf-plugins-vst is not installed";
