@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/container.h"
@@ -41,6 +42,30 @@ RvPanel::~RvPanel() {
   view_.reset();
 }
 
+ui::frame_window& RvPanel::open_frame(std::string title, ui::size client_size, bool modal) {
+  frames_.push_back(std::make_unique<ui::frame_window>(tree_, std::move(title), client_size,
+                                                       ui::rect{0, 0, width_, height_}, modal));
+  ui::frame_window* frame = frames_.back().get();
+  frame->on_close = [this, frame] { close_frame(frame); };
+  return *frame;
+}
+
+void RvPanel::close_frame(ui::frame_window* frame) {
+  for (const auto& held : frames_)
+    if (held.get() == frame) frame->hide();
+}
+
+std::vector<ui::frame_window*> RvPanel::open_frames() const {
+  std::vector<ui::frame_window*> shown;
+  for (const auto& held : frames_)
+    if (!held->hidden()) shown.push_back(held.get());
+  return shown;
+}
+
+void RvPanel::destroy_closed_frames() {
+  std::erase_if(frames_, [](const std::unique_ptr<ui::frame_window>& held) { return held->hidden(); });
+}
+
 void RvPanel::open() {
   // Opened twice without a close: the first build goes first.
   if (is_open()) close();
@@ -52,6 +77,8 @@ void RvPanel::open() {
 }
 
 void RvPanel::close() {
+  // Newest first, so that each gives the focus back to a window that still stands.
+  while (!frames_.empty()) frames_.pop_back();
   view_->Hide();
   tree_.set_screen(nullptr);
 }
@@ -61,6 +88,8 @@ bool RvPanel::is_open() const { return view_->HasFlags(kVisualShown); }
 bool RvPanel::needs_paint() const { return any_invalid(tree_.top_level()); }
 
 void RvPanel::paint_all(ui::canvas& target) {
+  // No frame's handler is in a call while the panel paints.
+  destroy_closed_frames();
   tree_.set_screen(&target);
   target.fill_rect({0, 0, target.width(), target.height()}, kBackground);
   for (ui::window* w : tree_.top_level()) tree_.invalidate(w);
