@@ -1,13 +1,18 @@
 #include "vst/rv_panel.h"
 
 #include <algorithm>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/container.h"
 #include "core/document.h"
+#include "gui/dialog_host.h"
+#include "gui/file_prompt.h"
+#include "gui/my_button.h"
 #include "gui/panel_view_window.h"
+#include "gui/visual_ob.h"
 #include "platform/os/message_service.h"
 #include "vst/app_vst.h"
 
@@ -21,9 +26,32 @@ bool any_invalid(const std::vector<ui::window*>& windows) {
   return false;
 }
 
+// The panels that stand, so that a visual's dialog finds the panel of its tree. Instances may
+// show their panels on threads of their own; each panel is only used on its own.
+std::mutex panels_lock;
+std::vector<RvPanel*> panels;
+
+ui::frame_window* frame_over_panel_of(CVisualOb& asker, std::string title, ui::size client_size) {
+  ui::window* host = asker.GetHostWnd();
+  if (!host) return nullptr;
+  RvPanel* shown_on = nullptr;
+  {
+    const std::lock_guard<std::mutex> hold(panels_lock);
+    for (RvPanel* panel : panels)
+      if (&panel->tree() == &host->tree()) shown_on = panel;
+  }
+  return shown_on ? &shown_on->open_frame(std::move(title), client_size) : nullptr;
+}
+
 }  // namespace
 
 RvPanel::RvPanel(CRavelcordAppVST& app) {
+  {
+    const std::lock_guard<std::mutex> hold(panels_lock);
+    panels.push_back(this);
+  }
+  SetDialogFrameHook(&frame_over_panel_of);
+  SetFilePromptHook(&PromptFileName);
   const CRavelcordDocBase* document = app.GetDocument();
   if (document != nullptr && document->panel_width > 0 && document->panel_height > 0) {
     width_ = side_of(document->panel_width);
@@ -40,6 +68,8 @@ RvPanel::RvPanel(CRavelcordAppVST& app) {
 RvPanel::~RvPanel() {
   close();
   view_.reset();
+  const std::lock_guard<std::mutex> hold(panels_lock);
+  std::erase(panels, this);
 }
 
 ui::frame_window& RvPanel::open_frame(std::string title, ui::size client_size, bool modal) {
