@@ -14,13 +14,14 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int32_t kFileMargin = 8;
-constexpr rect kFileFolderLine{kFileMargin, 4, 300 - kFileMargin, 20};
-constexpr rect kFileList{kFileMargin, 22, 300 - kFileMargin, 22 + 6 * file_dialog::kRowHeight + 2};
-constexpr rect kFileNameField{76, 126, 300 - kFileMargin, 146};
-constexpr rect kFileTypeList{76, 152, 180, 170};
-constexpr rect kFileOk{186, 151, 238, 171};
-constexpr rect kFileCancel{240, 151, 300 - kFileMargin, 171};
-constexpr rect kFileStatusLine{kFileMargin, 176, 300 - kFileMargin, 194};
+constexpr int32_t kFileRight = file_dialog::kClientSize.width - kFileMargin;
+constexpr rect kFileFolderLine{kFileMargin, 4, kFileRight, 20};
+constexpr rect kFileList{kFileMargin, 22, kFileRight, 22 + 6 * file_dialog::kRowHeight + 2};
+constexpr rect kFileNameField{84, 126, kFileRight, 146};
+constexpr rect kFileTypeList{84, 152, 212, 170};
+constexpr rect kFileOk{kFileRight - 112, 151, kFileRight - 58, 171};
+constexpr rect kFileCancel{kFileRight - 54, 151, kFileRight, 171};
+constexpr rect kFileStatusLine{kFileMargin, 176, kFileRight, 194};
 constexpr colour kFileListFrame = rgb(112, 112, 112);
 constexpr colour kFileErrorText = rgb(170, 0, 0);
 

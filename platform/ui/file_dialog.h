@@ -32,7 +32,7 @@ class file_dialog : public window_handler {
   using answer = std::function<void(bool confirmed, const std::string& path)>;
 
   // The client size the dialog is laid out for.
-  static constexpr size kClientSize{300, 196};
+  static constexpr size kClientSize{340, 196};
 
   file_dialog(frame_window& frame, request asked, answer on_done);
   ~file_dialog() override;
