@@ -95,7 +95,7 @@ class file_dialog::list_view : public window_handler {
   }
 
   void on_key(uint32_t key, bool down) override {
-    if (!down) return;
+    if (dialog_.frame_.frame_key(key, down) || !down) return;
     const int count = static_cast<int>(dialog_.entries_.size());
     switch (key) {
       case keys::kUp: dialog_.select(std::max(dialog_.selected_ - 1, 0)); return;
@@ -155,6 +155,7 @@ file_dialog::file_dialog(frame_window& frame, request asked, answer on_done)
   frame_.on_close = [this] { cancel(); };
   list_ = std::make_unique<list_view>(*this);
   if (window* client = frame_.client()) list_window_ = client->tree().create(client, kFileList, list_.get());
+  frame_.add_tab_stop(list_window_);
   frame_.add_control(name_, kFileNameField);
   frame_.add_control(type_, kFileTypeList);
   frame_.add_control(ok_, kFileOk);

@@ -11,6 +11,7 @@ namespace {
 
 constexpr int32_t kTitleIndent = 6;
 constexpr int32_t kCrossInset = 4;
+constexpr uint32_t kShiftFlag = 0x4;  // the tree's key flag of Shift
 
 }  // namespace
 
@@ -25,10 +26,7 @@ class frame_window::client_host : public window_handler {
     if (window_handler* h = frame_.client_handler_) h->on_mouse(event, key_flags, p);
   }
   void on_key(uint32_t key, bool down) override {
-    if (key == keys::kEscape) {
-      if (down) frame_.close();
-      return;
-    }
+    if (frame_.frame_key(key, down)) return;
     if (window_handler* h = frame_.client_handler_) h->on_key(key, down);
   }
   void on_char(uint32_t character) override {
@@ -62,10 +60,7 @@ class frame_window::control_host : public window_handler {
   void on_paint(canvas& dc) override { control_.paint(dc); }
   void on_mouse(mouse_event event, uint32_t key_flags, point p) override { control_.mouse(event, key_flags, p); }
   void on_key(uint32_t key, bool down) override {
-    if (key == keys::kEscape) {
-      if (down) frame_.close();
-      return;
-    }
+    if (frame_.frame_key(key, down)) return;
     control_.key(key, down);
   }
   void on_char(uint32_t character) override { control_.character(character); }
@@ -134,7 +129,35 @@ window* frame_window::add_control(control& c, const rect& r) {
   control_hosts_.push_back(std::make_unique<control_host>(*this, c));
   window* w = tree_.create(client_, r, control_hosts_.back().get());
   c.attach(w);
+  tab_stops_.push_back(w);
   return w;
+}
+
+void frame_window::add_tab_stop(window* w) {
+  if (w) tab_stops_.push_back(w);
+}
+
+void frame_window::focus_next(int direction) {
+  if (!alive() || tab_stops_.empty()) return;
+  const auto count = static_cast<int>(tab_stops_.size());
+  const auto at = std::find(tab_stops_.begin(), tab_stops_.end(), tree_.focus());
+  // From outside the stops (the client itself), Tab starts at the first and Shift+Tab the last.
+  int index = at == tab_stops_.end() ? (direction > 0 ? -1 : count) : static_cast<int>(at - tab_stops_.begin());
+  index = ((index + direction) % count + count) % count;
+  tree_.set_focus(tab_stops_[static_cast<std::size_t>(index)]);
+}
+
+bool frame_window::frame_key(uint32_t key, bool down) {
+  if (key == keys::kEscape) {
+    if (down) close();
+    return true;
+  }
+  if (key == kKeyTab || key == kKeyBackTab) {
+    const bool back = key == kKeyBackTab || (tree_.key_flags() & kShiftFlag) != 0;
+    if (down) focus_next(back ? -1 : 1);
+    return true;
+  }
+  return false;
 }
 
 void frame_window::set_title(std::string title) {
@@ -265,8 +288,6 @@ void frame_window::on_mouse(mouse_event event, uint32_t, point p) {
   }
 }
 
-void frame_window::on_key(uint32_t key, bool down) {
-  if (key == keys::kEscape && down) close();
-}
+void frame_window::on_key(uint32_t key, bool down) { frame_key(key, down); }
 
 }  // namespace ui

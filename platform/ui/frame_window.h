@@ -39,6 +39,15 @@ class frame_window : public window_handler {
   // the window's paint and input to it, all but Escape, which closes the frame. The control must
   // stand while the frame's windows do (an owned client handler that holds it does).
   window* add_control(control& c, const rect& r);
+  // Tab and Shift+Tab in the client or a control move the focus through the controls in the order
+  // they were added, with the client's own windows given here among them.
+  void add_tab_stop(window* w);
+  void focus_next(int direction);
+  static constexpr uint32_t kKeyTab = 0xff09;
+  static constexpr uint32_t kKeyBackTab = 0xfe20;  // Shift+Tab, as X gives it
+  // What the frame does with a key in any of its windows: Escape closes, Tab moves on; true when
+  // the key was one of them. A child window with a handler of the owner's own asks it first.
+  bool frame_key(uint32_t key, bool down);
 
   const std::string& title() const { return title_; }
   void set_title(std::string title);
@@ -94,6 +103,7 @@ class frame_window : public window_handler {
   window_handler* client_handler_ = nullptr;
   std::unique_ptr<window_handler> owned_handler_;
   std::vector<std::unique_ptr<control_host>> control_hosts_;
+  std::vector<window*> tab_stops_;
   window* previous_focus_ = nullptr;
   window* previous_capture_ = nullptr;
   bool hidden_ = false;

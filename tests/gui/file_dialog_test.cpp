@@ -146,8 +146,11 @@ TEST_F(FileDialog, APressSelectsASecondOneOpensAndCancelOrEscapeAnswersNothingCh
 
   for (bool by_escape : {false, true}) {
     Open();
-    if (by_escape) Key(keys::kEscape, 0x1b);
-    else ClickButton(dialog_->cancel_button());
+    // Escape in the list, where the dialog's own handler has the keys.
+    if (by_escape) {
+      tree_.set_focus(dialog_->list_window());
+      Key(keys::kEscape, 0x1b);
+    } else ClickButton(dialog_->cancel_button());
     EXPECT_TRUE(frame_->hidden());
   }
   EXPECT_EQ(answers_, (std::vector<std::string>{(root_ / "Y.WAV").string(), "(cancelled)", "(cancelled)"}));

@@ -90,6 +90,29 @@ TEST_F(FrameWindow, TheCloseBoxClosesOnAReleaseOverItAndEscapeClosesWhereverTheF
   EXPECT_EQ(client_.keys, 0);
 }
 
+TEST_F(FrameWindow, TabAndShiftTabMoveTheFocusThroughTheControlsInTheirOrderRoundTheEnds) {
+  ui::edit_box first, second;
+  auto frame = Open();
+  ui::window* a = frame->add_control(first, {10, 10, 100, 30});
+  ui::window* b = frame->add_control(second, {10, 40, 100, 60});
+  ui::window* own = tree_.create(frame->client(), {10, 70, 100, 90}, &client_);
+  frame->add_tab_stop(own);
+  const auto tab = [this](uint32_t key, uint32_t flags = 0) {
+    tree_.key(key, true, flags);
+    tree_.key(key, false, flags);
+    return tree_.focus();
+  };
+  EXPECT_EQ(tab(ui::frame_window::kKeyTab), a);  // from the client itself
+  EXPECT_EQ(tab(ui::frame_window::kKeyTab), b);
+  EXPECT_EQ(tab(ui::frame_window::kKeyTab), own);
+  tree_.set_focus(a);
+  EXPECT_EQ(tab(ui::frame_window::kKeyBackTab), own);  // round the front
+  tree_.set_focus(b);
+  EXPECT_EQ(tab(ui::frame_window::kKeyTab, 0x4), a);  // Tab with Shift held
+  EXPECT_EQ(tab(ui::frame_window::kKeyBackTab), own);
+  EXPECT_EQ(client_.keys, 0);
+}
+
 TEST_F(FrameWindow, TheCaptionDragsTheFrameButNeverOutOfItsBounds) {
   struct Case {
     ui::point by;
