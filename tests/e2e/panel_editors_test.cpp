@@ -223,6 +223,34 @@ TEST_F(EnvelopeEditor, DraggingTheSustainPointChangesWhatPlaysAndWhatIsStored) {
   EXPECT_NEAR(dragged.channels[0][peak], plain.channels[0][peak], 0.01f);
 }
 
+// Points nudged with the keys and deleted from the menu are kept in the program's shape at once,
+// without a drag after them: the chunk holds them and the envelope plays them.
+TEST_F(EnvelopeEditor, NudgesAndMenuCommandsAreStoredWithoutADrag) {
+  REQUIRE_X_SERVER();
+  const ui::point sustain = PointOnPanel(0.4f, 0.8f);
+  const ui::point first = PointOnPanel(0.1f, 1.0f);
+  host_runner::float_wav wav;
+  std::string chunk;
+  // The sustain point picked and raised by two key presses; the first point's menu, its first
+  // entry ("Del Segment") chosen with the keys.
+  const run_result r =
+      RunEditor(plugin,
+                {"press:" + at(sustain.x, sustain.y), "release:" + at(sustain.x, sustain.y), "key:0xff52",
+                 "key:0xff52", "right:" + at(first.x, first.y + 1), "key:0xff54", "key:0xff0d"},
+                44100, wav, &chunk);
+  ASSERT_EQ(r.status, 0) << r.err;
+  static const std::regex shape(R"re(S\(0\.400000,([0-9.]+)\)\(1\.000000,0\.000000\))re");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(chunk, m, shape)) << "no shape in the chunk";
+  const float level = std::stof(m[1]);
+  EXPECT_NEAR(level, 0.8f + 2.0f / (face.height() / 2), 0.001f);
+  EXPECT_EQ(chunk.find("(0.100000,1.000000)"), std::string::npos) << "the first point is still stored";
+  // Without the first point the envelope rises straight to the sustain level over 0.4 s.
+  ASSERT_FALSE(wav.channels.empty());
+  EXPECT_NEAR(wav.channels[0][static_cast<size_t>(0.1 * 44100)], level / 4, 0.01f);
+  EXPECT_NEAR(wav.channels[0].back(), level, 0.01f);
+}
+
 // A "WaveShaper" fed 0 V, playing to the host, its face 100 by 100 at (20, 20).
 class CurveEditor : public PanelEditors {
  protected:
