@@ -26,6 +26,12 @@ inline int32_t text(CVisualOb& host, ui::canvas& dc, int32_t x, int32_t y, std::
   return height;
 }
 
+// A module frame that the panel view offers to resize (the others are left as they are).
+inline CVisualOb* resizable_on_panel(CVisualOb* frame, int view_type) {
+  if (frame && view_type == kViewPanel) frame->SetFlags(kVisualResizable, true);
+  return frame;
+}
+
 // A square outline of 6 by 6 pixels centred on p.
 inline void point_square(ui::canvas& dc, ui::point p, const ui::pen& pen) {
   dc.frame_rect({p.x - 3, p.y - 3, p.x + 3, p.y + 3}, pen.c);

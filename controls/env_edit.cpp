@@ -158,9 +158,7 @@ void Ctl_Env_Edit::StoreShape() {
 }
 
 CVisualOb* Ctl_Env_Edit::CreateVisual(int view_type) {
-  CVisualOb* frame = Ctl_SelfDrawing::CreateVisual(view_type);
-  if (frame && view_type == kViewPanel) frame->SetFlags(kVisualResizable, true);
-  return frame;
+  return editor_faces::resizable_on_panel(Ctl_SelfDrawing::CreateVisual(view_type), view_type);
 }
 
 void Ctl_Env_Edit::BuildVisuals(CVisualOb& frame) {

@@ -51,9 +51,7 @@ void Ctl_WaveShape2::FillCurveTable(wave_shaper_curves::curve& table, int progra
 }
 
 CVisualOb* Ctl_WaveShape2::CreateVisual(int view_type) {
-  CVisualOb* frame = Ctl_WaveShape::CreateVisual(view_type);
-  if (frame && view_type == kViewPanel) frame->SetFlags(kVisualResizable, true);
-  return frame;
+  return editor_faces::resizable_on_panel(Ctl_WaveShape::CreateVisual(view_type), view_type);
 }
 
 void Ctl_WaveShape2::BuildVisuals(CVisualOb& frame) {

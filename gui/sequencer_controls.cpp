@@ -15,8 +15,6 @@ namespace {
 // The colour of a drum row's name, and of the row being edited.
 constexpr int32_t kRowColour = 0x1E1EFF;
 constexpr int32_t kRowEditedColour = 0xFFFFFF;
-// Set on the beat light: it only shows, as the visual layer reads it.
-constexpr uint32_t kVisualIndicator = 0x40;
 
 CMyBmpCtrl* bitmap_control(parameter_sequencer& field, const char* bitmap, bool latching) {
   auto* control = new CMyBmpCtrl(bitmap, std::make_unique<control_mapper_bmc_param>(&field));
@@ -60,7 +58,8 @@ CVisualOb* make_field_control(parameter_sequencer& field) {
     }
     case parameter_sequencer::kBeat: {
       CMyBmpCtrl* light = bitmap_control(field, "led", false);
-      light->SetFlags(kVisualIndicator, true);
+      // The light only shows the beat: a click changes nothing.
+      light->SetFlags(kVisualReadOnly, true);
       return light;
     }
     case parameter_sequencer::kSlide: return bitmap_control(field, "button_sm", true);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/drum_seq.h"
 #include "controls/env_edit.h"
 #include "controls/step_seq2.h"
 #include "controls/wave_shape.h"
@@ -18,6 +19,7 @@
 #include "gui/group.h"
 #include "gui/my_combobox.h"
 #include "gui/my_edit.h"
+#include "gui/my_text_label.h"
 #include "gui/skin_folder.h"
 #include "platform/ui/window_tree.h"
 #include "registry/startup.h"
@@ -252,6 +254,43 @@ TEST_F(PanelEditors, SequencerFieldsMakeTheirOwnWidgets) {
     EXPECT_TRUE(c.is(widget)) << field->get_name();
     EXPECT_TRUE(widget->HasFlags(kVisualOwned));
   }
+}
+
+// Every node of a visual's tree below it, depth first.
+void collect(CVisualOb& node, std::vector<CVisualOb*>& into) {
+  for (CVisualOb* child : node.Children()) {
+    into.push_back(child);
+    collect(*child, into);
+  }
+}
+
+// The drum sequencer's editor: a row button named for every row of the drum map, a grid cell for
+// each of the 16 steps it edits, at the corner the document keeps, which follows the editor.
+TEST_F(PanelEditors, TheDrumEditorHasARowButtonForEveryRowAndACellForEveryStep) {
+  auto* drums = Add<CDrumSeq>("Drum Sequencer");
+  ASSERT_NE(drums, nullptr);
+  drums->SetRect(kViewPanel, {30, 40, 31, 41});
+  CVisualOb* editor = drums->CreateVisual(kViewPanel);
+  ASSERT_NE(editor, nullptr);
+  face->AddOwnedChild(editor, false);
+  editor->Show();
+  EXPECT_EQ(editor->GetDocOb(), drums);
+  EXPECT_EQ(editor->GetRect().left, 30);
+  EXPECT_EQ(editor->GetRect().top, 40);
+  // Laid out at its minimum size, which the document now keeps.
+  EXPECT_EQ(drums->GetRect(kViewPanel).right, 30 + editor->GetMinSize().cx);
+
+  std::vector<CVisualOb*> nodes;
+  collect(*editor, nodes);
+  std::vector<std::string> rows;
+  int steps = 0;
+  for (CVisualOb* node : nodes) {
+    if (auto* row = dynamic_cast<CMyTextButton*>(node)) rows.push_back(row->GetText());
+    if (auto* cell = dynamic_cast<CMyBmpCtrl*>(node); cell && cell->GetBitmapName() == "button") ++steps;
+  }
+  ASSERT_EQ(rows.size(), static_cast<size_t>(CDrumSeq::kRowCount));
+  for (int row = 0; row < CDrumSeq::kRowCount; ++row) EXPECT_EQ(rows[row], CDrumSeq::kDrumMap[row].short_name);
+  EXPECT_EQ(steps, CDrumSeq::kGridSteps);
 }
 
 }  // namespace
