@@ -7,6 +7,7 @@
 #include "controls/patt_seq.h"
 #include "gui/my_button.h"
 #include "gui/my_text_label.h"
+#include "gui/pattern_copy_dialog.h"
 
 namespace {
 
@@ -113,5 +114,16 @@ void ctl_step_seq::ClearCurrentPattern() {
   if (document_) document_->ClearPattern(true);
 }
 
-// No pattern copy dialog is offered on this panel yet.
-void ctl_step_seq::OpenPatternCopy() {}
+void ctl_step_seq::OpenPatternCopy() {
+  if (!document_) return;
+  CPattSeq* document = document_;
+  // The dialog stops calling once the document has gone.
+  ShowPatternCopyDialog(*this, document, document->GetCurrentPattern(),
+                        [document](int source, int first, int last) {
+                          document->CopyPatterns(source, first, last);
+                          // The copies reach a running twin at once, as every other edit of a pattern does, and
+                          // the fields show the current pattern's.
+                          document->ReloadPattern(document->GetCurrentPattern());
+                          document->RefreshEditParameters();
+                        });
+}

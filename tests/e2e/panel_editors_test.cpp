@@ -14,10 +14,12 @@
 
 #include "controls/step_seq2.h"
 #include "core/plug.h"
+#include "gui/my_button.h"
 #include "gui/my_edit.h"
 #include "gui/owner_drawn_host.h"
 #include "gui/panel_view_window.h"
 #include "gui/param_watcher.h"
+#include "gui/pattern_copy_dialog.h"
 #include "platform/ui/png_file.h"
 #include "registry/startup.h"
 #include "tests/e2e/host_runner.h"
@@ -55,6 +57,40 @@ ui::rect find_on_panel(const std::string& plugin, const std::function<bool(CVisu
     return false;
   };
   search(*panel.view());
+  panel.close();
+  return found;
+}
+
+// The editor's "Copy" button on the panel, and the "Copy ->" button of the dialog it opens, as the
+// panel opened in this process shows them.
+std::pair<ui::point, ui::point> pattern_copy_buttons(const std::string& plugin) {
+  register_serialisable_classes();
+  CRavelcordAppVST app;
+  if (!app.CRavelcordAppBase::InitInstance() || !app.LoadDocument(plugin)) return {};
+  RvPanel panel(app);
+  panel.open();
+  CVisualOb* copy = nullptr;
+  std::function<void(CVisualOb&)> search = [&](CVisualOb& node) {
+    if (auto* button = dynamic_cast<CMyButton*>(&node); button && button->GetCaptionText() == "Copy")
+      copy = button;
+    for (CVisualOb* child : node.Children()) search(*child);
+  };
+  search(*panel.view());
+  std::pair<ui::point, ui::point> found;
+  if (copy) {
+    const ui::rect local = copy->GetLocalRect();
+    const ui::point corner = copy->MapToScreen({0, 0});
+    found.first = {corner.x + local.width() / 2, corner.y + local.height() / 2};
+    panel.tree().mouse(ui::mouse_event::left_down, kKeyLeftButton, found.first);
+    panel.tree().mouse(ui::mouse_event::left_up, 0, found.first);
+    for (ui::frame_window* frame : panel.open_frames()) {
+      auto* dialog = dynamic_cast<pattern_copy_dialog*>(frame->client_handler());
+      if (!dialog || !dialog->copy_button().get_window()) continue;
+      ui::window* button = dialog->copy_button().get_window();
+      const ui::point origin = button->screen_origin();
+      found.second = {origin.x + button->get_rect().width() / 2, origin.y + button->get_rect().height() / 2};
+    }
+  }
   panel.close();
   return found;
 }
@@ -394,6 +430,40 @@ TEST_F(StepSequencerEditor, ANoteTypedOnTheEditorChangesTheNotePlayed) {
   EXPECT_EQ(notes_on[0], 48u);
   EXPECT_EQ(notes_on[4], 50u);
   EXPECT_EQ(notes_on[5], 48u);
+}
+
+// A song of patterns 1 and 2, pattern 2 copied from pattern 1 in the editor's "Copy" dialog:
+// the song's second bar plays the copy.
+TEST_F(PanelEditors, APatternCopiedInTheDialogPlaysInTheSong) {
+  REQUIRE_X_SERVER();
+  fixture::PatchWriter patch;
+  patch.header.panel_width = 400;
+  patch.header.panel_height = 240;
+  CStepSeq2* sequencer = fixture::add_step_sequencer(patch, {{48, 100, 1, 0, false}});
+  sequencer->SetRect(kViewPanel, {10, 10, 20, 20});
+  sequencer->SetPatternStepCount(2, 1);
+  sequencer->SetStep(2, 0, {55, 100, 1, 0, false});
+  sequencer->SetSongMode(true);
+  sequencer->SetSongEntry(0, 1);
+  sequencer->SetSongEntry(1, 2);
+  sequencer->SetSongEntry(2, -1);
+  // Pattern 1 current again: the dialog offers 1 into 2.
+  sequencer->SetPattern(1);
+  const std::string plugin = host_runner::install_patch(folder, "Copy.so", patch);
+  const auto [copy, copy_in_dialog] = pattern_copy_buttons(plugin);
+  ASSERT_NE(copy_in_dialog.x, 0) << "no pattern copy dialog";
+  const std::string midi = folder.file("midi.txt");
+  host_runner::float_wav wav;
+  const run_result r = RunEditor(
+      plugin,
+      {"press:" + at(copy.x, copy.y), "release:" + at(copy.x, copy.y),
+       "press:" + at(copy_in_dialog.x, copy_in_dialog.y), "release:" + at(copy_in_dialog.x, copy_in_dialog.y)},
+      static_cast<int64_t>(13 * 918.75), wav, nullptr, midi);
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<uint32_t> notes_on;
+  for (const host_runner::midi_line& line : host_runner::read_midi_out(midi))
+    if ((line.bytes & 0xF0) == 0x90) notes_on.push_back(line.bytes >> 8 & 0x7F);
+  EXPECT_EQ(notes_on, (std::vector<uint32_t>{48, 48}));
 }
 
 }  // namespace
