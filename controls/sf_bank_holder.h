@@ -6,9 +6,21 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/ui/canvas.h"
+#include "platform/ui/menu.h"
+
 class CUG;
+class CVisualOb;
 class SoundFontBank;
 class soundfont_handover;
+
+// The menu commands of both SoundFont panels: "Unload Soundfont", and a choice from a list of
+// channels, banks or presets (the first id plus the channel, bank or program).
+enum : int32_t {
+  kCommandUnloadSoundfont = 34924,
+  kCommandFirstSoundfontChoice = 34927,
+  kCommandLastSoundfontChoice = 35126
+};
 
 class sf_bank_holder {
  public:
@@ -35,11 +47,30 @@ class sf_bank_holder {
   soundfont_handover* Handover() const;
   // Engine start, after the twin is made: offers the bank.
   void HandToTwin();
-  // GUI: a channel's bank and program; a running twin is asked to follow, else the loaded bank
-  // takes them at once.
-  void ChooseChannel(int32_t channel, int32_t bank, int32_t program);
+  // GUI: a channel's bank and program; a running twin is asked to follow (at once, or, without
+  // notify, at the next NotifyChannels), else the loaded bank takes them at once.
+  void ChooseChannel(int32_t channel, int32_t bank, int32_t program, bool notify = true);
+  void NotifyChannels() {
+    if (Handover()) Notify(kNotifyChannels);
+  }
   // GUI: deletes the banks the twin gave up.
   void CollectRetired();
+
+  // GUI: the choices of a "Bank" plug (every bank 0 to 128 with a playable preset) and of a
+  // "Patch" plug (the playable presets of the bank); "<none>" without a bank.
+  std::string BankListText() const;
+  std::string PatchListText(int32_t bank) const;
+  // GUI: the same choices as menu entries.
+  void AppendBankMenu(ui::menu& menu) const;
+  void AppendPatchMenu(ui::menu& menu, int32_t bank) const;
+  // GUI: the face both panels share, for the shown channel's choice and the twin's sample status.
+  void PaintFace(CVisualOb& host, ui::canvas& dc, int32_t channel, int32_t bank, int32_t program,
+                 int32_t sample_status) const;
+  // The "[LOAD]" text of the face.
+  static bool InLoadBox(ui::point p) { return p.x >= 0 && p.x <= 32 && p.y >= 44 && p.y <= 54; }
+  // GUI: the file prompt for a bank, starting from path; true with the path chosen when the
+  // user confirms. Nothing without an installed prompt.
+  static bool PromptForBank(CVisualOb& host, std::string& path);
 
  private:
   void Replace(SoundFontBank* bank, bool hand_over);
