@@ -1,5 +1,6 @@
 // The genetic programmer's modules: their plugs, the bands of the spectrogram at 44.1 kHz, and
-// what a frame of silence and of a tone becomes.
+// what a frame of silence and of a tone becomes; its panel: the clicks, the fitness colours, the
+// scoring and the selection window's walk, and no twin without a clone.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,8 +8,11 @@
 #include <numbers>
 #include <vector>
 
+#include "controls/gen_prog.h"
+#include "gui/visual_ob.h"
 #include "modules/control/ug_genprog.h"
 #include "modules/control/ug_genprog_trigger.h"
+#include "tests/control/record_rig.h"
 #include "tests/support/plug_rows.h"
 
 namespace {
@@ -60,6 +64,92 @@ TEST(GenProg, SilenceGivesZeroInEveryBandAndAToneLightsItsOwn) {
   EXPECT_GT(bands[129], 0.5f);
   EXPECT_EQ(bands[0], bands[2]);
   EXPECT_EQ(bands[1], bands[2]);
+}
+
+class GenProgPanel : public record_rig::Records {};
+
+class bare_host : public CVisualOb {
+ public:
+  void Draw(ui::canvas&) override {}
+  ui::rect GetLocalRect() override { return {0, 0, 128, 100}; }
+  void OnNotify(Notifier*, int, intptr_t) override {}
+};
+
+TEST_F(GenProgPanel, ClicksPickTheBandAndStepTheDisplay) {
+  auto* panel = add<Ctl_GenProg>("GenProg");
+  bare_host host;
+  panel->OnLButtonDown(host, 0, {10, 50});
+  EXPECT_EQ(panel->GetSelectedBand(), 128);
+  const int32_t start = panel->GetDisplayMode();
+  std::vector<int32_t> modes;
+  for (int i = 0; i < 4; ++i) {
+    panel->OnLButtonDown(host, 0, {100, 20});
+    modes.push_back(panel->GetDisplayMode());
+  }
+  EXPECT_EQ(modes, (std::vector<int32_t>{2, 3, 0, 1}));
+  EXPECT_EQ(modes.back(), start);
+  panel->OnLButtonDown(host, 0, {100, 95});  // "<STOP>"
+  EXPECT_EQ(panel->GetDisplayMode(), start);
+  EXPECT_EQ(panel->GetSelectedBand(), 128);
+}
+
+TEST_F(GenProgPanel, TheFaceDrawsTheCaptureOrItsDifferenceFromTheReference) {
+  auto* panel = add<Ctl_GenProg>("GenProg");
+  bare_host host;
+  const auto at = [](int frame, int band) { return static_cast<size_t>(frame * Ctl_GenProg::kBands + band); };
+  // Bands 255 and 202 are the last of their rows (99 and 78), which later bands cover.
+  panel->CaptureStore()[at(0, 255)] = 1.0f;
+  panel->CaptureStore()[at(10, 202)] = 0.5f;
+  panel->ReferenceStore()[at(10, 202)] = 0.1f;
+  panel->CaptureStore()[at(20, 201)] = 1.0f;
+  ui::canvas dc(128, 100, ui::rgb(0, 0, 0));
+  panel->OnPaint(host, dc);  // "Current test"
+  EXPECT_EQ(dc.pixel(1, 99), ui::rgb(255, 0, 255));
+  EXPECT_EQ(dc.pixel(11, 78), ui::rgb(127, 63, 63));
+  EXPECT_EQ(dc.pixel(21, 78), ui::rgb(0, 0, 0));
+  panel->OnLButtonDown(host, 0, {100, 20});
+  panel->OnLButtonDown(host, 0, {100, 20});
+  dc.fill_rect({0, 0, 128, 100}, ui::rgb(0, 0, 0));
+  panel->OnPaint(host, dc);  // "Error": |0.5 - 0.1| (just under 0.4 in floats) at x = floor(1.28 * 10)
+  EXPECT_EQ(dc.pixel(12, 78), ui::rgb(101, 101, 0));
+  EXPECT_EQ(dc.pixel(11, 78), ui::rgb(0, 0, 0));
+}
+
+TEST_F(GenProgPanel, FitnessIsDrawnDarkerTheWorseItIs) {
+  struct fitness_entry {
+    float fitness;
+    int32_t entry;
+  };
+  for (const fitness_entry& c : std::vector<fitness_entry>{
+           {-0.01f, 99}, {-0.1f, 0}, {-1.0f, 0}, {-10000.0f, 0}, {0.0f, 99}, {-0.05f, 30}}) {
+    SCOPED_TRACE(c.fitness);
+    EXPECT_EQ(Ctl_GenProg::PaletteIndex(c.fitness), c.entry);
+  }
+}
+
+TEST_F(GenProgPanel, EachTestIsScoredAndTheWindowWalksTheGrid) {
+  auto* panel = add<Ctl_GenProg>("GenProg");
+  std::fill_n(panel->CaptureStore(), Ctl_GenProg::kFrames * Ctl_GenProg::kBands, 0.5f);
+  panel->TestFinished();
+  EXPECT_FLOAT_EQ(panel->GetFitness(0), -0.5f);
+  EXPECT_EQ(panel->GetTestsDone(), 1);
+  std::vector<std::pair<int32_t, int32_t>> corners = {{panel->GetWindowColumn(), panel->GetWindowRow()}};
+  for (int i = 1; i < 16; ++i) {
+    panel->TestFinished();
+    corners.emplace_back(panel->GetWindowColumn(), panel->GetWindowRow());
+  }
+  std::vector<std::pair<int32_t, int32_t>> expected;
+  for (int row : {0, 3, 6, 9})
+    for (int column : {0, 3, 6, 9}) expected.emplace_back(column, row);
+  expected.push_back(expected.front());
+  expected.erase(expected.begin());
+  EXPECT_EQ(corners, expected);
+}
+
+TEST_F(GenProgPanel, WithoutASynthAtCloneThereIsNoTwin) {
+  auto* panel = add<Ctl_GenProg>("GenProg");
+  EXPECT_EQ(panel->CreateDspUnit(), nullptr);
+  EXPECT_EQ(panel->GetCloneModule(), nullptr);
 }
 
 }  // namespace
