@@ -7,15 +7,6 @@
 
 RV_IMPLEMENT_SERIAL(Cosc_sf, 1)
 
-namespace {
-
-// A stored or chosen number that a channel slot can hold: banks 0 to 255, programs 0 to 127.
-bool fits_slot(int32_t value, int32_t list_kind) {
-  return value >= 0 && value <= (list_kind == Cosc_sf::kListPatch ? 127 : 255);
-}
-
-}  // namespace
-
 std::unique_ptr<CDocOb> Cosc_sf::CreateInstance(const Module_Info* type) {
   return std::make_unique<Cosc_sf>(type);
 }
@@ -54,8 +45,10 @@ void Cosc_sf::OnLoaded() {
   const CPlug2* file = FindPlug("File Name");
   if (!file || file->GetValueText().empty()) return;
   // The record keeps the choice in the plugs; the bank's own first preset would lose it.
-  const int32_t bank = PlugNumber("Bank"), program = PlugNumber("Patch");
-  LoadSoundFont(fits_slot(bank, kListBank) ? bank : 0, fits_slot(program, kListPatch) ? program : 0);
+  sf_channel_setting stored;
+  sf_bank_holder::StoreChoice(stored, true, PlugNumber("Bank"));
+  sf_bank_holder::StoreChoice(stored, false, PlugNumber("Patch"));
+  LoadSoundFont(stored.bank, stored.program);
 }
 
 void Cosc_sf::LoadSoundFont(int32_t bank, int32_t program) {
@@ -72,32 +65,20 @@ void Cosc_sf::LoadSoundFont(int32_t bank, int32_t program) {
 }
 
 void Cosc_sf::Select(int32_t value) {
-  if (list_kind_ == kListNone || !fits_slot(value, list_kind_)) return;
-  sf_channel_setting& s = channels_[static_cast<size_t>(shown_channel_)];
-  const auto v = static_cast<uint8_t>(value);
-  if (list_kind_ == kListBank && s.bank != v) {
-    s.bank = v;
-    UpdateBankPlug();
-  } else if (list_kind_ == kListPatch && s.program != v) {
-    s.program = v;
-    UpdatePatchPlug();
-  }
-  // A running twin applies the choice on the audio thread; a stopped one finds it in the bank.
-  bank_holder_.ChooseChannel(shown_channel_, s.bank, s.program);
-  if (!bank_holder_.Handover()) RequestRepaint();
+  if (list_kind_ == kListNone) return;
+  const bool bank = list_kind_ == kListBank;
+  const auto show = [this, bank] { bank ? UpdateBankPlug() : UpdatePatchPlug(); };
+  if (bank_holder_.Choose(channels_[static_cast<size_t>(shown_channel_)], shown_channel_, bank, value, show))
+    RequestRepaint();
 }
 
 void Cosc_sf::UpdateBankPlug() {
-  if (CPlug2* plug = FindPlug("Bank"))
-    plug->SetValueText(int_to_string(channels_[static_cast<size_t>(shown_channel_)].bank));
-  // The presets on offer are the bank's.
-  if (CPlug2* patch = FindPlug("Patch")) patch->SendUpstream(patch, kUpstreamListRequest);
+  bank_holder_.ShowChoice(channels_[static_cast<size_t>(shown_channel_)], true, false);
   RequestRepaint();
 }
 
 void Cosc_sf::UpdatePatchPlug() {
-  if (CPlug2* plug = FindPlug("Patch"))
-    plug->SetValueText(int_to_string(channels_[static_cast<size_t>(shown_channel_)].program));
+  bank_holder_.ShowChoice(channels_[static_cast<size_t>(shown_channel_)], false, false);
   RequestRepaint();
 }
 
@@ -122,18 +103,12 @@ std::string Cosc_sf::GetPlugListSpec(CPlug2* plug, const std::string& list_text)
 
 void Cosc_sf::BuildContextMenu(ui::menu& menu, int x, int y, int view_type) {
   CUG::BuildContextMenu(menu, x, y, view_type);
-  if (bank_holder_.GetBank()) menu.append(kCommandUnloadSoundfont, "Unload Soundfont");
+  bank_holder_.AppendUnloadEntry(menu);
 }
 
 void Cosc_sf::OnCommand(int view_type, int command_id) {
-  if (command_id >= kCommandFirstSoundfontChoice && command_id <= kCommandLastSoundfontChoice) {
-    Select(command_id - kCommandFirstSoundfontChoice);
-    return;
-  }
-  if (command_id == kCommandUnloadSoundfont) {
-    UnloadSoundfont();
-    return;
-  }
+  if (const int32_t value = sf_bank_holder::ChoiceOf(command_id); value >= 0) return Select(value);
+  if (command_id == kCommandUnloadSoundfont) return UnloadSoundfont();
   CUG::OnCommand(view_type, command_id);
 }
 

@@ -5,22 +5,12 @@
 // container owns it. GUI.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <memory>
 
 #include "controls/sf_bank_holder.h"
 #include "core/cug.h"
 #include "core/owner_drawn.h"
-
-// One MIDI channel's choice: program and bank (255: unset), and a spare byte (the slot's flag).
-struct sf_channel_setting {
-  uint8_t program = 0;
-  uint8_t bank = 0;
-  uint8_t spare = 0;
-  friend bool operator==(const sf_channel_setting&, const sf_channel_setting&) = default;
-};
-using sf_channel_settings = std::array<sf_channel_setting, 16>;
 
 class Cosc_sf : public CUG, public hasOwnerDrawn {
   RV_DECLARE_SERIAL(Cosc_sf)

@@ -142,36 +142,19 @@ void Ctl_SamplePlay2::Select(int32_t value) {
     RequestRepaint();
     return;
   }
-  if (value < 0 || value > (list_kind_ == kListProgram ? 127 : 255)) return;
-  sf_channel_setting& s = channels_[static_cast<size_t>(shown_channel_)];
-  const auto v = static_cast<uint8_t>(value);
-  if (list_kind_ == kListBank && s.bank != v) {
-    s.bank = v;
-    UpdateBankPlug();
-  } else if (list_kind_ == kListProgram && s.program != v) {
-    s.program = v;
-    UpdatePatchPlug();
-  }
-  // A running twin applies the choice on the audio thread; a stopped one finds it in the bank.
-  bank_holder_.ChooseChannel(shown_channel_, s.bank, s.program);
-  if (!bank_holder_.Handover()) RequestRepaint();
+  const bool bank = list_kind_ == kListBank;
+  const auto show = [this, bank] { bank ? UpdateBankPlug() : UpdatePatchPlug(); };
+  if (bank_holder_.Choose(channels_[static_cast<size_t>(shown_channel_)], shown_channel_, bank, value, show))
+    RequestRepaint();
 }
 
 void Ctl_SamplePlay2::UpdateBankPlug() {
-  if (CPlug2* plug = FindPlug("Bank")) {
-    plug->SetValueText(int_to_string(channels_[static_cast<size_t>(shown_channel_)].bank));
-    plug->SendUpstream(plug, kUpstreamValueChosen);
-  }
-  // The presets on offer are the bank's.
-  if (CPlug2* patch = FindPlug("Patch")) patch->SendUpstream(patch, kUpstreamListRequest);
+  bank_holder_.ShowChoice(channels_[static_cast<size_t>(shown_channel_)], true, true);
   WriteChannelSettings();
 }
 
 void Ctl_SamplePlay2::UpdatePatchPlug() {
-  if (CPlug2* plug = FindPlug("Patch")) {
-    plug->SetValueText(int_to_string(channels_[static_cast<size_t>(shown_channel_)].program));
-    plug->SendUpstream(plug, kUpstreamValueChosen);
-  }
+  bank_holder_.ShowChoice(channels_[static_cast<size_t>(shown_channel_)], false, true);
   WriteChannelSettings();
 }
 
@@ -191,18 +174,12 @@ std::string Ctl_SamplePlay2::GetPlugListSpec(CPlug2* plug, const std::string& li
 
 void Ctl_SamplePlay2::BuildContextMenu(ui::menu& menu, int x, int y, int view_type) {
   Ctl_SelfDrawing::BuildContextMenu(menu, x, y, view_type);
-  if (bank_holder_.GetBank()) menu.append(kCommandUnloadSoundfont, "Unload Soundfont");
+  bank_holder_.AppendUnloadEntry(menu);
 }
 
 void Ctl_SamplePlay2::OnCommand(int view_type, int command_id) {
-  if (command_id >= kCommandFirstSoundfontChoice && command_id <= kCommandLastSoundfontChoice) {
-    Select(command_id - kCommandFirstSoundfontChoice);
-    return;
-  }
-  if (command_id == kCommandUnloadSoundfont) {
-    UnloadSoundfont();
-    return;
-  }
+  if (const int32_t value = sf_bank_holder::ChoiceOf(command_id); value >= 0) return Select(value);
+  if (command_id == kCommandUnloadSoundfont) return UnloadSoundfont();
   Ctl_SelfDrawing::OnCommand(view_type, command_id);
 }
 

@@ -7,7 +7,9 @@
 #include "core/cug.h"
 #include "core/document.h"
 #include "core/module_database.h"
+#include "core/plug.h"
 #include "engine/ug_base.h"
+#include "engine/utilities.h"
 #include "gui/my_button.h"
 #include "gui/skin_font.h"
 #include "gui/visual_ob.h"
@@ -82,6 +84,33 @@ void sf_bank_holder::ChooseChannel(int32_t channel, int32_t bank, int32_t progra
     bank_->SetChannelBank(channel, bank);
     bank_->SetChannelProgram(channel, program);
   }
+}
+
+bool sf_bank_holder::StoreChoice(sf_channel_setting& s, bool bank, int32_t value, bool* stored) {
+  if (value < 0 || value > (bank ? 255 : 127)) return false;
+  uint8_t& slot = bank ? s.bank : s.program;
+  if (stored) *stored = slot != value;
+  slot = static_cast<uint8_t>(value);
+  return true;
+}
+
+bool sf_bank_holder::Choose(sf_channel_setting& s, int32_t channel, bool bank, int32_t value,
+                            const std::function<void()>& show) {
+  bool stored = false;
+  if (!StoreChoice(s, bank, value, &stored)) return false;
+  if (stored) show();
+  // A running twin applies the choice on the audio thread; a stopped one finds it in the bank.
+  ChooseChannel(channel, s.bank, s.program);
+  return Handover() == nullptr;
+}
+
+void sf_bank_holder::ShowChoice(const sf_channel_setting& s, bool bank, bool tell_chosen) {
+  if (CPlug2* plug = owner_.FindPlug(bank ? "Bank" : "Patch")) {
+    plug->SetValueText(int_to_string(bank ? s.bank : s.program));
+    if (tell_chosen) plug->SendUpstream(plug, kUpstreamValueChosen);
+  }
+  // The presets on offer are the bank's.
+  if (CPlug2* patch = bank ? owner_.FindPlug("Patch") : nullptr) patch->SendUpstream(patch, kUpstreamListRequest);
 }
 
 void sf_bank_holder::CollectRetired() {

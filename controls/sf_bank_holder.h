@@ -3,7 +3,9 @@
 // module owns it. GUI, but for handing over at engine start.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/ui/canvas.h"
@@ -21,6 +23,15 @@ enum : int32_t {
   kCommandFirstSoundfontChoice = 34927,
   kCommandLastSoundfontChoice = 35126
 };
+
+// One MIDI channel's choice: program and bank (255: unset), and a spare byte (the slot's flag).
+struct sf_channel_setting {
+  uint8_t program = 0;
+  uint8_t bank = 0;
+  uint8_t spare = 0;
+  friend bool operator==(const sf_channel_setting&, const sf_channel_setting&) = default;
+};
+using sf_channel_settings = std::array<sf_channel_setting, 16>;
 
 class sf_bank_holder {
  public:
@@ -50,6 +61,17 @@ class sf_bank_holder {
   // GUI: a channel's bank and program; a running twin is asked to follow (at once, or, without
   // notify, at the next NotifyChannels), else the loaded bank takes them at once.
   void ChooseChannel(int32_t channel, int32_t bank, int32_t program, bool notify = true);
+  // A bank (bank true) or program chosen for a document copy s: false when no slot holds the
+  // number; stored says whether it was new.
+  static bool StoreChoice(sf_channel_setting& s, bool bank, int32_t value, bool* stored = nullptr);
+  // GUI: a bank or program chosen for a channel whose document copy is s: a new one is stored
+  // and shown (show), and the choice is passed on as ChooseChannel does. True when the face
+  // needs a repaint: no running twin took the choice (a twin's update repaints).
+  bool Choose(sf_channel_setting& s, int32_t channel, bool bank, int32_t value, const std::function<void()>& show);
+  // GUI: the owner's "Bank" (bank true) or "Patch" plug shows the choice in s, and a control
+  // wired to it is told (with tell_chosen) that the module chose it; a new bank also tells the
+  // control at "Patch" that its presets changed.
+  void ShowChoice(const sf_channel_setting& s, bool bank, bool tell_chosen);
   void NotifyChannels() {
     if (Handover()) Notify(kNotifyChannels);
   }
@@ -63,6 +85,16 @@ class sf_bank_holder {
   // GUI: the same choices as menu entries.
   void AppendBankMenu(ui::menu& menu) const;
   void AppendPatchMenu(ui::menu& menu, int32_t bank) const;
+  // GUI: "Unload Soundfont" while a bank is loaded.
+  void AppendUnloadEntry(ui::menu& menu) const {
+    if (bank_) menu.append(kCommandUnloadSoundfont, "Unload Soundfont");
+  }
+  // The channel, bank or program a list's command chooses; -1 for another command.
+  static int32_t ChoiceOf(int32_t command_id) {
+    return command_id >= kCommandFirstSoundfontChoice && command_id <= kCommandLastSoundfontChoice
+               ? command_id - kCommandFirstSoundfontChoice
+               : -1;
+  }
   // GUI: the face both panels share, for the shown channel's choice and the twin's sample status.
   void PaintFace(CVisualOb& host, ui::canvas& dc, int32_t channel, int32_t bank, int32_t program,
                  int32_t sample_status) const;

@@ -1,15 +1,21 @@
 // Pictures of controls' skinned faces as the panel paints them: a patch whose skin is one
 // background colour (the controls take the default skin's bitmaps), a bitmap's frame or a slider
-// with its handle over that colour, and where such a face lies in a picture.
+// with its handle over that colour, where such a face lies in a picture, and the picture rvpanel
+// paints of a plug-in's panel.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/anim_bitmap.h"
 #include "core/skin_info.h"
 #include "gui/skin_bitmap_io.h"
 #include "platform/ui/canvas.h"
+#include "platform/ui/png_file.h"
+#include "tests/e2e/host_runner.h"
 #include "tests/support/panel_records.h"
 #include "tests/support/patch_writer.h"
 
@@ -59,5 +65,21 @@ inline ui::point find(const ui::canvas& picture, const ui::canvas& face, ui::rec
     }
   return {-1, -1};
 }
+
+#ifdef RV_PANEL_PATH
+// The panel of the plug-in's patch after the steps (rvpanel's), painted to folder/png and read back.
+inline ui::canvas panel_picture(const std::string& plugin, const std::vector<std::string>& steps,
+                                const host_runner::temp_folder& folder, const std::string& png) {
+  std::vector<std::string> args = {"--plugin", plugin};
+  args.insert(args.end(), steps.begin(), steps.end());
+  args.insert(args.end(), {"--png", folder.file(png)});
+  const host_runner::run_result run = host_runner::run(RV_PANEL_PATH, args, folder);
+  EXPECT_EQ(run.status, 0) << run.err;
+  ui::canvas picture;
+  std::string error;
+  EXPECT_TRUE(ui::read_png(folder.file(png), picture, error)) << error;
+  return picture;
+}
+#endif
 
 }  // namespace skin_faces

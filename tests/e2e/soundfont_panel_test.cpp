@@ -11,8 +11,8 @@
 
 #include "controls/control.h"
 #include "core/plug.h"
-#include "platform/ui/png_file.h"
 #include "tests/e2e/host_runner.h"
+#include "tests/e2e/skin_faces.h"
 #include "tests/e2e/x_server.h"
 #include "tests/support/patch_writer.h"
 #include "tests/support/sf2_writer.h"
@@ -51,16 +51,7 @@ class SoundfontPanel : public ::testing::Test {
   }
 
   ui::canvas Picture(const std::string& plugin, const std::vector<std::string>& steps = {}) {
-    std::vector<std::string> args = {"--plugin", plugin};
-    args.insert(args.end(), steps.begin(), steps.end());
-    const std::string png = folder.file("face-" + std::to_string(++renders) + ".png");
-    args.insert(args.end(), {"--png", png});
-    const host_runner::run_result run = host_runner::run(RV_PANEL_PATH, args, folder);
-    EXPECT_EQ(run.status, 0) << run.err;
-    ui::canvas picture;
-    std::string error;
-    EXPECT_TRUE(ui::read_png(png, picture, error)) << error;
-    return picture;
+    return skin_faces::panel_picture(plugin, steps, folder, "face-" + std::to_string(++renders) + ".png");
   }
 
   // The face's top-left corner: the first arrow's top edge starts at (92, 3) of the face;
