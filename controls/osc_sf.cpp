@@ -123,17 +123,19 @@ void Cosc_sf::OnPaint(CVisualOb& host, ui::canvas& dc) {
 }
 
 void Cosc_sf::OnLButtonUp(CVisualOb& host, uint32_t key_flags, ui::point p) {
-  CPlug2* file = FindPlug("File Name");
+  const CPlug2* file = FindPlug("File Name");
   if (!file || !sf_bank_holder::InLoadBox(p)) return;
-  std::string path = file->GetValueText();
-  if (!sf_bank_holder::PromptForBank(host, path)) return;
-  // Confirming the file already named reads it again.
-  if (path == file->GetValueText()) {
-    bank_holder_.Unload();
-    LoadSoundFont(0, 0);
-  } else {
-    file->SetValueText(path);
-  }
+  bank_holder_.PromptForBank(host, file->GetValueText(), [this](const std::string& path) {
+    CPlug2* named = FindPlug("File Name");
+    if (!named) return;
+    // Confirming the file already named reads it again.
+    if (path == named->GetValueText()) {
+      bank_holder_.Unload();
+      LoadSoundFont(0, 0);
+    } else {
+      named->SetValueText(path);
+    }
+  });
 }
 
 void Cosc_sf::SelectBankAndPatch(int32_t bank, int32_t program) {

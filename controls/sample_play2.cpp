@@ -212,9 +212,9 @@ int32_t Ctl_SamplePlay2::ArrowAt(ui::point p) {
 
 void Ctl_SamplePlay2::OnLButtonUp(CVisualOb& host, uint32_t key_flags, ui::point p) {
   if (sf_bank_holder::InLoadBox(p)) {
-    std::string path = GetFileName();
     // The file alone: its bank starts from the first preset on every channel.
-    if (sf_bank_holder::PromptForBank(host, path)) SetValueText(GetCurrentProgram(), path);
+    bank_holder_.PromptForBank(host, GetFileName(),
+                               [this](const std::string& path) { SetValueText(GetCurrentProgram(), path); });
     return;
   }
   SoundFontBank* bank = bank_holder_.GetBank();

@@ -195,7 +195,12 @@ void sf_bank_holder::PaintFace(CVisualOb& host, ui::canvas& dc, int32_t channel,
   font.restore();
 }
 
-bool sf_bank_holder::PromptForBank(CVisualOb& host, std::string& path) {
+void sf_bank_holder::PromptForBank(CVisualOb& host, const std::string& path,
+                                   std::function<void(const std::string&)> chosen) {
   const FilePromptHook prompt = GetFilePromptHook();
-  return prompt && prompt(host, "sf2", path);
+  if (!prompt) return;
+  prompt(host, true, "sf2", path,
+         [alive = std::weak_ptr<const int>(alive_), chosen = std::move(chosen)](const std::string& answer) {
+           if (!alive.expired()) chosen(answer);
+         });
 }

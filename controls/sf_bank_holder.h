@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/ui/canvas.h"
@@ -100,9 +101,9 @@ class sf_bank_holder {
                  int32_t sample_status) const;
   // The "[LOAD]" text of the face.
   static bool InLoadBox(ui::point p) { return p.x >= 0 && p.x <= 32 && p.y >= 44 && p.y <= 54; }
-  // GUI: the file prompt for a bank, starting from path; true with the path chosen when the
-  // user confirms. Nothing without an installed prompt.
-  static bool PromptForBank(CVisualOb& host, std::string& path);
+  // GUI: the file prompt for a bank, starting from path; chosen hears the path the user
+  // confirms, unless the holder has gone by then. Nothing without an installed prompt.
+  void PromptForBank(CVisualOb& host, const std::string& path, std::function<void(const std::string&)> chosen);
 
  private:
   void Replace(SoundFontBank* bank, bool hand_over);
@@ -113,4 +114,6 @@ class sf_bank_holder {
   SoundFontBank* bank_ = nullptr;
   std::string loaded_name_;
   std::string error_;
+  // Expires with the holder, for an answer the prompt gives later.
+  std::shared_ptr<const int> alive_ = std::make_shared<const int>(0);
 };

@@ -140,9 +140,10 @@ TEST_F(SoundfontPanels, LoadPromptsForABankAndConfirmingTheSameFileReadsItAgain)
   auto* osc = add<Cosc_sf>("Soundfont Oscillator");
   bare_host host;
   g_prompt_answer = path("three.sf2");
-  SetFilePromptHook([](CVisualOb&, const std::string& extension, std::string& chosen) {
-    if (extension != "sf2") return false;
-    chosen = g_prompt_answer;
+  SetFilePromptHook([](CVisualOb&, bool open, const std::string& extension, const std::string&,
+                       std::function<void(const std::string&)> chosen) {
+    if (!open || extension != "sf2") return false;
+    chosen(g_prompt_answer);
     return true;
   });
   osc->OnLButtonUp(host, 0, {40, 50});  // beside "[LOAD]"
