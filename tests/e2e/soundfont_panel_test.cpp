@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -175,6 +176,26 @@ TEST_F(SoundfontPanelInEditor, UnloadSoundfontSilencesThePlayerAndTheFaceShowsLo
   const ui::canvas after = Picture(plugin, {"--right-click", face, "--key", "65362", "--key", "65293"});
   const ui::canvas none = Picture(Install(""));
   EXPECT_EQ(Face(after, at), Face(none, at));
+}
+
+// "[LOAD]" on a player with no bank opens the file dialog in the type's folder beside the
+// plug-in; the bank named there is loaded and played.
+TEST_F(SoundfontPanelInEditor, ABankChosenFromTheLoadPromptIsPlayed) {
+  const std::string plugin = Install("");
+  const ui::point at = FaceAt(Picture(plugin));
+  ASSERT_NE(at.x, -1);
+  const std::string types = folder.file("Player" + std::to_string(installs));
+  std::filesystem::create_directories(types);
+  fixture::write_file(types + "/picked.sf2", sf2_writer::write(sf2_writer::sine_bank()));
+  EXPECT_EQ(peak(Play(plugin, {}), 0, 12000), 0.0f);
+
+  const std::string load = std::to_string(at.x + 10) + "," + std::to_string(at.y + 50);
+  std::vector<std::string> steps = {"press:" + load, "release:" + load};
+  for (const char* key : {"key:0x70", "key:0x69", "key:0x63", "key:0x6b", "key:0x65", "key:0x64", "key:0xff0d"})
+    steps.push_back(key);
+  const std::vector<float> played = Play(plugin, steps);
+  ASSERT_FALSE(played.empty());
+  EXPECT_NEAR(peak(played, 1000, 9000), 0.25f, 0.01f);
 }
 
 }  // namespace
