@@ -9,7 +9,7 @@ struct command_range {
   int first;
   int last;
 };
-constexpr command_range kRelayed[] = {{34909, 34912}, {34915, 34923}, {34927, 35127}};
+constexpr command_range kRelayed[] = {{34909, 34912}, {34915, 34924}, {34927, 35127}};
 
 }  // namespace
 

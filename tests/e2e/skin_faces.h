@@ -1,6 +1,7 @@
 // Pictures of controls' skinned faces as the panel paints them: a patch whose skin is one
 // background colour (the controls take the default skin's bitmaps), a bitmap's frame or a slider
-// with its handle over that colour, and where such a face lies in a picture.
+// with its handle over that colour, where such a face lies in a picture, and the picture rvpanel
+// paints of a plug-in's panel.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -120,5 +121,18 @@ inline ui::canvas editor_picture(const std::string& plugin, const std::vector<st
   EXPECT_EQ(last.status, 0) << last.out << last.err;
   return read_picture(png);
 }
+
+#ifdef RV_PANEL_PATH
+// The panel of the plug-in's patch after the steps (rvpanel's), painted to folder/png and read back.
+inline ui::canvas panel_picture(const std::string& plugin, const std::vector<std::string>& steps,
+                                const host_runner::temp_folder& folder, const std::string& png) {
+  std::vector<std::string> args = {"--plugin", plugin};
+  args.insert(args.end(), steps.begin(), steps.end());
+  args.insert(args.end(), {"--png", folder.file(png)});
+  const host_runner::run_result run = host_runner::run(RV_PANEL_PATH, args, folder);
+  EXPECT_EQ(run.status, 0) << run.err;
+  return read_picture(folder.file(png));
+}
+#endif
 
 }  // namespace skin_faces
