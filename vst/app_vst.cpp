@@ -62,9 +62,20 @@ void CRavelcordAppVST::ToggleAudio() {
 
 void CRavelcordAppVST::RestartAudio() {
   if (!effect_ || !IsEngineRunning()) return;
+  StopAudio();
+  StartAudio(nullptr);
+}
+
+void CRavelcordAppVST::StopAudio() {
+  if (!effect_ || !IsEngineRunning()) return;
   // The sound in hand goes out and the new graph's comes in without a click.
   effect_->FadeOutBeforeRestart();
   effect_->suspend();
+}
+
+void CRavelcordAppVST::StartAudio(EngineRoot*) {
+  if (!effect_) return;
+  // resume builds on the document's root container, which an undo may have replaced.
   effect_->FadeInAtNextResume();
   effect_->resume();
   effect_->ioChanged();
