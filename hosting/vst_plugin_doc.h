@@ -102,6 +102,9 @@ class Ctl_VST_Plugin : public CUG_with_patches, public VST_HostApp {
   // The bank and program files in parameter-value form, for a plug-in that keeps no chunks.
   void SaveFxFileOwn(bool is_program, const std::string& path) override;
   void LoadFxFileOwn(bool is_program, const std::string& path) override;
+  // The same files' bytes: the current program's, or every program's as a bank. A loaded plug-in.
+  std::vector<uint8_t> FxBytesOwn(bool is_program);
+  void ApplyFxBytesOwn(bool is_program, const std::vector<uint8_t>& bytes);
   // Copies the current program into programs first to last, named "(Copy n) <name>".
   void CopyPrograms(int first, int last) override;
   int32_t GetFxId() override { return wrapper_.IsLoaded() ? wrapper_.GetEffect()->uniqueID : 0; }
