@@ -27,7 +27,8 @@ CRavelcordDocBase* CommandMgr::Document() const { return app_ ? app_->GetDocumen
 void CommandMgr::Reset() {
   checkpoints_.clear();
   current_ = 0;
-  if (CRavelcordDocBase* document = Document(); document && document->GetRootContainer())
+  CRavelcordDocBase* document = Document();
+  if (enabled_ && document && document->GetRootContainer())
     checkpoints_.push_back(std::make_unique<Checkpoint>(document, std::string()));
   UpdateMenu();
 }

@@ -273,7 +273,8 @@ CContainer* CContainer::ContainerizeSelection() {
   std::vector<CUG*> moving;
   for (const std::unique_ptr<CDocOb>& child : children_) {
     auto* module = dynamic_cast<CUG*>(child.get());
-    if (module && module != inner && module->GetSelectedFlag()) moving.push_back(module);
+    // This container's IO module stays: its plugs are partners of this container's own.
+    if (module && module != inner && module->GetSelectedFlag() && !is_io_module(*module)) moving.push_back(module);
   }
   for (CUG* module : moving) {
     const doc_rect r = module->GetRect(kViewStructure);

@@ -25,6 +25,9 @@ bool CRavelcordAppVST::LoadDocument(const std::string& module_file_name) {
   const bool loaded = document_->LoadEmbeddedPatch(module_file_name);
   // The plug-in plays the panel but does not edit the patch.
   document_->edit_enabled = false;
+  // The effect keeps links into the tree (the main container, the host's parameters) that a
+  // restored state would replace: the plug-in keeps no undo states.
+  GetCommandMgr().SetEnabled(false);
   return loaded;
 }
 

@@ -264,9 +264,13 @@ TEST_F(ContainerEdit, IoModulesAreRefusedAtTheRootAndByCopyAndCut) {
 TEST_F(ContainerEdit, ContainerizingAModuleWiredOnBothSidesMakesTwoBoundaryPairs) {
   build_chain();
   first->SetSelected(true, true);
+  // The container's own IO module stays where its boundary is, selected or not.
+  CUG* own_io = main->GetIOModule();
+  own_io->SetSelected(true, false);
   CContainer* inner = main->ContainerizeSelection();
   ASSERT_NE(inner, nullptr);
   EXPECT_EQ(first->GetContainer(), inner);
+  EXPECT_EQ(own_io->GetContainer(), main);
 
   // Outside: osc -> container, container -> second. Inside: IO -> first, first -> IO.
   const std::vector<CLine2*> outside = children_of<CLine2>(*main);
