@@ -216,8 +216,8 @@ TEST_F(Frames, ARightClickOnAWidgetOffersTheModulesMenuAndItsCommandReachesTheMo
   Open(kViewPanel);
   ui::menu menu;
   host_->RouteContextMenu(menu, 50, 40 + TitleHeight(face));
-  EXPECT_EQ(texts(menu),
-            (std::vector<std::string>{"Del Segment", "-", "Connect...", "Mute", "Help...", "Properties..."}));
+  EXPECT_EQ(texts(menu), (std::vector<std::string>{"Del Segment", "-", "Connect...", "Mute", "Help...", "-",
+                                                   "Lock Layout", "Properties..."}));
   CVisualOb* target = host_->GetMenuTarget();
   ASSERT_NE(target, nullptr);
   target->OnCommand(kCommandMute, 0, 0);
@@ -225,7 +225,8 @@ TEST_F(Frames, ARightClickOnAWidgetOffersTheModulesMenuAndItsCommandReachesTheMo
   // A plain module's face (a widget with no object of its own) offers its module's menu too.
   ui::menu plain;
   host_->RouteContextMenu(plain, 210, 40);
-  EXPECT_EQ(texts(plain), (std::vector<std::string>{"Connect...", "Mute", "Help...", "Properties..."}));
+  EXPECT_EQ(texts(plain),
+            (std::vector<std::string>{"Connect...", "Mute", "Help...", "-", "Lock Layout", "Properties..."}));
   host_->GetMenuTarget()->OnCommand(kCommandMute, 0, 0);
   EXPECT_TRUE(box->IsMuted());
   // The panel's own place keeps the view's menu.
