@@ -151,11 +151,15 @@ void CRavelcordAppBase::ToggleAudio() {
   else StartEngine();
 }
 
-void CRavelcordAppBase::RestartAudio() {
-  if (!IsEngineRunning()) return;
+void CRavelcordAppBase::RestartAudio() { audio_edit_pause pause(this); }
+
+bool CRavelcordAppBase::PauseAudioForEdit() {
+  if (!IsEngineRunning()) return false;
   StopEngine();
-  StartEngine();
+  return true;
 }
+
+void CRavelcordAppBase::ResumeAudioAfterEdit() { StartEngine(); }
 
 void CRavelcordAppBase::StopEngine() {
   if (!IsEngineRunning()) return;

@@ -65,7 +65,11 @@ class CRavelcordAppBase : public EngineOwner {
   virtual void ToggleAudio();
   // GUI, after an edit that changes the graph (a module muted): a running engine is built again
   // from the engine root; a stopped one stays stopped.
-  virtual void RestartAudio();
+  void RestartAudio();
+  // GUI: the two halves of a restart, around an edit of the graph (audio_edit_pause). The first
+  // stops a running engine and answers whether it ran; the second builds it again.
+  virtual bool PauseAudioForEdit();
+  virtual void ResumeAudioAfterEdit();
   // Deletes the I/O manager, the DSP graph and the audio master.
   void DestroyEngine();
   bool IsEngineRunning() const;
@@ -131,4 +135,19 @@ class CRavelcordAppBase : public EngineOwner {
   std::array<std::array<char, kMessageLength>, kMessageSlots> message_slots_{};
   size_t message_head_ = 0;
   size_t message_count_ = 0;
+};
+
+// GUI: keeps a running engine stopped while an edit changes the graph and builds it again from
+// the edited graph when it goes; nothing when no engine runs.
+class audio_edit_pause {
+ public:
+  explicit audio_edit_pause(CRavelcordAppBase* app) : app_(app && app->PauseAudioForEdit() ? app : nullptr) {}
+  ~audio_edit_pause() {
+    if (app_) app_->ResumeAudioAfterEdit();
+  }
+  audio_edit_pause(const audio_edit_pause&) = delete;
+  audio_edit_pause& operator=(const audio_edit_pause&) = delete;
+
+ private:
+  CRavelcordAppBase* app_;
 };

@@ -64,7 +64,7 @@ class CUG : public CDocOb, public DocumentModule {
   // The module's own visuals for the frame's view, added to the frame as its children. The base
   // adds nothing yet: the title strip and the structure view's plug labels come with their
   // visual classes, so a plain module's frame is empty and a control's holds only its widgets.
-  virtual void BuildVisuals(CVisualOb& frame) {}
+  virtual void BuildVisuals(CVisualOb& frame);
   virtual std::string GetPlugListSpec(CPlug2* plug, const std::string& list_text) { return list_text; }
   virtual ug_base* CreateDspUnit();
   std::vector<int16_t> GetListOutputValues(std::size_t max_items) const override;
@@ -126,6 +126,8 @@ class CUG : public CDocOb, public DocumentModule {
 
  private:
   CPlug2* FindMidiPlug(int direction) const;
+  // In the structure view: a label for each plug drawn there, in list order, at the frame's back.
+  void BuildPlugLabels(CVisualOb& frame);
   void DropPlugsWhileReading(bool (*drop)(const CPlug2&));
   void UpgradeSwitch(const char* new_type, int rewired_direction);
 

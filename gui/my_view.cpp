@@ -8,8 +8,11 @@
 #include "core/application.h"
 #include "core/container.h"
 #include "core/document.h"
+#include "core/plug.h"
 #include "core/skin_info.h"
 #include "core/skin_list.h"
+#include "core/wire.h"
+#include "gui/plug_wnd.h"
 #include "gui/scroll_decorator.h"
 #include "gui/skin_bitmap_io.h"
 #include "gui/skin_folder.h"
@@ -113,6 +116,7 @@ void CMyView::OnNotify(Notifier* source, int code, intptr_t data) {
       return;
     case kNotifyChildAdded: AddVisualOf(reinterpret_cast<CDocOb*>(data), true); return;
     case kNotifyRemoving:
+      if (start_plug_ && (data == reinterpret_cast<intptr_t>(start_plug_->GetOwner()))) start_plug_ = nullptr;
       // Several visuals may show one object (none should, but none may outlive it).
       while (CVisualOb* visual = FindVisualOf(reinterpret_cast<const CDocOb*>(data))) {
         RemoveChild(visual);
@@ -204,6 +208,29 @@ ui::rect CMyView::DragBox() const {
 void CMyView::Draw(ui::canvas& dc) {
   CPaintObject::Draw(dc);
   if (boxing_) dc.focus_rect(DragBox());
+  if (wiring_) dc.invert_line(start_, last_);
+}
+
+void CMyView::BeginConnection(CPlugWnd* label) {
+  if (!label || !label->GetPlug()) return;
+  boxing_ = false;
+  CaptureMouse();
+  start_ = last_ = label->MapPointTo(this, label->ConnectionPoint());
+  wiring_ = true;
+  start_plug_ = label->GetPlug();
+  InvalidateArea(DragBox());
+}
+
+void CMyView::FinishConnection(int x, int y) {
+  CPlug2* from = start_plug_;
+  start_plug_ = nullptr;
+  auto* label = dynamic_cast<CPlugWnd*>(ChildAt(x, y));
+  if (!from || !label || !label->GetPlug()) return;
+  // The plug checks the pair and reports a refusal itself.
+  CLine2* wire = from->Connect(label->GetPlug());
+  if (!wire || !container_) return;
+  container_->SelectAllChildren(false, wire);
+  wire->SetSelected(true, false);
 }
 
 void CMyView::HandleLButtonDown(uint32_t key_flags, int x, int y) {
@@ -215,6 +242,7 @@ void CMyView::HandleLButtonDown(uint32_t key_flags, int x, int y) {
     return;
   }
   TakeFocus();
+  wiring_ = false;
   CaptureMouse();
   if (!(key_flags & (kKeyShift | kKeyControl)) && container_) container_->SelectAllChildren(false, nullptr);
   start_ = last_ = {x, y};
@@ -223,6 +251,13 @@ void CMyView::HandleLButtonDown(uint32_t key_flags, int x, int y) {
 }
 
 void CMyView::HandleMouseMove(uint32_t, int x, int y) {
+  if (wiring_ && GetCaptureObject() == this) {
+    if (CWndOb* window = GetWindowAncestor()) window->AutoScroll(MapPointTo(window, {x, y}));
+    InvalidateArea(DragBox());
+    last_ = {x, y};
+    InvalidateArea(DragBox());
+    return;
+  }
   if (!boxing_ || GetCaptureObject() != this) return;
   // The points are kept in view coordinates, so a scrolling frame leaves the box anchored.
   if (CWndOb* window = GetWindowAncestor()) window->AutoScroll(MapPointTo(window, {x, y}));
@@ -232,6 +267,13 @@ void CMyView::HandleMouseMove(uint32_t, int x, int y) {
 }
 
 void CMyView::HandleLButtonUp(uint32_t, int x, int y) {
+  if (wiring_) {
+    ReleaseMouse();
+    InvalidateArea(DragBox());
+    wiring_ = false;
+    FinishConnection(x, y);
+    return;
+  }
   if (!boxing_) return;
   ReleaseMouse();
   InvalidateArea(DragBox());

@@ -60,11 +60,15 @@ void CRavelcordAppVST::ToggleAudio() {
   else effect_->resume();
 }
 
-void CRavelcordAppVST::RestartAudio() {
-  if (!effect_ || !IsEngineRunning()) return;
+bool CRavelcordAppVST::PauseAudioForEdit() {
+  if (!effect_ || !IsEngineRunning()) return false;
   // The sound in hand goes out and the new graph's comes in without a click.
   effect_->FadeOutBeforeRestart();
   effect_->suspend();
+  return true;
+}
+
+void CRavelcordAppVST::ResumeAudioAfterEdit() {
   effect_->FadeInAtNextResume();
   effect_->resume();
   effect_->ioChanged();
