@@ -4,10 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cmath>
-#include <thread>
 #include <vector>
 
 #include "core/container.h"
@@ -18,6 +15,7 @@
 #include "gui/plug_wnd.h"
 #include "platform/ui/window_tree.h"
 #include "tests/effect/effect_loader.h"
+#include "tests/effect/host_playing.h"
 #include "tests/support/patch_writer.h"
 #include "vst/rv_vst.h"
 
@@ -107,25 +105,11 @@ class WiringRestart : public ::testing::Test {
 
 TEST_F(WiringRestart, TheDraggedWireIsPlayedAtOnceWithoutAClick) {
   effect->dispatcher(effect, effMainsChanged, 0, 1, nullptr, 0.0f);
-  std::vector<float> played;
-  played.reserve(1 << 22);
-  std::atomic<bool> stop{false};
-  std::thread audio([&] {
-    std::vector<float> in(64, 0.0f), out(64);
-    float* i[] = {in.data()};
-    float* o[] = {out.data()};
-    while (!stop.load() && played.size() + out.size() < played.capacity()) {
-      effect->processReplacing(effect, i, o, 64);
-      played.insert(played.end(), out.begin(), out.end());
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-  });
-  const auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(40)); };
-  pause();
+  host_playing host(effect, 0.0f);
+  host_playing::pause(40);
   DragOscillatorToOutput();
-  pause();
-  stop.store(true);
-  audio.join();
+  host_playing::pause(40);
+  const std::vector<float>& played = host.stop();
 
   ASSERT_EQ(osc_->FindPlug("Audio Out")->GetLines().size(), 1u);
   EXPECT_EQ(osc_->FindPlug("Audio Out")->GetLines().front()->GetToPlug(), vca_->FindPlug("Signal"));
