@@ -90,8 +90,8 @@ visual_factory& panel_visual_factory() {
 
 // --- CViewHost ---
 
-CViewHost::CViewHost(ui::window_tree& tree, int view_type, const ui::rect& r, uint32_t flags)
-    : tree_(tree), view_type_(view_type) {
+CViewHost::CViewHost(ui::window_tree& tree, int view_type, const ui::rect& r, uint32_t flags, ui::window* parent)
+    : tree_(tree), parent_window_(parent), view_type_(view_type) {
   SetFlags(flags, true);
   SetRectTo(r);
 }
@@ -103,6 +103,6 @@ CViewHost::~CViewHost() {
 }
 
 void CViewHost::Show() {
-  CreateWindowOn(&tree_);
+  CreateWindowOn(&tree_, parent_window_);
   CWndOb::Show();
 }
