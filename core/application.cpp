@@ -151,15 +151,17 @@ void CRavelcordAppBase::ToggleAudio() {
   else StartEngine();
 }
 
-void CRavelcordAppBase::RestartAudio() { audio_edit_pause pause(this); }
-
-bool CRavelcordAppBase::PauseAudioForEdit() {
-  if (!IsEngineRunning()) return false;
+void CRavelcordAppBase::RestartAudio() {
+  if (!IsEngineRunning()) return;
   StopEngine();
-  return true;
+  StartEngine();
 }
 
-void CRavelcordAppBase::ResumeAudioAfterEdit() { StartEngine(); }
+void CRavelcordAppBase::StartAudio(EngineRoot* root) {
+  if (IsEngineRunning()) StopEngine();
+  SetEngineRoot(root);
+  StartEngine();
+}
 
 void CRavelcordAppBase::StopEngine() {
   if (!IsEngineRunning()) return;

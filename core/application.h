@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/command_mgr.h"
 #include "core/notifier.h"
 #include "engine/engine_owner.h"
 #include "engine/lookup_table.h"
@@ -60,16 +61,16 @@ class CRavelcordAppBase : public EngineOwner {
   bool StartEngine();
   // GUI: asks a running engine to stop, waits up to 10 s, then tears it down.
   void StopEngine();
-  void StopAudio() { StopEngine(); }
+  // GUI: the roads of an edit that changes the graph. StopAudio stops a running engine;
+  // StartAudio builds one again on the root. The plug-in takes both through the host's suspend
+  // and resume.
+  virtual void StopAudio() { StopEngine(); }
+  virtual void StartAudio(EngineRoot* root);
   // GUI: the space bar's switch. Stops a running engine, else starts it on the engine root.
   virtual void ToggleAudio();
   // GUI, after an edit that changes the graph (a module muted): a running engine is built again
   // from the engine root; a stopped one stays stopped.
-  void RestartAudio();
-  // GUI: the two halves of a restart, around an edit of the graph (audio_edit_pause). The first
-  // stops a running engine and answers whether it ran; the second builds it again.
-  virtual bool PauseAudioForEdit();
-  virtual void ResumeAudioAfterEdit();
+  virtual void RestartAudio();
   // Deletes the I/O manager, the DSP graph and the audio master.
   void DestroyEngine();
   bool IsEngineRunning() const;
@@ -101,6 +102,7 @@ class CRavelcordAppBase : public EngineOwner {
   void SetOption(uint32_t bits, bool on);
   bool TestOption(uint32_t bits) const { return (option_word_ & bits) != 0; }
   bool IsGuiThread() const { return std::this_thread::get_id() == gui_thread_; }
+  CommandMgr& GetCommandMgr() { return command_mgr_; }
 
  protected:
   std::thread::id gui_thread_ = std::this_thread::get_id();
@@ -121,6 +123,7 @@ class CRavelcordAppBase : public EngineOwner {
   std::unique_ptr<UIoManager> io_manager_;
 
   bool registries_acquired_ = false;
+  CommandMgr command_mgr_{this};
   // Set by the host's thread at resume, read by the engine.
   std::atomic<float> sample_rate_{0.0f};
   LookupTableRegistry lookup_tables_;
@@ -135,19 +138,4 @@ class CRavelcordAppBase : public EngineOwner {
   std::array<std::array<char, kMessageLength>, kMessageSlots> message_slots_{};
   size_t message_head_ = 0;
   size_t message_count_ = 0;
-};
-
-// GUI: keeps a running engine stopped while an edit changes the graph and builds it again from
-// the edited graph when it goes; nothing when no engine runs.
-class audio_edit_pause {
- public:
-  explicit audio_edit_pause(CRavelcordAppBase* app) : app_(app && app->PauseAudioForEdit() ? app : nullptr) {}
-  ~audio_edit_pause() {
-    if (app_) app_->ResumeAudioAfterEdit();
-  }
-  audio_edit_pause(const audio_edit_pause&) = delete;
-  audio_edit_pause& operator=(const audio_edit_pause&) = delete;
-
- private:
-  CRavelcordAppBase* app_;
 };

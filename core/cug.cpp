@@ -144,7 +144,13 @@ CVisualOb* CUG::CreateVisual(int view_type) {
   return CDocOb::CreateVisual(view_type);
 }
 
-void CUG::BuildVisuals(CVisualOb& frame) { BuildPlugLabels(frame); }
+void CUG::BuildVisuals(CVisualOb& frame) {
+  visual_factory* factory = get_visual_factory();
+  if (!factory) return;
+  const generic_parameter* shown = FindParameter("Show Title On Panel", false);
+  factory->add_module_title(*this, frame, !shown || shown->get_text() != "0");
+  BuildPlugLabels(frame);
+}
 
 void CUG::BuildPlugLabels(CVisualOb& frame) {
   if (visual_factory* factory = get_visual_factory()) factory->add_plug_labels(*this, frame);

@@ -61,9 +61,9 @@ class CUG : public CDocOb, public DocumentModule {
   // A separator when the menu has items, "Connect...", "Mute", "Help...", then the base's items.
   void BuildContextMenu(ui::menu& menu, int x, int y, int view_type) override;
 
-  // The module's own visuals for the frame's view, added to the frame as its children. The base
-  // adds nothing yet: the title strip and the structure view's plug labels come with their
-  // visual classes, so a plain module's frame is empty and a control's holds only its widgets.
+  // The module's own visuals for the frame's view, added to the frame as its children: the title
+  // strip first (on the panel a blank in its place when "Show Title On Panel" is "0"), then, in
+  // the structure view, the plug labels.
   virtual void BuildVisuals(CVisualOb& frame);
   virtual std::string GetPlugListSpec(CPlug2* plug, const std::string& list_text) { return list_text; }
   virtual ug_base* CreateDspUnit();

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "core/application.h"
+#include "core/command_mgr.h"
 #include "core/cug.h"
 #include "core/document.h"
 #include "core/visual_factory.h"
@@ -384,7 +384,7 @@ CLine2* CPlug2::Connect(CPlug2* other) {
   if (owner_) owner_->SetModified();
   // A running engine is stopped before the new wire and built again with it.
   CRavelcordDocBase* document = owner_ ? owner_->GetDocument() : nullptr;
-  audio_edit_pause pause(document ? document->GetApp() : nullptr);
+  edit_engine_pause pause(document ? document->GetApp() : nullptr);
   return container->AddLine(this, other);
 }
 

@@ -11,6 +11,7 @@
 #include "core/plug.h"
 #include "core/skin_info.h"
 #include "core/skin_list.h"
+#include "core/string_table.h"
 #include "core/wire.h"
 #include "gui/about_dialog.h"
 #include "gui/plug_wnd.h"
@@ -23,6 +24,8 @@ namespace {
 
 constexpr int kNotifyInvalidateView = 4;
 constexpr const char* kBackgroundBitmap = "background";
+// The undo text of a wire made by a drag.
+constexpr int32_t kStringMakeConnection = 32813;
 
 EngineOwner* messages_of(CContainer* container) {
   CRavelcordDocBase* document = container ? container->GetDocument() : nullptr;
@@ -234,6 +237,8 @@ void CMyView::FinishConnection(int x, int y) {
   if (!wire || !container_) return;
   container_->SelectAllChildren(false, wire);
   wire->SetSelected(true, false);
+  if (CRavelcordDocBase* document = container_->GetDocument(); document && document->GetApp())
+    document->GetApp()->GetCommandMgr().AddCheckpoint(load_string(kStringMakeConnection));
 }
 
 void CMyView::HandleLButtonDown(uint32_t key_flags, int x, int y) {

@@ -29,11 +29,13 @@ class CRavelcordAppVST : public CRavelcordAppBase {
   // The space bar on the panel: the effect's suspend or resume, the host-driven road with its
   // hand-over (the engine thread of the standalone road is never waited for here).
   void ToggleAudio() override;
-  // A restart is the effect's suspend and resume, as the host would call them, with the sound in
-  // hand faded out before and the new graph's faded in after; then the host is told that the
-  // plug-in went through them (audioMasterIOChanged).
-  bool PauseAudioForEdit() override;
-  void ResumeAudioAfterEdit() override;
+  // The effect's suspend and resume, as the host would call them, then the host is told that
+  // the plug-in went through them (audioMasterIOChanged).
+  void RestartAudio() override;
+  // An edit's stop and start: the effect's suspend (the output fading out first) and resume
+  // (building on the document's root container, fading in), then audioMasterIOChanged.
+  void StopAudio() override;
+  void StartAudio(EngineRoot* root) override;
 
   // The patch embedded in that library (or its data file beside it), read for playing: its layout
   // cannot be edited. False when none could be read.
