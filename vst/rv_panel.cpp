@@ -15,6 +15,7 @@
 #include "gui/visual_ob.h"
 #include "platform/os/message_service.h"
 #include "vst/app_vst.h"
+#include "vst/structure_frame.h"
 
 namespace {
 
@@ -104,9 +105,15 @@ void RvPanel::open() {
   view_->Show();
   // Keys and characters go to the tree's focus window: the view's until a node takes it.
   tree_.set_focus(view_->GetCWnd());
+  // While the panel is open, a container's structure view opens in a frame over it.
+  if (auto* document = dynamic_cast<CRavelcordDocVST*>(view_->GetDocument()))
+    document->SetViewOpener([this](CDocOb& object, int, const std::string& title) {
+      return open_structure_frame(*this, object, title);
+    });
 }
 
 void RvPanel::close() {
+  if (auto* document = dynamic_cast<CRavelcordDocVST*>(view_->GetDocument())) document->SetViewOpener({});
   // Newest first, so that each gives the focus back to a window that still stands.
   while (!frames_.empty()) frames_.pop_back();
   view_->Hide();
