@@ -89,7 +89,8 @@ void about_dialog::on_paint(ui::canvas& dc) {
 }
 
 bool ShowAboutDialog(CVisualOb& asker, std::string title_line, std::string about_text) {
-  ui::frame_window* frame = OpenDialogFrame(asker, "About", about_dialog::kClientSize);
+  // The box has no caption text of its own; its bar still moves and closes it.
+  ui::frame_window* frame = OpenDialogFrame(asker, {}, about_dialog::kClientSize);
   if (!frame) return false;
   frame->set_client_handler(std::make_unique<about_dialog>(*frame, std::move(title_line), std::move(about_text)));
   return true;

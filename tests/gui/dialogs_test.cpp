@@ -172,6 +172,11 @@ TEST_F(Dialogs, TheProgramManagerStartsAfterTheCurrentProgramCopiesAroundItAndRe
   Click(Dialog<program_copy_dialog>().cancel_button());
   EXPECT_TRUE(Frame().hidden());
   EXPECT_EQ(module.copies.size(), 2u);
+
+  // After the last program there is none: the fields start at the last, not past the range.
+  module.program_.set_text("127");
+  ASSERT_TRUE(ShowProgramCopyDialog(asker_, module));
+  EXPECT_EQ(Dialog<program_copy_dialog>().range_start().field().text(), "128");
 }
 
 TEST_F(Dialogs, AProgramManagerWhoseModuleWentClosesOnCopyWithoutTouchingIt) {
