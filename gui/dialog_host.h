@@ -12,12 +12,14 @@
 class CDocOb;
 class CVisualOb;
 
-// A modal frame over the asker's panel, owned by the panel until it closes; null when none can
-// open (the asker is not on a panel).
-using DialogFrameHook = ui::frame_window* (*)(CVisualOb& asker, std::string title, ui::size client_size);
+// A frame over the asker's panel, owned by the panel until it closes; null when none can open
+// (the asker is not on a panel). A modal one keeps the panel's mouse while it is open; a view
+// that the panel may go on being used beside (a structure view, a property page) is not modal.
+using DialogFrameHook = ui::frame_window* (*)(CVisualOb& asker, std::string title, ui::size client_size,
+                                              bool modal);
 // Installed once by whoever shows panels; until then no dialog opens.
 void SetDialogFrameHook(DialogFrameHook hook);
-ui::frame_window* OpenDialogFrame(CVisualOb& asker, std::string title, ui::size client_size);
+ui::frame_window* OpenDialogFrame(CVisualOb& asker, std::string title, ui::size client_size, bool modal = true);
 
 // A link to a document object that goes null when the object is destroyed.
 class doc_object_link : public Notifiable {
