@@ -10,7 +10,7 @@ namespace {
 constexpr ui::rect kAboutTextBox{10, 11, 268, 120};
 constexpr ui::rect kAboutCool{234, 127, 268, 150};
 constexpr ui::rect kAboutTitleBox{10, 130, 231, 150};
-constexpr ui::point kAboutCreditLine{12, 151};
+constexpr ui::point kAboutCreditLine{12, 153};
 constexpr int32_t kAboutTextInset = 4;
 
 // Word-wraps one line to the width; a word wider than the width is cut where it overflows.

@@ -6,15 +6,15 @@
 
 namespace {
 
-constexpr ui::rect kPatternClose{193, 11, 268, 34};
+constexpr ui::rect kPatternClose{197, 11, 272, 34};
 constexpr ui::rect kPatternSourceField{24, 71, 81, 90};
 constexpr ui::rect kPatternSourceSpin{82, 69, 99, 92};
-constexpr ui::rect kPatternCopy{117, 68, 180, 94};
-constexpr ui::rect kPatternFirstField{195, 62, 252, 81};
-constexpr ui::rect kPatternFirstSpin{253, 60, 270, 83};
-constexpr ui::rect kPatternLastField{195, 88, 252, 107};
-constexpr ui::rect kPatternLastSpin{253, 86, 270, 109};
-constexpr ui::point kPatternRangeLabel{177, 45};
+constexpr ui::rect kPatternCopy{120, 68, 178, 94};
+constexpr ui::rect kPatternFirstField{200, 62, 254, 81};
+constexpr ui::rect kPatternFirstSpin{255, 60, 272, 83};
+constexpr ui::rect kPatternLastField{200, 88, 254, 107};
+constexpr ui::rect kPatternLastSpin{255, 86, 272, 109};
+constexpr ui::point kPatternRangeLabel{170, 45};
 constexpr ui::point kPatternSourceLabel{24, 54};
 constexpr ui::point kPatternStatusLine{10, 116};
 

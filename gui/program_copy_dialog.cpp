@@ -9,13 +9,13 @@
 
 namespace {
 
-constexpr ui::rect kProgramCopy{117, 68, 180, 94};
-constexpr ui::rect kProgramStartField{195, 62, 252, 81};
-constexpr ui::rect kProgramEndField{195, 88, 252, 107};
-constexpr ui::rect kProgramStartSpin{253, 60, 270, 83};
-constexpr ui::rect kProgramEndSpin{253, 86, 270, 109};
-constexpr ui::rect kProgramCancel{193, 11, 268, 34};
-constexpr ui::point kProgramRangeLabel{196, 45};
+constexpr ui::rect kProgramCopy{134, 68, 192, 94};
+constexpr ui::rect kProgramStartField{200, 62, 254, 81};
+constexpr ui::rect kProgramEndField{200, 88, 254, 107};
+constexpr ui::rect kProgramStartSpin{255, 60, 272, 83};
+constexpr ui::rect kProgramEndSpin{255, 86, 272, 109};
+constexpr ui::rect kProgramCancel{197, 11, 272, 34};
+constexpr ui::point kProgramRangeLabel{201, 45};
 constexpr ui::point kProgramCopyLabel{10, 74};
 constexpr ui::point kProgramStatusLine{10, 116};
 
