@@ -39,6 +39,19 @@ class doc_object_link : public Notifiable {
 // The colour of a dialog's refusal of what was typed.
 constexpr ui::colour kRefusalColour = ui::rgb(170, 0, 0);
 
+// Where the two copy dialogs (programs, patterns) put what they share, in their client area: the
+// target range's first and last number with their spins, the top-right button that ends the
+// dialog, and the line under them where a refusal shows.
+namespace copy_dialog_layout {
+constexpr ui::size kClientSize{279, 140};
+constexpr ui::rect kFirstField{200, 62, 254, 81};
+constexpr ui::rect kFirstSpin{255, 60, 272, 83};
+constexpr ui::rect kLastField{200, 88, 254, 107};
+constexpr ui::rect kLastSpin{255, 86, 272, 109};
+constexpr ui::rect kEndButton{197, 11, 272, 34};
+constexpr ui::point kStatusLine{10, 116};
+}  // namespace copy_dialog_layout
+
 // An edit box with its spin control beside it, for a whole number of a range: the spin steps
 // from the number typed, the Up and Down keys in the box step it too.
 class spin_field {
