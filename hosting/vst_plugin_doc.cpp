@@ -107,6 +107,7 @@ bool Ctl_VST_Plugin::FindAndResolvePlugin(const std::string& file_name) {
   wrapper_.Unload();
   parameters_.clear();
   parameter_list_.clear();
+  automatable_count_.store(0, std::memory_order_release);
   slots_.reset();
   file_name_ = FileNameOf(file_name);
   if (file_name_.empty()) return false;
@@ -128,6 +129,7 @@ bool Ctl_VST_Plugin::LoadPlugin(const std::string& path) {
 }
 
 void Ctl_VST_Plugin::MakeParameters() {
+  automatable_count_.store(0, std::memory_order_release);
   parameters_.clear();
   parameter_list_.clear();
   const int32_t count = std::max(0, wrapper_.GetNumParams());
@@ -145,6 +147,7 @@ void Ctl_VST_Plugin::MakeParameters() {
   parameters_.push_back(
       std::make_unique<parameter_vst_xtra>(this, parameter_vst_xtra::kProgram, &slots_[count + 1]));
   for (const auto& parameter : parameters_) parameter_list_.push_back(parameter.get());
+  automatable_count_.store(count, std::memory_order_release);
 }
 
 void Ctl_VST_Plugin::OnLoaded() {
@@ -275,12 +278,12 @@ int32_t Ctl_VST_Plugin::GetSampleRate() {
 
 int32_t Ctl_VST_Plugin::GetBlockSize() { return kEngineBlockSize; }
 
+// Any thread, the plug-in's processing among them: only the parameters' slots are touched, never
+// the parameter list, which the GUI owns. The watchers are told on the GUI thread, when the engine
+// asks for the refresh; a slot of an unnamed index has no watcher and stays unread.
 void Ctl_VST_Plugin::Automate(int32_t index, float value) {
-  if (index < 0 || index >= static_cast<int32_t>(parameters_.size())) return;
-  const auto& parameter = parameters_[static_cast<size_t>(index)];
-  if (!parameter || !parameter->is_option()) return;
-  // Any thread: the watchers are told on the GUI thread, when the engine asks for the refresh.
-  parameter->slot().changed.store(true);
+  if (index < 0 || index >= automatable_count_.load(std::memory_order_acquire)) return;
+  slots_[static_cast<size_t>(index)].changed.store(true);
   automated_.store(true);
 }
 

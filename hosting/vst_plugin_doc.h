@@ -151,6 +151,8 @@ class Ctl_VST_Plugin : public CUG_with_patches, public VST_HostApp {
   std::vector<std::unique_ptr<parameter_vst>> parameters_;
   std::vector<generic_parameter*> parameter_list_;
   std::unique_ptr<vst_parameter_slot[]> slots_;
+  // The plug-in parameters whose slots automation may mark: 0 while the slots are remade.
+  std::atomic<int32_t> automatable_count_{0};
   // Set from any thread when the plug-in moved a parameter itself or asked for idle calls from
   // inside its processing; the DSP module asks for a refresh when it finds it set.
   std::atomic<bool> automated_{false};

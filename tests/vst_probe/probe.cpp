@@ -1,7 +1,8 @@
 // A VST 2 effect of the tests: three programs of two parameters kept as values (no chunks, no
-// program copy of its own, VST 1), that also keeps the opcodes its host dispatched, so that a test
-// can check the order in which the host calls it. The test opens the library itself too, so that
-// the list is still there after the host has closed the plug-in and unloaded it.
+// program copy of its own, VST 1), that automates its parameter 1 (and an index it has not) from
+// its processing, as a plug-in that follows its input does. It also keeps the opcodes its host dispatched, so that
+// a test can check the order in which the host calls it. The test opens the library itself too, so that the list
+// is still there after the host has closed the plug-in and unloaded it.
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -20,6 +21,7 @@ constexpr int32_t kPrograms = 3, kParameters = 2;
 
 struct probe {
   AEffect effect{};
+  audioMasterCallback host = nullptr;
   int32_t program = 0;
   std::array<std::array<float, kParameters>, kPrograms> values{};
   std::array<std::array<char, 24>, kPrograms> names{{{"First"}, {"Second"}, {"Third"}}};
@@ -44,8 +46,9 @@ intptr_t dispatcher(AEffect* effect, int32_t opcode, int32_t, intptr_t value, vo
   }
 }
 
-void process(AEffect*, float**, float** outputs, int32_t frames) {
+void process(AEffect* effect, float**, float** outputs, int32_t frames) {
   for (int32_t i = 0; i < frames; ++i) outputs[0][i] = 0.0f;
+  for (int32_t index : {1, kParameters + 5}) of(effect).host(effect, audioMasterAutomate, index, 0, nullptr, 0.5f);
 }
 
 void set_parameter(AEffect* effect, int32_t index, float value) {
@@ -58,8 +61,9 @@ float get_parameter(AEffect* effect, int32_t index) {
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) AEffect* VSTPluginMain(audioMasterCallback) {
+extern "C" __attribute__((visibility("default"))) AEffect* VSTPluginMain(audioMasterCallback host) {
   auto* p = new probe;
+  p->host = host;
   static_assert(offsetof(probe, effect) == 0);
   AEffect* effect = &p->effect;
   effect->magic = kEffectMagic;
