@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/cug_with_patches.h"
+#include "core/owner_drawn.h"
 #include "hosting/parameter_vst.h"
 #include "hosting/vst_wrapper.h"
 
@@ -37,12 +38,16 @@ struct vst_stored_state {
   friend bool operator==(const vst_stored_state&, const vst_stored_state&) = default;
 };
 
-class Ctl_VST_Plugin : public CUG_with_patches, public VST_HostApp {
+// Command id of "Panel Edit...", which opens the plug-in's panel.
+enum : int { kCommandVstPanel = 34922 };
+
+class Ctl_VST_Plugin : public CUG_with_patches, public hasOwnerDrawn, public VST_HostApp {
   RV_DECLARE_SERIAL(Ctl_VST_Plugin)
 
  public:
   Ctl_VST_Plugin() : Ctl_VST_Plugin(nullptr) {}
-  explicit Ctl_VST_Plugin(const Module_Info* type) : CUG_with_patches(type), wrapper_(this) {}
+  explicit Ctl_VST_Plugin(const Module_Info* type)
+      : CUG_with_patches(type), hasOwnerDrawn(*static_cast<CDocOb*>(this)), wrapper_(this) {}
   ~Ctl_VST_Plugin() override;
 
   static std::unique_ptr<CDocOb> CreateInstance(const Module_Info* type);
@@ -57,6 +62,24 @@ class Ctl_VST_Plugin : public CUG_with_patches, public VST_HostApp {
   bool OnIdle() override { return wrapper_.Idle(); }
   void Refresh() override;
   std::unique_ptr<ParameterIterator> NewParameterIterator() override;
+
+  // "Panel Edit..." and, with a plug-in loaded, the bank and program commands.
+  void BuildContextMenu(ui::menu& menu, int x, int y, int view_type) override;
+  void OnCommand(int view_type, int command_id) override;
+  // Asks the document for the plug-in's panel view, with a plug-in loaded only.
+  void OpenPanel() override;
+  // The properties view gets the module's property page; the panel view the plug-in's own editor
+  // or, for a plug-in without one, the table of its parameters, in a program-select strip.
+  void BuildClientView(CVisualOb& host) override;
+  // The face in the module's frame.
+  void BuildVisuals(CVisualOb& frame) override { CreateHostWindow(frame); }
+  // The face: the current program ("LOAD ERROR" without a plug-in) and, after a reload, the time
+  // the library was written.
+  void OnPaint(CVisualOb& host, ui::canvas& dc) override;
+  // A click opens the panel; one on the arrow, the list of programs.
+  void OnLButtonUp(CVisualOb& host, uint32_t key_flags, ui::point p) override;
+  owner_drawn_size GetDefaultSize() override { return {128, 50}; }
+  virtual void ActivateEditor(bool on);
 
   // The file name of a stored path: the text after its last backslash.
   static std::string FileNameOf(const std::string& path);
