@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -57,6 +59,34 @@ class NoHost : public VST_HostApp {
   int32_t GetSampleRate() override { return 44100; }
   int32_t GetBlockSize() override { return 96; }
 };
+
+TEST(VstWrapper, APluginThatRunsIsSwitchedOffBeforeItCloses) {
+  // Held open by the test as well, so that what the plug-in kept outlives the wrapper's unload.
+  void* probe = dlopen(RV_TEST_VST_PROBE_PATH, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(probe, nullptr) << dlerror();
+  using dispatched_fn = const int32_t* (*)(int32_t*);
+  auto dispatched = reinterpret_cast<dispatched_fn>(dlsym(probe, "probe_dispatched"));
+  ASSERT_NE(dispatched, nullptr);
+  auto opcodes_since = [&](int32_t from) {
+    int32_t count = 0;
+    const int32_t* opcodes = dispatched(&count);
+    return std::vector<int32_t>(opcodes + from, opcodes + count);
+  };
+  constexpr int32_t kOff = effMainsChanged * 2, kOn = effMainsChanged * 2 + 1;
+  NoHost host;
+  for (const bool resumed : {true, false}) {
+    SCOPED_TRACE(resumed ? "resumed" : "never resumed");
+    VST_Wrapper wrapper(&host);
+    ASSERT_EQ(wrapper.Load(RV_TEST_VST_PROBE_PATH), 0);
+    int32_t before = 0;
+    dispatched(&before);
+    if (resumed) wrapper.Resume();
+    wrapper.Unload();
+    if (resumed) EXPECT_THAT(opcodes_since(before), ElementsAre(kOn, kOff, effClose));
+    else EXPECT_THAT(opcodes_since(before), ElementsAre(effClose));
+  }
+  dlclose(probe);
+}
 
 TEST(VstWrapper, ALibraryThatIsNoPluginIsRefusedWithItsMessage) {
   const std::string text_file = ::testing::TempDir() + "not-a-library.so";
@@ -132,6 +162,27 @@ TEST_F(HostedPlugin, ALoadedPluginGivesItsParametersAndProgramsAsEntries) {
   EXPECT_TRUE(hosted->FindPlug("MIDI Out")->IsDisabled());
 }
 
+TEST_F(HostedPlugin, AutomationFromThePluginsProcessingReachesTheWatchersOnRefresh) {
+  auto* hosted = add<Ctl_VST_Plugin>("VST Plugin");
+  ASSERT_TRUE(hosted->LoadPlugin(RV_TEST_VST_PROBE_PATH));
+  ValueChanges first, second;
+  hosted->GetParameters()[0]->AddWatcher(&first);
+  hosted->GetParameters()[1]->AddWatcher(&second);
+  // What render does: the plug-in processes and automates parameter 1 and an index it lacks.
+  AEffect* effect = hosted->GetWrapper().GetEffect();
+  float out[8] = {};
+  float* outputs[] = {out};
+  effect->processReplacing(effect, nullptr, outputs, 8);
+  EXPECT_EQ(second.count, 0);
+  hosted->Refresh();
+  EXPECT_EQ(first.count, 0);
+  EXPECT_EQ(second.count, 1);
+  hosted->Refresh();
+  EXPECT_EQ(second.count, 1);
+  hosted->GetParameters()[0]->RemoveWatcher(&first);
+  hosted->GetParameters()[1]->RemoveWatcher(&second);
+}
+
 TEST_F(HostedPlugin, MidiValuesSetTheParameterAndMarkItChanged) {
   Ctl_VST_Plugin* hosted = loaded("PingPongPan-vst.so");
   if (!hosted) GTEST_SKIP() << "dpf-plugins-vst is not installed";
@@ -203,6 +254,25 @@ TEST_F(HostedPlugin, TheRecordGivesAPluginOfChunksItsChunkOverTheStoredProgramsP
   ASSERT_TRUE(read->GetWrapper().IsLoaded());
   EXPECT_EQ(read->GetProgram(), 7);
   EXPECT_NEAR(value_of(read.get(), 0), edited, 1e-4);
+}
+
+TEST_F(HostedPlugin, CopiedProgramsTakeTheCurrentProgramsValuesAndName) {
+  // A plug-in of values that cannot copy a program itself: the copy goes through the program's
+  // own bytes.
+  auto* hosted = add<Ctl_VST_Plugin>("VST Plugin");
+  ASSERT_TRUE(hosted->LoadPlugin(RV_TEST_VST_PROBE_PATH));
+  ASSERT_FALSE(hosted->ProgramsAreChunks());
+  hosted->SetProgram(0);
+  hosted->GetParameters()[0]->set_text("0.25");
+  const std::string name = hosted->GetProgramName();
+  hosted->CopyPrograms(1, 2);
+  EXPECT_EQ(hosted->GetProgram(), 0);
+  for (int32_t p : {1, 2}) {
+    SCOPED_TRACE(p);
+    hosted->SetProgram(p);
+    EXPECT_EQ(value_of(hosted, 0), 0.25f);
+    EXPECT_EQ(hosted->GetProgramName(), "(Copy " + std::to_string(p) + ") " + name);
+  }
 }
 
 TEST_F(HostedPlugin, BankAndProgramFilesHoldTheValuesAndRefuseAnotherPlugin) {
