@@ -70,14 +70,21 @@ class CRavelcordDocBase {
   CRavelcordAppBase* app_;
 };
 
+// Opens a client view of an object (its properties, a hosted plug-in's panel) in a frame over the
+// editor's panel of the application; false when the application shows no panel. Installed by
+// whoever shows panels.
+using ClientViewHook = bool (*)(CRavelcordAppBase* app, CDocOb* object, int view_type, const std::string& title);
+void SetClientViewHook(ClientViewHook hook);
+
 class CRavelcordDocVST : public CRavelcordDocBase {
  public:
   using CRavelcordDocBase::CRavelcordDocBase;
   ~CRavelcordDocVST() override;
 
   void ReleaseRoot() override;
-  // The plug-in shows only the editor's panel: a view asked for (a module's properties, a
-  // container's structure) is not opened, and the message queue says so.
+  // A module's properties and a hosted plug-in's panel open in a frame over the editor's panel
+  // while it is open; any other view asked for (a container's structure), or one with no panel
+  // to open over, is not opened, and the message queue says so.
   void OpenView(CDocOb* object, int view_type, const std::string& view_title) override;
   // Finds the patch in the library's own file, else in the ".dat" file beside it, and reads it.
   // True when a root container was read.

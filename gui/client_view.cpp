@@ -92,6 +92,7 @@ CViewHost::~CViewHost() {
 }
 
 void CViewHost::Show() {
-  CreateWindowOn(&tree_);
+  if (parent_) CreateWindowIn(parent_);
+  else CreateWindowOn(&tree_);
   CWndOb::Show();
 }

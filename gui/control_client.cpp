@@ -1,5 +1,7 @@
 #include "gui/control_client.h"
 
+#include "gui/client_view.h"
+
 CControlClient::~CControlClient() { DestroyNativeWindow(); }
 
 void CControlClient::Hide() {
@@ -19,9 +21,10 @@ void CControlClient::OffsetWindows(int dx, int dy) {
 
 ui::native_host* CControlClient::FindNativeHost() const {
   if (ui::window* own = GetCWnd()) return own->tree().get_native_host();
-  CWndOb* ancestor = const_cast<CControlClient*>(this)->GetWindowAncestor();
-  ui::window* window = ancestor ? ancestor->GetCWnd() : nullptr;
-  return window ? window->tree().get_native_host() : nullptr;
+  // Before it is shown, the tree of the view's host, which knows its tree from the start.
+  for (CVisualOb* up = GetParent(); up; up = up->GetParent())
+    if (auto* host = dynamic_cast<CViewHost*>(up)) return host->GetTree().get_native_host();
+  return nullptr;
 }
 
 ui::rect CControlClient::TreeRect() const {

@@ -44,7 +44,7 @@ bool belongs_to(Section section, generic_parameter& parameter) {
 namespace property_rows {
 
 void add_label(CGroup& page, const std::string& text, int32_t row, int32_t column, int32_t colour) {
-  auto* label = new CMyTextLabel(text);
+  auto* label = new CMyTextLabel(text, {}, true);
   label->SetTextColour(colour);
   label->SetFlags(kVisualOwned, true);
   page.AddCell(label, row, column);

@@ -25,6 +25,11 @@ void CWndOb::CreateWindowOn(ui::window_tree* tree) {
   window_ = on->create(parent_window, GetParent() ? GetRectInWindow() : GetRect(), this);
 }
 
+void CWndOb::CreateWindowIn(ui::window* parent) {
+  if (window_ || !parent) return;
+  window_ = parent->tree().create(parent, GetRect(), this);
+}
+
 void CWndOb::KillFocus() {
   if (window_ && window_->tree().focus() == window_) window_->tree().set_focus(nullptr);
   CVisualOb::KillFocus();

@@ -61,6 +61,8 @@ class CWndOb : public CVisualOb, public ui::window_handler {
  protected:
   // Creates the window: a child of the window ancestor's window, or top-level on tree.
   void CreateWindowOn(ui::window_tree* tree);
+  // Creates the window as a child of a window of another owner (a dialog frame's client).
+  void CreateWindowIn(ui::window* parent);
 
  private:
   // The tile of the tree whose top this window is; made at its first immediate repaint.

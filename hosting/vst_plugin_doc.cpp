@@ -275,12 +275,7 @@ void Ctl_VST_Plugin::OnCommand(int view_type, int command_id) {
 
 void Ctl_VST_Plugin::OpenPanel() {
   if (!wrapper_.IsLoaded()) return;
-  CRavelcordDocBase* document = GetDocument();
-  if (!document) return;
-  std::string title;
-  if (const Module_Info* type = GetModuleType()) title = type->GetName();
-  if (const std::string own = GetTitle(); own != title) title += " '" + own + "'";
-  document->OpenView(this, kViewPanel, title);
+  if (CRavelcordDocBase* document = GetDocument()) document->OpenView(this, kViewPanel, GetViewTitle());
 }
 
 void Ctl_VST_Plugin::BuildClientView(CVisualOb& host) {
