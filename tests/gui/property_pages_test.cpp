@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -15,6 +17,7 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
+#include "controls/ctl_wnd.h"
 #include "core/container.h"
 #include "core/module_database.h"
 #include "core/skin_info.h"
@@ -216,6 +219,43 @@ TEST_F(Pages, ALoadedHostedModuleOffersItsPanelAndBankCommands) {
   const std::vector<std::string> tail(texts.end() - 6, texts.end());
   EXPECT_THAT(tail, ElementsAre("Panel Edit...", "-", "Load Bank", "Save Bank", "Load Inst", "Save Inst"));
   EXPECT_EQ(menu.items()[menu.items().size() - 6].command, kCommandVstPanel);
+}
+
+// The file prompt as the panel gives it: records what it was asked and keeps the answer's road.
+struct prompt_record {
+  static inline bool open = false;
+  static inline std::string extension;
+  static inline std::function<void(const std::string&)> chosen;
+  static bool prompt(CVisualOb&, bool for_open, const std::string& ext, const std::string&,
+                     std::function<void(const std::string&)> on_chosen) {
+    open = for_open;
+    extension = ext;
+    chosen = std::move(on_chosen);
+    return true;
+  }
+};
+
+TEST_F(Pages, TheHostedModulesInstrumentCommandAsksForItsFileAndSavesTheProgramThere) {
+  Ctl_VST_Plugin* plugin = hosted("PingPongPan-vst.so");
+  if (!plugin) GTEST_SKIP() << "dpf-plugins-vst is not installed";
+  SetFilePromptHook(&prompt_record::prompt);
+  host_ = std::make_unique<PageHost>(tree_, kViewStructure);
+  auto* frame = new Ctl_Wnd(plugin, kViewStructure);
+  host_->AddOwnedChild(frame, false);
+  host_->Show();
+  frame->OnCommand(kCommandSaveProgram, 0, 0);
+  SetFilePromptHook(nullptr);
+  ASSERT_TRUE(prompt_record::chosen);
+  EXPECT_FALSE(prompt_record::open);
+  EXPECT_EQ(prompt_record::extension, "fxp");
+  const std::string file = ::testing::TempDir() + "pages-instrument.fxp";
+  std::filesystem::remove(file);
+  prompt_record::chosen(file);
+  prompt_record::chosen = nullptr;
+  std::ifstream saved(file, std::ios::binary);
+  std::string magic(4, '\0');
+  saved.read(magic.data(), 4);
+  EXPECT_EQ(magic, "CcnK");
 }
 
 TEST_F(Pages, TheTableOfAPluginWithoutAnEditorSetsItsParametersAndFollowsItsOwnChanges) {
