@@ -30,10 +30,6 @@ RV_IMPLEMENT_SERIAL(Ctl_VST_Plugin, 1)
 
 namespace {
 
-// The face: the program box across the top, its arrow at the right end.
-constexpr int32_t kFaceWidth = 128;
-constexpr int32_t kProgramBoxHeight = 16;
-constexpr int32_t kArrowWidth = 14;
 constexpr ui::colour kLoadErrorColour = ui::rgb(255, 40, 0);
 
 // The rows of the type that the audio plugs are made from.
@@ -291,29 +287,16 @@ void Ctl_VST_Plugin::BuildClientView(CVisualOb& host) {
   auto* frame = new ScrollDecorator;
   frame->SetSizeMode(ScrollDecorator::kSizePropertyPage);
   frame->AddOwnedChild(client, false);
-  host.AddOwnedChild(frame, false);
-  frame->SetRectTo(host.GetLocalRect());
-  if (host.HasFlags(kVisualShown)) frame->Show();
+  CVisualOb* strip = AddProgramSelector(frame);
+  host.AddOwnedChild(strip, false);
+  strip->SetRectTo(host.GetLocalRect());
+  if (host.HasFlags(kVisualShown)) strip->Show();
 }
 
 void Ctl_VST_Plugin::OnPaint(CVisualOb& host, ui::canvas& dc) {
   skin::font_selector font(host.GetSkin(), dc, "tty", ui::align_left | ui::align_top);
   if (wrapper_.IsLoaded()) {
-    // The current program in a drop-down box: its number and name, and the arrow that opens the
-    // list of programs.
-    const ui::rect box{0, 0, kFaceWidth, kProgramBoxHeight};
-    dc.fill_rect(box, ui::rgb(255, 255, 255));
-    dc.frame_rect(box, ui::rgb(0, 0, 0));
-    const int32_t program = wrapper_.GetProgram();
-    char number[16];
-    std::snprintf(number, sizeof number, "%3d ", program);
-    dc.set_text_colour(ui::rgb(0, 0, 0));
-    dc.text_out(2, 1, number + GetProgramNameIndexed(program));
-    const ui::rect arrow{kFaceWidth - kArrowWidth, 0, kFaceWidth, kProgramBoxHeight};
-    dc.fill_rect(ui::rect{arrow.left, 1, arrow.right - 1, arrow.bottom - 1}, ui::rgb(192, 192, 192));
-    const int32_t mid = (arrow.left + arrow.right) / 2;
-    const ui::point points[] = {{mid - 4, 6}, {mid + 4, 6}, {mid, 10}};
-    dc.polygon(points, ui::pen{ui::rgb(0, 0, 0)}, ui::rgb(0, 0, 0));
+    CUG_with_patches::OnPaint(host, dc);
   } else {
     dc.set_text_colour(kLoadErrorColour);
     dc.text_out(0, 20, "LOAD ERROR");
@@ -327,13 +310,7 @@ void Ctl_VST_Plugin::OnPaint(CVisualOb& host, ui::canvas& dc) {
 }
 
 void Ctl_VST_Plugin::OnLButtonUp(CVisualOb& host, uint32_t key_flags, ui::point p) {
-  if (!wrapper_.IsLoaded()) return;
-  if (p.x >= kFaceWidth - kArrowWidth && p.y < kProgramBoxHeight) {
-    if (generic_parameter* program = FindParameter("Program", false))
-      host.ShowProgramMenu(host.MapToScreen(p), *program);
-    return;
-  }
-  OpenPanel();
+  if (wrapper_.IsLoaded()) CUG_with_patches::OnLButtonUp(host, key_flags, p);
 }
 
 void Ctl_VST_Plugin::ActivateEditor(bool on) {

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "core/cug_with_patches.h"
-#include "core/owner_drawn.h"
 #include "hosting/parameter_vst.h"
 #include "hosting/vst_wrapper.h"
 
@@ -41,13 +40,12 @@ struct vst_stored_state {
 // Command id of "Panel Edit...", which opens the plug-in's panel.
 enum : int { kCommandVstPanel = 34922 };
 
-class Ctl_VST_Plugin : public CUG_with_patches, public hasOwnerDrawn, public VST_HostApp {
+class Ctl_VST_Plugin : public CUG_with_patches, public VST_HostApp {
   RV_DECLARE_SERIAL(Ctl_VST_Plugin)
 
  public:
   Ctl_VST_Plugin() : Ctl_VST_Plugin(nullptr) {}
-  explicit Ctl_VST_Plugin(const Module_Info* type)
-      : CUG_with_patches(type), hasOwnerDrawn(*static_cast<CDocOb*>(this)), wrapper_(this) {}
+  explicit Ctl_VST_Plugin(const Module_Info* type) : CUG_with_patches(type), wrapper_(this) {}
   ~Ctl_VST_Plugin() override;
 
   static std::unique_ptr<CDocOb> CreateInstance(const Module_Info* type);
@@ -71,14 +69,11 @@ class Ctl_VST_Plugin : public CUG_with_patches, public hasOwnerDrawn, public VST
   // The properties view gets the module's property page; the panel view the plug-in's own editor
   // or, for a plug-in without one, the table of its parameters, in a program-select strip.
   void BuildClientView(CVisualOb& host) override;
-  // The face in the module's frame.
-  void BuildVisuals(CVisualOb& frame) override { CreateHostWindow(frame); }
-  // The face: the current program ("LOAD ERROR" without a plug-in) and, after a reload, the time
-  // the library was written.
+  // The face: the program box ("LOAD ERROR" without a plug-in) and, after a reload, the time the
+  // library was written.
   void OnPaint(CVisualOb& host, ui::canvas& dc) override;
-  // A click opens the panel; one on the arrow, the list of programs.
+  // The program box takes clicks only while a plug-in is loaded.
   void OnLButtonUp(CVisualOb& host, uint32_t key_flags, ui::point p) override;
-  owner_drawn_size GetDefaultSize() override { return {128, 50}; }
   virtual void ActivateEditor(bool on);
 
   // The file name of a stored path: the text after its last backslash.

@@ -413,9 +413,11 @@ TEST_F(PanelRender, PropertiesOfAModuleOpenItsPageInAFrameOverThePanel) {
     return Count(picture, {0, 0, picture.width(), picture.height()},
                  [](ui::colour c) { return c == ui::frame_window::kCaptionColour; });
   };
-  // The menu's fourth item, "Properties...", chosen with the keys.
-  const std::vector<std::string> open = {"--right-click", "60,60",  "--key", "0xff54", "--key", "0xff54",
-                                         "--key",         "0xff54", "--key", "0xff54", "--key", "0xff0d"};
+  // The menu's last item, "Properties...", chosen with the keys (after "Connect...", "Mute",
+  // "Help..." and "Lock Layout").
+  std::vector<std::string> open = {"--right-click", "60,60"};
+  for (int i = 0; i < 5; ++i) open.insert(open.end(), {"--key", "0xff54"});
+  open.insert(open.end(), {"--key", "0xff0d"});
   const ui::canvas page = Render(open);
   EXPECT_GT(caption_pixels(page), 2000);
   EXPECT_THAT(last.out + last.err, Not(HasSubstr("cannot be opened")));

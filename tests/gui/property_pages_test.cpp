@@ -140,10 +140,10 @@ class Pages : public ::testing::Test {
     host_ = std::make_unique<PageHost>(tree_, view_type);
     object.BuildClientView(*host_);
     host_->Show();
-    std::vector<CVisualOb*> children = host_->Children();
-    if (children.empty()) return nullptr;
-    auto* frame = dynamic_cast<ScrollDecorator*>(children.front());
-    return frame ? frame->GetContent() : nullptr;
+    // The scroll frame, within a program-select strip where the object has programs.
+    for (CVisualOb* node : all_below(host_.get()))
+      if (auto* frame = dynamic_cast<ScrollDecorator*>(node)) return frame->GetContent();
+    return nullptr;
   }
 
   module_database* registry_ = nullptr;
