@@ -60,10 +60,12 @@ ug_base* Ctl_GenProg::CreateDspUnit() {
   CPlug2* clone = FindPlug("Clone");
   CPlug2* synth = clone ? clone->GetConnectedPlug() : nullptr;
   if (!synth) {
+    ForgetGenesOfAnotherModule();
     show_message(*this, "GenProg needs a synth connected to 'Clone' input");
     return nullptr;
   }
   clone_module_ = synth->GetOwner();
+  ForgetGenesOfAnotherModule();
   ug_base* twin = Ctl_SelfDrawing::CreateDspUnit();
   auto* ear = dynamic_cast<ug_genprog*>(twin);
   if (!ear) return twin;
@@ -79,10 +81,19 @@ void Ctl_GenProg::ClearDspUnit() {
   from_twin_ = nullptr;
 }
 
+void Ctl_GenProg::ForgetGenesOfAnotherModule() {
+  if (genes_module_ && genes_module_->get() && genes_module_->get() == clone_module_) return;
+  evolved_.clear();
+  genes_.clear();
+  genes_module_.reset();
+}
+
 void Ctl_GenProg::SetUpPopulation() {
   evolved_.clear();
   genes_.clear();
+  genes_module_.reset();
   if (!clone_module_) return;
+  genes_module_ = std::make_unique<doc_object_link>(clone_module_);
   std::unique_ptr<ParameterIterator> it = clone_module_->NewParameterIterator();
   for (it->First(); !it->IsDone(); it->Next()) {
     generic_parameter* parameter = it->CurrentItem();
@@ -114,6 +125,7 @@ int32_t Ctl_GenProg::Draw() {
 }
 
 void Ctl_GenProg::TestFinished() {
+  ForgetGenesOfAnotherModule();
   double difference = 0;
   for (size_t i = 0; i < capture_.size(); ++i) difference += std::fabs(capture_[i] - reference_[i]);
   fitness_[static_cast<size_t>(current_individual_)] = static_cast<float>(-difference / (kFrames * kBands));

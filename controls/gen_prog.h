@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "controls/self_drawing.h"
+#include "gui/dialog_host.h"
 
 class CUG;
 class generic_parameter;
@@ -86,8 +87,13 @@ class Ctl_GenProg : public Ctl_SelfDrawing {
   int32_t selected_band_ = 128;
   std::array<colour, kPopulationSize> palette_{};
   CUG* clone_module_ = nullptr;
+  // Drops the genes when the module they were made for is gone or is no longer the clone.
+  void ForgetGenesOfAnotherModule();
+
   std::vector<generic_parameter*> evolved_;
   std::vector<std::unique_ptr<gp_array>> genes_;
+  // The module whose parameters the genes point into; null once it is destroyed.
+  std::unique_ptr<doc_object_link> genes_module_;
   genprog_spectrograms* from_twin_ = nullptr;
   int32_t tests_seen_ = 0;
   uint32_t random_state_ = 1;

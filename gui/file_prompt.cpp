@@ -64,9 +64,15 @@ std::string file_prompt_answer(const std::string& extension, const std::string& 
   }
   // Only a folder that ends in a separator is cut off: the rest then completes to the same file.
   // A default folder without one ("...prefabs") would leave a name that completes elsewhere.
+  // Folder names here differ by case, and a short name completes in the folder of its own
+  // extension's type ("All Files" may choose another type's file): anything else comes back whole.
   const std::string prefix = native_path(type.default_folder);
+  const std::string name = chosen.substr(cut);
+  const std::size_t dot = name.rfind('.');
+  const std::string chosen_type_folder =
+      dot == std::string::npos ? prefix : native_path(type_of(name.substr(dot + 1)).default_folder);
   if (!prefix.empty() && is_separator(prefix.back()) && chosen.size() > prefix.size() &&
-      equal_ignoring_case(std::string_view(chosen).substr(0, prefix.size()), prefix))
+      std::string_view(chosen).starts_with(prefix) && chosen_type_folder == prefix)
     return chosen.substr(prefix.size());
   return chosen;
 }

@@ -478,9 +478,14 @@ void Ctl_VST_Plugin::ApplyFxBytesOwn(bool is_program, const std::vector<uint8_t>
 
 void Ctl_VST_Plugin::CopyPrograms(int first, int last) {
   if (!wrapper_.IsLoaded()) return;
+  // Only the plug-in's own programs: the dialog offers numbers up to 128, and a program the
+  // plug-in refuses to switch to would leave the copy's name on the source.
+  first = std::max(first, 0);
+  last = std::min(last, wrapper_.GetNumPrograms() - 1);
   const int32_t source = wrapper_.GetProgram();
   const std::string name = wrapper_.GetCachedProgramName(source);
   for (int32_t i = first, n = 1; i <= last; ++i, ++n) {
+    if (i == source) continue;
     if (wrapper_.GetVstVersion() <= 1 || wrapper_.CopyProgram(i) == 0) {
       // Through the program's own bytes, kept in memory: no file is written beside the presets.
       const std::vector<uint8_t> program = FxBytesOwn(true);

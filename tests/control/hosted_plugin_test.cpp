@@ -265,13 +265,16 @@ TEST_F(HostedPlugin, CopiedProgramsTakeTheCurrentProgramsValuesAndName) {
   hosted->SetProgram(0);
   hosted->GetParameters()[0]->set_text("0.25");
   const std::string name = hosted->GetProgramName();
-  hosted->CopyPrograms(1, 2);
+  // The dialog's range reaches beyond the plug-in's three programs and over the source.
+  hosted->CopyPrograms(0, 127);
   EXPECT_EQ(hosted->GetProgram(), 0);
+  EXPECT_EQ(hosted->GetProgramName(), name);
   for (int32_t p : {1, 2}) {
     SCOPED_TRACE(p);
     hosted->SetProgram(p);
     EXPECT_EQ(value_of(hosted, 0), 0.25f);
-    EXPECT_EQ(hosted->GetProgramName(), "(Copy " + std::to_string(p) + ") " + name);
+    // Numbered by their place in the range asked for, which began at the source.
+    EXPECT_EQ(hosted->GetProgramName(), "(Copy " + std::to_string(p + 1) + ") " + name);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -292,6 +293,34 @@ TEST_F(ContainerEdit, ContainerizingAModuleWiredOnBothSidesMakesTwoBoundaryPairs
   // The moved module's corner lands at (20, 80) inside; the container sits where it was.
   EXPECT_EQ(first->GetRect(kViewStructure).left, 20);
   EXPECT_EQ(first->GetRect(kViewStructure).top, 80);
+  EXPECT_TRUE(main->HasConsistentLinks());
+}
+
+TEST_F(ContainerEdit, EachWireCrossingIntoAContainerGetsABoundaryPlugOfItsOwn) {
+  build_chain();
+  ASSERT_TRUE(plug(osc, "Audio Out")->Connect(plug(lone, "Signal")));
+  first->SetSelected(true, true);
+  lone->SetSelected(true, false);
+  CContainer* inner = main->ContainerizeSelection();
+  ASSERT_NE(inner, nullptr);
+  // Three wires cross the edge: osc -> first, osc -> lone, first -> second.
+  std::set<const CPlug2*> outer_plugs;
+  for (CLine2* wire : children_of<CLine2>(*main)) {
+    const CPlug2* on_container =
+        wire->GetFromPlug()->GetOwner() == inner ? wire->GetFromPlug() : wire->GetToPlug();
+    ASSERT_EQ(on_container->GetOwner(), inner);
+    EXPECT_EQ(on_container->GetLines().size(), 1u);
+    outer_plugs.insert(on_container);
+  }
+  EXPECT_EQ(outer_plugs.size(), 3u);
+  std::set<const CPlug2*> io_plugs;
+  for (CLine2* wire : children_of<CLine2>(*inner)) {
+    const CPlug2* on_io =
+        wire->GetFromPlug()->GetOwner() == inner->GetIOModule() ? wire->GetFromPlug() : wire->GetToPlug();
+    EXPECT_EQ(on_io->GetLines().size(), 1u);
+    io_plugs.insert(on_io);
+  }
+  EXPECT_EQ(io_plugs.size(), 3u);
   EXPECT_TRUE(main->HasConsistentLinks());
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -249,6 +250,13 @@ TEST(FilePrompt, StartsInThePathsFolderOrTheTypesAndHandsBackNamesInTheTypesFold
   EXPECT_EQ(file_prompt_answer("wav", "/elsewhere/take.wav"), "/elsewhere/take.wav");
   // The type's dialog opens next where the last file was chosen.
   EXPECT_EQ(file_prompt_request(true, "WAV", "").folder, "/elsewhere/");
+  // A folder named as the type's but for its case is another folder, and a file of another type
+  // completes in that type's folder: both come back whole.
+  std::string other_case = home;
+  for (char& c : other_case)
+    c = static_cast<char>(std::isupper(static_cast<unsigned char>(c)) ? std::tolower(c) : std::toupper(c));
+  EXPECT_EQ(file_prompt_answer("wav", other_case + "take.wav"), other_case + "take.wav");
+  EXPECT_EQ(file_prompt_answer("wav", home + "part.rv1"), home + "part.rv1");
   // The patch type's folder has no separator at its end: a name cut from it would complete to
   // another file, so the whole path comes back.
   const std::string prefabs = module_database::instance()->find_file_type("rv1").default_folder;
