@@ -72,6 +72,8 @@ void Ctl_Keyboard2::BuildVisuals(CVisualOb& frame) {
 
 int Ctl_Keyboard2::PointToNote(ui::point p, int w, int h) {
   const int kw = WhiteKeyWidth(w);
+  // A slide that leaves the face on the left stays on the lowest key: there is none below it.
+  p.x = std::max(p.x, 0);
   // Doubled indexes: white key k is 2k, the black key after it 2k + 1.
   int i = p.x / kw * 2;
   if (p.y < h / 2) {

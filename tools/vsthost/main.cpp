@@ -146,7 +146,15 @@ int main(int argc, char** argv) {
     return finish(options, host, kFailed, false);
   }
   host.dispatch(effMainsChanged, 0, 1);
-  if (options.editor) return finish(options, host, run_editor(options, settings, host), false);
+  if (options.editor) {
+    int status = run_editor(options, settings, host);
+    // What the plug-in sent while it rendered with the editor open, clicks on its keys among it.
+    if (!options.midi_out_path.empty() && !write_midi(options.midi_out_path, host)) {
+      std::fprintf(stderr, "vsthost: cannot write %s\n", options.midi_out_path.c_str());
+      status = kFailed;
+    }
+    return finish(options, host, status, false);
+  }
   host.dispatch(effStartProcess);
   vsthost::wav_audio output;
   const bool rendered = vsthost::render(host, options, output, error);
