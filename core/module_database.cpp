@@ -67,6 +67,7 @@ void install_module_plugin_loader(module_plugin_loader loader) { installed_plugi
 
 void module_database::init() {
   types_.clear();
+  published_count_.store(0, std::memory_order_release);
   const module_type_row* table = builtin_module_table();
   int32_t builtin_count = 0;
   while (std::strcmp(table[builtin_count].name, "***") != 0) ++builtin_count;
@@ -74,6 +75,7 @@ void module_database::init() {
   for (int32_t id = 0; id < builtin_count; ++id) types_.push_back(std::make_unique<Module_Info>(table[id], id));
   for (const auto& type : types_) type->BuildPlugList();
   file_types_ = make_file_type_records(library_path_);
+  published_count_.store(builtin_count, std::memory_order_release);
 }
 
 const Module_Info* module_database::at_index(int32_t index) const {
@@ -91,8 +93,8 @@ const Module_Info* module_database::find_by_name(const std::string& name) const 
 }
 
 const Module_Info* module_database::find_by_id_string(const std::string& id) const {
-  for (auto it = types_.rbegin(); it != types_.rend(); ++it)
-    if ((*it)->GetUniqueId() == id) return it->get();
+  for (int32_t index = type_count() - 1; index >= 0; --index)
+    if (types_[index]->GetUniqueId() == id) return types_[index].get();
   return nullptr;
 }
 
@@ -193,6 +195,7 @@ void module_database::register_module_plugin(const std::string& folder, const st
   if (!type) return;
   module_plugin_paths_.push_back(full_path);
   types_.push_back(std::move(type));
+  published_count_.store(static_cast<int32_t>(types_.size()), std::memory_order_release);
 }
 
 std::vector<std::string> module_database::path_list() const {

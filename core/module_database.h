@@ -3,6 +3,7 @@
 // that patches name, keeping the embedded files of the loaded patch for files missing on disk.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -28,8 +29,10 @@ class module_database : public module_type_lookup {
   ~module_database() override;
 
   const std::string& library_path() const { return library_path_; }
-  const type_list& types() const { return types_; }
-  int32_t type_count() const { return static_cast<int32_t>(types_.size()); }
+  // The types published so far: a type that another instance is registering joins the count only
+  // once it is in place, so that readers never take the array's own size while it grows.
+  int32_t type_count() const { return published_count_.load(std::memory_order_acquire); }
+  const Module_Info* last_type() const { return at_index(type_count() - 1); }
 
   // The module id of the type whose stored name is exactly name (the later one when two share
   // it); -1 when none.
@@ -74,6 +77,7 @@ class module_database : public module_type_lookup {
   static constexpr size_t kModulePluginRoom = 256;
 
   type_list types_;
+  std::atomic<int32_t> published_count_{0};
   std::vector<std::string> path_list_;
   std::vector<file_type_record> file_types_;  // fixed once built
   std::vector<std::unique_ptr<imbedded_file>> embedded_files_;

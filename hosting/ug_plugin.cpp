@@ -13,6 +13,9 @@
 ug_plugin::ug_plugin() { midi_out_.SetOwner(this); }
 
 ug_plugin::~ug_plugin() {
+  // A module that never ran (the one a type is read from, a voice of an engine that failed to
+  // start) still closes its plug-in, once.
+  if (!closed_) dispatch(rvp::kClose);
   text_pins_.clear();
   if (registry_entry_) plugin_list_remove(this);
 }
@@ -40,6 +43,9 @@ void ug_plugin::resume() {
 void ug_plugin::open() {
   feed_unwired_audio_inputs();
   ug_base::open();
+  // The plug-in reads its text inputs through its own variables: point them at the patch's texts
+  // before it starts.
+  for (const auto& pin : text_pins_) publish_text(*pin);
   dispatch(rvp::kSampleRate, 0, 0, nullptr, get_sample_rate());
   dispatch(rvp::kBlockSize, 0, GetMaster()->GetBlockSize());
   dispatch(rvp::kStart, 0, 1);
@@ -49,7 +55,8 @@ void ug_plugin::close() {
   for (const auto& pin : text_pins_)
     if (pin->target) *pin->target = nullptr;
   text_pins_.clear();
-  dispatch(rvp::kClose);
+  if (!closed_) dispatch(rvp::kClose);
+  closed_ = true;
   ug_base::close();
 }
 
@@ -127,6 +134,8 @@ void ug_plugin::process_block(int32_t count) {
       // module, so that the plug-in reads it as it handles the event.
       const UPlug* input = static_cast<connector*>(e->payload)->to;
       handle_state_change(e);
+      if (input->datatype == DT_TEXT)
+        if (text_pin* text = find_text_pin(input->GetIndex())) publish_text(*text);
       record.parameter = e->param;
       record.data = input->GetIndex();
     }
@@ -144,9 +153,15 @@ void ug_plugin::set_text(int32_t pin, const char* text) {
   if (!record) return;
   const size_t length = text ? strnlen(text, kMaxTextLength) : 0;
   record->value.assign(text ? text : "", length);
-  std::memcpy(record->copy.get(), record->value.data(), length);
-  record->copy[length] = 0;
-  if (record->target) *record->target = record->copy.get();
+  publish_text(*record);
+}
+
+// Render: the copy has room for the longest text a plug-in is handed.
+void ug_plugin::publish_text(text_pin& record) {
+  const size_t length = std::min(record.value.size(), kMaxTextLength);
+  std::memcpy(record.copy.get(), record.value.data(), length);
+  record.copy[length] = 0;
+  if (record.target) *record.target = record.copy.get();
 }
 
 // Render (inside the plug-in's calls), or while the type is read.

@@ -54,10 +54,13 @@ class ug_plugin : public ug_module<ug_plugin> {
   };
   text_pin* find_text_pin(int32_t pin);
   void set_text(int32_t pin, const char* text);
+  // Copies the pin's text where the plug-in's variable points.
+  void publish_text(text_pin& record);
 
   rvp::descriptor* descriptor_ = nullptr;
   const Module_Info_Plugin* registry_entry_ = nullptr;
   std::vector<std::unique_ptr<text_pin>> text_pins_;
+  bool closed_ = false;  // the plug-in had its close, which it gets once
   bool has_midi_input_ = false;
   midi_input midi_in_;
   int32_t midi_out_pin_ = -1;

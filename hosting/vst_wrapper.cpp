@@ -164,6 +164,9 @@ void VST_Wrapper::Unload() {
   if (!effect_) return;
   owner_->CancelIdle();
   VST_Wrapper_List::instance().Remove(this);
+  // A plug-in is switched off before it closes, as every host does; some free their processing
+  // state only there.
+  if (resumed_) Suspend();
   // The plug-in frees its record in effClose: it is never touched afterwards.
   Dispatch(effClose);
   effect_ = nullptr;
@@ -220,8 +223,14 @@ std::string VST_Wrapper::GetParamName(int32_t index) {
 
 void VST_Wrapper::SetSampleRate(float rate) { Dispatch(effSetSampleRate, 0, 0, nullptr, rate); }
 void VST_Wrapper::SetBlockSize(int32_t size) { Dispatch(effSetBlockSize, 0, size); }
-void VST_Wrapper::Suspend() { Dispatch(effMainsChanged, 0, 0); }
-void VST_Wrapper::Resume() { Dispatch(effMainsChanged, 0, 1); }
+void VST_Wrapper::Suspend() {
+  resumed_ = false;
+  Dispatch(effMainsChanged, 0, 0);
+}
+void VST_Wrapper::Resume() {
+  resumed_ = true;
+  Dispatch(effMainsChanged, 0, 1);
+}
 
 vst_rect VST_Wrapper::EditGetRect() {
   vst_rect rect;

@@ -103,6 +103,8 @@ class VST_Wrapper {
   VST_HostApp* owner_;
   std::atomic<bool> need_idle_{false};
   bool editor_open_ = false;
+  // Between effMainsChanged 1 and 0; engine start and stop set it, unloading reads it.
+  std::atomic<bool> resumed_{false};
 };
 
 // The loaded wrappers, for the host callback to find the calling plug-in's wrapper. Changed on the

@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -57,6 +59,34 @@ class NoHost : public VST_HostApp {
   int32_t GetSampleRate() override { return 44100; }
   int32_t GetBlockSize() override { return 96; }
 };
+
+TEST(VstWrapper, APluginThatRunsIsSwitchedOffBeforeItCloses) {
+  // Held open by the test as well, so that what the plug-in kept outlives the wrapper's unload.
+  void* probe = dlopen(RV_TEST_VST_PROBE_PATH, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(probe, nullptr) << dlerror();
+  using dispatched_fn = const int32_t* (*)(int32_t*);
+  auto dispatched = reinterpret_cast<dispatched_fn>(dlsym(probe, "probe_dispatched"));
+  ASSERT_NE(dispatched, nullptr);
+  auto opcodes_since = [&](int32_t from) {
+    int32_t count = 0;
+    const int32_t* opcodes = dispatched(&count);
+    return std::vector<int32_t>(opcodes + from, opcodes + count);
+  };
+  constexpr int32_t kOff = effMainsChanged * 2, kOn = effMainsChanged * 2 + 1;
+  NoHost host;
+  for (const bool resumed : {true, false}) {
+    SCOPED_TRACE(resumed ? "resumed" : "never resumed");
+    VST_Wrapper wrapper(&host);
+    ASSERT_EQ(wrapper.Load(RV_TEST_VST_PROBE_PATH), 0);
+    int32_t before = 0;
+    dispatched(&before);
+    if (resumed) wrapper.Resume();
+    wrapper.Unload();
+    if (resumed) EXPECT_THAT(opcodes_since(before), ElementsAre(kOn, kOff, effClose));
+    else EXPECT_THAT(opcodes_since(before), ElementsAre(effClose));
+  }
+  dlclose(probe);
+}
 
 TEST(VstWrapper, ALibraryThatIsNoPluginIsRefusedWithItsMessage) {
   const std::string text_file = ::testing::TempDir() + "not-a-library.so";

@@ -66,7 +66,7 @@ TEST_F(Registry, KnowsEveryBuiltInTypeByIdNameAndFlags) {
   }
   EXPECT_EQ(db->at_index(114)->GetUniqueId(), "BI114");
   EXPECT_EQ(db->at_index(115), nullptr);
-  for (int32_t id = 0; id < db->type_count(); ++id) EXPECT_EQ(db->types()[id]->GetModuleId(), id);
+  for (int32_t id = 0; id < db->type_count(); ++id) EXPECT_EQ(db->at_index(id)->GetModuleId(), id);
 }
 
 TEST_F(Registry, TheTableEndsWithItsMarkerRow) {

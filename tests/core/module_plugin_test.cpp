@@ -2,6 +2,8 @@
 // DSP object lists a plug-in's pins and answers its text calls.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -28,7 +30,7 @@ class ModulePluginTypes : public ::testing::Test {
   }
   void TearDown() override { module_database::release(); }
 
-  const Module_Info* last() const { return db->types().back().get(); }
+  const Module_Info* last() const { return db->last_type(); }
 
   module_database* db = nullptr;
 };
@@ -57,16 +59,26 @@ TEST_F(ModulePluginTypes, ALibraryBecomesATypeNamedByItsInfoRecordOrItsNameAndId
     EXPECT_EQ(last()->GetHelp(), c.help);
     EXPECT_EQ(last()->GetCategory(), "Modules");
     EXPECT_EQ(db->find_by_id_string(c.id), last());
-    ASSERT_EQ(last()->GetPlugCount(), 4);
+    ASSERT_EQ(last()->GetPlugCount(), 5);
     EXPECT_EQ(last()->GetPlug(0)->GetName(), "Signal In");
     EXPECT_EQ(last()->GetPlug(1)->GetDirection(), DR_OUT);
     EXPECT_EQ(last()->GetPlug(3)->GetDatatype(), DT_MIDI);
+    EXPECT_EQ(last()->GetPlug(4)->GetDatatype(), DT_TEXT);
     // Each DSP object has a descriptor of its own.
     auto a = last()->CreateDspObject();
     auto b = last()->CreateDspObject();
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
     EXPECT_NE(static_cast<ug_plugin*>(a.get())->descriptor(), static_cast<ug_plugin*>(b.get())->descriptor());
+    // Neither was opened, nor was the one the type was read from: each is closed as it goes.
+    a.reset();
+    b.reset();
+    void* library = dlopen(c.path, RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(library, nullptr);
+    auto unclosed = reinterpret_cast<int32_t (*)()>(dlsym(library, "rvp_gain_unclosed"));
+    ASSERT_NE(unclosed, nullptr);
+    EXPECT_EQ(unclosed(), 0);
+    dlclose(library);
   }
   // The same library met again (another patch, another instance) is one type.
   db->register_file("", "RvGain.rvp", RV_TEST_RVP_PATH);

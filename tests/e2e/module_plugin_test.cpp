@@ -38,14 +38,17 @@ TEST(ModulePlugin, AnEmbeddedLibraryLoadsRegistersItsTypeAndScalesItsInput) {
   struct library_case {
     const char* name;
     const char* library;
-    const char* gain;  // the "Gain" plug's value text
+    const char* gain;      // the "Gain" plug's value text
+    const char* polarity;  // the "Polarity" text plug's
     float expected;
   };
   // One plug-in names itself by its info record, the other only by the name and id opcodes.
   const library_case cases[] = {
-      {"info record, gain as stored", RV_TEST_RVP_PATH, "1", 0.5f},
-      {"info record, half gain", RV_TEST_RVP_PATH, "0.5", 0.25f},
-      {"name and id opcodes", RV_TEST_RVP_OLD_PATH, "2", 1.0f},
+      {"info record, gain as stored", RV_TEST_RVP_PATH, "1", "+", 0.5f},
+      {"info record, half gain", RV_TEST_RVP_PATH, "0.5", "+", 0.25f},
+      // The patch's text reaches the plug-in's own variable before it first processes.
+      {"info record, text turns it over", RV_TEST_RVP_PATH, "1", "-", -0.5f},
+      {"name and id opcodes", RV_TEST_RVP_OLD_PATH, "2", "+", 1.0f},
   };
   int serial = 0;
   for (const library_case& c : cases) {
@@ -54,6 +57,7 @@ TEST(ModulePlugin, AnEmbeddedLibraryLoadsRegistersItsTypeAndScalesItsInput) {
     fixture::PatchWriter patch;
     CUG* gain = add_gain(patch, c.library);
     fixture::plug_or_throw(gain, "Gain")->SetValueText(c.gain);
+    fixture::plug_or_throw(gain, "Polarity")->SetValueText(c.polarity);
     const std::string plugin =
         host_runner::install_patch(folder, "Gain" + std::to_string(++serial) + ".so", patch);
     host_runner::played played;

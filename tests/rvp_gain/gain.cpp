@@ -1,5 +1,6 @@
 // A module plug-in of the tests: "RV Gain" scales "Signal In" by its "Gain" into "Signal Out";
-// a controller 7 on "MIDI In" sets the gain to value / 127 from its sample on. It names itself
+// a controller 7 on "MIDI In" sets the gain to value / 127 from its sample on, and a "Polarity"
+// text that starts with '-' turns the output over. It names itself
 // through the info record, or, built with RVP_GAIN_OLD_STYLE, only through the name and id
 // opcodes. Every descriptor lives until the library is unloaded.
 #include <cstring>
@@ -10,7 +11,7 @@
 
 namespace {
 
-enum : int32_t { kSignalIn, kSignalOut, kGain, kMidiIn, kPinCount };
+enum : int32_t { kSignalIn, kSignalOut, kGain, kMidiIn, kPolarity, kPinCount };
 
 struct gain_plugin {
   rvp::descriptor d{};
@@ -19,6 +20,8 @@ struct gain_plugin {
   float* out = nullptr;
   float gain = 1.0f;
   float midi_gain = -1.0f;  // set by the last controller 7; the plug's value until then
+  const char* polarity = nullptr;
+  bool closed = false;
 };
 
 std::vector<std::unique_ptr<gain_plugin>>& plugins() {
@@ -34,16 +37,16 @@ intptr_t dispatcher(rvp::descriptor* d, int32_t opcode, int32_t index, intptr_t,
     case rvp::kPinInfo: {
       if (index < 0 || index >= kPinCount) return 0;
       auto* pin = static_cast<rvp::pin_record*>(ptr);
-      static const char* const names[] = {"Signal In", "Signal Out", "Gain", "MIDI In"};
+      static const char* const names[] = {"Signal In", "Signal Out", "Gain", "MIDI In", "Polarity"};
+      static const char* const defaults[] = {"0", "0", "1", "0", "+"};
+      static const int32_t datatypes[] = {5, 5, 6, 2, 1};
       pin->name = names[index];
-      pin->default_value = index == kGain ? "1" : "0";
+      pin->default_value = defaults[index];
       pin->list = "";
       pin->direction = index == kSignalOut ? 1 : 0;
-      pin->datatype = index == kGain ? 6 : index == kMidiIn ? 2 : 5;
-      pin->variable = index == kSignalIn    ? static_cast<void*>(&p.in)
-                      : index == kSignalOut ? static_cast<void*>(&p.out)
-                      : index == kGain      ? static_cast<void*>(&p.gain)
-                                            : nullptr;
+      pin->datatype = datatypes[index];
+      void* const variables[] = {&p.in, &p.out, &p.gain, nullptr, &p.polarity};
+      pin->variable = variables[index];
       return 1;
     }
     case rvp::kStart: {
@@ -52,6 +55,7 @@ intptr_t dispatcher(rvp::descriptor* d, int32_t opcode, int32_t index, intptr_t,
       p.host(d, rvp::kHostSetOutputState, kSignalOut, 2, reinterpret_cast<void*>(now), 0.0f);
       return 0;
     }
+    case rvp::kClose: p.closed = true; return 0;
     case rvp::kEvent: {
       const auto* e = static_cast<const rvp::event_record*>(ptr);
       const auto message = static_cast<uint32_t>(e->parameter);
@@ -78,7 +82,8 @@ intptr_t dispatcher(rvp::descriptor* d, int32_t opcode, int32_t index, intptr_t,
 void process(rvp::descriptor* d, int32_t offset, int32_t count) {
   gain_plugin& p = of(d);
   if (!p.in || !p.out) return;
-  const float gain = p.midi_gain >= 0 ? p.midi_gain : p.gain;
+  const float sign = p.polarity && p.polarity[0] == '-' ? -1.0f : 1.0f;
+  const float gain = sign * (p.midi_gain >= 0 ? p.midi_gain : p.gain);
   for (int32_t i = offset; i < offset + count; ++i) p.out[i] = p.in[i] * gain;
 }
 
@@ -97,4 +102,12 @@ extern "C" rvp::descriptor* rvp_gain_entry(rvp::host_callback host) {
   plugin->host = host;
   plugins().push_back(std::move(plugin));
   return &plugins().back()->d;
+}
+
+// How many descriptors the host took and has not closed: each one is closed once, however its
+// module ends.
+extern "C" __attribute__((visibility("default"))) int32_t rvp_gain_unclosed() {
+  int32_t count = 0;
+  for (const auto& plugin : plugins()) count += !plugin->closed;
+  return count;
 }

@@ -32,8 +32,8 @@ CUG* add_module_plugin(PatchWriter& patch, const std::string& library_path, CCon
   const std::string file_name = library_path.substr(library_path.find_last_of('/') + 1);
   db->register_file({}, file_name, library_path);
   const Module_Info* type = nullptr;
-  for (const auto& entry : db->types())
-    if (const auto* plugin = dynamic_cast<const Module_Info_Plugin*>(entry.get()))
+  for (int32_t id = 0; id < db->type_count(); ++id)
+    if (const auto* plugin = dynamic_cast<const Module_Info_Plugin*>(db->at_index(id)))
       if (plugin->GetPath() == library_path && plugin->IsLoaded()) type = plugin;
   if (!type) throw std::runtime_error("no module type from " + library_path);
   patch.embed(carried.empty() ? library_path : carried);
