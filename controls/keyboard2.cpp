@@ -191,10 +191,12 @@ void Ctl_Keyboard2::OnPaint(CVisualOb& host, ui::canvas& dc) {
     if (!has_black_key_after(k)) continue;
     dc.fill_rect({x, 0, x + black_width, h / 2}, IsHeld(white_key_note(k) + 1) ? kHeldColour : ui::rgb(0, 0, 0));
   }
+  const ui::colour old_background = dc.background_colour();
   skin::font_selector text(host.GetSkin(), dc, "tty", ui::align_left | ui::align_top);
   dc.set_text_colour(toggle_mode_ ? kToggleOnColour : kToggleOffColour);
   dc.set_background_colour(ui::rgb(255, 255, 255));
   dc.set_opaque_background(true);
   dc.text_out(0, 0, "T");
   text.restore();
+  dc.set_background_colour(old_background);
 }
