@@ -12,12 +12,10 @@
 #include "controls/keyboard2.h"
 #include "controls/scope.h"
 #include "controls/tty.h"
-#include "core/container.h"
-#include "core/module_database.h"
 #include "gui/visual_ob.h"
 #include "modules/control/ug_midi_keyboard.h"
 #include "platform/os/message_service.h"
-#include "registry/startup.h"
+#include "tests/control/document_rig.h"
 #include "tests/engine/test_modules.h"
 
 namespace {
@@ -60,26 +58,14 @@ constexpr int32_t kOn = ug_midi_keyboard::CODE_KEY_DOWN;
 constexpr int32_t kOff = ug_midi_keyboard::CODE_KEY_UP;
 using notes = std::vector<std::pair<int32_t, int32_t>>;
 
-class DisplayFaces : public ::testing::Test {
+class DisplayFaces : public DocumentRig {
  protected:
-  void SetUp() override {
-    register_serialisable_classes();
-    registry = module_database::acquire("/tmp/ravelcord.so");
-  }
   void TearDown() override {
     if (twin) {
       keyboard->ClearDspUnit();
       twin.reset();
     }
-    holder.reset();
-    module_database::release();
-  }
-
-  template <class T>
-  T* add(const char* type_name) {
-    auto* made = dynamic_cast<T*>(holder->AddChild(registry->create_doc_object_by_name(type_name)));
-    EXPECT_NE(made, nullptr) << type_name;
-    return made;
+    DocumentRig::TearDown();
   }
   // A keyboard whose twin posts to the recorder.
   void PlayingKeyboard() {
@@ -90,8 +76,6 @@ class DisplayFaces : public ::testing::Test {
     twin->SetMaster(&master);
   }
 
-  module_database* registry = nullptr;
-  std::unique_ptr<CContainer> holder = std::make_unique<CContainer>(nullptr);
   PostRecorder master;
   Ctl_Keyboard2* keyboard = nullptr;
   std::unique_ptr<ug_base> twin;
