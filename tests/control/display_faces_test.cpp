@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "controls/freq_an.h"
+#include "controls/freq_resp.h"
 #include "controls/keyboard2.h"
 #include "controls/scope.h"
 #include "controls/tty.h"
@@ -176,6 +177,29 @@ TEST_F(DisplayFaces, TheSpectrumTraceStaysBelowTheBottomUntilTheAnalyserRuns) {
   spectrum->LogSpectrum()[264] = 5.0f;
   const ui::canvas peak = paint(*spectrum, 128, 50);
   EXPECT_EQ(peak.pixel(264 * 128 / 528, 0), ui::rgb(0, 255, 0));
+}
+
+TEST_F(DisplayFaces, TheFrequencyResponsePlotsItsCurvesOverTheFirstHundredPixels) {
+  auto* response = add<Ctl_FreqResp>("Freq Response Test");
+  ASSERT_NE(response, nullptr);
+  const ui::colour axes = ui::rgb(0, 100, 0), curve = ui::rgb(0, 255, 0);
+  // All zero: the curves lie on the bottom edge, out of the face; the axes cross at the centre.
+  const ui::canvas flat = paint(*response, 160, 80);
+  EXPECT_EQ(flat.pixel(0, 40), axes);
+  EXPECT_EQ(flat.pixel(80, 0), axes);
+  EXPECT_EQ(ink_in(flat, {0, 0, 160, 80}), 160 + 80 - 1);
+  // Curve 3 ten pixels up, curve 9 rising one pixel a point; the values past the tenth are not drawn.
+  for (int j = 0; j < Ctl_FreqResp::kPoints; ++j) {
+    response->GetData()[static_cast<size_t>(j)][3] = 10;
+    response->GetData()[static_cast<size_t>(j)][9] = j / 4;
+    response->GetData()[static_cast<size_t>(j)][10] = 60;
+  }
+  const ui::canvas curves = paint(*response, 160, 80);
+  EXPECT_EQ(curves.pixel(0, 70), curve);
+  EXPECT_EQ(curves.pixel(98, 70), curve);
+  EXPECT_NE(curves.pixel(120, 70), curve);
+  EXPECT_EQ(curves.pixel(60, 80 - 15), curve);
+  EXPECT_EQ(ink_in(curves, {0, 15, 79, 25}), 0);  // left of the vertical axis, around 60 up
 }
 
 TEST_F(DisplayFaces, TheConsolePaintsOneRowOfTwelvePixelsPerLine) {
