@@ -167,7 +167,7 @@ class KeyboardInThePlugin : public Displays {
     if (IsSkipped() || HasFatalFailure()) return;
     ASSERT_NO_FATAL_FAILURE(WireHostMidi(Add("KeyBoard"), "MIDI Out"));
   }
-  // The keyboard's face: the box of its white, which the "T" corner leaves alone at its left.
+  // The keyboard's face: the box of the white it fills its window with.
   ui::rect Face() {
     const ui::rect box = BoxOf(Play({}), kWhite);
     EXPECT_GT(box.width(), 200);
