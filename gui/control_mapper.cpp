@@ -1,12 +1,16 @@
 #include "gui/control_mapper.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "core/cug.h"
 #include "core/cug_with_patches.h"
 #include "core/generic_parameter.h"
 #include "engine/utilities.h"
 #include "gui/bmp_ctrl.h"
+#include "gui/dialog_host.h"
+#include "gui/my_button.h"
+#include "gui/program_copy_dialog.h"
 #include "platform/ui/menu.h"
 
 namespace {
@@ -17,6 +21,10 @@ int value_of(const generic_parameter& parameter) { return string_to_int(paramete
 generic_parameter* parameter_named(CDocOb& object, const std::string& name) {
   if (generic_parameter* found = object.FindParameter(name, false)) return found;
   return object.FindParameter(name, true);
+}
+
+bool is_bank_command(int command_id) {
+  return command_id >= kCommandLoadBank && command_id <= kCommandSaveProgram;
 }
 
 }  // namespace
@@ -129,7 +137,7 @@ void control_mapper_bmc_menu::set_value(float value) {
     case kCopyPattern:
       if (data_) data_->OpenPatternCopy();
       return;
-    case kProgramManager: object_->OnCommand(kViewPanel, kCommandProgramManager); return;
+    case kProgramManager: on_command(kViewPanel, kCommandProgramManager); return;
     default: return;
   }
 }
@@ -142,6 +150,31 @@ void control_mapper_bmc_menu::StepProgram(int step) {
   if (next != current) program->set_text(int_to_string(next));
 }
 
+CVisualOb* control_mapper_bmc_menu::Asker() const {
+  if (CVisualOb* owner = GetOwner()) return owner;
+  return GetBitmapControl();
+}
+
 void control_mapper_bmc_menu::on_command(int view_type, int command_id) {
-  if (object_) object_->OnCommand(view_type, command_id);
+  if (!object_) return;
+  auto* module = dynamic_cast<CUG_with_patches*>(object_);
+  CVisualOb* asker = Asker();
+  if (module && asker && command_id == kCommandProgramManager && ShowProgramCopyDialog(*asker, *module)) return;
+  if (module && asker && is_bank_command(command_id) && PromptBankOrProgram(*asker, *module, command_id)) return;
+  object_->OnCommand(view_type, command_id);
+}
+
+bool control_mapper_bmc_menu::PromptBankOrProgram(CVisualOb& asker, CUG_with_patches& module, int command_id) {
+  const FilePromptHook prompt = GetFilePromptHook();
+  if (!prompt) return false;
+  const bool load = command_id == kCommandLoadBank || command_id == kCommandLoadProgram;
+  const bool is_program = command_id == kCommandLoadProgram || command_id == kCommandSaveProgram;
+  // The module may go (a new patch from the host) while the dialog is open.
+  auto link = std::make_shared<doc_object_link>(&module);
+  return prompt(asker, load, is_program ? "fxp" : "fxb", {}, [link, load, is_program](const std::string& path) {
+    auto* chosen_for = static_cast<CUG_with_patches*>(link->get());
+    if (!chosen_for) return;
+    if (load) chosen_for->LoadBankOrProgram(is_program, path);
+    else chosen_for->SaveBankOrProgram(is_program, path);
+  });
 }

@@ -9,6 +9,7 @@
 
 class CDocOb;
 class CMyBmpCtrl;
+class CUG_with_patches;
 class CVisualOb;
 class generic_parameter;
 
@@ -113,10 +114,15 @@ class control_mapper_bmc_menu : public control_mapper_bmc {
   control_mapper_bmc_menu(int kind, CDocOb* object, pattern_editor_commands* data = nullptr);
 
   void set_value(float value) override;
+  // The bank and program file commands ask for the file in the panel's file prompt and then load
+  // or save it; the program manager opens its dialog. Every other command goes to the object.
   void on_command(int view_type, int command_id) override;
 
  private:
   void StepProgram(int step);
+  // The visual the dialogs open over: the button that runs the mapper, else the control.
+  CVisualOb* Asker() const;
+  bool PromptBankOrProgram(CVisualOb& asker, CUG_with_patches& module, int command_id);
 
   int kind_;
   CDocOb* object_;

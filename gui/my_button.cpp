@@ -54,7 +54,9 @@ void CMyBrowseButton::OnValueChanged() {
 void CMyBrowseButton::PromptFileName() {
   const FilePromptHook prompt = file_prompt;
   if (!prompt) return;
-  std::string path = file_name_;
-  if (!prompt(*this, extension_, path)) return;
-  if (generic_parameter* parameter = GetParameter()) parameter->set_text(path);
+  prompt(*this, true, extension_, file_name_,
+         [this, alive = std::weak_ptr<const int>(alive_)](const std::string& path) {
+           if (alive.expired()) return;
+           if (generic_parameter* parameter = GetParameter()) parameter->set_text(path);
+         });
 }

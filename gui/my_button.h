@@ -2,6 +2,7 @@
 // which asks for a file and writes the chosen path into its parameter. Their parent owns them.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -24,9 +25,11 @@ class CMyButton : public CMyWndWidget {
   std::unique_ptr<control_mapper_bmc> mapper_;
 };
 
-// Asks the user for a file of the extension, starting from the path given; true, with the path
-// set to the file chosen, when the user confirms.
-using FilePromptHook = bool (*)(CVisualOb& asker, const std::string& extension, std::string& path);
+// Asks the user for a file of the extension (to open, or to save), starting from the path given,
+// and returns at once: true when the prompt opened. on_chosen hears the file when the user confirms
+// it, never when they cancel.
+using FilePromptHook = bool (*)(CVisualOb& asker, bool open, const std::string& extension, const std::string& path,
+                                std::function<void(const std::string& path)> on_chosen);
 // Installed once at start-up by whoever brings the file dialog; until then the browse button's
 // prompt does nothing.
 void SetFilePromptHook(FilePromptHook hook);
@@ -42,7 +45,7 @@ class CMyBrowseButton : public CMyWndWidget {
   visual_size GetMinSize() override { return {20, 20}; }
 
   // The file prompt for the extension from the current file name; a confirmed choice becomes the
-  // parameter's text. Nothing without an installed prompt.
+  // parameter's text, if the button still stands then. Nothing without an installed prompt.
   void PromptFileName();
 
   const std::string& GetFileExtension() const { return extension_; }
@@ -56,4 +59,6 @@ class CMyBrowseButton : public CMyWndWidget {
   ui::push_button* button_;
   std::string extension_ = "wav";
   std::string file_name_;
+  // Expires with the button, so that a prompt answered later knows it went.
+  std::shared_ptr<const int> alive_ = std::make_shared<const int>(0);
 };

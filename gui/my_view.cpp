@@ -10,6 +10,7 @@
 #include "core/document.h"
 #include "core/skin_info.h"
 #include "core/skin_list.h"
+#include "gui/about_dialog.h"
 #include "gui/scroll_decorator.h"
 #include "gui/skin_bitmap_io.h"
 #include "gui/skin_folder.h"
@@ -169,6 +170,8 @@ void CMyView::ShowAboutBox() {
   if (!document || document->info_text.empty()) return;
   char title[64];
   std::snprintf(title, sizeof title, "%s V%d.%2d", kProductTitle, 0, 93);
+  // A panel that shows no dialogs (no frame opens over it) shows the texts as a message.
+  if (ShowAboutDialog(*this, title, document->info_text)) return;
   if (ui::window* host = GetHostWnd()) host->tree().message_box(std::string(title) + "\n\n" + document->info_text);
 }
 

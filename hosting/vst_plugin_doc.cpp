@@ -107,6 +107,7 @@ bool Ctl_VST_Plugin::FindAndResolvePlugin(const std::string& file_name) {
   wrapper_.Unload();
   parameters_.clear();
   parameter_list_.clear();
+  automatable_count_.store(0, std::memory_order_release);
   slots_.reset();
   file_name_ = FileNameOf(file_name);
   if (file_name_.empty()) return false;
@@ -128,6 +129,7 @@ bool Ctl_VST_Plugin::LoadPlugin(const std::string& path) {
 }
 
 void Ctl_VST_Plugin::MakeParameters() {
+  automatable_count_.store(0, std::memory_order_release);
   parameters_.clear();
   parameter_list_.clear();
   const int32_t count = std::max(0, wrapper_.GetNumParams());
@@ -145,6 +147,7 @@ void Ctl_VST_Plugin::MakeParameters() {
   parameters_.push_back(
       std::make_unique<parameter_vst_xtra>(this, parameter_vst_xtra::kProgram, &slots_[count + 1]));
   for (const auto& parameter : parameters_) parameter_list_.push_back(parameter.get());
+  automatable_count_.store(count, std::memory_order_release);
 }
 
 void Ctl_VST_Plugin::OnLoaded() {
@@ -275,12 +278,12 @@ int32_t Ctl_VST_Plugin::GetSampleRate() {
 
 int32_t Ctl_VST_Plugin::GetBlockSize() { return kEngineBlockSize; }
 
+// Any thread, the plug-in's processing among them: only the parameters' slots are touched, never
+// the parameter list, which the GUI owns. The watchers are told on the GUI thread, when the engine
+// asks for the refresh; a slot of an unnamed index has no watcher and stays unread.
 void Ctl_VST_Plugin::Automate(int32_t index, float value) {
-  if (index < 0 || index >= static_cast<int32_t>(parameters_.size())) return;
-  const auto& parameter = parameters_[static_cast<size_t>(index)];
-  if (!parameter || !parameter->is_option()) return;
-  // Any thread: the watchers are told on the GUI thread, when the engine asks for the refresh.
-  parameter->slot().changed.store(true);
+  if (index < 0 || index >= automatable_count_.load(std::memory_order_acquire)) return;
+  slots_[static_cast<size_t>(index)].changed.store(true);
   automated_.store(true);
 }
 
@@ -313,11 +316,8 @@ int32_t Ctl_VST_Plugin::SetChunk(const void* data, int32_t size, bool is_program
   return static_cast<int32_t>(wrapper_.SetChunk(data, size, is_program));
 }
 
-void Ctl_VST_Plugin::SaveFxFileOwn(bool is_program, const std::string& path) {
+std::vector<uint8_t> Ctl_VST_Plugin::FxBytesOwn(bool is_program) {
   AEffect* effect = wrapper_.GetEffect();
-  if (!effect) return;
-  CDiskFile file;
-  if (OpenFxFile(file, is_program ? "fxp" : "fxb", false, path)) return;
   const int32_t current = wrapper_.GetProgram();
   const int32_t first = is_program ? current : 0;
   const int32_t last = is_program ? current : wrapper_.GetNumPrograms() - 1;
@@ -338,18 +338,30 @@ void Ctl_VST_Plugin::SaveFxFileOwn(bool is_program, const std::string& path) {
       put_word(bytes, std::bit_cast<uint32_t>(i < effect->numParams ? effect->getParameter(effect, i) : 0.0f));
   }
   if (!is_program) wrapper_.SetProgram(current);
+  return bytes;
+}
+
+void Ctl_VST_Plugin::SaveFxFileOwn(bool is_program, const std::string& path) {
+  if (!wrapper_.GetEffect()) return;
+  CDiskFile file;
+  if (OpenFxFile(file, is_program ? "fxp" : "fxb", false, path)) return;
+  const std::vector<uint8_t> bytes = FxBytesOwn(is_program);
   const bool written = file.Write(bytes.data(), bytes.size());
   if (!file.Close() || !written) os::show_message("Couldn't write file.\n");
 }
 
 void Ctl_VST_Plugin::LoadFxFileOwn(bool is_program, const std::string& path) {
-  AEffect* effect = wrapper_.GetEffect();
-  if (!effect) return;
+  if (!wrapper_.GetEffect()) return;
   CDiskFile file;
   if (OpenFxFile(file, is_program ? "fxp" : "fxb", true, path)) return;
   std::vector<uint8_t> bytes(static_cast<size_t>(file.GetLength()));
   if (file.Read(bytes.data(), bytes.size()) != bytes.size()) return os::show_message(kDamaged);
   file.Close();
+  ApplyFxBytesOwn(is_program, bytes);
+}
+
+void Ctl_VST_Plugin::ApplyFxBytesOwn(bool is_program, const std::vector<uint8_t>& bytes) {
+  AEffect* effect = wrapper_.GetEffect();
   size_t at = 0;
   if (!is_program) {
     if (bytes.size() < kBankHeaderBytes) return os::show_message(kDamaged);
@@ -390,9 +402,10 @@ void Ctl_VST_Plugin::CopyPrograms(int first, int last) {
   const std::string name = wrapper_.GetCachedProgramName(source);
   for (int32_t i = first, n = 1; i <= last; ++i, ++n) {
     if (wrapper_.GetVstVersion() <= 1 || wrapper_.CopyProgram(i) == 0) {
-      SaveFxFileOwn(true, "rv.tmp");
+      // Through the program's own bytes, kept in memory: no file is written beside the presets.
+      const std::vector<uint8_t> program = FxBytesOwn(true);
       wrapper_.SetProgram(i);
-      LoadFxFileOwn(true, "rv.tmp");
+      ApplyFxBytesOwn(true, program);
     }
     wrapper_.SetProgram(i);
     wrapper_.SetProgramName("(Copy " + std::to_string(n) + ") " + name);

@@ -102,6 +102,9 @@ class Ctl_VST_Plugin : public CUG_with_patches, public VST_HostApp {
   // The bank and program files in parameter-value form, for a plug-in that keeps no chunks.
   void SaveFxFileOwn(bool is_program, const std::string& path) override;
   void LoadFxFileOwn(bool is_program, const std::string& path) override;
+  // The same files' bytes: the current program's, or every program's as a bank. A loaded plug-in.
+  std::vector<uint8_t> FxBytesOwn(bool is_program);
+  void ApplyFxBytesOwn(bool is_program, const std::vector<uint8_t>& bytes);
   // Copies the current program into programs first to last, named "(Copy n) <name>".
   void CopyPrograms(int first, int last) override;
   int32_t GetFxId() override { return wrapper_.IsLoaded() ? wrapper_.GetEffect()->uniqueID : 0; }
@@ -148,6 +151,8 @@ class Ctl_VST_Plugin : public CUG_with_patches, public VST_HostApp {
   std::vector<std::unique_ptr<parameter_vst>> parameters_;
   std::vector<generic_parameter*> parameter_list_;
   std::unique_ptr<vst_parameter_slot[]> slots_;
+  // The plug-in parameters whose slots automation may mark: 0 while the slots are remade.
+  std::atomic<int32_t> automatable_count_{0};
   // Set from any thread when the plug-in moved a parameter itself or asked for idle calls from
   // inside its processing; the DSP module asks for a refresh when it finds it set.
   std::atomic<bool> automated_{false};

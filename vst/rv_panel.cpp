@@ -1,12 +1,18 @@
 #include "vst/rv_panel.h"
 
 #include <algorithm>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/container.h"
 #include "core/document.h"
+#include "gui/dialog_host.h"
+#include "gui/file_prompt.h"
+#include "gui/my_button.h"
 #include "gui/panel_view_window.h"
+#include "gui/visual_ob.h"
 #include "platform/os/message_service.h"
 #include "vst/app_vst.h"
 
@@ -20,9 +26,32 @@ bool any_invalid(const std::vector<ui::window*>& windows) {
   return false;
 }
 
+// The panels that stand, so that a visual's dialog finds the panel of its tree. Instances may
+// show their panels on threads of their own; each panel is only used on its own.
+std::mutex panels_lock;
+std::vector<RvPanel*> panels;
+
+ui::frame_window* frame_over_panel_of(CVisualOb& asker, std::string title, ui::size client_size) {
+  ui::window* host = asker.GetHostWnd();
+  if (!host) return nullptr;
+  RvPanel* shown_on = nullptr;
+  {
+    const std::lock_guard<std::mutex> hold(panels_lock);
+    for (RvPanel* panel : panels)
+      if (&panel->tree() == &host->tree()) shown_on = panel;
+  }
+  return shown_on ? &shown_on->open_frame(std::move(title), client_size) : nullptr;
+}
+
 }  // namespace
 
 RvPanel::RvPanel(CRavelcordAppVST& app) {
+  {
+    const std::lock_guard<std::mutex> hold(panels_lock);
+    panels.push_back(this);
+  }
+  SetDialogFrameHook(&frame_over_panel_of);
+  SetFilePromptHook(&PromptFileName);
   const CRavelcordDocBase* document = app.GetDocument();
   if (document != nullptr && document->panel_width > 0 && document->panel_height > 0) {
     width_ = side_of(document->panel_width);
@@ -39,6 +68,32 @@ RvPanel::RvPanel(CRavelcordAppVST& app) {
 RvPanel::~RvPanel() {
   close();
   view_.reset();
+  const std::lock_guard<std::mutex> hold(panels_lock);
+  std::erase(panels, this);
+}
+
+ui::frame_window& RvPanel::open_frame(std::string title, ui::size client_size, bool modal) {
+  frames_.push_back(std::make_unique<ui::frame_window>(tree_, std::move(title), client_size,
+                                                       ui::rect{0, 0, width_, height_}, modal));
+  ui::frame_window* frame = frames_.back().get();
+  frame->on_close = [this, frame] { close_frame(frame); };
+  return *frame;
+}
+
+void RvPanel::close_frame(ui::frame_window* frame) {
+  for (const auto& held : frames_)
+    if (held.get() == frame) frame->hide();
+}
+
+std::vector<ui::frame_window*> RvPanel::open_frames() const {
+  std::vector<ui::frame_window*> shown;
+  for (const auto& held : frames_)
+    if (!held->hidden()) shown.push_back(held.get());
+  return shown;
+}
+
+void RvPanel::destroy_closed_frames() {
+  std::erase_if(frames_, [](const std::unique_ptr<ui::frame_window>& held) { return held->hidden(); });
 }
 
 void RvPanel::open() {
@@ -52,6 +107,8 @@ void RvPanel::open() {
 }
 
 void RvPanel::close() {
+  // Newest first, so that each gives the focus back to a window that still stands.
+  while (!frames_.empty()) frames_.pop_back();
   view_->Hide();
   tree_.set_screen(nullptr);
 }
@@ -61,6 +118,8 @@ bool RvPanel::is_open() const { return view_->HasFlags(kVisualShown); }
 bool RvPanel::needs_paint() const { return any_invalid(tree_.top_level()); }
 
 void RvPanel::paint_all(ui::canvas& target) {
+  // No frame's handler is in a call while the panel paints.
+  destroy_closed_frames();
   tree_.set_screen(&target);
   target.fill_rect({0, 0, target.width(), target.height()}, kBackground);
   for (ui::window* w : tree_.top_level()) tree_.invalidate(w);

@@ -6,8 +6,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/ui/canvas.h"
+#include "platform/ui/frame_window.h"
 #include "platform/ui/window_tree.h"
 
 class CRavelcordAppVST;
@@ -33,7 +36,7 @@ class RvPanel {
 
   // Builds the main container's panel into the view and shows it, the keyboard focus on the view.
   void open();
-  // Hides the view, which deletes what open built.
+  // Hides the view, which deletes what open built, and destroys every frame.
   void close();
   bool is_open() const;
   // True when any shown window waits for a paint.
@@ -42,12 +45,24 @@ class RvPanel {
   // repaints until close.
   void paint_all(ui::canvas& target);
 
+  // A dialog's frame over the panel, kept inside it, that the panel owns until it closes: its
+  // on_close hands it to close_frame (an owner that sets its own calls close_frame itself). A
+  // modal frame takes the panel's mouse while it is open.
+  ui::frame_window& open_frame(std::string title, ui::size client_size, bool modal = true);
+  // Hides the frame now and destroys it at the next paint_all or close, so that the handler
+  // whose input closed it (a dialog's button) can finish its call. A frame not held is ignored.
+  void close_frame(ui::frame_window* frame);
+  // The frames on show, oldest first.
+  std::vector<ui::frame_window*> open_frames() const;
+
   ui::window_tree& tree() { return tree_; }
   CRavelcordViewVST* view() const { return view_.get(); }
 
  private:
   ui::window_tree tree_;
   std::unique_ptr<CRavelcordViewVST> view_;
+  std::vector<std::unique_ptr<ui::frame_window>> frames_;
+  void destroy_closed_frames();
   int32_t width_ = kDefaultWidth;
   int32_t height_ = kDefaultHeight;
 };

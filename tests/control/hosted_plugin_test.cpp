@@ -162,6 +162,27 @@ TEST_F(HostedPlugin, ALoadedPluginGivesItsParametersAndProgramsAsEntries) {
   EXPECT_TRUE(hosted->FindPlug("MIDI Out")->IsDisabled());
 }
 
+TEST_F(HostedPlugin, AutomationFromThePluginsProcessingReachesTheWatchersOnRefresh) {
+  auto* hosted = add<Ctl_VST_Plugin>("VST Plugin");
+  ASSERT_TRUE(hosted->LoadPlugin(RV_TEST_VST_PROBE_PATH));
+  ValueChanges first, second;
+  hosted->GetParameters()[0]->AddWatcher(&first);
+  hosted->GetParameters()[1]->AddWatcher(&second);
+  // What render does: the plug-in processes and automates parameter 1 and an index it lacks.
+  AEffect* effect = hosted->GetWrapper().GetEffect();
+  float out[8] = {};
+  float* outputs[] = {out};
+  effect->processReplacing(effect, nullptr, outputs, 8);
+  EXPECT_EQ(second.count, 0);
+  hosted->Refresh();
+  EXPECT_EQ(first.count, 0);
+  EXPECT_EQ(second.count, 1);
+  hosted->Refresh();
+  EXPECT_EQ(second.count, 1);
+  hosted->GetParameters()[0]->RemoveWatcher(&first);
+  hosted->GetParameters()[1]->RemoveWatcher(&second);
+}
+
 TEST_F(HostedPlugin, MidiValuesSetTheParameterAndMarkItChanged) {
   Ctl_VST_Plugin* hosted = loaded("PingPongPan-vst.so");
   if (!hosted) GTEST_SKIP() << "dpf-plugins-vst is not installed";
@@ -233,6 +254,25 @@ TEST_F(HostedPlugin, TheRecordGivesAPluginOfChunksItsChunkOverTheStoredProgramsP
   ASSERT_TRUE(read->GetWrapper().IsLoaded());
   EXPECT_EQ(read->GetProgram(), 7);
   EXPECT_NEAR(value_of(read.get(), 0), edited, 1e-4);
+}
+
+TEST_F(HostedPlugin, CopiedProgramsTakeTheCurrentProgramsValuesAndName) {
+  // A plug-in of values that cannot copy a program itself: the copy goes through the program's
+  // own bytes.
+  auto* hosted = add<Ctl_VST_Plugin>("VST Plugin");
+  ASSERT_TRUE(hosted->LoadPlugin(RV_TEST_VST_PROBE_PATH));
+  ASSERT_FALSE(hosted->ProgramsAreChunks());
+  hosted->SetProgram(0);
+  hosted->GetParameters()[0]->set_text("0.25");
+  const std::string name = hosted->GetProgramName();
+  hosted->CopyPrograms(1, 2);
+  EXPECT_EQ(hosted->GetProgram(), 0);
+  for (int32_t p : {1, 2}) {
+    SCOPED_TRACE(p);
+    hosted->SetProgram(p);
+    EXPECT_EQ(value_of(hosted, 0), 0.25f);
+    EXPECT_EQ(hosted->GetProgramName(), "(Copy " + std::to_string(p) + ") " + name);
+  }
 }
 
 TEST_F(HostedPlugin, BankAndProgramFilesHoldTheValuesAndRefuseAnotherPlugin) {

@@ -16,6 +16,7 @@
 #include "gui/tab_box.h"
 #include "gui/tab_box_view.h"
 #include "platform/ui/common_controls.h"
+#include "platform/ui/frame_window.h"
 #include "platform/ui/png_file.h"
 #include "platform/ui/tool_tip.h"
 #include "tests/e2e/host_runner.h"
@@ -23,6 +24,7 @@
 #include "tests/support/patch_writer.h"
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 namespace {
 
@@ -270,22 +272,32 @@ TEST_F(PanelRender, ASubPanelLargerThanItsFrameScrolls) {
   EXPECT_EQ(shot.pixel(44 + 20 + 40, 44 + 20 + 20), after.pixel(44 + 20 + 40, 44 + 20 + 20));
 }
 
-TEST_F(PanelRender, TheAboutTextShowsOnADoubleClickAndFromTheContextMenu) {
+TEST_F(PanelRender, TheAboutBoxOpensOnADoubleClickAndFromTheContextMenuAndReturnClosesIt) {
   patch.header.info_text = "A patch to play";
-  const std::string about = "message box: Ravelcord V0.93\n\nA patch to play";
-  Render({"--click", "5,5", "--click", "5,5"});
-  EXPECT_THAT(last.out, HasSubstr(about));
-  // The menu's first item, "About...", chosen with the keys; the menu is drawn over the panel.
+  const auto caption_pixels = [](const ui::canvas& picture) {
+    return Count(picture, {0, 0, picture.width(), picture.height()},
+                 [](ui::colour c) { return c == ui::frame_window::kCaptionColour; });
+  };
   const ui::canvas plain = Render();
+  EXPECT_EQ(caption_pixels(plain), 0);
+  // The box is a dialog over the panel, no message.
+  const ui::canvas about = Render({"--click", "5,5", "--click", "5,5"});
+  EXPECT_GT(caption_pixels(about), 2000);
+  EXPECT_THAT(last.out, Not(HasSubstr("message box")));
+  // The menu's first item, "About...", chosen with the keys; the menu is drawn over the panel.
   const ui::canvas menu =
       Render({"--right-click", "10,10", "--shot", folder.file("menu.png"), "--key", "0xff54", "--key", "0xff0d"});
-  EXPECT_THAT(last.out, HasSubstr(about));
+  EXPECT_GT(caption_pixels(menu), 2000);
   ui::canvas shot;
   std::string error;
   ASSERT_TRUE(ui::read_png(folder.file("menu.png"), shot, error)) << error;
   EXPECT_GT(Count(shot, {10, 10, 60, 30}, [](ui::colour c) { return c != kBackground; }), 100);
-  // Once chosen the menu is gone.
-  EXPECT_EQ(NotBackground(menu, {0, 0, 400, 300}), NotBackground(plain, {0, 0, 400, 300}));
+  // Return closes the box ("Cool!"), and the panel is as it was.
+  const ui::canvas closed = Render({"--click", "5,5", "--click", "5,5", "--key", "0xff0d"});
+  EXPECT_EQ(NotBackground(closed, {0, 0, 400, 300}), NotBackground(plain, {0, 0, 400, 300}));
+  // Without an about text a double click opens nothing.
+  patch.header.info_text.clear();
+  EXPECT_EQ(caption_pixels(Render({"--click", "5,5", "--click", "5,5"})), 0);
 }
 
 TEST_F(PanelRender, TheWheelOverASubPanelScrollsItUpAndDown) {

@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "core/panel_box2.h"
+#include "gui/dialog_host.h"
 #include "gui/panel_view_window.h"
 #include "gui/visual_ob.h"
 #include "platform/os/message_service.h"
+#include "platform/ui/common_controls.h"
 #include "tests/effect/effect_loader.h"
 #include "tests/support/patch_writer.h"
 #include "vst/rv_panel.h"
@@ -172,6 +174,38 @@ TEST_F(TwoInstances, FocusAndCaptureTakenInOnePanelLeaveTheOtherAlone) {
   second.close();
   EXPECT_EQ(first.view()->GetFocusObject(), focused);
   first.close();
+}
+
+// A dialog that a visual of one panel asks for opens over that panel, which keeps it until it
+// closes (a closed one goes at the next paint) and destroys it with the editor.
+TEST_F(TwoInstances, ADialogOpensOverThePanelOfTheVisualThatAsksAndGoesWithIt) {
+  RvPanel first(app(0));
+  RvPanel second(app(1));
+  first.open();
+  second.open();
+  ui::frame_window* frame = OpenDialogFrame(*first.view(), "Dialog", {100, 50});
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(first.open_frames(), std::vector<ui::frame_window*>{frame});
+  EXPECT_TRUE(second.open_frames().empty());
+  ASSERT_EQ(first.tree().top_level().size(), 3u);  // the view, the modal cover, the frame
+  EXPECT_EQ(first.tree().focus(), frame->client());
+  // Centred over the panel's 200 x 120.
+  const ui::rect placed = frame->get_window()->get_rect();
+  EXPECT_EQ(placed.left, (200 - placed.width()) / 2);
+  EXPECT_EQ(placed.top, (120 - placed.height()) / 2);
+
+  first.tree().key(ui::keys::kEscape, true);
+  EXPECT_TRUE(first.open_frames().empty());
+  EXPECT_EQ(first.tree().focus(), first.view()->GetCWnd());
+  ui::canvas screen(first.width(), first.height());
+  first.paint_all(screen);
+  EXPECT_EQ(first.tree().top_level().size(), 1u);
+
+  ASSERT_NE(OpenDialogFrame(*first.view(), "Again", {100, 50}), nullptr);
+  first.close();
+  EXPECT_TRUE(first.open_frames().empty());
+  EXPECT_TRUE(first.tree().top_level().empty());
+  second.close();
 }
 
 // And their input may come on two threads at once.

@@ -256,14 +256,15 @@ TEST_F(Widgets, ABrowseButtonWritesThePathThePromptGivesAndNothingWithoutAPrompt
   EXPECT_EQ(file.writes, 0);
 
   static std::string asked;
-  SetFilePromptHook([](CVisualOb&, const std::string& extension, std::string& path) {
-    asked = extension + " from " + path;
-    path = "/tmp/new.mid";
+  SetFilePromptHook([](CVisualOb&, bool open, const std::string& extension, const std::string& path,
+                       std::function<void(const std::string&)> on_chosen) {
+    asked = (open ? "open " : "save ") + extension + " from " + path;
+    on_chosen("/tmp/new.mid");
     return true;
   });
   Click({20, 20});
   SetFilePromptHook(nullptr);
-  EXPECT_EQ(asked, "mid from old.mid");
+  EXPECT_EQ(asked, "open mid from old.mid");
   EXPECT_EQ(file.get_text(), "/tmp/new.mid");
 }
 
