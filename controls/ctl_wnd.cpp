@@ -3,8 +3,11 @@
 #include <algorithm>
 
 #include "controls/control.h"
-#include "core/cug.h"
+#include "core/cug_with_patches.h"
 #include "gui/client_view.h"
+#include "gui/patch_sel_decorator.h"
+#include "gui/skin_font.h"
+#include "gui/ug_wnd_title.h"
 
 namespace {
 
@@ -23,6 +26,30 @@ class framing_visual_factory : public visual_factory {
   void destroy_visual(CVisualOb* visual) override { panel_visual_factory().destroy_visual(visual); }
   CVisualOb* create_owner_drawn_host(hasOwnerDrawn& owner, CVisualOb& parent) override {
     return panel_visual_factory().create_owner_drawn_host(owner, parent);
+  }
+  void add_module_title(CUG& module, CVisualOb& frame, bool title_on_panel) override {
+    ::add_module_title(module, frame, title_on_panel);
+  }
+  CVisualOb* create_program_selector(CUG_with_patches& object, CVisualOb* content) override {
+    auto* strip = new CPatchSelDecorator(&object);
+    content->SetFlags(kVisualOwned, true);
+    strip->AddCell(content, 1, 0);
+    return strip;
+  }
+  void show_program_menu(CVisualOb& at, int x, int y, const generic_parameter& parameter) override {
+    // The menu holds the capture while it is open: the press's capture goes first.
+    at.ReleaseMouse();
+    at.ShowProgramMenu(at.MapToScreen({x, y}), parameter);
+  }
+  ui::rect draw_skin_text(CVisualOb& host, ui::canvas& dc, const std::string& category, int x, int y,
+                          const std::string& text, bool right_aligned) override {
+    skin::font_selector selector(host.GetSkin(), dc, category, ui::align_left | ui::align_top);
+    const int32_t width = dc.text_extent(text).width;
+    const int32_t height = dc.text_extent(text.empty() ? std::string(" ") : text).height;
+    const int32_t left = right_aligned ? x - width : x;
+    dc.text_out(left, y, text);
+    selector.restore();
+    return {left, y, left + width, y + height};
   }
 };
 

@@ -157,3 +157,8 @@ void CDrumSeq::Serialize(CArchive& ar) {
     }
   }
 }
+
+std::string CDrumSeq::FieldLabel(int kind, int index) const {
+  if (kind != parameter_sequencer::kDrumRow || index < 0 || index >= kRowCount) return {};
+  return kDrumMap[index].short_name;
+}

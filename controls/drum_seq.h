@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "controls/patt_seq.h"
 
@@ -41,6 +42,8 @@ class CDrumSeq : public CPattSeq {
   // And the drum grid's steps and row selectors.
   float FieldNormalized(int kind, int index) const override;
   void SetFieldNormalized(int kind, int index, float value) override;
+  // A row selector shows the row's short name.
+  std::string FieldLabel(int kind, int index) const override;
 
   void SetStep(int step, bool on);
   bool GetStep(int step) const;

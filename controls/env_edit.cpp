@@ -5,9 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "controls/editor_faces.h"
 #include "core/bound_parameters.h"
 #include "core/generic_parameter.h"
 #include "engine/utilities.h"
+#include "gui/group.h"
+#include "gui/my_edit.h"
+#include "gui/my_text_label.h"
 #include "platform/classlib/archive.h"
 
 RV_IMPLEMENT_SERIAL(Ctl_Env_Edit, 1)
@@ -129,6 +133,7 @@ double Ctl_Env_Edit::GetSegmentRate() const {
 void Ctl_Env_Edit::SetSegmentRate(float seconds) {
   if (current_ < 0) return;
   points_[current_].time = PreviousTime(current_) + seconds;
+  StoreShape();
 }
 
 double Ctl_Env_Edit::GetSegmentLevel() const {
@@ -138,10 +143,309 @@ double Ctl_Env_Edit::GetSegmentLevel() const {
 void Ctl_Env_Edit::SetSegmentLevel(float volts) {
   if (current_ < 0) return;
   if (!IsLastPoint(current_)) points_[current_].level = volts * 0.1f;
+  StoreShape();
   RequestRepaint();
 }
 
 void Ctl_Env_Edit::Serialize(CArchive& ar) {
   Ctl_SelfDrawing::Serialize(ar);
   if (ar.IsLoading()) ParseSegments();
+}
+
+void Ctl_Env_Edit::StoreShape() {
+  SetValueText(-1, FormatSegments());
+  AnnounceSegmentParameters();
+}
+
+CVisualOb* Ctl_Env_Edit::CreateVisual(int view_type) {
+  return editor_faces::resizable_on_panel(Ctl_SelfDrawing::CreateVisual(view_type), view_type);
+}
+
+void Ctl_Env_Edit::BuildVisuals(CVisualOb& frame) {
+  Ctl_SelfDrawing::BuildVisuals(frame);
+  auto* boxes = new CGroup;
+  boxes->SetTabIndex(1);
+  const auto add = [&](CVisualOb* widget, int32_t column) {
+    widget->SetFlags(kVisualOwned, true);
+    boxes->AddCell(widget, 0, column);
+  };
+  const auto edit_box = [](generic_parameter* parameter) {
+    auto* edit = new CMyEdit(parameter->get_datatype(), 5);
+    edit->SetParameter(parameter);
+    return edit;
+  };
+  add(edit_box(cur_segment_), 2);
+  add(new CMyTextLabel("T"), 3);
+  add(edit_box(segment_rate_), 4);
+  add(new CMyTextLabel("L"), 5);
+  add(edit_box(segment_level_), 6);
+  frame.AddOwnedChild(boxes, false);
+}
+
+ui::point Ctl_Env_Edit::PointAt(int32_t index, int32_t w, int32_t h) const {
+  const env_seg& point = points_[index];
+  const float x = (point.time + time_offset_) * static_cast<float>(w) / visible_span_;
+  const float y = static_cast<float>(h / 2) - point.level * static_cast<float>(h / 2);
+  // A patch's times may lie anywhere; the face draws within the panel's coordinates.
+  const auto pixel = [](float v) {
+    if (std::isnan(v)) return 0;
+    return static_cast<int32_t>(std::clamp(v, -1.0e6f, 1.0e6f));
+  };
+  return {pixel(x), pixel(y)};
+}
+
+int32_t Ctl_Env_Edit::HitTest(ui::point p, int32_t w, int32_t h) const {
+  for (int32_t i = 0; i < static_cast<int32_t>(points_.size()); ++i) {
+    const ui::point at = PointAt(i, w, h);
+    if (std::abs(p.x - at.x) <= 3 && std::abs(p.y - at.y) <= 3) return i;
+  }
+  return -1;
+}
+
+void Ctl_Env_Edit::MoveCurrentPoint(float dt, float dl) {
+  if (current_ < 0) return;
+  env_seg& point = points_[current_];
+  point.time =
+      std::clamp(point.time + dt, PreviousTime(current_), std::max(NextTime(current_), PreviousTime(current_)));
+  point.level = IsLastPoint(current_) ? 0.0f : std::clamp(point.level - dl, -1.0f, 1.0f);
+  AnnounceSegmentParameters();
+}
+
+void Ctl_Env_Edit::RememberFace(CVisualOb& host) {
+  const ui::rect r = host.GetLocalRect();
+  face_width_ = std::max(r.width(), 1);
+  face_height_ = std::max(r.height(), 2);
+}
+
+void Ctl_Env_Edit::OnPaint(CVisualOb& host, ui::canvas& dc) {
+  using namespace editor_faces;
+  const ui::rect r = host.GetLocalRect();
+  const int32_t w = std::max(r.width(), 1);
+  const int32_t h = r.height();
+  const int32_t middle = h / 2;
+  dc.line({0, middle}, {w, middle}, kGridPen);
+  dc.line({w / 2, 0}, {w / 2, h}, kGridPen);
+
+  // Time ticks, a label every n of them, from time 0 as far as the right edge.
+  const double pixels_per_second = w / static_cast<double>(visible_span_);
+  const bool fine = pixels_per_second > 400.0;
+  const double step = fine ? 0.01 : 0.1;
+  const int n = std::max(1, (static_cast<int>(50.0 / (step * pixels_per_second)) + 3) / 5 * 5);
+  const auto x_of = [&](double t) { return (t + time_offset_) * pixels_per_second; };
+  // Ticks left of the face are not walked, and a view zoomed far out draws at most a few per pixel.
+  int64_t k = std::max<int64_t>(0, static_cast<int64_t>(std::floor(-time_offset_ / step)));
+  for (int64_t drawn = 0; std::isfinite(x_of(k * step)) && x_of(k * step) < w && drawn < 4 * w; ++k, ++drawn) {
+    const auto x = static_cast<int32_t>(x_of(k * step));
+    if (x < 0) continue;
+    const int32_t half = k % 10 == 0 ? 4 : 2;
+    dc.line({x, middle - half}, {x, middle + half + 1}, kGridPen);
+    if (k % n != 0) continue;
+    char label[32];
+    std::snprintf(label, sizeof label, fine ? "%2.2f" : "%2.1f", k * step);
+    const int32_t font_height = text(host, dc, 0, 0, {}, ui::align_left);
+    text(host, dc, x, middle - half - font_height, label, ui::align_centre | ui::align_top);
+  }
+  for (const int volts : {-10, -5, 0, 5, 10}) {
+    char label[16];
+    std::snprintf(label, sizeof label, "%2.1f", static_cast<double>(volts));
+    const int32_t font_height = text(host, dc, 0, 0, {}, ui::align_left);
+    const auto y = static_cast<int32_t>(middle - volts * h * 0.05);
+    text(host, dc, w / 2 + 2, y - font_height / 2, label, ui::align_left | ui::align_top);
+  }
+
+  // The envelope from time 0; the segment into the current point and its square in white.
+  ui::point from{static_cast<int32_t>(std::clamp(x_of(0.0), -1.0e6, 1.0e6)), middle};
+  for (int32_t i = 0; i < static_cast<int32_t>(points_.size()); ++i) {
+    const ui::point to = PointAt(i, w, h);
+    const ui::pen& pen = i == current_ ? kCurrentPen : kCurvePen;
+    dc.line(from, to, pen);
+    point_square(dc, to, pen);
+    if (i == sustain_) {
+      // A small S of five strokes above the square, or below it near the top edge.
+      const int32_t square_top = to.y - 3;
+      const int32_t top = square_top < 7 ? square_top + 8 : square_top - 8;
+      const int32_t left = to.x - 3;
+      const ui::point strokes[][2] = {{{left, top + 6}, {left + 6, top + 6}},
+                                      {{left + 6, top + 3}, {left + 6, top + 6}},
+                                      {{left, top + 3}, {left + 6, top + 3}},
+                                      {{left, top}, {left, top + 3}},
+                                      {{left, top}, {left + 6, top}}};
+      for (const auto& stroke : strokes) dc.line(stroke[0], stroke[1], pen);
+    }
+    from = to;
+  }
+
+  // The zoom glasses at the top right: "+" (zoom in) on the left, "-" (zoom out) on the right.
+  const ui::pen glass{ui::rgb(192, 192, 192), 1};
+  for (int i = 0; i < 2; ++i) {
+    const int32_t left = w - 25 + i * 12;
+    dc.frame_rect({left + 1, 1, left + 10, 10}, glass.c);
+    dc.line({left + 9, 9}, {left + 12, 12}, glass);
+    dc.line({left + 3, 5}, {left + 8, 5}, glass);
+    if (i == 0) dc.line({left + 5, 3}, {left + 5, 8}, glass);
+  }
+}
+
+void Ctl_Env_Edit::OnLButtonDown(CVisualOb& host, uint32_t key_flags, ui::point p) {
+  RememberFace(host);
+  const int32_t w = face_width_;
+  repeat_mode_ = kRepeatNone;
+  last_mouse_ = p;
+  dragging_ = false;
+  if (const int32_t hit = HitTest(p, w, face_height_); hit >= 0) {
+    dragging_ = true;
+    // The host hears one gesture on the shape, however many moves it takes.
+    notify_edit_begun();
+    if (hit != current_) {
+      current_ = hit;
+      AnnounceSegmentParameters();
+      RequestRepaint();
+    }
+    scroll_step_ = visible_span_ * 5.0f / static_cast<float>(w);
+    return;
+  }
+  if (p.y >= 12 || p.x <= w - 24) return;
+  if (p.x > w - 12) {
+    visible_span_ *= 1.1f;
+    repeat_mode_ = kZoomOut;
+  } else {
+    visible_span_ *= 0.9090909f;
+    repeat_mode_ = kZoomIn;
+  }
+  RequestRepaint();
+  RequestIdle();
+}
+
+void Ctl_Env_Edit::OnMouseMove(CVisualOb& host, uint32_t key_flags, ui::point p) {
+  RememberFace(host);
+  const auto w = static_cast<float>(face_width_);
+  if (!dragging_) {
+    time_offset_ = std::min(time_offset_ - (last_mouse_.x - p.x) * visible_span_ / w, visible_span_ * 10.0f / w);
+    RequestRepaint();
+    last_mouse_ = p;
+    return;
+  }
+  if (p.x < 10 && last_mouse_.x > 9) {
+    repeat_mode_ = kScrollLeft;
+    RequestIdle();
+  } else if (p.x > face_width_ - 10 && last_mouse_.x < face_width_ - 9) {
+    repeat_mode_ = kScrollRight;
+    RequestIdle();
+  } else if (p.x > 10 && p.x < face_width_ - 9) {
+    repeat_mode_ = kRepeatNone;
+  }
+  if (current_ >= 0) {
+    const float under_mouse = p.x * visible_span_ / w - time_offset_;
+    MoveCurrentPoint(under_mouse - points_[current_].time,
+                     (p.y - last_mouse_.y) / (static_cast<float>(face_height_) * 0.5f));
+  }
+  RequestRepaint();
+  last_mouse_ = p;
+  PushValueToDsp();
+}
+
+void Ctl_Env_Edit::OnLButtonUp(CVisualOb& host, uint32_t key_flags, ui::point p) {
+  CancelIdle();
+  repeat_mode_ = kRepeatNone;
+  if (!dragging_) return;
+  dragging_ = false;
+  RequestRepaint();
+  StoreShape();
+  notify_edit_ended();
+}
+
+bool Ctl_Env_Edit::OnIdle() {
+  switch (repeat_mode_) {
+    case kZoomOut:
+    case kZoomIn:
+      visible_span_ *= repeat_mode_ == kZoomOut ? 1.1f : 0.9090909f;
+      RequestRepaint();
+      return true;
+    case kScrollLeft:
+    case kScrollRight: {
+      if (current_ < 0) return true;
+      env_seg& point = points_[current_];
+      const float moved = repeat_mode_ == kScrollLeft ? std::max(point.time - scroll_step_, PreviousTime(current_))
+                                                      : std::min(point.time + scroll_step_, NextTime(current_));
+      const float d = moved - point.time;
+      if (d != 0.0f) {
+        point.time = moved;
+        time_offset_ -= d;
+        RequestRepaint();
+      }
+      return true;
+    }
+    default: return false;
+  }
+}
+
+void Ctl_Env_Edit::OnKeyDown(CVisualOb& host, uint32_t key, uint32_t repeat, uint32_t flags) {
+  constexpr uint32_t kAutoRepeat = 0x4000;
+  constexpr uint32_t kTab = 0xff09, kBackTab = 0xfe20, kLeft = 0xff51, kUp = 0xff52, kRight = 0xff53,
+                     kDown = 0xff54;
+  if ((flags & kAutoRepeat) != 0 || current_ < 0) return;
+  RememberFace(host);
+  const float level_step = 1.0f / (static_cast<float>(face_height_) / 2.0f);
+  switch (key) {
+    case kTab:
+    case kBackTab: {
+      const bool back = key == kBackTab || (host.HeldKeys() & (kKeyShift | kKeyControl)) != 0;
+      const int32_t next = current_ + (back ? -1 : 1);
+      if (next < 0 || next >= static_cast<int32_t>(points_.size())) return;
+      current_ = next;
+      RequestRepaint();
+      AnnounceSegmentParameters();
+      return;
+    }
+    case kLeft: MoveCurrentPoint(-SecondsPerPixel(), 0.0f); break;
+    case kRight: MoveCurrentPoint(SecondsPerPixel(), 0.0f); break;
+    case kUp: MoveCurrentPoint(0.0f, -level_step); break;
+    case kDown: MoveCurrentPoint(0.0f, level_step); break;
+    default: return;
+  }
+  RequestRepaint();
+  // Kept as the program's shape, as a drag keeps it, so that a nudge is heard and saved.
+  StoreShape();
+}
+
+void Ctl_Env_Edit::OnContextMenu(CVisualOb& host, ui::menu& menu, ui::point p) {
+  RememberFace(host);
+  const int32_t hit = HitTest(p, face_width_, face_height_);
+  if (hit < 0) return;
+  if (hit != current_) {
+    current_ = hit;
+    AnnounceSegmentParameters();
+    RequestRepaint();
+  }
+  if (!IsLastPoint(hit)) menu.append(kCommandDelete, "Del Segment");
+  menu.append(kCommandInsert, "Ins Segment");
+  menu.append(kCommandSustain, "Sustain Seg", hit == sustain_);
+}
+
+void Ctl_Env_Edit::OnCommand(int view_type, int command_id) {
+  if (command_id != kCommandDelete && command_id != kCommandInsert && command_id != kCommandSustain) {
+    Ctl_SelfDrawing::OnCommand(view_type, command_id);
+    return;
+  }
+  if (current_ < 0) return;
+  if (command_id == kCommandDelete) {
+    // The last point ends the envelope: it stays.
+    if (IsLastPoint(current_)) return;
+    points_.erase(points_.begin() + current_);
+    if (sustain_ == current_) sustain_ = -1;
+    else if (sustain_ > current_) --sustain_;
+    current_ = -1;
+  } else if (command_id == kCommandInsert) {
+    const env_seg before = current_ > 0 ? points_[current_ - 1] : env_seg{};
+    const env_seg& at = points_[current_];
+    points_.insert(points_.begin() + current_,
+                   env_seg{(before.level + at.level) * 0.5f, (before.time + at.time) * 0.5f});
+    if (sustain_ >= current_) ++sustain_;
+    ++current_;
+  } else {
+    sustain_ = sustain_ == current_ ? -1 : current_;
+  }
+  // Kept as the program's shape at once: a later drag is not needed for it to be saved.
+  StoreShape();
+  RequestRepaint();
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "controls/record_counts.h"
+#include "controls/step_seq_editor.h"
 #include "engine/utilities.h"
 #include "modules/control/midi_bar.h"
 #include "modules/control/ug_step_sequencer.h"
@@ -30,6 +31,18 @@ CPattSeq::CPattSeq(const Module_Info* type) : CControl(type) {
 void CPattSeq::AddField(int kind, int index) {
   fields_.push_back(static_cast<parameter_sequencer*>(
       AppendParameter(std::make_unique<parameter_sequencer>(this, kind, index))));
+}
+
+parameter_sequencer* CPattSeq::FindField(int kind, int index) const {
+  for (parameter_sequencer* field : fields_)
+    if (field->kind() == kind && field->index() == index) return field;
+  return nullptr;
+}
+
+CVisualOb* CPattSeq::CreateVisual(int view_type) {
+  if (view_type != kViewPanel) return CControl::CreateVisual(view_type);
+  if ((GetTypeFlags() & kViewPanel) == 0) return nullptr;
+  return new ctl_step_seq(this, IsDrumLayout());
 }
 
 void CPattSeq::Announce(const char* name) {

@@ -73,6 +73,10 @@ class CPattSeq : public CControl, public sequencer_fields {
   bool FieldEditable(int field) const override;
   float FieldNormalized(int kind, int index) const override;
   void SetFieldNormalized(int kind, int index, float value) override;
+  // The field of that kind and index; null for one the sequencer does not have.
+  parameter_sequencer* FindField(int kind, int index) const;
+  // The panel view shows the sequencer's editor; other views frame it as any module.
+  CVisualOb* CreateVisual(int view_type) override;
   // Tells the watchers of every edit field of that name that its value changed.
   void Announce(const char* name);
   void AnnounceEditable(const char* name);

@@ -53,11 +53,30 @@ class Ctl_WaveShape : public Ctl_SelfDrawing {
   static void ParsePoints(std::string_view text, std::array<point, kPointCount>& points);
   const std::array<point, kPointCount>& GetPoints() const { return points_; }
   static point ToPixels(double x_volts, double y_volts);
+  // The points as a value text, "(%3.1f,%3.1f)" in volts each.
+  static std::string FormatPoints(const std::array<point, kPointCount>& points);
+
+  // A press on a point's square drags it: each move sets the program's text, so the sound follows.
+  void OnLButtonDown(CVisualOb& host, uint32_t key_flags, ui::point p) override;
+  void OnMouseMove(CVisualOb& host, uint32_t key_flags, ui::point p) override;
+  void OnLButtonUp(CVisualOb& host, uint32_t key_flags, ui::point p) override;
+  void OnPaint(CVisualOb& host, ui::canvas& dc) override;
+  // The axes, the diagonal, a tick a volt and a label every two, the volts at scale x the half
+  // face from the middle; shared with the formula editor.
+  static void DrawGrid(CVisualOb& host, double scale, ui::canvas& dc);
+  int32_t GetDraggedPoint() const { return dragged_; }
+
+  static constexpr int32_t kDrawingSize = 100;
 
  protected:
   // The formula editor reads its record without points.
   void SerializeSelfDrawing(CArchive& ar) { Ctl_SelfDrawing::Serialize(ar); }
 
  private:
+  // Stores the points as the current program's text.
+  void StorePoints();
+
   std::array<point, kPointCount> points_{};
+  int32_t dragged_ = -1;
+  ui::point last_mouse_{};
 };

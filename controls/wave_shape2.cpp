@@ -2,6 +2,10 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
+
+#include "controls/editor_faces.h"
+#include "gui/my_edit.h"
 
 RV_IMPLEMENT_SERIAL(Ctl_WaveShape2, 1)
 
@@ -44,4 +48,41 @@ void Ctl_WaveShape2::FillCurveTable(wave_shaper_curves::curve& table, int progra
     table_made_ = true;
   }
   table = table_;
+}
+
+CVisualOb* Ctl_WaveShape2::CreateVisual(int view_type) {
+  return editor_faces::resizable_on_panel(Ctl_WaveShape::CreateVisual(view_type), view_type);
+}
+
+void Ctl_WaveShape2::BuildVisuals(CVisualOb& frame) {
+  Ctl_WaveShape::BuildVisuals(frame);
+  auto* edit = new CMyEdit(kDatatypeText, 10);
+  edit->SetFlags(kVisualStretchWidth, true);
+  edit->SetParameter(this);
+  frame.AddOwnedChild(edit, false);
+}
+
+void Ctl_WaveShape2::OnPaint(CVisualOb& host, ui::canvas& dc) {
+  DrawGrid(host, 0.95, dc);
+  const ui::rect r = host.GetLocalRect();
+  const int32_t w = r.width();
+  const int32_t h = r.height();
+  if (w <= 0) return;
+  const std::string formula = GetValueText(-1);
+  // A column where the formula gives no number breaks the line.
+  std::vector<ui::point> run;
+  const auto draw = [&] {
+    if (run.size() > 1) dc.polyline(run, editor_faces::kCurvePen);
+    run.clear();
+  };
+  for (int32_t i = 0; i < w; ++i) {
+    const double x = (i - w / 2) * 10.0 / (0.95 * w);
+    const double y = h / 2 - Evaluate(formula, x) * 0.475 * h * 0.2 + 0.5;
+    if (!std::isfinite(y)) {
+      draw();
+      continue;
+    }
+    run.push_back({i, static_cast<int32_t>(std::clamp(y, -1.0e6, 1.0e6))});
+  }
+  draw();
 }

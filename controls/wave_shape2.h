@@ -33,6 +33,16 @@ class Ctl_WaveShape2 : public Ctl_WaveShape {
   // an error.
   double Evaluate(std::string_view formula, double x);
 
+  // A resizable frame, the face and a text box for the formula under it.
+  CVisualOb* CreateVisual(int view_type) override;
+  void BuildVisuals(CVisualOb& frame) override;
+  // The formula is edited in its text box only.
+  void OnLButtonDown(CVisualOb& host, uint32_t key_flags, ui::point p) override {}
+  void OnMouseMove(CVisualOb& host, uint32_t key_flags, ui::point p) override {}
+  void OnLButtonUp(CVisualOb& host, uint32_t key_flags, ui::point p) override {}
+  // The grid at 0.95 of the face and the formula plotted across it.
+  void OnPaint(CVisualOb& host, ui::canvas& dc) override;
+
   static constexpr std::size_t kMaxFormulaLength = 199;
 
  private:

@@ -157,6 +157,12 @@ void CRavelcordAppBase::RestartAudio() {
   StartEngine();
 }
 
+void CRavelcordAppBase::StartAudio(EngineRoot* root) {
+  if (IsEngineRunning()) StopEngine();
+  SetEngineRoot(root);
+  StartEngine();
+}
+
 void CRavelcordAppBase::StopEngine() {
   if (!IsEngineRunning()) return;
   audio_master_->SetStopRequested();

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/command_mgr.h"
 #include "core/notifier.h"
 #include "engine/engine_owner.h"
 #include "engine/lookup_table.h"
@@ -60,7 +61,11 @@ class CRavelcordAppBase : public EngineOwner {
   bool StartEngine();
   // GUI: asks a running engine to stop, waits up to 10 s, then tears it down.
   void StopEngine();
-  void StopAudio() { StopEngine(); }
+  // GUI: the roads of an edit that changes the graph. StopAudio stops a running engine;
+  // StartAudio builds one again on the root. The plug-in takes both through the host's suspend
+  // and resume.
+  virtual void StopAudio() { StopEngine(); }
+  virtual void StartAudio(EngineRoot* root);
   // GUI: the space bar's switch. Stops a running engine, else starts it on the engine root.
   virtual void ToggleAudio();
   // GUI, after an edit that changes the graph (a module muted): a running engine is built again
@@ -97,6 +102,7 @@ class CRavelcordAppBase : public EngineOwner {
   void SetOption(uint32_t bits, bool on);
   bool TestOption(uint32_t bits) const { return (option_word_ & bits) != 0; }
   bool IsGuiThread() const { return std::this_thread::get_id() == gui_thread_; }
+  CommandMgr& GetCommandMgr() { return command_mgr_; }
 
  protected:
   std::thread::id gui_thread_ = std::this_thread::get_id();
@@ -117,6 +123,7 @@ class CRavelcordAppBase : public EngineOwner {
   std::unique_ptr<UIoManager> io_manager_;
 
   bool registries_acquired_ = false;
+  CommandMgr command_mgr_{this};
   // Set by the host's thread at resume, read by the engine.
   std::atomic<float> sample_rate_{0.0f};
   LookupTableRegistry lookup_tables_;

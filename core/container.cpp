@@ -150,6 +150,12 @@ void CContainer::BuildContextMenu(ui::menu& menu, int x, int y, int view_type) {
 
 void CContainer::OnCommand(int view_type, int command_id) {
   CRavelcordDocBase* document = GetDocument();
+  if (IsEditCommand(command_id)) {
+    // From this container's own frame: the edit items are those of the container around it.
+    if (CContainer* parent = GetContainer()) parent->OnChildEditCommand(this, view_type, command_id);
+    else OnChildEditCommand(nullptr, view_type, command_id);
+    return;
+  }
   if (command_id == kCommandStructure || command_id == kCommandPanelEdit) {
     if (document)
       document->OpenView(this, command_id == kCommandStructure ? kViewStructure : kViewPanel, GetTitle());
@@ -159,9 +165,11 @@ void CContainer::OnCommand(int view_type, int command_id) {
 }
 
 void CContainer::AppendEditMenu(ui::menu& menu, int view_type) {
-  if (!IsEditEnabled()) return;
-  // The "&Insert" popup comes with the application's insert menu.
   if (!menu.empty()) menu.append_separator();
+  // The plug-in reads its patch locked; unlocking here lets its panel edit the layout.
+  menu.append(kCommandLockLayout, "Lock Layout", !IsEditEnabled());
+  if (!IsEditEnabled()) return;
+  // The panel's menus have no popups, so the "&Insert" menu of the module types is left out.
   menu.append(kCommandCut, "Cu&t");
   menu.append(kCommandCopy, "&Copy");
   menu.append(kCommandPaste, "&Paste");
@@ -224,6 +232,12 @@ CUG* CContainer::GetIOModule() {
   box.bottom += 20;
   io->SetRect(kViewStructure, box);
   return io;
+}
+
+void CContainer::BuildVisuals(CVisualOb& frame) {
+  // Only a container with programs shows the program box.
+  if (HasPatchSelect()) CUG_with_patches::BuildVisuals(frame);
+  else CUG::BuildVisuals(frame);
 }
 
 bool CContainer::HasPatchSelect() const {

@@ -50,6 +50,8 @@ class CContainer : public CUG_with_patches, public ContainerServices, public Eng
   void BringToFront(CDocOb* child);
   using CDocOb::BringToFront;
   bool HasPatchSelect() const;
+  // The module's visuals, with the program box when the container holds a "Patch Select".
+  void BuildVisuals(CVisualOb& frame) override;
   // The module's items, then "Panel Edit..." and "Structure...".
   void BuildContextMenu(ui::menu& menu, int x, int y, int view_type) override;
   // "Structure..." and "Panel Edit..." open this container's views; the rest are a module's.
@@ -61,6 +63,46 @@ class CContainer : public CUG_with_patches, public ContainerServices, public Eng
   void ReopenViews();
   void OpenPanel() override;
   const ChildList& GetChildren() const { return children_; }
+
+  // Editing (core/container_edit.cpp). The commands a container's menus send:
+  static constexpr int kCommandInsertPrefab = 32789;
+  static constexpr int kCommandContainerize = 32795;
+  static constexpr int kCommandPasteAtDefault = 57637;
+  static constexpr int kCommandSelectAll = 57642;
+  // Switches the document's editing on and off ("Lock Layout", checked while locked).
+  static constexpr int kCommandLockLayout = 32797;
+  static constexpr int kFirstInsertIndexCommand = 32908;
+  // The middle of the view's visible extent, moved by -7..+8 on each axis so that repeated
+  // inserts do not stack exactly.
+  doc_point GetDefaultInsertPoint(int view_type);
+  // A module of the registry's type at the index, or, past the types, the path list's entry
+  // (a prefab file under the program's "prefabs" folder). x < 0: the view's default point. The
+  // new module is the selection; null when none was made.
+  CUG* InsertModule(int view_type, int insert_index, int x, int y);
+  // The children of a patch file, pasted at the point (the internal clipboard then holds them).
+  void InsertFile(int view_type, const std::string& path, int x, int y);
+  // Writes the selected children, and the wires between them, to the process's internal
+  // clipboard; false (the clipboard unchanged) when an IO module is among them.
+  bool CopySelection();
+  // A copy of the clipboard's objects, their corners averaged onto the point of the view (x and
+  // y -1: the default point), selected. The clipboard keeps its content.
+  void Paste(int x, int y, int view_type);
+  // Deletes the children whose own selected flag is set; only while editing is enabled.
+  void DeleteSelection();
+  // Moves the selected modules into a new child container, wires across its edge going through
+  // new boundary plugs; the new container, or null when none could be made.
+  CContainer* ContainerizeSelection();
+  // The edit commands of a child's context menu (AppendEditMenu) act here, on the selection;
+  // the child the menu was opened on joins the selection first for cut, copy and delete.
+  static bool IsEditCommand(int command_id);
+  void OnChildEditCommand(CDocOb* child, int view_type, int command_id);
+  // Reading a record gives back the modules and decorations in the reverse of their stored
+  // order; an undo state must come back as it was, so this turns them round again, in this
+  // container and every one inside it.
+  void RestoreStoredOrder();
+  // The clipboard's source counts as unselected, so that its children count by their own flags.
+  bool IsSelected() override;
+  static bool ClipboardIsEmpty();
 
   // Walks the module children in list order: a position is an index into the child list, -1
   // after the last module.
@@ -83,8 +125,8 @@ class CContainer : public CUG_with_patches, public ContainerServices, public Eng
   void SetScrollOrigin(int view_type, int32_t x, int32_t y);
   // The view types whose client views are open on this container.
   int32_t GetOpenViews() const { return open_views_; }
-  // A client view of the type is built. The view itself (CMyView in a ScrollDecorator, with the
-  // program strip for a container holding a "Patch Select") comes with the panel layer.
+  // A client view of the type is built (by the panel layer: CMyView in a ScrollDecorator, in the
+  // program strip on the panel of a container holding a "Patch Select").
   void OnViewBuilt(int view_type) { open_views_ |= view_type; }
   void OnViewClosed(int view_types) override { open_views_ &= ~view_types; }
   bool IsEditEnabled() override;

@@ -8,6 +8,7 @@
 #include "core/graphic_object.h"
 #include "core/iterators.h"
 #include "core/plug.h"
+#include "core/visual_factory.h"
 #include "core/wire.h"
 #include "engine/audio_master.h"
 #include "engine/interface_object.h"
@@ -141,6 +142,14 @@ void CUG::DropPlugsWhileReading(bool (*drop)(const CPlug2&)) {
 CVisualOb* CUG::CreateVisual(int view_type) {
   if ((GetTypeFlags() & view_type & (kViewPanel | kViewStructure)) == 0) return nullptr;
   return CDocOb::CreateVisual(view_type);
+}
+
+void CUG::BuildVisuals(CVisualOb& frame) {
+  visual_factory* factory = get_visual_factory();
+  if (!factory) return;
+  const generic_parameter* shown = FindParameter("Show Title On Panel", false);
+  factory->add_module_title(*this, frame, !shown || shown->get_text() != "0");
+  BuildPlugLabels(frame);
 }
 
 void CUG::BuildContextMenu(ui::menu& menu, int x, int y, int view_type) {

@@ -61,10 +61,10 @@ class CUG : public CDocOb, public DocumentModule {
   // A separator when the menu has items, "Connect...", "Mute", "Help...", then the base's items.
   void BuildContextMenu(ui::menu& menu, int x, int y, int view_type) override;
 
-  // The module's own visuals for the frame's view, added to the frame as its children. The base
-  // adds nothing yet: the title strip and the structure view's plug labels come with their
-  // visual classes, so a plain module's frame is empty and a control's holds only its widgets.
-  virtual void BuildVisuals(CVisualOb& frame) {}
+  // The module's own visuals for the frame's view, added to the frame as its children: the title
+  // strip first (on the panel a blank in its place when "Show Title On Panel" is "0"), then, in
+  // the structure view, the plug labels.
+  virtual void BuildVisuals(CVisualOb& frame);
   virtual std::string GetPlugListSpec(CPlug2* plug, const std::string& list_text) { return list_text; }
   virtual ug_base* CreateDspUnit();
   std::vector<int16_t> GetListOutputValues(std::size_t max_items) const override;
@@ -126,6 +126,9 @@ class CUG : public CDocOb, public DocumentModule {
 
  private:
   CPlug2* FindMidiPlug(int direction) const;
+  // The structure view's plug labels, one per plug drawn there; none until the plug labels'
+  // visual class exists.
+  void BuildPlugLabels(CVisualOb& frame) {}
   void DropPlugsWhileReading(bool (*drop)(const CPlug2&));
   void UpgradeSwitch(const char* new_type, int rewired_direction);
 

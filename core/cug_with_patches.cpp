@@ -1,14 +1,17 @@
 #include "core/cug_with_patches.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
 #include "core/file_types.h"
 #include "core/module_database.h"
+#include "core/visual_factory.h"
 #include "engine/utilities.h"
 #include "platform/classlib/file.h"
 #include "platform/os/message_service.h"
+#include "platform/ui/window_tree.h"
 
 RV_IMPLEMENT_SERIAL(CUG_with_patches, 1)
 
@@ -28,6 +31,17 @@ constexpr size_t kNameBytes = 28;
 constexpr size_t kStoredNameBytes = 20;
 // A bank file's chunk size sits in a second header block, after 40 reserved bytes.
 constexpr size_t kBankGapBytes = 40;
+
+// The program box's face.
+constexpr int kEditRight = 126;
+constexpr int kEditTop = 20;
+constexpr int kArrowLeft = 118;
+constexpr int kArrowRight = 126;
+constexpr int kArrowMiddle = 122;
+constexpr int kArrowTop = 2;
+constexpr int kArrowBottom = 6;
+constexpr uint32_t kArrowOutline = 0x00FF00;
+constexpr uint32_t kArrowFill = 0x009B00;
 
 constexpr const char* kDamagedFile = "This file is truncated or damaged\n";
 
@@ -64,6 +78,43 @@ void CUG_with_patches::OnCommand(int view_type, int command_id) {
 }
 
 void CUG_with_patches::NotifyProgramsChanged() { NotifyAll(kNotifyRedraw, 0); }
+
+void CUG_with_patches::BuildVisuals(CVisualOb& frame) {
+  CUG::BuildVisuals(frame);
+  CreateHostWindow(frame);
+}
+
+void CUG_with_patches::OnPaint(CVisualOb& host, ui::canvas& dc) {
+  visual_factory* factory = get_visual_factory();
+  if (!factory) return;
+  const generic_parameter* program = FindParameter("Program", false);
+  const generic_parameter* name = FindParameter("Program Name", false);
+  if (program && name) {
+    char line[300];
+    std::snprintf(line, sizeof line, "%3d %s", string_to_int(program->get_text(), 10) + 1,
+                  name->get_text().c_str());
+    factory->draw_skin_text(host, dc, "tty", 0, 0, line, false);
+  }
+  edit_box_ = factory->draw_skin_text(host, dc, "tty", kEditRight, kEditTop, "EDIT", true);
+  const ui::point arrow[] = {{kArrowLeft, kArrowTop}, {kArrowRight, kArrowTop}, {kArrowMiddle, kArrowBottom}};
+  dc.polygon(arrow, ui::pen{ui::from_colorref(kArrowOutline), 1}, ui::from_colorref(kArrowFill));
+}
+
+void CUG_with_patches::OnLButtonUp(CVisualOb& host, uint32_t key_flags, ui::point p) {
+  if (ui::contains(edit_box_, p)) {
+    OpenPanel();
+    return;
+  }
+  if (p.x < kArrowLeft || p.x > kArrowRight || p.y < kArrowTop || p.y > kArrowBottom) return;
+  visual_factory* factory = get_visual_factory();
+  if (const generic_parameter* names = FindParameter("Program Name", false); factory && names)
+    factory->show_program_menu(host, kArrowLeft, kArrowTop, *names);
+}
+
+CVisualOb* CUG_with_patches::AddProgramSelector(CVisualOb* visual) {
+  visual_factory* factory = get_visual_factory();
+  return factory ? factory->create_program_selector(*this, visual) : visual;
+}
 
 void CUG_with_patches::MakeFxHeader(fx_header& header, int32_t fx_magic) {
   header.fill(0);

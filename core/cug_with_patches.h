@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/cug.h"
+#include "core/owner_drawn.h"
 
 class CDiskFile;
 
@@ -28,15 +29,27 @@ using fx_header = std::array<uint32_t, 15>;
 inline constexpr size_t kFxHeaderSize = sizeof(fx_header);
 static_assert(kFxHeaderSize == 60);
 
-class CUG_with_patches : public CUG {
+// Its program box is a small self-drawn face that shows the current program and opens the
+// module's panel ("EDIT") and its program menu (the arrow).
+class CUG_with_patches : public CUG, public hasOwnerDrawn {
   RV_DECLARE_SERIAL(CUG_with_patches)
 
  public:
+  static constexpr owner_drawn_size kProgramBoxSize{128, 50};
+
   CUG_with_patches() : CUG_with_patches(nullptr) {}
-  explicit CUG_with_patches(const Module_Info* type) : CUG(type) {}
+  explicit CUG_with_patches(const Module_Info* type) : CUG(type), hasOwnerDrawn(*static_cast<CDocOb*>(this)) {}
   ~CUG_with_patches() override = default;
 
   void OnCommand(int view_type, int command_id) override;
+  // The module's visuals, then the program box.
+  void BuildVisuals(CVisualOb& frame) override;
+
+  // The program box: "%3d %s" of the program number (from 1) and name, "EDIT" and the arrow.
+  void OnPaint(CVisualOb& host, ui::canvas& dc) override;
+  // "EDIT" opens the panel, the arrow the program menu of "Program Name".
+  void OnLButtonUp(CVisualOb& host, uint32_t key_flags, ui::point p) override;
+  owner_drawn_size GetDefaultSize() override { return kProgramBoxSize; }
 
   // Runs after every attempt to load a bank or program file, whatever happened.
   virtual void OnFxFileLoaded() {}
@@ -58,6 +71,9 @@ class CUG_with_patches : public CUG {
 
   // Watchers hear that the program names or the current program changed (code 28).
   void NotifyProgramsChanged();
+  // The program-select strip of this module around visual, which it takes; the strip (visual
+  // itself when the visual layer makes none).
+  CVisualOb* AddProgramSelector(CVisualOb* visual);
   // Zero-fills the header and sets, in native order, the chunk magic, fx_magic, version 1, the
   // fx id and version, and 1 in the count word.
   void MakeFxHeader(fx_header& header, int32_t fx_magic);
@@ -74,4 +90,8 @@ class CUG_with_patches : public CUG {
 
  protected:
   std::vector<uint8_t> chunk_buffer_;
+
+ private:
+  // Where "EDIT" was last drawn.
+  ui::rect edit_box_{};
 };

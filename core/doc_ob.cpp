@@ -75,6 +75,8 @@ void CDocOb::OnCommand(int view_type, int command_id) {
   // its properties view for it: the panel's group boxes, sub-panels and tab boxes among them.
   if (command_id == kCommandProperties) OpenPropertiesView();
   else if (command_id == kCommandHelp) ShowHelp();
+  else if (CContainer* container = GetContainer(); container && CContainer::IsEditCommand(command_id))
+    container->OnChildEditCommand(this, view_type, command_id);
 }
 
 namespace {

@@ -36,6 +36,12 @@ void CRavelcordDocBase::DeleteRoot() {
 }
 
 void CRavelcordDocBase::DeleteContents() {
+  if (app_) {
+    app_->StopAudio();
+    // An engine built but never opened holds links to the tree too.
+    if (!app_->IsEngineRunning()) app_->DestroyEngine();
+    if (app_->GetEngineRoot() == static_cast<EngineRoot*>(root_container_)) app_->SetEngineRoot(nullptr);
+  }
   DeleteRoot();
   SetModifiedFlag(false);
 }
@@ -192,6 +198,46 @@ bool CRavelcordDocBase::LoadArchive(CArchive& ar, CContainer*& root, bool embedd
   delete root;
   root = read_root.release();
   SetModifiedFlag(false);
+  return true;
+}
+
+bool CRavelcordDocBase::StoreSnapshot(CFile& file) {
+  if (!root_container_) return false;
+  CDocOb::SetFileVersion(CDocOb::kCurrentFileVersion);
+  return classlib::try_archive([&] {
+    file.Seek(0, CFile::SeekFrom::begin);
+    CArchive ar(file, CArchive::store);
+    ar.SetTextForm(CArchive::TextForm::narrow);
+    ar.WriteObject(root_container_);
+  });
+}
+
+bool CRavelcordDocBase::LoadSnapshot(CFile& file) {
+  if (!root_container_) return false;
+  CContainer* previous = root_container_;
+  {
+    // The scope outlives the archive: objects it still holds are deleted with it. The old tree
+    // goes after it, so that its objects tell their watchers.
+    CDocOb::ReadScope scope(CDocOb::kCurrentFileVersion);
+    std::unique_ptr<CContainer> read_root;
+    const bool read = classlib::try_archive([&] {
+      file.Seek(0, CFile::SeekFrom::begin);
+      CArchive ar(file, CArchive::load);
+      read_root = ar.ReadOwned<CContainer>();
+      if (!read_root || ar.GetUnclaimedCount() != 0)
+        throw classlib::archive_error(classlib::archive_error::reason::bad_tag);
+      read_root->RestoreStoredOrder();
+      read_root->SetDocument(this);
+      read_root->OnLoaded();
+    });
+    if (!read || !read_root) return false;
+    root_container_ = read_root.release();
+  }
+  root_container_->ReopenViews();
+  // An engine left stopped by the edit is started later on the root it remembers.
+  if (app_ && app_->GetEngineRoot() == static_cast<EngineRoot*>(previous)) app_->SetEngineRoot(root_container_);
+  delete previous;
+  SetModifiedFlag(true);
   return true;
 }
 

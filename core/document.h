@@ -8,6 +8,7 @@
 #include <vector>
 
 class CArchive;
+class CFile;
 class CRavelcordAppBase;
 class CContainer;
 class CDocOb;
@@ -19,6 +20,7 @@ class CRavelcordDocBase {
   CRavelcordDocBase(const CRavelcordDocBase&) = delete;
   CRavelcordDocBase& operator=(const CRavelcordDocBase&) = delete;
 
+  // Stops the engine (it was built from the tree), then deletes the tree.
   virtual void DeleteContents();
   // A root container of type "Container" titled "Main", linked to this document.
   virtual bool OnNewDocument();
@@ -59,6 +61,13 @@ class CRavelcordDocBase {
   int32_t panel_height = 0;
   int32_t file_version = 93;
   std::string title;
+
+  // The tree as an undo state: the root container's records (current layout, 8-bit texts)
+  // written from the file's start, without the header.
+  bool StoreSnapshot(CFile& file);
+  // Reads a state back as the new root container, which replaces (and deletes) the old tree;
+  // false, the tree kept, when the snapshot does not read or there is no tree.
+  bool LoadSnapshot(CFile& file);
 
   // Reads a whole patch archive from memory into the root; false leaves no root container.
   bool LoadPatchBytes(const std::vector<uint8_t>& bytes);

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "core/doc_ob.h"
+#include "engine/ug_base.h"
 #include "engine/utilities.h"
 #include "platform/os/dynamic_library.h"
 #include "platform/os/message_service.h"
@@ -19,6 +20,15 @@ module_database* registry = nullptr;
 int use_count = 0;
 }  // namespace
 
+namespace {
+// The engine's named module maker; engine start, while the registry is held.
+std::unique_ptr<ug_base> make_dsp_by_name(const std::string& type_name) {
+  const module_database* types = module_database::instance();
+  const Module_Info* type = types ? types->find_by_name(type_name) : nullptr;
+  return type ? type->CreateDspObject() : nullptr;
+}
+}  // namespace
+
 module_database* module_database::acquire(const std::string& library_path) {
   std::lock_guard guard(registry_lock);
   if (registry == nullptr) {
@@ -26,6 +36,7 @@ module_database* module_database::acquire(const std::string& library_path) {
     built->init();
     registry = built.release();
     set_module_type_lookup(registry);
+    ug_base::set_named_module_maker(&make_dsp_by_name);
   }
   ++use_count;
   return registry;
@@ -36,6 +47,7 @@ void module_database::release() {
   if (use_count == 0) return;
   if (--use_count == 0) {
     if (get_module_type_lookup() == registry) set_module_type_lookup(nullptr);
+    ug_base::set_named_module_maker(nullptr);
     delete registry;
     registry = nullptr;
   }

@@ -18,6 +18,8 @@ class sequencer_fields {
   virtual bool FieldEditable(int field) const = 0;
   virtual float FieldNormalized(int kind, int index) const = 0;
   virtual void SetFieldNormalized(int kind, int index, float value) = 0;
+  // The text a cell's widget shows of its own (a drum row's short name); empty for none.
+  virtual std::string FieldLabel(int kind, int index) const { return {}; }
 };
 
 class parameter_sequencer : public generic_parameter {
@@ -60,6 +62,7 @@ class parameter_sequencer : public generic_parameter {
   std::string get_file_extension() const override { return {}; }
   bool is_filename() const override { return false; }
 
+  std::string get_label() const { return sequencer_->FieldLabel(kind_, index_); }
   int kind() const { return kind_; }
   int index() const { return index_; }
 

@@ -3,8 +3,15 @@
 // at start-up, as the module table is installed.
 #pragma once
 
+#include <string>
+
+#include "platform/ui/canvas.h"
+
 class CDocOb;
+class CUG;
+class CUG_with_patches;
 class CVisualOb;
+class generic_parameter;
 class hasOwnerDrawn;
 
 class visual_factory {
@@ -20,6 +27,22 @@ class visual_factory {
   // The host window of a self-drawn face, added to parent as an owned child; null when the
   // visuals cannot host one.
   virtual CVisualOb* create_owner_drawn_host(hasOwnerDrawn& owner, CVisualOb& parent) { return nullptr; }
+  // The module's title strip, added to its frame in front; with title_on_panel false the panel
+  // gets a blank label in its place.
+  virtual void add_module_title(CUG& module, CVisualOb& frame, bool title_on_panel) {}
+  // The program-select strip of the object around content, which it takes as its own; the strip,
+  // or content itself when the visuals make none.
+  virtual CVisualOb* create_program_selector(CUG_with_patches& object, CVisualOb* content) { return content; }
+  // Releases the mouse and pops up the program menu of the parameter at the point (in at's
+  // coordinates); at gets the command chosen.
+  virtual void show_program_menu(CVisualOb& at, int x, int y, const generic_parameter& parameter) {}
+  // Draws text in a font category of the skin in force at host, left-aligned from x or, with
+  // right_aligned, ending at x; the box it covers (empty when nothing is drawn). The canvas keeps
+  // its text settings.
+  virtual ui::rect draw_skin_text(CVisualOb& host, ui::canvas& dc, const std::string& category, int x, int y,
+                                  const std::string& text, bool right_aligned) {
+    return {};
+  }
 };
 
 // Process-wide; null until installed (no visuals are made then).

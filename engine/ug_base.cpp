@@ -1,6 +1,7 @@
 #include "engine/ug_base.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include "engine/input_array.h"
 #include "engine/midi_queue.h"
 #include "engine/ug_container.h"
+#include "platform/os/message_service.h"
 
 namespace {
 
@@ -67,6 +69,26 @@ void ug_base::make_plugs_from_interface() {
   list_interface(rows);
   for (const InterfaceObject& row : rows)
     if (!(row.GetFlags() & IO_TEMPLATE)) add_plug(std::make_unique<UPlug>(this, row));
+}
+
+namespace {
+std::atomic<ug_base::named_module_maker> installed_module_maker{nullptr};
+}  // namespace
+
+void ug_base::set_named_module_maker(named_module_maker maker) { installed_module_maker.store(maker); }
+
+std::unique_ptr<ug_base> ug_base::create_module(const std::string& type_name) {
+  const named_module_maker maker = installed_module_maker.load();
+  std::unique_ptr<ug_base> made = maker ? maker(type_name) : nullptr;
+  if (!made) {
+    const std::string text = "No module type \"" + type_name + "\" can be made: it is not registered.";
+    if (GetMaster()) report_error(text);
+    else os::show_message(text, os::message_icon::exclamation);
+    return nullptr;
+  }
+  made->SetMaster(GetMaster());
+  made->make_plugs_from_interface();
+  return made;
 }
 
 void ug_base::feed_unwired_audio_inputs() {

@@ -112,6 +112,13 @@ class ug_base : public EventProcessor {
   UPlug* find_plug_by_name(std::string_view name);
   // One plug per listed row that is not a template row.
   void make_plugs_from_interface();
+  // Engine start: a module of the registered type of that name, with one plug per row of its
+  // interface (template rows make none), and this module's master. An unknown name, or a type
+  // without a DSP side, is reported (through the master, else the message service) and makes none.
+  std::unique_ptr<ug_base> create_module(const std::string& type_name);
+  // The registry's lookup of a type's DSP object by name, installed by the document side.
+  using named_module_maker = std::unique_ptr<ug_base> (*)(const std::string& type_name);
+  static void set_named_module_maker(named_module_maker maker);
   // At open: every audio input that nothing feeds reads a shared block of 0 V, never written.
   void feed_unwired_audio_inputs();
 

@@ -45,6 +45,7 @@ class gui_visual_factory : public visual_factory {
       frame->SetScrollPos(origin.x, origin.y);
       outer = frame;
     }
+    if (view_type == kViewPanel && container->HasPatchSelect()) outer = container->AddProgramSelector(outer);
     host.AddOwnedChild(outer, false);
     view->SetContainer(container);
     outer->SetRectTo(area);

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "core/generic_parameter.h"
+#include "core/parameter_sequencer.h"
 #include "gui/bmp_ctrl.h"
 #include "gui/control_mapper.h"
 #include "gui/group.h"
@@ -12,6 +13,7 @@
 #include "gui/my_edit.h"
 #include "gui/my_text_label.h"
 #include "gui/param_msg_map.h"
+#include "gui/sequencer_controls.h"
 
 namespace {
 
@@ -90,6 +92,7 @@ int list_width_chars(const std::string& list_spec) {
 }
 
 CVisualOb* make_default_control(generic_parameter& parameter) {
+  if (auto* field = dynamic_cast<parameter_sequencer*>(&parameter)) return make_sequencer_control(*field);
   CVisualOb* made = nullptr;
   switch (parameter.get_datatype()) {
     case kDatatypeList: made = make_list_control(parameter); break;

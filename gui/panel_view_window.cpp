@@ -9,7 +9,10 @@ struct command_range {
   int first;
   int last;
 };
-constexpr command_range kRelayed[] = {{34909, 34912}, {34915, 34923}, {34927, 35127}};
+// The modules' menus, the programs, and the edit commands (delete, containerize, the layout
+// lock; cut, copy, paste, select all).
+constexpr command_range kRelayed[] = {
+    {32794, 32797}, {34909, 34912}, {34915, 34924}, {34927, 35127}, {57634, 57642}};
 
 }  // namespace
 

@@ -47,6 +47,8 @@
 #include "modules/control/ug_denormal_stop.h"
 #include "modules/control/ug_drum_trigger.h"
 #include "modules/control/ug_fixed_values.h"
+#include "modules/control/ug_genprog.h"
+#include "modules/control/ug_genprog_trigger.h"
 #include "modules/control/ug_inverter.h"
 #include "modules/control/ug_led.h"
 #include "modules/control/ug_logic_and.h"
@@ -368,10 +370,12 @@ constexpr module_type_row kModuleTable[] = {
     // 77
     {"MIDI Monitor", "MIDI", 0, 0, Ctl_tty::CreateInstance, ug_midi_monitor::create_instance,
      kTypePanelView | kTypeStructureView, "Shows the MIDI messages it receives."},
-    // 78; to come: ug_genprog
-    {"GenProg", "Debug", 0, 0, Ctl_GenProg::CreateInstance, nullptr, kTypeStructureView, "Experimental."},
-    // 79; to come: ug_genprog_trigger
-    {"GenProg Trigger", "Debug", 0, 0, CUG::CreateInstance, nullptr, kTypeStructureView, "Experimental."},
+    // 78
+    {"GenProg", "Debug", 0, 0, Ctl_GenProg::CreateInstance, ug_genprog::create_instance, kTypeStructureView,
+     "Experimental."},
+    // 79
+    {"GenProg Trigger", "Debug", 0, 0, CUG::CreateInstance, ug_genprog_trigger::create_instance,
+     kTypeStructureView, "Experimental."},
     // 80
     {"1 KHz Tone", "Debug", 0, 0, CUG::CreateInstance, make_dsp<ug_test_tone>, kTypeStructureView,
      "A 1 kHz test tone."},

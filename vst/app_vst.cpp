@@ -25,6 +25,9 @@ bool CRavelcordAppVST::LoadDocument(const std::string& module_file_name) {
   const bool loaded = document_->LoadEmbeddedPatch(module_file_name);
   // The plug-in plays the panel but does not edit the patch.
   document_->edit_enabled = false;
+  // The effect keeps links into the tree (the main container, the host's parameters) that a
+  // restored state would replace: the plug-in keeps no undo states.
+  GetCommandMgr().SetEnabled(false);
   return loaded;
 }
 
@@ -62,9 +65,20 @@ void CRavelcordAppVST::ToggleAudio() {
 
 void CRavelcordAppVST::RestartAudio() {
   if (!effect_ || !IsEngineRunning()) return;
+  StopAudio();
+  StartAudio(nullptr);
+}
+
+void CRavelcordAppVST::StopAudio() {
+  if (!effect_ || !IsEngineRunning()) return;
   // The sound in hand goes out and the new graph's comes in without a click.
   effect_->FadeOutBeforeRestart();
   effect_->suspend();
+}
+
+void CRavelcordAppVST::StartAudio(EngineRoot*) {
+  if (!effect_) return;
+  // resume builds on the document's root container, which an undo may have replaced.
   effect_->FadeInAtNextResume();
   effect_->resume();
   effect_->ioChanged();

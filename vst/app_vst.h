@@ -32,6 +32,10 @@ class CRavelcordAppVST : public CRavelcordAppBase {
   // The effect's suspend and resume, as the host would call them, then the host is told that
   // the plug-in went through them (audioMasterIOChanged).
   void RestartAudio() override;
+  // An edit's stop and start: the effect's suspend (the output fading out first) and resume
+  // (building on the document's root container, fading in), then audioMasterIOChanged.
+  void StopAudio() override;
+  void StartAudio(EngineRoot* root) override;
 
   // The patch embedded in that library (or its data file beside it), read for playing: its layout
   // cannot be edited. False when none could be read.

@@ -23,6 +23,7 @@
 #include "gui/my_text_label.h"
 #include "gui/skin_bitmap_io.h"
 #include "gui/skin_folder.h"
+#include "gui/ug_wnd_title.h"
 #include "modules/control/ug_led.h"
 #include "modules/control/ug_volt_meter.h"
 #include "platform/ui/window_tree.h"
@@ -56,6 +57,14 @@ class ControlFaces : public ::testing::Test {
     EXPECT_NE(made, nullptr) << type_name;
     made_.push_back(made);
     return made;
+  }
+  // The frame's children after the module's title strip, which comes first.
+  std::vector<CVisualOb*> Widgets(CUG& module) {
+    std::vector<CVisualOb*> children = frame->Children();
+    auto* title = children.empty() ? nullptr : dynamic_cast<CUGWndTitle*>(children.front());
+    EXPECT_TRUE(title && title->GetModule() == &module);
+    if (title) children.erase(children.begin());
+    return children;
   }
   // The control's widgets, built into the frame, shown and laid out at (10, 10).
   std::vector<CMyBmpCtrl*> Build(CUG& control) {
@@ -138,7 +147,7 @@ TEST_F(ControlFaces, APlainSliderOrButtonIsAPlatformWidgetAndTheReadoutAnEditBox
     slider->FindPlug("Show Readout")->SetValueText(c.readout);
     slider->BuildVisuals(*frame);
     std::vector<std::string> built;
-    for (CVisualOb* child : frame->Children()) {
+    for (CVisualOb* child : Widgets(*slider)) {
       if (dynamic_cast<CMySliderCtrl*>(child)) built.push_back("slider");
       else if (dynamic_cast<CMyButton*>(child)) built.push_back("button");
       else if (dynamic_cast<CMyBmpCtrl*>(child)) built.push_back("skinned");
@@ -260,7 +269,7 @@ TEST_F(ControlFaces, TheVoltMetersLabelShowsItsReading) {
   auto* meter_twin = dynamic_cast<ug_volt_meter*>(twin.get());
   ASSERT_NE(meter_twin, nullptr);
   meter->BuildVisuals(*frame);
-  const std::vector<CVisualOb*> children = frame->Children();
+  const std::vector<CVisualOb*> children = Widgets(*meter);
   ASSERT_EQ(children.size(), 1u);
   auto* label = dynamic_cast<CMyTextLabel*>(children[0]);
   ASSERT_NE(label, nullptr);

@@ -21,6 +21,7 @@
 #include "gui/my_combobox.h"
 #include "gui/my_edit.h"
 #include "gui/my_text_label.h"
+#include "gui/ug_wnd_title.h"
 #include "tests/gui/widget_fixture.h"
 
 namespace {
@@ -42,14 +43,18 @@ class EntryWidgets : public gui_test::WidgetFixture {
     return dynamic_cast<T*>(holder_->AddChild(registry_->create_doc_object_by_name(type_name)));
   }
   // The module's widgets built into a fresh frame in the host, as a module's frame builds them
-  // when shown, then shown.
+  // when shown, then shown; the module's title strip, which comes first, left out.
   std::vector<CVisualOb*> Build(CUG& module) {
     frame_ = new GroupLoose;
     host_->AddOwnedChild(frame_, false);
     module.BuildVisuals(*frame_);
     frame_->SetRectTo({10, 10, 300, 200});
     frame_->Show();
-    return frame_->Children();
+    std::vector<CVisualOb*> widgets = frame_->Children();
+    auto* title = widgets.empty() ? nullptr : dynamic_cast<CUGWndTitle*>(widgets.front());
+    EXPECT_TRUE(title && title->GetModule() == &module);
+    if (title) widgets.erase(widgets.begin());
+    return widgets;
   }
 
   // A List Entry feeding an oscillator's waveform, in the appearance.

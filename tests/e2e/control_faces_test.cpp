@@ -13,7 +13,6 @@
 #include "core/skin_info.h"
 #include "gui/skin_bitmap_io.h"
 #include "gui/skin_folder.h"
-#include "platform/ui/png_file.h"
 #include "tests/e2e/host_runner.h"
 #include "tests/e2e/skin_faces.h"
 #include "tests/support/panel_records.h"
@@ -49,16 +48,7 @@ class ControlFacesOnThePanel : public ::testing::Test {
   ui::canvas Render(const std::vector<std::string>& steps = {}) {
     const std::string plugin = folder.file("Faces.so");
     patch.write_data_file_for(plugin);
-    std::vector<std::string> args = {"--plugin", plugin};
-    args.insert(args.end(), steps.begin(), steps.end());
-    const std::string png = folder.file("faces-" + std::to_string(++renders) + ".png");
-    args.insert(args.end(), {"--png", png});
-    const host_runner::run_result run = host_runner::run(RV_PANEL_PATH, args, folder);
-    EXPECT_EQ(run.status, 0) << run.err;
-    ui::canvas picture;
-    std::string error;
-    EXPECT_TRUE(ui::read_png(png, picture, error)) << error;
-    return picture;
+    return skin_faces::panel_picture(plugin, steps, folder, "faces-" + std::to_string(++renders) + ".png");
   }
 
   // The default skin's bitmap, as the plug-in has it compiled in.
@@ -86,7 +76,8 @@ TEST_F(ControlFacesOnThePanel, EachControlShowsItsSkinBitmapsFrameForItsValue) {
   const CAnimBitmap& slider = Bitmap("vslider_med");
   EXPECT_NE(find(picture, slider_at(slider, slider.GetHandleRangeHigh()), kSliderArea).x, -1);
   EXPECT_NE(find(picture, frame(Bitmap("button_sm"), 0), kButtonArea).x, -1);
-  EXPECT_NE(find(picture, frame(Bitmap("led"), 0), {260, 20, 300, 60}).x, -1);
+  // The LED's frame is as wide as its title, in whose middle it sits.
+  EXPECT_NE(find(picture, frame(Bitmap("led"), 0), {260, 20, 330, 70}).x, -1);
   EXPECT_NE(find(picture, frame(Bitmap("bar_graph1"), 1), {320, 20, 360, 110}).x, -1);
 }
 

@@ -63,30 +63,15 @@ class PanelPictures : public ::testing::Test {
     return host_runner::install_patch(folder, "Pictures-" + std::to_string(++installs) + ".so", patch);
   }
 
-  static ui::canvas ReadPng(const std::string& path) {
-    ui::canvas picture;
-    std::string error;
-    EXPECT_TRUE(ui::read_png(path, picture, error)) << error;
-    return picture;
-  }
-
   ui::canvas Rvpanel(const std::string& plugin) {
-    const std::string png = folder.file("panel-" + std::to_string(++shots) + ".png");
-    const run_result run = host_runner::run(RV_PANEL_PATH, {"--plugin", plugin, "--png", png}, folder);
-    EXPECT_EQ(run.status, 0) << run.err;
-    return ReadPng(png);
+    return skin_faces::rvpanel_picture(plugin, folder, folder.file("panel-" + std::to_string(++shots) + ".png"));
   }
 
   // The host window with the editor open, after the extra arguments (rendering, host calls) and
   // then exactly one idle call.
   ui::canvas Editor(const std::string& plugin, const std::vector<std::string>& extra = {}) {
-    const std::string png = folder.file("editor-" + std::to_string(++shots) + ".png");
-    std::vector<std::string> args = {"--plugin",     plugin, "--editor",           "--idle", "300",
-                                     "--screenshot", png,    "--idle-before-shot", "1"};
-    args.insert(args.end(), extra.begin(), extra.end());
-    last = host_runner::run_host(args, folder);
-    EXPECT_EQ(last.status, 0) << last.out << last.err;
-    return ReadPng(png);
+    return skin_faces::editor_picture(plugin, extra, folder,
+                                      folder.file("editor-" + std::to_string(++shots) + ".png"), last);
   }
 
   // The default skin's bitmap, as the plug-in has it compiled in.
@@ -107,13 +92,6 @@ class PanelPictures : public ::testing::Test {
     if (lit < fh) skin::draw(b, face, 0, 0, fw, fh - lit, 0, fh);
     return face;
   }
-  static int Differing(const ui::canvas& a, const ui::canvas& b, ui::rect r) {
-    int count = 0;
-    for (int y = r.top; y < r.bottom; ++y)
-      for (int x = r.left; x < r.right; ++x) count += (a.pixel(x, y) & 0xffffffu) != (b.pixel(x, y) & 0xffffffu);
-    return count;
-  }
-
   fixture::PatchWriter patch;
   host_runner::temp_folder folder;
   SkinInfo default_skin;
@@ -161,7 +139,7 @@ TEST_F(PanelPictures, TheEditorShowsWhatThePanelRendererPaintsForEveryAppearance
   ASSERT_EQ(painted.height(), 660);
   ASSERT_GE(shown.width(), 800);
   ASSERT_GE(shown.height(), 660);
-  EXPECT_EQ(Differing(painted, shown, {0, 0, 800, 660}), 0);
+  EXPECT_EQ(skin_faces::differing(painted, shown, {0, 0, 800, 660}), 0);
 
   // The knobs: the first frame, the middle one and the last.
   const CAnimBitmap& knob = Bitmap("knob_med");
@@ -270,7 +248,8 @@ TEST_F(PanelPictures, TheMetersShowTheLevelTheirInputCarriesWhileTheHostPlays) {
 
   // The LED is on above its threshold (3.333 V), off below.
   const CAnimBitmap& light = Bitmap("led");
-  const ui::rect led_area{20, 20, 60, 60};
+  // The LED sits in the middle of its frame, which is as wide as its title.
+  const ui::rect led_area{20, 20, 90, 70};
   EXPECT_NE(find(quiet, frame(light, 0), led_area).x, -1);
   EXPECT_NE(find(half, frame(light, light.GetFrameCountMinusOne()), led_area).x, -1);
   EXPECT_NE(find(quarter, frame(light, 0), led_area).x, -1);
@@ -294,8 +273,8 @@ TEST_F(PanelPictures, TheMetersShowTheLevelTheirInputCarriesWhileTheHostPlays) {
     if (line.index == volts->get_order_index()) shown_text = line.display;
   EXPECT_EQ(shown_text, "5.00") << half_out;
   const ui::rect text_area{140, 20, 240, 60};
-  EXPECT_GT(Differing(quiet, half, text_area), 10);
-  EXPECT_GT(Differing(quarter, half, text_area), 10);
+  EXPECT_GT(skin_faces::differing(quiet, half, text_area), 10);
+  EXPECT_GT(skin_faces::differing(quarter, half, text_area), 10);
 }
 
 }  // namespace

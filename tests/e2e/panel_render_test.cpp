@@ -20,6 +20,7 @@
 #include "platform/ui/png_file.h"
 #include "platform/ui/tool_tip.h"
 #include "tests/e2e/host_runner.h"
+#include "tests/e2e/skin_faces.h"
 #include "tests/support/panel_records.h"
 #include "tests/support/patch_writer.h"
 
@@ -66,7 +67,8 @@ class PanelRender : public ::testing::Test {
   // size (its frame is resizable and keeps the size it is stored with).
   CUG* AddFace(doc_rect r, CContainer* into = nullptr) {
     CUG* scope = patch.add("Scope", into);
-    scope->SetRect(kViewPanel, {r.left, r.top, r.left + kFaceFrame, r.top + kFaceFrame});
+    scope->SetRect(kViewPanel,
+                   {r.left, r.top, r.left + kFaceFrame, r.top + kFaceFrame + skin_faces::title_height()});
     return scope;
   }
   // The unwired scope's face fills r exactly: its ground shows in every corner and nowhere just
@@ -197,11 +199,13 @@ TEST_F(PanelRender, ADamagedGroupBoxRectangleStillPaintsThePanel) {
 TEST_F(PanelRender, ASubPanelShowsTheOtherContainersControls) {
   CContainer* bass = AddContainer("Bass");
   AddFace({0, 0, 40, 20}, bass);
-  AddSubPanel(bass, {200, 150, 360, 270}, CPortal::kScrollNone);
+  // Tall enough for the control's title strip and face.
+  AddSubPanel(bass, {200, 150, 360, 290}, CPortal::kScrollNone);
   const ui::canvas picture = Render();
-  // The shown container's control, 4 pixels in from the frame's corner.
-  EXPECT_EQ(picture.pixel(200 + 4 + 20, 150 + 4 + 10), kFace);
-  EXPECT_TRUE(ShowsFace(picture, {204, 154, 304, 254}));
+  // The shown container's control, 4 pixels in from the frame's corner, its face below its title.
+  const int t = skin_faces::title_height();
+  EXPECT_EQ(picture.pixel(200 + 4 + 20, 150 + 4 + t + 10), kFace);
+  EXPECT_TRUE(ShowsFace(picture, {204, 154 + t, 304, 254 + t}));
   EXPECT_EQ(Count(picture, {310, 180, 350, 260}, [](ui::colour c) { return c == kFace; }), 0);
   EXPECT_EQ(NotBackground(picture, {0, 0, 190, 140}), 0);
 }
@@ -221,9 +225,11 @@ TEST_F(PanelRender, ATabBoxShowsOnlyTheChosenTabsObjects) {
     return Count(picture, r, [](ui::colour c) { return c == kFace; });
   };
 
+  // Each face lies below its title.
+  const int t = skin_faces::title_height();
   const ui::canvas before = Render();
-  EXPECT_TRUE(ShowsFace(before, {40, 60, 140, 160}));
-  EXPECT_EQ(faces(before, {200, 60, 300, 160}), 0);
+  EXPECT_TRUE(ShowsFace(before, {40, 60 + t, 140, 160 + t}));
+  EXPECT_EQ(faces(before, {200, 60 + t, 300, 160 + t}), 0);
   // The tab that is not chosen has its name in the other tabs' colour: click its middle.
   int left = 400, right = -1;
   for (int y = 20; y < 20 + CTabBoxWnd::kTabStripHeight; ++y)
@@ -235,8 +241,8 @@ TEST_F(PanelRender, ATabBoxShowsOnlyTheChosenTabsObjects) {
   ASSERT_LT(left, right) << "no tab name drawn in the other tabs' colour";
 
   const ui::canvas after = Render({"--click", At((left + right) / 2, 25)});
-  EXPECT_EQ(faces(after, {40, 60, 140, 160}), 0);
-  EXPECT_TRUE(ShowsFace(after, {200, 60, 300, 160}));
+  EXPECT_EQ(faces(after, {40, 60 + t, 140, 160 + t}), 0);
+  EXPECT_TRUE(ShowsFace(after, {200, 60 + t, 300, 160 + t}));
   // Now the first tab's name is the one in the other tabs' colour.
   EXPECT_GT(Count(after, {20, 20, left, 40}, [](ui::colour c) { return c == CTabBoxWnd::kOtherTabColour; }), 0);
 }
@@ -319,13 +325,16 @@ TEST_F(PanelRender, AControlsTipComesBelowRightOfAPointerThatRestedOverIt) {
   slider->SetHint("Cutoff");
   const auto is_tip = [](ui::colour c) { return c == ui::tool_tip::kFaceColour; };
   const ui::rect whole{0, 0, 400, 300};
-  EXPECT_EQ(Count(Render({"--hover", "60,70", "--wait", "400"}), whole, is_tip), 0);
-  const ui::canvas shown = Render({"--hover", "60,70", "--wait", "600"});
-  EXPECT_GT(Count(shown, {60, 70 + ui::tool_tip::kPointerOffsetY, 400, 300}, is_tip), 100);
-  EXPECT_EQ(Count(shown, {0, 0, 400, 70 + ui::tool_tip::kPointerOffsetY}, is_tip), 0);
+  // Over the face, below the title strip (which has no tip of its own).
+  const int y = 70 + skin_faces::title_height();
+  const std::string over = "60," + std::to_string(y);
+  EXPECT_EQ(Count(Render({"--hover", over, "--wait", "400"}), whole, is_tip), 0);
+  const ui::canvas shown = Render({"--hover", over, "--wait", "600"});
+  EXPECT_GT(Count(shown, {60, y + ui::tool_tip::kPointerOffsetY, 400, 300}, is_tip), 100);
+  EXPECT_EQ(Count(shown, {0, 0, 400, y + ui::tool_tip::kPointerOffsetY}, is_tip), 0);
   EXPECT_EQ(Count(shown, {0, 0, 60, 300}, is_tip), 0);
   // A click takes it away.
-  EXPECT_EQ(Count(Render({"--hover", "60,70", "--wait", "600", "--click", "300,250"}), whole, is_tip), 0);
+  EXPECT_EQ(Count(Render({"--hover", over, "--wait", "600", "--click", "300,250"}), whole, is_tip), 0);
 }
 
 TEST_F(PanelRender, BadCommandLinesAndMissingPatchesAreRefusedWithAMessage) {

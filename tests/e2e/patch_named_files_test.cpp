@@ -65,7 +65,7 @@ TEST_F(PatchNamedFiles, AFifoNamedAsAModulesFileIsRefusedWithoutBlockingTheHost)
   const std::vector<file_module> modules = {
       {"Audio In", "pipe", "pipe.wav", "Audio In : Can't open: pipe.", {{"Mode", "0"}}},
       {"MIDI Player", "pipe", "pipe.mid", "MIDI Player : Cannot Find/Load this file"},
-      {"Soundfont Oscillator", "pipe.sf2", "pipe.sf2", "SoundFont \"pipe.sf2\""},
+      {"Soundfont Oscillator", "pipe.sf2", "pipe.sf2", "Can't load file: pipe.sf2"},
       {"Audio Out", "pipe", "pipe.wav", "Audio Out : File open error : @pipe.wav", kRecordToFile},
       {"MIDI Recorder", "pipe", "pipe.mid", "MIDI Recorder : File open error : @pipe.mid"},
   };

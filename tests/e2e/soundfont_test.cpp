@@ -28,7 +28,8 @@ class SoundfontPatch : public ::testing::Test {
   // Writes the bank, embeds it in the patch beside the plug-in and removes the disk copy, so
   // that the player finds only the embedded one.
   // With oscillator set, a "Midi to CV" plays a Soundfont Oscillator instead of the player.
-  void install(const sf2_writer::bytes& bank, bool oscillator = false) {
+  // The oscillator's "Patch" plug holds patch.
+  void install(const sf2_writer::bytes& bank, bool oscillator = false, const char* patch_number = "0") {
     const std::string bank_path = folder.file("tiny.sf2");
     fixture::write_file(bank_path, bank);
     fixture::PatchWriter patch;
@@ -41,6 +42,7 @@ class SoundfontPatch : public ::testing::Test {
       notes = patch.add("Midi to CV", voices);
       sounding = patch.add("Soundfont Oscillator", voices);
       fixture::plug_or_throw(sounding, "File Name")->SetValueText("tiny.sf2");
+      fixture::plug_or_throw(sounding, "Patch")->SetValueText(patch_number);
       for (const char* plug : {"Gate", "Pitch", "Velocity"}) patch.wire(notes, plug, sounding, plug);
     } else {
       auto* player = static_cast<CControl*>(patch.add("Soundfont Player", voices));
@@ -91,6 +93,15 @@ TEST_F(SoundfontPatch, TheOscillatorPlaysTheEmbeddedBankWhileTheGateIsHigh) {
   ASSERT_EQ(out.channels.size(), 2u);
   EXPECT_NEAR(peak(out.channels[0], 1000, 9000), 0.25f, 0.01f);
   EXPECT_EQ(out.channels[0], out.channels[1]);
+}
+
+// The module record keeps the oscillator's preset; loading the patch does not reset it to the
+// bank's first.
+TEST_F(SoundfontPatch, TheOscillatorPlaysThePresetItsPatchPlugKeeps) {
+  install(sf2_writer::write(sf2_writer::two_preset_bank()), true, "1");
+  const auto out = play();
+  ASSERT_EQ(out.channels.size(), 2u);
+  EXPECT_NEAR(peak(out.channels[0], 1000, 9000), 0.0625f, 0.005f);
 }
 
 TEST_F(SoundfontPatch, ADamagedBankLeavesThePlayerSilent) {

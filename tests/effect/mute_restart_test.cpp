@@ -1,5 +1,5 @@
-// Muting a module of the playing patch rebuilds the running engine without it, through the
-// effect's own suspend and resume, and tells the host; a stopped engine stays stopped.
+// Muting or deleting a module of the playing patch rebuilds the running engine without it,
+// through the effect's own suspend and resume, and tells the host; a stopped engine stays stopped.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +9,9 @@
 #include <thread>
 #include <vector>
 
+#include "core/command_mgr.h"
 #include "core/container.h"
+#include "core/document.h"
 #include "engine/audio_master.h"
 #include "tests/effect/effect_loader.h"
 #include "tests/support/patch_writer.h"
@@ -76,6 +78,28 @@ TEST_F(MuteRestart, MutingRebuildsTheRunningEngineWithoutTheModuleAndTellsTheHos
   EXPECT_NE(adder->GetDspUnit(), nullptr);
   EXPECT_FLOAT_EQ(Render(), 0.25f);
   EXPECT_EQ(io_changes, 2);
+}
+
+TEST_F(MuteRestart, DeletingRebuildsTheRunningEngineAndThePlugInKeepsNoUndoStates) {
+  effect->dispatcher(effect, effMainsChanged, 0, 1, nullptr, 0.0f);
+  EXPECT_FLOAT_EQ(Render(), 0.25f);
+  CRavelcordAppVST& app = vst->GetApp();
+  CContainer* main = vst->GetMainContainer();
+  app.GetDocument()->edit_enabled = true;
+  CommandMgr& undo = app.GetCommandMgr();
+  undo.Reset();
+  adder->SetSelected(true, true);
+  main->DeleteSelection();
+  undo.AddCheckpoint("Delete");
+  ASSERT_TRUE(app.IsEngineRunning());
+  EXPECT_EQ(app.GetAudioMaster()->GetSampleClock(), 0u);  // a new engine
+  EXPECT_EQ(io_changes, 1);
+  EXPECT_FLOAT_EQ(Render(), 0.0f);
+  // The effect's links into the tree stay good: nothing restores another tree over them.
+  EXPECT_FALSE(undo.CanUndo());
+  undo.Undo();
+  EXPECT_EQ(app.GetDocument()->FindMainContainer(), main);
+  EXPECT_FLOAT_EQ(Render(), 0.0f);
 }
 
 TEST_F(MuteRestart, MutingWhileSuspendedLeavesTheEngineStopped) {

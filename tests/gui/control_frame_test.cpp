@@ -59,6 +59,12 @@ class Frames : public ViewFixture {
     return module;
   }
   Ctl_Wnd* FrameOf(CDocOb* module) { return dynamic_cast<Ctl_Wnd*>(view_->FindVisualOf(module)); }
+  // A module's widgets start below its title strip, the first row of its frame.
+  int TitleHeight(CDocOb* module) {
+    Ctl_Wnd* frame = FrameOf(module);
+    CGroup* group = frame ? frame->GetGroup() : nullptr;
+    return group && !group->Children().empty() ? group->Children().front()->GetRect().height() : 0;
+  }
   void Open(int view_type = kView) {
     view_ = OpenView(view_type);
     ASSERT_NE(view_, nullptr);
@@ -169,15 +175,18 @@ TEST_F(Frames, OnThePanelAFrameDrawsNoFaceOfItsOwn) {
 TEST_F(Frames, TheHostPassesTheMouseOnOnlyWhileItHoldsTheCapture) {
   Recorder* face = Add<Recorder>({40, 30, 60, 50});
   Open(kViewPanel);
-  ASSERT_EQ(FrameOf(face)->GetRect(), (ui::rect{40, 30, 141, 131}));  // the default 100 x 100 face
-  Move(50, 50);
-  Release(50, 50);
+  // The title strip, then the default 100 x 100 face.
+  const int t = TitleHeight(face);
+  ASSERT_GT(t, 0);
+  ASSERT_EQ(FrameOf(face)->GetRect(), (ui::rect{40, 30, 141, 131 + t}));
+  Move(50, 50 + t);
+  Release(50, 50 + t);
   EXPECT_TRUE(face->events.empty());
-  Press(50, 40);
-  Move(60, 45);
-  Move(300, 200);  // outside, still captured
-  Release(300, 200);
-  Move(55, 45);
+  Press(50, 40 + t);
+  Move(60, 45 + t);
+  Move(300, 200 + t);  // outside, still captured
+  Release(300, 200 + t);
+  Move(55, 45 + t);
   EXPECT_EQ(face->events, (std::vector<std::string>{"down 10,10", "move 20,15", "move 260,170", "up 260,170"}));
   EXPECT_TRUE(face->GetSelectedFlag());
 }
@@ -206,9 +215,9 @@ TEST_F(Frames, ARightClickOnAWidgetOffersTheModulesMenuAndItsCommandReachesTheMo
   CUG* box = AddBox({200, 30, 240, 60});
   Open(kViewPanel);
   ui::menu menu;
-  host_->RouteContextMenu(menu, 50, 40);
-  EXPECT_EQ(texts(menu),
-            (std::vector<std::string>{"Del Segment", "-", "Connect...", "Mute", "Help...", "Properties..."}));
+  host_->RouteContextMenu(menu, 50, 40 + TitleHeight(face));
+  EXPECT_EQ(texts(menu), (std::vector<std::string>{"Del Segment", "-", "Connect...", "Mute", "Help...", "-",
+                                                   "Lock Layout", "Properties..."}));
   CVisualOb* target = host_->GetMenuTarget();
   ASSERT_NE(target, nullptr);
   target->OnCommand(kCommandMute, 0, 0);
@@ -216,7 +225,8 @@ TEST_F(Frames, ARightClickOnAWidgetOffersTheModulesMenuAndItsCommandReachesTheMo
   // A plain module's face (a widget with no object of its own) offers its module's menu too.
   ui::menu plain;
   host_->RouteContextMenu(plain, 210, 40);
-  EXPECT_EQ(texts(plain), (std::vector<std::string>{"Connect...", "Mute", "Help...", "Properties..."}));
+  EXPECT_EQ(texts(plain),
+            (std::vector<std::string>{"Connect...", "Mute", "Help...", "-", "Lock Layout", "Properties..."}));
   host_->GetMenuTarget()->OnCommand(kCommandMute, 0, 0);
   EXPECT_TRUE(box->IsMuted());
   // The panel's own place keeps the view's menu.

@@ -295,16 +295,18 @@ TEST_F(ViewFixture, ContextMenusListTheModuleItemsThenTheEditItems) {
   };
   ui::menu module_menu;
   box->BuildContextMenu(module_menu, 0, 0, kViewStructure);
-  EXPECT_EQ(texts(module_menu), (std::vector<std::string>{"Connect...", "Mute", "Help...", "-", "Cu&t", "&Copy",
-                                                          "&Paste", "&Delete", "Properties..."}));
+  EXPECT_EQ(texts(module_menu), (std::vector<std::string>{"Connect...", "Mute", "Help...", "-", "Lock Layout",
+                                                          "Cu&t", "&Copy", "&Paste", "&Delete", "Properties..."}));
+  EXPECT_FALSE(module_menu.items()[4].checked);
   box->ToggleMute();
   document_.edit_enabled = false;
   ui::menu locked;
   locked.append(1, "Earlier");
   box->BuildContextMenu(locked, 0, 0, kViewStructure);
-  EXPECT_EQ(texts(locked),
-            (std::vector<std::string>{"Earlier", "-", "Connect...", "Mute", "Help...", "Properties..."}));
+  EXPECT_EQ(texts(locked), (std::vector<std::string>{"Earlier", "-", "Connect...", "Mute", "Help...", "-",
+                                                     "Lock Layout", "Properties..."}));
   EXPECT_TRUE(locked.items()[3].checked);
+  EXPECT_TRUE(locked.items()[6].checked);
   ui::menu container_menu;
   root_->BuildContextMenu(container_menu, 0, 0, kViewPanel);
   EXPECT_EQ(texts(container_menu).back(), "Structure...");

@@ -148,4 +148,17 @@ inline bank sine_bank(int16_t amplitude = 32767) {
   return b;
 }
 
+// The sine bank with a second preset of bank 0, "Soft" (program 1), whose sample is the sine at a
+// quarter of its amplitude.
+inline bank two_preset_bank() {
+  bank b = sine_bank();
+  sample soft = b.samples[0];
+  soft.name = "soft";
+  for (int16_t& v : soft.data) v = static_cast<int16_t>(v / 4);
+  b.samples.push_back(soft);
+  b.instruments.push_back({"soft", {{{54, 1}, {53, 1}}}});
+  b.presets.push_back({"Soft", 1, 0, {{{41, 1}}}});
+  return b;
+}
+
 }  // namespace sf2_writer

@@ -193,6 +193,11 @@ bool render_in_editor(std::FILE* out, host_plugin& host, const host_options& opt
   }
   print_summary(out, output);
   if (options.print_end) print_parameters(out, host);
+  // What the editor's gestures left in the patch, as the host would store it with the editor open.
+  if (!options.save_chunk_path.empty() && !save_chunk(options, host, options.save_chunk_path)) {
+    std::fprintf(stderr, "vsthost: cannot write the chunk file\n");
+    return false;
+  }
   if (!options.wav_path.empty() && !write_float_wav(options.wav_path, output, error)) {
     std::fprintf(stderr, "vsthost: %s\n", error.c_str());
     return false;

@@ -38,7 +38,7 @@ const char* const kUsage =
     "  --load-chunk FILE       effSetChunk with the file's bytes before the engine starts, after\n"
     "                          the calls at \"stopped\"\n"
     "  --chunk-at SAMPLE:FILE  effSetChunk with the file's bytes at an absolute sample\n"
-    "  --save-chunk FILE       write the bytes of effGetChunk after the run\n"
+    "  --save-chunk FILE       write the bytes of effGetChunk after the run (or the editor's render)\n"
     "  --program-chunk         the chunk calls use the one-program form\n"
     "  --print-end             print the current program and the parameters after the run\n"
     "  --print-stopped         print them again after the engine stops\n"

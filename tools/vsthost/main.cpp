@@ -45,16 +45,6 @@ bool load_chunk(const vsthost::host_options& options, vsthost::host_plugin& host
   return true;
 }
 
-// The bytes of effGetChunk go to a file.
-bool save_chunk(const vsthost::host_options& options, vsthost::host_plugin& host, const std::string& path) {
-  void* data = nullptr;
-  const intptr_t size = host.dispatch(effGetChunk, options.program_chunk ? 1 : 0, 0, &data);
-  std::printf("getChunk gave %" PRIdPTR " bytes\n", size);
-  std::ofstream file(path, std::ios::binary);
-  if (size > 0 && data != nullptr) file.write(static_cast<const char*>(data), size);
-  return static_cast<bool>(file.flush());
-}
-
 // The callbacks are reported on every road out, since they tell why a plug-in declined.
 int finish(const vsthost::host_options& options, const vsthost::host_plugin& host, int status, bool print_always) {
   if (options.print || print_always) {
@@ -148,8 +138,7 @@ int main(int argc, char** argv) {
   host.dispatch(effMainsChanged, 0, 1);
   if (options.editor) {
     int status = run_editor(options, settings, host);
-    // What the plug-in sent while it rendered with the editor open, clicks on its keys among it.
-    if (!options.midi_out_path.empty() && !write_midi(options.midi_out_path, host)) {
+    if (status == kDone && !options.midi_out_path.empty() && !write_midi(options.midi_out_path, host)) {
       std::fprintf(stderr, "vsthost: cannot write %s\n", options.midi_out_path.c_str());
       status = kFailed;
     }
@@ -160,12 +149,12 @@ int main(int argc, char** argv) {
   const bool rendered = vsthost::render(host, options, output, error);
   if (options.print_end) vsthost::print_parameters(stdout, host);
   bool saved = true;
-  if (!options.save_chunk_path.empty()) saved = save_chunk(options, host, options.save_chunk_path);
+  if (!options.save_chunk_path.empty()) saved = vsthost::save_chunk(options, host, options.save_chunk_path);
   host.dispatch(effStopProcess);
   host.dispatch(effMainsChanged, 0, 0);
   if (options.print_stopped) vsthost::print_parameters(stdout, host);
   if (!options.save_chunk_stopped_path.empty())
-    saved = save_chunk(options, host, options.save_chunk_stopped_path) && saved;
+    saved = vsthost::save_chunk(options, host, options.save_chunk_stopped_path) && saved;
   host.close();
   effect = nullptr;
 

@@ -4,6 +4,7 @@
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <numbers>
 #include <optional>
 #include <vector>
@@ -156,6 +157,15 @@ bool render(host_plugin& host, const host_options& options, wav_audio& output, s
     start += frames;
   }
   return true;
+}
+
+bool save_chunk(const host_options& options, host_plugin& host, const std::string& path) {
+  void* data = nullptr;
+  const intptr_t size = host.dispatch(effGetChunk, options.program_chunk ? 1 : 0, 0, &data);
+  std::printf("getChunk gave %" PRIdPTR " bytes\n", size);
+  std::ofstream file(path, std::ios::binary);
+  if (size > 0 && data != nullptr) file.write(static_cast<const char*>(data), size);
+  return static_cast<bool>(file.flush());
 }
 
 }  // namespace vsthost

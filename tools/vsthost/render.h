@@ -32,4 +32,7 @@ void perform(host_plugin& host, const host_action& action);
 // On a fault returns false with a reason and leaves output empty.
 bool render(host_plugin& host, const host_options& options, wav_audio& output, std::string& error);
 
+// The bytes of effGetChunk (the one-program form when asked) go to a file.
+bool save_chunk(const host_options& options, host_plugin& host, const std::string& path);
+
 }  // namespace vsthost
