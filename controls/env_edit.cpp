@@ -211,6 +211,11 @@ void Ctl_Env_Edit::MoveCurrentPoint(float dt, float dl) {
   AnnounceSegmentParameters();
 }
 
+void Ctl_Env_Edit::Zoom() {
+  // However long the glasses are held, the view's sums stay finite.
+  visible_span_ = std::clamp(visible_span_ * (repeat_mode_ == kZoomOut ? 1.1f : 0.9090909f), 1.0e-6f, 1.0e6f);
+}
+
 void Ctl_Env_Edit::RememberFace(CVisualOb& host) {
   const ui::rect r = host.GetLocalRect();
   face_width_ = std::max(r.width(), 1);
@@ -233,24 +238,21 @@ void Ctl_Env_Edit::OnPaint(CVisualOb& host, ui::canvas& dc) {
   const int n = std::max(1, (static_cast<int>(50.0 / (step * pixels_per_second)) + 3) / 5 * 5);
   const auto x_of = [&](double t) { return (t + time_offset_) * pixels_per_second; };
   // Ticks left of the face are not walked, and a view zoomed far out draws at most a few per pixel.
-  int64_t k = std::max<int64_t>(0, static_cast<int64_t>(std::floor(-time_offset_ / step)));
+  auto k = static_cast<int64_t>(std::clamp(std::floor(-time_offset_ / step), 0.0, 1.0e15));
   for (int64_t drawn = 0; std::isfinite(x_of(k * step)) && x_of(k * step) < w && drawn < 4 * w; ++k, ++drawn) {
     const auto x = static_cast<int32_t>(x_of(k * step));
     if (x < 0) continue;
     const int32_t half = k % 10 == 0 ? 4 : 2;
     dc.line({x, middle - half}, {x, middle + half + 1}, kGridPen);
     if (k % n != 0) continue;
-    char label[32];
-    std::snprintf(label, sizeof label, fine ? "%2.2f" : "%2.1f", k * step);
     const int32_t font_height = text(host, dc, 0, 0, {}, ui::align_left);
-    text(host, dc, x, middle - half - font_height, label, ui::align_centre | ui::align_top);
+    text(host, dc, x, middle - half - font_height, float_to_string(k * step, fine ? 2 : 1),
+         ui::align_centre | ui::align_top);
   }
   for (const int volts : {-10, -5, 0, 5, 10}) {
-    char label[16];
-    std::snprintf(label, sizeof label, "%2.1f", static_cast<double>(volts));
     const int32_t font_height = text(host, dc, 0, 0, {}, ui::align_left);
     const auto y = static_cast<int32_t>(middle - volts * h * 0.05);
-    text(host, dc, w / 2 + 2, y - font_height / 2, label, ui::align_left | ui::align_top);
+    text(host, dc, w / 2 + 2, y - font_height / 2, float_to_string(volts, 1), ui::align_left | ui::align_top);
   }
 
   // The envelope from time 0; the segment into the current point and its square in white.
@@ -305,13 +307,8 @@ void Ctl_Env_Edit::OnLButtonDown(CVisualOb& host, uint32_t key_flags, ui::point 
     return;
   }
   if (p.y >= 12 || p.x <= w - 24) return;
-  if (p.x > w - 12) {
-    visible_span_ *= 1.1f;
-    repeat_mode_ = kZoomOut;
-  } else {
-    visible_span_ *= 0.9090909f;
-    repeat_mode_ = kZoomIn;
-  }
+  repeat_mode_ = p.x > w - 12 ? kZoomOut : kZoomIn;
+  Zoom();
   RequestRepaint();
   RequestIdle();
 }
@@ -358,7 +355,7 @@ bool Ctl_Env_Edit::OnIdle() {
   switch (repeat_mode_) {
     case kZoomOut:
     case kZoomIn:
-      visible_span_ *= repeat_mode_ == kZoomOut ? 1.1f : 0.9090909f;
+      Zoom();
       RequestRepaint();
       return true;
     case kScrollLeft:

@@ -105,6 +105,8 @@ class Ctl_Env_Edit : public Ctl_SelfDrawing {
     return face_width_ > 0 ? visible_span_ / static_cast<float>(face_width_) : 0.0f;
   }
   void RememberFace(CVisualOb& host);
+  // One step of the zoom the repeat mode holds.
+  void Zoom();
 
   std::vector<env_seg> points_;
   int32_t current_ = -1;

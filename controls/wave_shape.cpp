@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <string_view>
 
@@ -163,8 +162,7 @@ void Ctl_WaveShape::DrawGrid(CVisualOb& host, double scale, ui::canvas& dc) {
     const int32_t half = volts == -5 || volts == 0 || volts == 5 ? 4 : 2;
     dc.line({x, cy - half}, {x, cy + half + 1}, kGridPen);
     dc.line({cx - half, y}, {cx + half + 1, y}, kGridPen);
-    char label[16];
-    std::snprintf(label, sizeof label, "%2.0f", static_cast<double>(volts));
+    const std::string label = std::to_string(volts);
     // Odd volts up the vertical axis (none for -1), even ones along the horizontal.
     if (volts % 2 != 0 && volts != -1) text(host, dc, cx + 2, y - font_height / 2, label, ui::align_left);
     else if (volts % 2 == 0) text(host, dc, x, cy + 2, label, ui::align_centre | ui::align_top);

@@ -108,8 +108,11 @@ void CMyBmpCtrl::UpdatePosition() {
 
 std::string CMyBmpCtrl::GetCaption() { return mapper_ ? mapper_->get_text() : std::string(); }
 
+// The module's menu opens over its controls too: a command the mapper leaves ("Mute", "Help...")
+// goes on to the frame and its module, as from anywhere else in the frame.
 void CMyBmpCtrl::OnCommand(int id, int x, int y) {
-  if (mapper_) mapper_->on_command(GetViewType(), id);
+  if (mapper_ && mapper_->on_command(GetViewType(), id)) return;
+  CPaintObject::OnCommand(id, x, y);
 }
 
 void CMyBmpCtrl::Show() {

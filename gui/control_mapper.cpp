@@ -155,13 +155,16 @@ CVisualOb* control_mapper_bmc_menu::Asker() const {
   return GetBitmapControl();
 }
 
-void control_mapper_bmc_menu::on_command(int view_type, int command_id) {
-  if (!object_) return;
+bool control_mapper_bmc_menu::on_command(int view_type, int command_id) {
+  if (!object_) return false;
   auto* module = dynamic_cast<CUG_with_patches*>(object_);
   CVisualOb* asker = Asker();
-  if (module && asker && command_id == kCommandProgramManager && ShowProgramCopyDialog(*asker, *module)) return;
-  if (module && asker && is_bank_command(command_id) && PromptBankOrProgram(*asker, *module, command_id)) return;
+  if (module && asker && command_id == kCommandProgramManager && ShowProgramCopyDialog(*asker, *module))
+    return true;
+  if (module && asker && is_bank_command(command_id) && PromptBankOrProgram(*asker, *module, command_id))
+    return true;
   object_->OnCommand(view_type, command_id);
+  return true;
 }
 
 bool control_mapper_bmc_menu::PromptBankOrProgram(CVisualOb& asker, CUG_with_patches& module, int command_id) {

@@ -29,7 +29,8 @@ class control_mapper_bmc : public control_mapper {
   // The position to show.
   virtual float get_value() { return 0.0f; }
   // A menu command that reached the control.
-  virtual void on_command(int view_type, int command_id) {}
+  // True when the mapper took the command; what it leaves goes on to what holds the control.
+  virtual bool on_command(int view_type, int command_id) { return false; }
   // The control's tool tip.
   virtual std::string get_text() { return {}; }
   // The parameter whose value a press edits, so that the press, drag and release reach the host
@@ -116,7 +117,7 @@ class control_mapper_bmc_menu : public control_mapper_bmc {
   void set_value(float value) override;
   // The bank and program file commands ask for the file in the panel's file prompt and then load
   // or save it; the program manager opens its dialog. Every other command goes to the object.
-  void on_command(int view_type, int command_id) override;
+  bool on_command(int view_type, int command_id) override;
 
  private:
   void StepProgram(int step);

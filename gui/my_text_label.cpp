@@ -120,8 +120,8 @@ void CMyTextButton::Release() {
 }
 
 void CMyTextButton::OnCommand(int id, int x, int y) {
-  if (mapper_) mapper_->on_command(GetViewType(), id);
-  else CMyTextLabel::OnCommand(id, x, y);
+  if (mapper_ && mapper_->on_command(GetViewType(), id)) return;
+  CMyTextLabel::OnCommand(id, x, y);
 }
 
 void CMyTextButton::HandleLButtonDown(uint32_t key_flags, int x, int y) {

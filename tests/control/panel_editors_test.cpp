@@ -249,8 +249,9 @@ TEST_F(PanelEditors, SequencerFieldsMakeTheirOwnWidgets) {
     ASSERT_NE(field, nullptr) << c.field;
     CVisualOb* widget = field->create_default_control();
     ASSERT_NE(widget, nullptr) << c.field;
-    // The face deletes it with its other owned children.
+    // Shown on the face, which deletes it with its other owned children.
     face->AddOwnedChild(widget, false);
+    widget->Show();
     EXPECT_TRUE(c.is(widget)) << field->get_name();
     EXPECT_TRUE(widget->HasFlags(kVisualOwned));
   }

@@ -15,6 +15,7 @@
 #include "platform/ui/frame_window.h"
 #include "platform/ui/png_file.h"
 #include "tests/e2e/host_runner.h"
+#include "tests/e2e/skin_faces.h"
 #include "tests/e2e/x_server.h"
 #include "tests/support/patch_writer.h"
 #include "tests/support/riff_writer.h"
@@ -95,12 +96,12 @@ std::string InDialog(int32_t x, int32_t y) {
          std::to_string(frame.top + ui::frame_window::kBorder + ui::frame_window::kCaptionHeight + y);
 }
 
-// The browse button beside the entry's field.
-constexpr const char* kBrowse = "186,29";
+// The browse button beside the entry's field, below the entry's title strip.
+std::string Browse() { return "186," + std::to_string(29 + skin_faces::title_height()); }
 
 TEST_F(FilePrompt, TheBrowseButtonOpensTheDialogOverThePanelAndTheFileTypedThereShowsInTheEntry) {
   const ui::canvas before = Render({});
-  const ui::canvas open = Render({"--click", kBrowse});
+  const ui::canvas open = Render({"--click", Browse()});
   const ui::rect frame = DialogFrame();
   const ui::rect caption{frame.left + 1, frame.top + 1, frame.right - 1,
                          frame.top + 1 + ui::frame_window::kCaptionHeight};
@@ -110,16 +111,17 @@ TEST_F(FilePrompt, TheBrowseButtonOpensTheDialogOverThePanelAndTheFileTypedThere
   // The name field has the focus with its text selected: what is typed replaces it, and Return
   // confirms. The dialog goes and the entry shows the file's path.
   const ui::canvas chosen =
-      Render({"--click", kBrowse, "--type", folder.file("Pick/half.wav"), "--key", "0xff0d"});
+      Render({"--click", Browse(), "--type", folder.file("Pick/half.wav"), "--key", "0xff0d"});
   EXPECT_EQ(CountOf(chosen, {0, 0, kPanelWidth, kPanelHeight}, ui::frame_window::kCaptionColour), 0);
+  const int t = skin_faces::title_height();
   int changed = 0;
-  for (int y = 20; y < 40; ++y)
+  for (int y = 20 + t; y < 40 + t; ++y)
     for (int x = 20; x < 176; ++x) changed += chosen.pixel(x, y) != before.pixel(x, y) ? 1 : 0;
   EXPECT_GT(changed, 20);
   // Escape takes the dialog away with nothing chosen.
-  const ui::canvas cancelled = Render({"--click", kBrowse, "--type", "other", "--key", "0xff1b"});
+  const ui::canvas cancelled = Render({"--click", Browse(), "--type", "other", "--key", "0xff1b"});
   // All as before but the browse button, which has the focus back.
-  const ui::rect button{176, 18, 200, 42};
+  const ui::rect button{176, 18 + t, 200, 42 + t};
   int differ = 0;
   for (int y = 0; y < kPanelHeight; ++y)
     for (int x = 0; x < kPanelWidth; ++x)
@@ -154,7 +156,7 @@ std::string FileNameShown(const run_result& r) {
 
 TEST_F(FilePromptInEditor, AFileChosenWithTheKeysOrTheMouseReachesThePlayersFileName) {
   EXPECT_EQ(FileNameShown(Edit({})), "quarter.wav");
-  const std::vector<std::string> browse = {std::string("press:") + kBrowse, std::string("release:") + kBrowse};
+  const std::vector<std::string> browse = {"press:" + Browse(), "release:" + Browse()};
   const auto with = [&](std::vector<std::string> steps) {
     steps.insert(steps.begin(), browse.begin(), browse.end());
     return steps;

@@ -232,7 +232,7 @@ TEST_F(EnvelopeEditor, DraggingTheSustainPointChangesWhatPlaysAndWhatIsStored) {
   ASSERT_EQ(before.status, 0) << before.err;
   ASSERT_FALSE(plain.channels.empty());
   EXPECT_NEAR(plain.channels[0].back(), 0.8f, 0.01f);
-  EXPECT_THAT(chunk, ::testing::HasSubstr("S(0.4")) << before.out;
+  EXPECT_NE(chunk.find("S(0.4"), std::string::npos) << "no shape in the chunk";
 
   const ui::point sustain = PointOnPanel(0.4f, 0.8f);
   const int32_t down = face.height() / 4;
@@ -287,7 +287,7 @@ TEST_F(EnvelopeEditor, NudgesAndMenuCommandsAreStoredWithoutADrag) {
   EXPECT_NEAR(wav.channels[0].back(), level, 0.01f);
 }
 
-// A "WaveShaper" fed 0 V, playing to the host, its face 100 by 100 at (20, 20).
+// A "WaveShaper" fed 0 V, playing to the host, its frame at (20, 20).
 class CurveEditor : public PanelEditors {
  protected:
   void SetUp() override {
@@ -308,19 +308,23 @@ class CurveEditor : public PanelEditors {
 
 TEST_F(CurveEditor, TheFaceShowsTheGridAndTheCurvesPoints) {
   const std::string plugin = host_runner::install_patch(folder, "Shape.so", patch);
+  // The face is 100 by 100 in the module's frame; the straight line's middle point at its centre.
   const ui::rect face = face_of(plugin);
-  ASSERT_EQ((std::vector<int32_t>{face.left, face.top, face.right, face.bottom}),
-            (std::vector<int32_t>{20, 20, 120, 120}));
+  ASSERT_EQ(face.width(), 100);
+  ASSERT_EQ(face.height(), 100);
+  const ui::point middle{face.left + 50, face.top + 50};
   const ui::canvas picture = Picture(plugin);
-  // Axes through the middle; the straight line's middle point's square around (70, 70).
-  EXPECT_GT(count_of(picture, {20, 70, 120, 71}, kGrid) + count_of(picture, {20, 70, 120, 71}, kCurve), 80);
-  EXPECT_EQ(picture.pixel(67, 72), kCurve);
-  EXPECT_EQ(picture.pixel(72, 67), kCurve);
+  EXPECT_GT(count_of(picture, {face.left, middle.y, face.right, middle.y + 1}, kGrid) +
+                count_of(picture, {face.left, middle.y, face.right, middle.y + 1}, kCurve),
+            80);
+  EXPECT_EQ(picture.pixel(middle.x - 3, middle.y + 2), kCurve);
+  EXPECT_EQ(picture.pixel(middle.x + 2, middle.y - 3), kCurve);
   // Dragged up by 20 pixels on the panel, the square follows.
   const ui::canvas dragged =
-      Picture(plugin, {"--press", "70,70", "--move", "70,60", "--move", "70,50", "--release", "70,50"});
-  EXPECT_EQ(dragged.pixel(67, 52), kCurve);
-  EXPECT_EQ(dragged.pixel(72, 47), kCurve);
+      Picture(plugin, {"--press", at(middle.x, middle.y), "--move", at(middle.x, middle.y - 10), "--move",
+                       at(middle.x, middle.y - 20), "--release", at(middle.x, middle.y - 20)});
+  EXPECT_EQ(dragged.pixel(middle.x - 3, middle.y - 18), kCurve);
+  EXPECT_EQ(dragged.pixel(middle.x + 2, middle.y - 23), kCurve);
 }
 
 // The middle point dragged up by 20 pixels: 0 V in now comes out at +2 V, the text reads (0.0,2.0)
@@ -328,18 +332,22 @@ TEST_F(CurveEditor, TheFaceShowsTheGridAndTheCurvesPoints) {
 TEST_F(CurveEditor, DraggingAPointChangesTheShapersOutput) {
   REQUIRE_X_SERVER();
   const std::string plugin = host_runner::install_patch(folder, "Shape.so", patch);
+  const ui::rect face = face_of(plugin);
+  ASSERT_EQ(face.width(), 100);
+  const int32_t x = face.left + 50, y = face.top + 50;
   host_runner::float_wav plain, dragged;
   std::string chunk;
   ASSERT_EQ(RunEditor(plugin, {}, 4410, plain).status, 0);
   ASSERT_FALSE(plain.channels.empty());
   EXPECT_NEAR(plain.channels[0].back(), 0.0f, 0.003f);
 
-  const run_result after =
-      RunEditor(plugin, {"press:70,70", "move:70,60", "move:70,50", "release:70,50"}, 4410, dragged, &chunk);
+  const run_result after = RunEditor(
+      plugin, {"press:" + at(x, y), "move:" + at(x, y - 10), "move:" + at(x, y - 20), "release:" + at(x, y - 20)},
+      4410, dragged, &chunk);
   ASSERT_EQ(after.status, 0) << after.err;
   ASSERT_FALSE(dragged.channels.empty());
   EXPECT_NEAR(dragged.channels[0].back(), 0.2f, 0.003f);
-  EXPECT_THAT(chunk, ::testing::HasSubstr("(-1.0,-1.0)(0.0,2.0)(1.0,1.0)"));
+  EXPECT_NE(chunk.find("(-1.0,-1.0)(0.0,2.0)(1.0,1.0)"), std::string::npos) << "the dragged point is not stored";
   EXPECT_EQ(gestures(after.out), (std::vector<std::string>{"begin", "end"}));
 }
 

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "core/anim_bitmap.h"
+#include "core/cug.h"
 #include "core/skin_info.h"
+#include "gui/paint_object.h"
 #include "gui/skin_bitmap_io.h"
 #include "gui/skin_folder.h"
 #include "platform/ui/window_tree.h"
@@ -300,6 +302,22 @@ TEST_F(BitmapControl, TheArrowKeysOfThePanelStepTheControlThatWasClicked) {
   tree_.key(kKeySymDown, true);
   EXPECT_NEAR(level.get_normalized(), clicked - 0.01f, 1e-5);
   delete knob;
+}
+
+TEST_F(BitmapControl, AMenuCommandItsMapperLeavesGoesOnToWhatHoldsTheControl) {
+  // What a module's frame is to its knob: the module's menu opens over the knob as well.
+  class Holder : public CPaintObject {
+   public:
+    void OnCommand(int id, int, int) override { ids.push_back(id); }
+    std::vector<int> ids;
+  };
+  auto* holder = new Holder;
+  host_->AddOwnedChild(holder, false);
+  NormalParameter level;
+  auto* knob = new CMyBmpCtrl("knob_med", std::make_unique<control_mapper_bmc_param>(&level));
+  holder->AddOwnedChild(knob, false);
+  knob->OnCommand(kCommandMute, 0, 0);
+  EXPECT_EQ(holder->ids, std::vector<int>{kCommandMute});
 }
 
 TEST_F(BitmapControl, AReadOnlyControlKeepsItsValueWhateverIsPressed) {

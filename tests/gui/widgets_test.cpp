@@ -296,7 +296,10 @@ TEST_F(Widgets, ALatchingTextButtonAlternatesItsParameterAndItsColourFollows) {
    public:
     explicit Recorder(std::vector<std::string>& heard) : heard_(heard) {}
     void set_value(float value) override { heard_.push_back(value != 0.0f ? "down" : "up"); }
-    void on_command(int, int command) override { heard_.push_back("command " + std::to_string(command)); }
+    bool on_command(int, int command) override {
+      heard_.push_back("command " + std::to_string(command));
+      return true;
+    }
 
    private:
     std::vector<std::string>& heard_;
