@@ -6,6 +6,7 @@
 #include "core/cug_with_patches.h"
 #include "gui/client_view.h"
 #include "gui/patch_sel_decorator.h"
+#include "gui/plug_wnd.h"
 #include "gui/skin_font.h"
 #include "gui/ug_wnd_title.h"
 
@@ -19,6 +20,12 @@ class framing_visual_factory : public visual_factory {
     auto* frame = new Ctl_Wnd(module, view_type);
     if (view_type == kViewStructure) frame->SetFlags(kVisualCentred, true);
     return frame;
+  }
+  CVisualOb* create_plug_visual(CPlug2& plug, int view_type) override {
+    return panel_visual_factory().create_plug_visual(plug, view_type);
+  }
+  void add_plug_labels(CUG& module, CVisualOb& frame) override {
+    panel_visual_factory().add_plug_labels(module, frame);
   }
   void build_client_view(CDocOb& object, CVisualOb& host) override {
     panel_visual_factory().build_client_view(object, host);
@@ -73,6 +80,7 @@ Ctl_Wnd::~Ctl_Wnd() { Ctl_Wnd::Hide(); }
 
 void Ctl_Wnd::OnNotify(Notifier* source, int code, intptr_t data) {
   if (code == kNotifyTitleChanged) return;
+  if (code == kNotifySelected) NotifyPlugWindows(CPlugWnd::kNotifyModuleSelection, 0);
   CBorder::OnNotify(source, code, data);
 }
 
@@ -115,6 +123,14 @@ void Ctl_Wnd::SetRect(ui::rect& r) {
   CBorder::SetRect(r);
   const int view_type = GetViewType();
   if (module_ && view_type != 0) module_->SetRect(view_type, {r.left, r.top, r.right, r.bottom});
+  NotifyPlugWindows(CPlugWnd::kNotifyLaidOut, 0);
+}
+
+void Ctl_Wnd::NotifyPlugWindows(int code, intptr_t data) {
+  CGroup* group = GetGroup();
+  if (!group) return;
+  for (CVisualOb* child : group->Children())
+    if (auto* label = dynamic_cast<CPlugWnd*>(child)) label->OnNotify(nullptr, code, data);
 }
 
 void Ctl_Wnd::AddChild(CVisualOb* child, bool at_front) {

@@ -18,7 +18,7 @@ class Ctl_Wnd : public CBorder {
   ~Ctl_Wnd() override;
 
   // The title code is the frame's own business once it has a title strip; every other code is a
-  // painted object's.
+  // painted object's. A change of selection first has the plug labels redraw their wires.
   void OnNotify(Notifier* source, int code, intptr_t data) override;
   // A control's hint, " : " and its value text; empty for a module that is no control.
   std::string GetCaption() override;
@@ -26,7 +26,8 @@ class Ctl_Wnd : public CBorder {
   // Builds the inner group and the module's widgets, then takes the module's rectangle: its
   // minimum size, or for a resizable frame the stored size where that is not smaller.
   void Show() override;
-  // Also stores the rectangle in the module for the frame's view.
+  // Also stores the rectangle in the module for the frame's view, and has the plug labels tell
+  // their plugs where they now are, so that the wires follow.
   void SetRect(ui::rect& r) override;
   // Each widget in a new row of the inner group.
   void AddChild(CVisualOb* child, bool at_front) override;
@@ -36,6 +37,8 @@ class Ctl_Wnd : public CBorder {
   void Paint(ui::canvas& dc) override;
   // The module's context menu.
   void FillContextMenu(ui::menu& menu, int x, int y) override;
+  // Hands the code to each plug label of the inner group, with no source.
+  void NotifyPlugWindows(int code, intptr_t data);
 
   // X keysyms of the arrow keys.
   static constexpr uint32_t kKeyLeft = 0xff51;

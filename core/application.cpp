@@ -30,6 +30,8 @@ constexpr uint32_t kStopWaitMs = 100;
 CRavelcordAppBase::CRavelcordAppBase() = default;
 
 CRavelcordAppBase::~CRavelcordAppBase() {
+  for (CDocOb* object : idle_list_) object->idle_app_.store(nullptr);
+  for (CDocOb* object : foreign_idle_requests_) object->idle_app_.store(nullptr);
   DestroyEngine();
   if (registries_acquired_) {
     module_database::release();
@@ -62,8 +64,10 @@ void CRavelcordAppBase::MergeForeignIdleRequests() {
     std::lock_guard guard(foreign_idle_lock_);
     pending.swap(foreign_idle_requests_);
   }
-  for (CDocOb* object : pending)
+  for (CDocOb* object : pending) {
     if (std::find(idle_list_.begin(), idle_list_.end(), object) == idle_list_.end()) idle_list_.push_back(object);
+    object->idle_app_.store(this);
+  }
 }
 
 void CRavelcordAppBase::RequestIdle(CDocOb* object) {
@@ -74,10 +78,14 @@ void CRavelcordAppBase::RequestIdle(CDocOb* object) {
     if (std::find(foreign_idle_requests_.begin(), foreign_idle_requests_.end(), object) ==
         foreign_idle_requests_.end())
       foreign_idle_requests_.push_back(object);
+    object->idle_app_.store(this);
     return;
   }
   if (std::find(idle_list_.begin(), idle_list_.end(), object) != idle_list_.end()) return;
-  if (object->OnIdle()) idle_list_.push_back(object);
+  if (object->OnIdle()) {
+    idle_list_.push_back(object);
+    object->idle_app_.store(this);
+  }
 }
 
 void CRavelcordAppBase::CancelIdle(CDocOb* object) {
@@ -86,6 +94,7 @@ void CRavelcordAppBase::CancelIdle(CDocOb* object) {
     std::erase(foreign_idle_requests_, object);
   }
   std::erase(idle_list_, object);
+  object->idle_app_.store(nullptr);
 }
 
 void CRavelcordAppBase::OnIdle() {
@@ -95,7 +104,13 @@ void CRavelcordAppBase::OnIdle() {
   const std::vector<CDocOb*> walk = idle_list_;
   for (CDocOb* object : walk) {
     if (std::find(idle_list_.begin(), idle_list_.end(), object) == idle_list_.end()) continue;
-    if (!object->OnIdle()) std::erase(idle_list_, object);
+    if (!object->OnIdle()) {
+      std::erase(idle_list_, object);
+      std::lock_guard guard(foreign_idle_lock_);
+      if (std::find(foreign_idle_requests_.begin(), foreign_idle_requests_.end(), object) ==
+          foreign_idle_requests_.end())
+        object->idle_app_.store(nullptr);
+    }
   }
 }
 

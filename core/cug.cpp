@@ -152,6 +152,10 @@ void CUG::BuildVisuals(CVisualOb& frame) {
   BuildPlugLabels(frame);
 }
 
+void CUG::BuildPlugLabels(CVisualOb& frame) {
+  if (visual_factory* factory = get_visual_factory()) factory->add_plug_labels(*this, frame);
+}
+
 void CUG::BuildContextMenu(ui::menu& menu, int x, int y, int view_type) {
   if (!menu.empty()) menu.append_separator();
   menu.append(kCommandConnect, "Connect...");

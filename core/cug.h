@@ -126,9 +126,8 @@ class CUG : public CDocOb, public DocumentModule {
 
  private:
   CPlug2* FindMidiPlug(int direction) const;
-  // The structure view's plug labels, one per plug drawn there; none until the plug labels'
-  // visual class exists.
-  void BuildPlugLabels(CVisualOb& frame) {}
+  // In the structure view: a label for each plug drawn there, in list order, at the frame's back.
+  void BuildPlugLabels(CVisualOb& frame);
   void DropPlugsWhileReading(bool (*drop)(const CPlug2&));
   void UpgradeSwitch(const char* new_type, int rewired_direction);
 

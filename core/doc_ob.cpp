@@ -87,6 +87,7 @@ void set_visual_factory(visual_factory* factory) { installed_visual_factory = fa
 visual_factory* get_visual_factory() { return installed_visual_factory; }
 
 CDocOb::~CDocOb() {
+  if (CRavelcordAppBase* app = idle_app_.load()) app->CancelIdle(this);
   if (!IsReading()) NotifyAll(kNotifyGoingAway, 0);
 }
 

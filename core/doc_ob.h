@@ -3,6 +3,7 @@
 // which views, the engine build and the document reader treat every object alike.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@ class CContainer;
 class CDocOb;
 class CLine2;
 class CPlug2;
+class CRavelcordAppBase;
 class CRavelcordDocBase;
 class CUG;
 class InterfaceObject;
@@ -153,8 +155,12 @@ class CDocOb : public CObject, public Notifier, public HasParameters {
   bool GetSelectedFlag() const { return selected_; }
 
  private:
+  friend class CRavelcordAppBase;
   const Module_Info* type_ = nullptr;
   bool selected_ = false;
+  // The application whose idle list the object asked to join: an object deleted while it waits
+  // for idle calls (a face's zoom held while its module goes) leaves the list as it goes.
+  std::atomic<CRavelcordAppBase*> idle_app_{nullptr};
 };
 
 // A command id of the context menus.

@@ -255,6 +255,8 @@ CRavelcordDocVST::~CRavelcordDocVST() { ReleaseRoot(); }
 void CRavelcordDocVST::ReleaseRoot() { DeleteRoot(); }
 
 void CRavelcordDocVST::OpenView(CDocOb* object, int view_type, const std::string& view_title) {
+  if (object && view_type == kViewStructure && view_opener_ && view_opener_(*object, view_type, view_title))
+    return;
   const char* kind = view_type == kViewProperties  ? "The properties of "
                      : view_type == kViewStructure ? "The structure of "
                                                    : "The panel of ";

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -85,10 +86,17 @@ class CRavelcordDocVST : public CRavelcordDocBase {
   ~CRavelcordDocVST() override;
 
   void ReleaseRoot() override;
-  // The plug-in shows only the editor's panel: a view asked for (a module's properties, a
-  // container's structure) is not opened, and the message queue says so.
+  // A container's structure view opens through the view opener, which the editor's panel
+  // installs while it is open (in a frame over the panel); without one, or for another view,
+  // the view is not opened and the message queue says so.
   void OpenView(CDocOb* object, int view_type, const std::string& view_title) override;
+  // GUI: true when it opened the view. An empty one removes it.
+  using view_opener = std::function<bool(CDocOb& object, int view_type, const std::string& view_title)>;
+  void SetViewOpener(view_opener opener) { view_opener_ = std::move(opener); }
   // Finds the patch in the library's own file, else in the ".dat" file beside it, and reads it.
   // True when a root container was read.
   bool LoadEmbeddedPatch(const std::string& module_file_name);
+
+ private:
+  view_opener view_opener_;
 };

@@ -5,7 +5,10 @@
 #include <cmath>
 #include <limits>
 
+#include "core/command_mgr.h"
 #include "core/cug.h"
+#include "core/document.h"
+#include "core/visual_factory.h"
 #include "core/wire.h"
 #include "engine/interface_object.h"
 #include "engine/utilities.h"
@@ -379,9 +382,15 @@ CLine2* CPlug2::Connect(CPlug2* other) {
   ContainerServices* container = GetContainerServices();
   if (!container) return nullptr;
   if (owner_) owner_->SetModified();
-  // A running engine is stopped before and restarted after the new wire once the application
-  // can stop and restart its engine.
+  // A running engine is stopped before the new wire and built again with it.
+  CRavelcordDocBase* document = owner_ ? owner_->GetDocument() : nullptr;
+  edit_engine_pause pause(document ? document->GetApp() : nullptr);
   return container->AddLine(this, other);
+}
+
+CVisualOb* CPlug2::CreateVisual(int view_type) {
+  visual_factory* factory = get_visual_factory();
+  return factory && view_type == kViewStructure ? factory->create_plug_visual(*this, view_type) : nullptr;
 }
 
 uint32_t CPlug2::GetDatatypeColour(int datatype, bool highlighted) {

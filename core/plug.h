@@ -91,6 +91,8 @@ class CPlug2 : public CObject, public generic_parameter {
   void ReconnectLike(CPlug2* other);
   CLine2* Connect(CPlug2* other);
   CPlug2* FollowThrough();
+  // A label for the structure view; null for any other view, or without visuals.
+  CVisualOb* CreateVisual(int view_type);
   static uint32_t GetDatatypeColour(int datatype, bool highlighted);
 
   CUG* GetOwner() const { return owner_; }

@@ -8,9 +8,8 @@ struct string_entry {
 };
 
 constexpr string_entry kStrings[] = {
-    {32819, "Oscillator"},           {32820, "Waveform"},    {32821, "ADSR"},
-    {32822, "Phase Dist Osc"},       {32823, "8 Stage Env"}, {32824, "Multistage Env"},
-    {32825, "Soundfont Oscillator"},
+    {32813, "Make Connection"}, {32819, "Oscillator"},  {32820, "Waveform"},       {32821, "ADSR"},
+    {32822, "Phase Dist Osc"},  {32823, "8 Stage Env"}, {32824, "Multistage Env"}, {32825, "Soundfont Oscillator"},
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "platform/ui/canvas.h"
 
 class CDocOb;
+class CPlug2;
 class CUG;
 class CUG_with_patches;
 class CVisualOb;
@@ -20,6 +21,12 @@ class visual_factory {
   // A new visual of the object for the view type (0x80 panel, 0x100 structure), or null; the
   // caller owns it.
   virtual CVisualOb* create_visual(CDocOb& object, int view_type) = 0;
+  // A new label of the plug for the view type (the structure view's only), or null; the caller
+  // owns it.
+  virtual CVisualOb* create_plug_visual(CPlug2& plug, int view_type) { return nullptr; }
+  // Adds to a module's frame in the structure view a label of each plug drawn there, in list
+  // order, as owned children at the back; nothing in any other view.
+  virtual void add_plug_labels(CUG& module, CVisualOb& frame) {}
   // Fills host with the object's client view.
   virtual void build_client_view(CDocOb& object, CVisualOb& host) = 0;
   // Deletes a visual that create_visual made.

@@ -2,12 +2,17 @@
 
 #include "core/application.h"
 #include "core/container.h"
+#include "core/cug.h"
 #include "core/document.h"
 #include "core/panel_box2.h"
+#include "core/plug.h"
 #include "core/portal.h"
+#include "core/wire.h"
+#include "gui/line_wnd.h"
 #include "gui/my_view.h"
 #include "gui/owner_drawn_host.h"
 #include "gui/panel_box_view.h"
+#include "gui/plug_wnd.h"
 #include "gui/scroll_decorator.h"
 #include "gui/tab_box.h"
 #include "gui/tab_box_view.h"
@@ -17,6 +22,10 @@ namespace {
 class gui_visual_factory : public visual_factory {
  public:
   CVisualOb* create_visual(CDocOb& object, int view_type) override {
+    if (view_type == kViewStructure) {
+      auto* wire = dynamic_cast<CLine2*>(&object);
+      return wire ? new CLineWnd(wire) : nullptr;
+    }
     if (view_type != kViewPanel) return nullptr;
     if (auto* box = dynamic_cast<CPanelBox2*>(&object)) return new CPanelBoxWnd(box);
     if (auto* portal = dynamic_cast<CPortal*>(&object)) return new CPortalWnd(portal);
@@ -25,6 +34,18 @@ class gui_visual_factory : public visual_factory {
       return new CTabBoxWnd(tabs);
     }
     return nullptr;
+  }
+
+  CVisualOb* create_plug_visual(CPlug2& plug, int view_type) override {
+    return view_type == kViewStructure ? new CPlugWnd(&plug) : nullptr;
+  }
+
+  void add_plug_labels(CUG& module, CVisualOb& frame) override {
+    const int view_type = frame.GetViewType();
+    if (view_type != kViewStructure) return;
+    for (const std::unique_ptr<CPlug2>& plug : module.GetPlugs())
+      if (plug->IsDrawnInStructure())
+        if (CVisualOb* label = plug->CreateVisual(view_type)) frame.AddOwnedChild(label, false);
   }
 
   void build_client_view(CDocOb& object, CVisualOb& host) override {
@@ -70,8 +91,8 @@ visual_factory& panel_visual_factory() {
 
 // --- CViewHost ---
 
-CViewHost::CViewHost(ui::window_tree& tree, int view_type, const ui::rect& r, uint32_t flags)
-    : tree_(tree), view_type_(view_type) {
+CViewHost::CViewHost(ui::window_tree& tree, int view_type, const ui::rect& r, uint32_t flags, ui::window* parent)
+    : tree_(tree), parent_window_(parent), view_type_(view_type) {
   SetFlags(flags, true);
   SetRectTo(r);
 }
@@ -83,6 +104,6 @@ CViewHost::~CViewHost() {
 }
 
 void CViewHost::Show() {
-  CreateWindowOn(&tree_);
+  CreateWindowOn(&tree_, parent_window_);
   CWndOb::Show();
 }

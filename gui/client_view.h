@@ -10,10 +10,12 @@
 #include "gui/paint_object.h"
 #include "gui/wnd_ob.h"
 
-// A top-level window that hosts a client view (the editor's frame stands for it).
+// A window that hosts a client view: top-level (the editor's frame stands for it), or a child of
+// a window of the tree, such as a frame's client window, given as parent.
 class CViewHost : public CWndOb {
  public:
-  CViewHost(ui::window_tree& tree, int view_type, const ui::rect& r, uint32_t flags = 0);
+  CViewHost(ui::window_tree& tree, int view_type, const ui::rect& r, uint32_t flags = 0,
+            ui::window* parent = nullptr);
   ~CViewHost() override;
 
   int GetViewType() override { return view_type_; }
@@ -24,6 +26,7 @@ class CViewHost : public CWndOb {
 
  private:
   ui::window_tree& tree_;
+  ui::window* parent_window_;
   int view_type_;
   std::vector<CVisualOb*> children_;
 };

@@ -8,9 +8,13 @@
 #include "core/application.h"
 #include "core/container.h"
 #include "core/document.h"
+#include "core/plug.h"
 #include "core/skin_info.h"
 #include "core/skin_list.h"
+#include "core/string_table.h"
+#include "core/wire.h"
 #include "gui/about_dialog.h"
+#include "gui/plug_wnd.h"
 #include "gui/scroll_decorator.h"
 #include "gui/skin_bitmap_io.h"
 #include "gui/skin_folder.h"
@@ -20,6 +24,8 @@ namespace {
 
 constexpr int kNotifyInvalidateView = 4;
 constexpr const char* kBackgroundBitmap = "background";
+// The undo text of a wire made by a drag.
+constexpr int32_t kStringMakeConnection = 32813;
 
 EngineOwner* messages_of(CContainer* container) {
   CRavelcordDocBase* document = container ? container->GetDocument() : nullptr;
@@ -114,6 +120,7 @@ void CMyView::OnNotify(Notifier* source, int code, intptr_t data) {
       return;
     case kNotifyChildAdded: AddVisualOf(reinterpret_cast<CDocOb*>(data), true); return;
     case kNotifyRemoving:
+      if (start_plug_ && (data == reinterpret_cast<intptr_t>(start_plug_->GetOwner()))) start_plug_ = nullptr;
       // Several visuals may show one object (none should, but none may outlive it).
       while (CVisualOb* visual = FindVisualOf(reinterpret_cast<const CDocOb*>(data))) {
         RemoveChild(visual);
@@ -207,6 +214,31 @@ ui::rect CMyView::DragBox() const {
 void CMyView::Draw(ui::canvas& dc) {
   CPaintObject::Draw(dc);
   if (boxing_) dc.focus_rect(DragBox());
+  if (wiring_) dc.invert_line(start_, last_);
+}
+
+void CMyView::BeginConnection(CPlugWnd* label) {
+  if (!label || !label->GetPlug()) return;
+  boxing_ = false;
+  CaptureMouse();
+  start_ = last_ = label->MapPointTo(this, label->ConnectionPoint());
+  wiring_ = true;
+  start_plug_ = label->GetPlug();
+  InvalidateArea(DragBox());
+}
+
+void CMyView::FinishConnection(int x, int y) {
+  CPlug2* from = start_plug_;
+  start_plug_ = nullptr;
+  auto* label = dynamic_cast<CPlugWnd*>(ChildAt(x, y));
+  if (!from || !label || !label->GetPlug()) return;
+  // The plug checks the pair and reports a refusal itself.
+  CLine2* wire = from->Connect(label->GetPlug());
+  if (!wire || !container_) return;
+  container_->SelectAllChildren(false, wire);
+  wire->SetSelected(true, false);
+  if (CRavelcordDocBase* document = container_->GetDocument(); document && document->GetApp())
+    document->GetApp()->GetCommandMgr().AddCheckpoint(load_string(kStringMakeConnection));
 }
 
 void CMyView::HandleLButtonDown(uint32_t key_flags, int x, int y) {
@@ -218,6 +250,7 @@ void CMyView::HandleLButtonDown(uint32_t key_flags, int x, int y) {
     return;
   }
   TakeFocus();
+  wiring_ = false;
   CaptureMouse();
   if (!(key_flags & (kKeyShift | kKeyControl)) && container_) container_->SelectAllChildren(false, nullptr);
   start_ = last_ = {x, y};
@@ -226,6 +259,13 @@ void CMyView::HandleLButtonDown(uint32_t key_flags, int x, int y) {
 }
 
 void CMyView::HandleMouseMove(uint32_t, int x, int y) {
+  if (wiring_ && GetCaptureObject() == this) {
+    if (CWndOb* window = GetWindowAncestor()) window->AutoScroll(MapPointTo(window, {x, y}));
+    InvalidateArea(DragBox());
+    last_ = {x, y};
+    InvalidateArea(DragBox());
+    return;
+  }
   if (!boxing_ || GetCaptureObject() != this) return;
   // The points are kept in view coordinates, so a scrolling frame leaves the box anchored.
   if (CWndOb* window = GetWindowAncestor()) window->AutoScroll(MapPointTo(window, {x, y}));
@@ -235,6 +275,13 @@ void CMyView::HandleMouseMove(uint32_t, int x, int y) {
 }
 
 void CMyView::HandleLButtonUp(uint32_t, int x, int y) {
+  if (wiring_) {
+    ReleaseMouse();
+    InvalidateArea(DragBox());
+    wiring_ = false;
+    FinishConnection(x, y);
+    return;
+  }
   if (!boxing_) return;
   ReleaseMouse();
   InvalidateArea(DragBox());

@@ -12,6 +12,8 @@
 
 class CAnimBitmap;
 class CContainer;
+class CPlug2;
+class CPlugWnd;
 
 class CMyView : public CPaintObject {
  public:
@@ -24,6 +26,10 @@ class CMyView : public CPaintObject {
   // Every child whose top-left and bottom-right corners both lie inside r (right and bottom
   // edges excluded) is selected, every other one deselected.
   void SelectInRect(const ui::rect& r);
+  // A plug label pressed in edit mode: the view holds the mouse and draws a rubber-band wire from
+  // the label's connection point until the release, which joins the plug to the plug released on.
+  void BeginConnection(CPlugWnd* label);
+  bool IsWiring() const { return wiring_; }
   // The document's about text under the title line "Ravelcord V0.93", in the panel's message box,
   // which never blocks the host; nothing when the text is empty.
   virtual void ShowAboutBox();
@@ -68,10 +74,13 @@ class CMyView : public CPaintObject {
   void WatchContainer(bool on);
   void LoadBackground();
   ui::rect DragBox() const;
+  void FinishConnection(int x, int y);
 
-  ui::point start_;  // of a box drag, in view coordinates
+  ui::point start_;  // of a box or wire drag, in view coordinates
   ui::point last_;
   bool boxing_ = false;
+  bool wiring_ = false;
+  CPlug2* start_plug_ = nullptr;
   std::vector<CVisualOb*> children_;
   CContainer* container_ = nullptr;
   bool watching_ = false;

@@ -16,10 +16,10 @@ ui::canvas& CWndOb::repaint_tile() {
   return *top->tile_;
 }
 
-void CWndOb::CreateWindowOn(ui::window_tree* tree) {
+void CWndOb::CreateWindowOn(ui::window_tree* tree, ui::window* parent) {
   if (window_) return;
   CWndOb* ancestor = GetWindowAncestor();
-  ui::window* parent_window = ancestor ? ancestor->window_ : nullptr;
+  ui::window* parent_window = ancestor ? ancestor->window_ : parent;
   ui::window_tree* on = parent_window ? &parent_window->tree() : tree;
   if (!on) return;
   window_ = on->create(parent_window, GetParent() ? GetRectInWindow() : GetRect(), this);

@@ -59,8 +59,9 @@ class CWndOb : public CVisualOb, public ui::window_handler {
   static constexpr int32_t kTileSize = 100;
 
  protected:
-  // Creates the window: a child of the window ancestor's window, or top-level on tree.
-  void CreateWindowOn(ui::window_tree* tree);
+  // Creates the window: a child of the window ancestor's window; without one, a child of parent
+  // or top-level on tree.
+  void CreateWindowOn(ui::window_tree* tree, ui::window* parent = nullptr);
 
  private:
   // The tile of the tree whose top this window is; made at its first immediate repaint.

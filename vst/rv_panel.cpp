@@ -15,6 +15,7 @@
 #include "gui/visual_ob.h"
 #include "platform/os/message_service.h"
 #include "vst/app_vst.h"
+#include "vst/structure_frame.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ bool any_invalid(const std::vector<ui::window*>& windows) {
 std::mutex panels_lock;
 std::vector<RvPanel*> panels;
 
-ui::frame_window* frame_over_panel_of(CVisualOb& asker, std::string title, ui::size client_size) {
+ui::frame_window* frame_over_panel_of(CVisualOb& asker, std::string title, ui::size client_size, bool modal) {
   ui::window* host = asker.GetHostWnd();
   if (!host) return nullptr;
   RvPanel* shown_on = nullptr;
@@ -40,7 +41,7 @@ ui::frame_window* frame_over_panel_of(CVisualOb& asker, std::string title, ui::s
     for (RvPanel* panel : panels)
       if (&panel->tree() == &host->tree()) shown_on = panel;
   }
-  return shown_on ? &shown_on->open_frame(std::move(title), client_size) : nullptr;
+  return shown_on ? &shown_on->open_frame(std::move(title), client_size, modal) : nullptr;
 }
 
 }  // namespace
@@ -104,9 +105,15 @@ void RvPanel::open() {
   view_->Show();
   // Keys and characters go to the tree's focus window: the view's until a node takes it.
   tree_.set_focus(view_->GetCWnd());
+  // While the panel is open, a container's structure view opens in a frame over it.
+  if (auto* document = dynamic_cast<CRavelcordDocVST*>(view_->GetDocument()))
+    document->SetViewOpener([this](CDocOb& object, int, const std::string& title) {
+      return open_structure_frame(*this, object, title);
+    });
 }
 
 void RvPanel::close() {
+  if (auto* document = dynamic_cast<CRavelcordDocVST*>(view_->GetDocument())) document->SetViewOpener({});
   // Newest first, so that each gives the focus back to a window that still stands.
   while (!frames_.empty()) frames_.pop_back();
   view_->Hide();

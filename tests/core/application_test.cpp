@@ -51,6 +51,17 @@ TEST(Application, RequestIdleOnTheGuiThreadCallsAtOnceAndQueuesOnlyOnTrue) {
   EXPECT_EQ(stays.calls(), 2u);
 }
 
+TEST(Application, AnObjectDeletedWhileItWaitsForIdleCallsLeavesTheList) {
+  test_app app;
+  auto waiting = std::make_unique<idler>(std::vector<bool>{true, true, true});
+  idler stays({true, true, true});
+  app.RequestIdle(waiting.get());
+  app.RequestIdle(&stays);
+  waiting.reset();
+  app.OnIdle();  // would call the deleted object
+  EXPECT_EQ(stays.calls(), 2u);
+}
+
 TEST(Application, OnIdleDropsAnObjectOnItsFirstFalseAndKeepsTheOthersInOrder) {
   test_app app;
   std::string order;

@@ -3,10 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cmath>
-#include <thread>
 #include <vector>
 
 #include "core/command_mgr.h"
@@ -14,6 +11,7 @@
 #include "core/document.h"
 #include "engine/audio_master.h"
 #include "tests/effect/effect_loader.h"
+#include "tests/effect/host_playing.h"
 #include "tests/support/patch_writer.h"
 #include "vst/rv_vst.h"
 
@@ -114,28 +112,13 @@ TEST_F(MuteRestart, MutingWhileSuspendedLeavesTheEngineStopped) {
 // more than one step of the fades (the level over the samples of 2 ms at 44.1 kHz).
 TEST_F(MuteRestart, ARestartWhileTheHostPlaysFadesOutAndInWithoutAJump) {
   effect->dispatcher(effect, effMainsChanged, 0, 1, nullptr, 0.0f);
-  std::vector<float> played;
-  played.reserve(1 << 22);
-  std::atomic<bool> stop{false};
-  std::thread audio([&] {
-    std::vector<float> out(64);
-    float* i[] = {in.data()};
-    float* o[] = {out.data()};
-    while (!stop.load() && played.size() + out.size() < played.capacity()) {
-      effect->processReplacing(effect, i, o, 64);
-      played.insert(played.end(), out.begin(), out.end());
-      // Near the pace of a host: a block of 64 lasts 1.45 ms.
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-  });
-  const auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(30)); };
-  pause();
+  host_playing host(effect, 0.25f);
+  host_playing::pause(30);
   adder->ToggleMute();
-  pause();
+  host_playing::pause(30);
   adder->ToggleMute();
-  pause();
-  stop.store(true);
-  audio.join();
+  host_playing::pause(30);
+  const std::vector<float>& played = host.stop();
   ASSERT_GT(played.size(), 1000u);
   const float step = 0.25f / (RvVst::kFadeSeconds * 44100.0f);
   float largest = 0.0f;

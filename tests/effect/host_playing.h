@@ -1,0 +1,47 @@
+// The host's audio thread for tests that edit the patch while it plays: blocks of 64 samples of
+// one input level, at near a host's pace, collected until the player goes.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "platform/vst2/vst2_abi.h"
+
+class host_playing {
+ public:
+  host_playing(AEffect* effect, float input_level) : input_(kBlock, input_level) {
+    played_.reserve(1 << 22);
+    audio_ = std::thread([this, effect] {
+      std::vector<float> out(kBlock);
+      float* i[] = {input_.data()};
+      float* o[] = {out.data()};
+      while (!stop_.load() && played_.size() + out.size() < played_.capacity()) {
+        effect->processReplacing(effect, i, o, kBlock);
+        played_.insert(played_.end(), out.begin(), out.end());
+        // Near the pace of a host: a block of 64 lasts 1.45 ms.
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+      }
+    });
+  }
+  ~host_playing() { stop(); }
+  host_playing(const host_playing&) = delete;
+  host_playing& operator=(const host_playing&) = delete;
+
+  // Ends the thread; what it played.
+  const std::vector<float>& stop() {
+    stop_.store(true);
+    if (audio_.joinable()) audio_.join();
+    return played_;
+  }
+  static void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+  static constexpr int kBlock = 64;
+
+ private:
+  std::vector<float> input_;
+  std::vector<float> played_;
+  std::atomic<bool> stop_{false};
+  std::thread audio_;
+};
