@@ -13,7 +13,8 @@ class Ctl_FreqResp : public Ctl_SelfDrawing {
 
  public:
   static constexpr int kPoints = 100;
-  static constexpr int kValuesPerPoint = 12;  // the last two are not drawn
+  static constexpr int kValuesPerPoint = 12;
+  static constexpr int kDrawnCurves = 10;  // the last two values of a point are not drawn
   using data_block = std::array<std::array<int32_t, kValuesPerPoint>, kPoints>;
 
   Ctl_FreqResp() : Ctl_FreqResp(nullptr) {}
@@ -23,6 +24,9 @@ class Ctl_FreqResp : public Ctl_SelfDrawing {
 
   // The self-drawing record; the data block is not stored.
   void Serialize(CArchive& ar) override { Ctl_SelfDrawing::Serialize(ar); }
+
+  // The axes crossing at the centre, then each curve over the first 100 pixels, point j at x = j.
+  void OnPaint(CVisualOb& host, ui::canvas& dc) override;
 
   // Value i of point j: the height of curve i at x = j above the bottom of the drawing.
   data_block& GetData() { return data_; }

@@ -25,6 +25,17 @@ class Ctl_Scope : public Ctl_SelfDrawing {
   ug_base* CreateDspUnit() override;
   // GUI: the twin finished a sweep; it is copied in and drawn.
   void Refresh() override;
+  // The module's visuals and the face's host; the frame can be resized.
+  void BuildVisuals(CVisualOb& frame) override;
+  // Grid, volt ticks and labels, then each wired input's trace.
+  void OnPaint(CVisualOb& host, ui::canvas& dc) override;
+  // The picture takes whatever size the window is given, down to this.
+  owner_drawn_size GetDefaultSize() override { return {10, 10}; }
+
+  // Pixels per 10 V in a face h high: plus and minus 10 V span 93 % of it.
+  static double TraceScale(int h) { return h * 20.0 / 43.0; }
+  // Where a voltage lies in a face h high.
+  static int VoltToY(double volts, int h);
 
   bool IsAConnected() const { return a_connected_; }
   bool IsBConnected() const { return b_connected_; }

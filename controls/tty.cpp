@@ -1,6 +1,8 @@
 #include "controls/tty.h"
 
 #include "engine/ug_base.h"
+#include "gui/skin_font.h"
+#include "gui/visual_ob.h"
 
 RV_IMPLEMENT_SERIAL(Ctl_tty, 1)
 
@@ -49,4 +51,14 @@ void Ctl_tty::AppendLocked(std::string_view text) {
   }
   screen_lines_.emplace_back(text);
   if (screen_lines_.size() > kScreenLines) screen_lines_.pop_front();
+}
+
+void Ctl_tty::OnPaint(CVisualOb& host, ui::canvas& dc) {
+  skin::font_selector text(host.GetSkin(), dc, "tty", ui::align_left | ui::align_top);
+  int y = 0;
+  for (const std::string& line : GetScreenLines()) {
+    dc.text_out(0, y, line);
+    y += kLineSpacing;
+  }
+  text.restore();
 }

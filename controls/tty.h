@@ -17,6 +17,8 @@ class Ctl_tty : public Ctl_SelfDrawing {
 
  public:
   static constexpr size_t kScreenLines = 7;
+  // Whatever the size of the font: seven lines fill 84 of the default 100 pixels.
+  static constexpr int kLineSpacing = 12;
 
   Ctl_tty() : Ctl_tty(nullptr) {}
   explicit Ctl_tty(const Module_Info* type);
@@ -38,6 +40,11 @@ class Ctl_tty : public Ctl_SelfDrawing {
   // GUI: "<CLS>" clears the screen and any other text starting with "<" is dropped;
   // the screen keeps the last seven lines.
   void AppendScreenLine(std::string_view text);
+
+  // GUI: the screen's lines, oldest at the top, in the skin's "tty" font; the host cuts off
+  // what runs past its edge.
+  void OnPaint(CVisualOb& host, ui::canvas& dc) override;
+  owner_drawn_size GetDefaultSize() override { return {200, 100}; }
 
   // GUI: a copy of the screen, oldest line first.
   std::deque<std::string> GetScreenLines();

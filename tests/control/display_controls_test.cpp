@@ -22,6 +22,7 @@
 #include "core/plug.h"
 #include "platform/classlib/archive.h"
 #include "registry/startup.h"
+#include "tests/control/document_rig.h"
 #include "tests/engine/test_modules.h"
 
 namespace {
@@ -35,30 +36,12 @@ struct CodeCounter : Notifiable {
   int count = 0;
 };
 
-class DisplayControls : public ::testing::Test {
+class DisplayControls : public DocumentRig {
  protected:
-  void SetUp() override {
-    register_serialisable_classes();
-    registry = module_database::acquire("/tmp/ravelcord.so");
-  }
-  void TearDown() override {
-    holder.reset();
-    module_database::release();
-  }
-
-  template <class T>
-  T* add(const char* type_name) {
-    auto* made = dynamic_cast<T*>(holder->AddChild(registry->create_doc_object_by_name(type_name)));
-    EXPECT_NE(made, nullptr) << type_name;
-    return made;
-  }
   std::vector<std::string> screen(Ctl_tty* tty) {
     const auto lines = tty->GetScreenLines();
     return {lines.begin(), lines.end()};
   }
-
-  module_database* registry = nullptr;
-  std::unique_ptr<CContainer> holder = std::make_unique<CContainer>(nullptr);
 };
 
 TEST_F(DisplayControls, TheConsoleShowsTheLastSevenLinesWithoutLineFeeds) {

@@ -34,9 +34,10 @@ namespace {
 uint32_t word_of(ui::colour c) { return (c & 0xffu) << 24 | (c & 0xff00u) << 8 | (c >> 8 & 0xff00u); }
 
 constexpr ui::colour kBackground = 0xff203040u;
-// A self-drawn control's face before it paints anything of its own: 100 by 100 from the corner
-// of its frame (a frame on the panel draws no face of its own).
+// The ground of a self-drawn control's face, on which it paints its own: 4 pixels in from the
+// corner of its frame (a frame on the panel draws no face of its own).
 constexpr ui::colour kFace = CMyOwnerDrawn::kBackgroundColour;
+constexpr int kFaceFrame = 103;  // a 100 by 100 face in its frame
 
 class PanelRender : public ::testing::Test {
  protected:
@@ -63,11 +64,27 @@ class PanelRender : public ::testing::Test {
     return dynamic_cast<T*>(container.AddChild(CDocOb::CreateByTypeName(type_name)));
   }
 
-  // A "Scope": a control with a face of its own, placed at r's corner.
+  // A "Scope": a control with a face of its own, placed at r's corner, 100 by 100 whatever r's
+  // size (its frame is resizable and keeps the size it is stored with).
   CUG* AddFace(doc_rect r, CContainer* into = nullptr) {
     CUG* scope = patch.add("Scope", into);
-    scope->SetRect(kViewPanel, r);
+    scope->SetRect(kViewPanel,
+                   {r.left, r.top, r.left + kFaceFrame, r.top + kFaceFrame + skin_faces::title_height()});
     return scope;
+  }
+  // The unwired scope's face fills r exactly: its ground shows in every corner and nowhere just
+  // outside them, and covers all of it but its grid and labels.
+  static bool ShowsFace(const ui::canvas& picture, ui::rect r) {
+    const int ground = Count(picture, r, [](ui::colour c) { return c == kFace; });
+    const ui::point inside[] = {
+        {r.left, r.top}, {r.right - 1, r.top}, {r.left, r.bottom - 1}, {r.right - 1, r.bottom - 1}};
+    const ui::point outside[] = {
+        {r.left - 1, r.top - 1}, {r.right, r.top - 1}, {r.left - 1, r.bottom}, {r.right, r.bottom}};
+    for (const ui::point p : inside)
+      if (picture.pixel(p.x, p.y) != kFace) return false;
+    for (const ui::point p : outside)
+      if (picture.pixel(p.x, p.y) == kFace) return false;
+    return ground > r.width() * r.height() * 9 / 10;
   }
 
   // A container of the main panel shown in a sub-panel at r.
@@ -189,7 +206,7 @@ TEST_F(PanelRender, ASubPanelShowsTheOtherContainersControls) {
   // The shown container's control, 4 pixels in from the frame's corner, its face below its title.
   const int t = skin_faces::title_height();
   EXPECT_EQ(picture.pixel(200 + 4 + 20, 150 + 4 + t + 10), kFace);
-  EXPECT_EQ(Count(picture, {204, 154 + t, 304, 254 + t}, [](ui::colour c) { return c == kFace; }), 100 * 100);
+  EXPECT_TRUE(ShowsFace(picture, {204, 154 + t, 304, 254 + t}));
   EXPECT_EQ(Count(picture, {310, 180, 350, 260}, [](ui::colour c) { return c == kFace; }), 0);
   EXPECT_EQ(NotBackground(picture, {0, 0, 190, 140}), 0);
 }
@@ -212,7 +229,7 @@ TEST_F(PanelRender, ATabBoxShowsOnlyTheChosenTabsObjects) {
   // Each face lies below its title.
   const int t = skin_faces::title_height();
   const ui::canvas before = Render();
-  EXPECT_EQ(faces(before, {40, 60 + t, 140, 160 + t}), 100 * 100);
+  EXPECT_TRUE(ShowsFace(before, {40, 60 + t, 140, 160 + t}));
   EXPECT_EQ(faces(before, {200, 60 + t, 300, 160 + t}), 0);
   // The tab that is not chosen has its name in the other tabs' colour: click its middle.
   int left = 400, right = -1;
@@ -226,7 +243,7 @@ TEST_F(PanelRender, ATabBoxShowsOnlyTheChosenTabsObjects) {
 
   const ui::canvas after = Render({"--click", At((left + right) / 2, 25)});
   EXPECT_EQ(faces(after, {40, 60 + t, 140, 160 + t}), 0);
-  EXPECT_EQ(faces(after, {200, 60 + t, 300, 160 + t}), 100 * 100);
+  EXPECT_TRUE(ShowsFace(after, {200, 60 + t, 300, 160 + t}));
   // Now the first tab's name is the one in the other tabs' colour.
   EXPECT_GT(Count(after, {20, 20, left, 40}, [](ui::colour c) { return c == CTabBoxWnd::kOtherTabColour; }), 0);
 }
