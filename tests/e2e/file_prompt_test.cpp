@@ -54,16 +54,7 @@ class FilePrompt : public ::testing::Test {
   }
 
   ui::canvas Render(const std::vector<std::string>& steps) {
-    std::vector<std::string> args = {"--plugin", plugin};
-    args.insert(args.end(), steps.begin(), steps.end());
-    const std::string png = folder.file("panel-" + std::to_string(++runs) + ".png");
-    args.insert(args.end(), {"--png", png});
-    last = host_runner::run(RV_PANEL_PATH, args, folder);
-    ui::canvas picture;
-    std::string error;
-    EXPECT_EQ(last.status, 0) << last.err;
-    EXPECT_TRUE(ui::read_png(png, picture, error)) << error;
-    return picture;
+    return skin_faces::panel_picture(plugin, steps, folder, "panel-" + std::to_string(++runs) + ".png", last);
   }
 
   fixture::PatchWriter patch;

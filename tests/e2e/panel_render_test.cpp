@@ -110,16 +110,7 @@ class PanelRender : public ::testing::Test {
   ui::canvas Render(const std::vector<std::string>& steps = {}) {
     const std::string plugin = folder.file("Panel.so");
     patch.write_data_file_for(plugin);
-    std::vector<std::string> args = {"--plugin", plugin};
-    args.insert(args.end(), steps.begin(), steps.end());
-    const std::string png = folder.file("panel-" + std::to_string(++renders) + ".png");
-    args.insert(args.end(), {"--png", png});
-    last = host_runner::run(RV_PANEL_PATH, args, folder);
-    ui::canvas picture;
-    std::string error;
-    EXPECT_EQ(last.status, 0) << last.err;
-    EXPECT_TRUE(ui::read_png(png, picture, error)) << error;
-    return picture;
+    return skin_faces::panel_picture(plugin, steps, folder, "panel-" + std::to_string(++renders) + ".png", last);
   }
 
   // How many pixels of r (right and bottom exclusive) pass the test.

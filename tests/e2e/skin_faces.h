@@ -123,15 +123,22 @@ inline ui::canvas editor_picture(const std::string& plugin, const std::vector<st
 }
 
 #ifdef RV_PANEL_PATH
-// The panel of the plug-in's patch after the steps (rvpanel's), painted to folder/png and read back.
+// The panel of the plug-in's patch after the steps (rvpanel's), painted to folder/png and read
+// back; the run is kept in last.
 inline ui::canvas panel_picture(const std::string& plugin, const std::vector<std::string>& steps,
-                                const host_runner::temp_folder& folder, const std::string& png) {
+                                const host_runner::temp_folder& folder, const std::string& png,
+                                host_runner::run_result& last) {
   std::vector<std::string> args = {"--plugin", plugin};
   args.insert(args.end(), steps.begin(), steps.end());
   args.insert(args.end(), {"--png", folder.file(png)});
-  const host_runner::run_result run = host_runner::run(RV_PANEL_PATH, args, folder);
-  EXPECT_EQ(run.status, 0) << run.err;
+  last = host_runner::run(RV_PANEL_PATH, args, folder);
+  EXPECT_EQ(last.status, 0) << last.err;
   return read_picture(folder.file(png));
+}
+inline ui::canvas panel_picture(const std::string& plugin, const std::vector<std::string>& steps,
+                                const host_runner::temp_folder& folder, const std::string& png) {
+  host_runner::run_result last;
+  return panel_picture(plugin, steps, folder, png, last);
 }
 #endif
 
