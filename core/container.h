@@ -18,6 +18,12 @@
 
 class ug_container;
 
+// Gives a new "VST Plugin" module its library by file name and the settings known plug-ins need.
+// Plug-in hosting, a layer up, installs it at start-up; until then a library's insert entry makes
+// no module.
+using hosted_plugin_setup = void (*)(CUG& module, const std::string& file_name);
+void install_hosted_plugin_setup(hosted_plugin_setup setup);
+
 class CContainer : public CUG_with_patches, public ContainerServices, public EngineRoot {
   RV_DECLARE_SERIAL(CContainer)
 

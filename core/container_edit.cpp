@@ -1,6 +1,7 @@
 // The editing operations of a container: insert, prefab, copy, cut, paste, delete, select all
 // and containerize, and the process's internal clipboard they share. GUI thread.
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
 
@@ -16,6 +17,12 @@
 #include "platform/classlib/archive.h"
 #include "platform/classlib/file.h"
 #include "platform/os/message_service.h"
+
+namespace {
+std::atomic<hosted_plugin_setup> installed_plugin_setup{nullptr};
+}  // namespace
+
+void install_hosted_plugin_setup(hosted_plugin_setup setup) { installed_plugin_setup.store(setup); }
 
 namespace {
 
@@ -103,10 +110,12 @@ CUG* CContainer::InsertModule(int view_type, int insert_index, int x, int y) {
       const CRavelcordDocBase* document = GetDocument();
       const std::string folder = document && document->GetApp() ? document->GetApp()->GetProgramFolder() : "";
       InsertFile(view_type, folder + "prefabs\\" + name, x, y);
+      return nullptr;
     }
-    // A hosted plug-in library's module is set up by the hosting layer, which the document
-    // side does not reach; its entry inserts nothing here.
-    return nullptr;
+    const hosted_plugin_setup setup = installed_plugin_setup.load();
+    made = setup ? registry->create_doc_object_by_name("VST Plugin") : nullptr;
+    if (!made) return nullptr;
+    if (auto* hosted = dynamic_cast<CUG*>(made.get())) setup(*hosted, name);
   }
   auto* module = dynamic_cast<CUG*>(made.get());
   if (!module) return nullptr;

@@ -178,6 +178,11 @@ void Ctl_VST_Plugin::SetAudioPlugCount(int direction, int32_t count) {
   for (auto i = static_cast<int32_t>(made.size()); i < count; ++i) AddPlug(row, GetPlugRow(row));
 }
 
+void Ctl_VST_Plugin::SetUpInserted(CUG& module, const std::string& file_name) {
+  auto* hosted = dynamic_cast<Ctl_VST_Plugin*>(&module);
+  if (hosted && hosted->FindAndResolvePlugin(file_name)) hosted->ApplyQuirks();
+}
+
 void Ctl_VST_Plugin::ApplyQuirks() {
   if (!wrapper_.IsLoaded()) return;
   OnLoaded();

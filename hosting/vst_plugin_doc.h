@@ -90,6 +90,8 @@ class Ctl_VST_Plugin : public CUG_with_patches, public VST_HostApp {
   bool LoadPlugin(const std::string& path);
   // After the user inserts a plug-in: plugs, title and the fixes that known plug-ins need.
   void ApplyQuirks();
+  // A "VST Plugin" module just made for an insert entry: its library by file name, then the fixes.
+  static void SetUpInserted(CUG& module, const std::string& file_name);
   // Whether the plug-in's processReplacing adds to its output instead of replacing it.
   bool ProbeReplacingAccumulates();
   // Loads the library again when its file changed since it was loaded; true when it did. Waits

@@ -56,6 +56,7 @@ void register_serialisable_classes() {
   std::call_once(once, [] {
     install_builtin_module_table(registry_module_table());
     install_module_plugin_loader(&Module_Info_Plugin::create);
+    install_hosted_plugin_setup(&Ctl_VST_Plugin::SetUpInserted);
     skin::install_file_category_reader();
     set_visual_factory(&module_visual_factory());
     set_default_control_maker(&make_default_control);

@@ -183,6 +183,21 @@ TEST_F(HostedPlugin, AutomationFromThePluginsProcessingReachesTheWatchersOnRefre
   hosted->GetParameters()[1]->RemoveWatcher(&second);
 }
 
+TEST_F(HostedPlugin, AnInsertedLibraryEntryMakesAHostedModuleWithItsPluginAndTitle) {
+  if (!std::filesystem::exists(kVstFolder + "3BandEQ-vst.so")) GTEST_SKIP() << "dpf-plugins-vst is not installed";
+  // A library listed for the insert menus, as a patch's folder of plug-ins lists it.
+  registry->register_file("Effects", "3BandEQ-vst.dll", kVstFolder + "3BandEQ-vst.so");
+  const std::vector<std::string> listed = registry->path_list();
+  const auto at = std::find(listed.begin(), listed.end(), "Effects\\3BandEQ-vst.dll");
+  ASSERT_NE(at, listed.end());
+  const int index = registry->type_count() + 1 + static_cast<int>(at - listed.begin());
+  auto* hosted = dynamic_cast<Ctl_VST_Plugin*>(holder->InsertModule(kViewStructure, index, 10, 10));
+  ASSERT_NE(hosted, nullptr);
+  EXPECT_TRUE(hosted->GetWrapper().IsLoaded());
+  EXPECT_EQ(hosted->GetTitle(), hosted->GetWrapper().GetEffectName());
+  EXPECT_EQ(hosted->GetContainer(), holder.get());
+}
+
 TEST_F(HostedPlugin, MidiValuesSetTheParameterAndMarkItChanged) {
   Ctl_VST_Plugin* hosted = loaded("PingPongPan-vst.so");
   if (!hosted) GTEST_SKIP() << "dpf-plugins-vst is not installed";
