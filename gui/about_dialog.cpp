@@ -10,7 +10,7 @@ namespace {
 constexpr ui::rect kAboutTextBox{10, 11, 268, 120};
 constexpr ui::rect kAboutCool{234, 127, 268, 150};
 constexpr ui::rect kAboutTitleBox{10, 130, 231, 150};
-constexpr ui::point kAboutCreditLine{12, 151};
+constexpr ui::point kAboutCreditLine{12, 153};
 constexpr int32_t kAboutTextInset = 4;
 
 // Word-wraps one line to the width; a word wider than the width is cut where it overflows.
@@ -89,7 +89,8 @@ void about_dialog::on_paint(ui::canvas& dc) {
 }
 
 bool ShowAboutDialog(CVisualOb& asker, std::string title_line, std::string about_text) {
-  ui::frame_window* frame = OpenDialogFrame(asker, "About", about_dialog::kClientSize);
+  // The box has no caption text of its own; its bar still moves and closes it.
+  ui::frame_window* frame = OpenDialogFrame(asker, {}, about_dialog::kClientSize);
   if (!frame) return false;
   frame->set_client_handler(std::make_unique<about_dialog>(*frame, std::move(title_line), std::move(about_text)));
   return true;

@@ -13,7 +13,7 @@ class CVisualOb;
 
 class about_dialog : public ui::window_handler {
  public:
-  static constexpr ui::size kClientSize{279, 164};
+  static constexpr ui::size kClientSize{279, 170};
 
   about_dialog(ui::frame_window& frame, std::string title_line, std::string about_text);
 

@@ -13,9 +13,9 @@ std::atomic<DialogFrameHook> dialog_frame_hook{nullptr};
 
 void SetDialogFrameHook(DialogFrameHook hook) { dialog_frame_hook = hook; }
 
-ui::frame_window* OpenDialogFrame(CVisualOb& asker, std::string title, ui::size client_size) {
+ui::frame_window* OpenDialogFrame(CVisualOb& asker, std::string title, ui::size client_size, bool modal) {
   const DialogFrameHook hook = dialog_frame_hook;
-  return hook ? hook(asker, std::move(title), client_size) : nullptr;
+  return hook ? hook(asker, std::move(title), client_size, modal) : nullptr;
 }
 
 doc_object_link::doc_object_link(CDocOb* object) : object_(object) {

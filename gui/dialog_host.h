@@ -12,12 +12,14 @@
 class CDocOb;
 class CVisualOb;
 
-// A modal frame over the asker's panel, owned by the panel until it closes; null when none can
-// open (the asker is not on a panel).
-using DialogFrameHook = ui::frame_window* (*)(CVisualOb& asker, std::string title, ui::size client_size);
+// A frame over the asker's panel, owned by the panel until it closes; null when none can open
+// (the asker is not on a panel). A modal one keeps the panel's mouse while it is open; a view
+// that the panel may go on being used beside (a structure view, a property page) is not modal.
+using DialogFrameHook = ui::frame_window* (*)(CVisualOb& asker, std::string title, ui::size client_size,
+                                              bool modal);
 // Installed once by whoever shows panels; until then no dialog opens.
 void SetDialogFrameHook(DialogFrameHook hook);
-ui::frame_window* OpenDialogFrame(CVisualOb& asker, std::string title, ui::size client_size);
+ui::frame_window* OpenDialogFrame(CVisualOb& asker, std::string title, ui::size client_size, bool modal = true);
 
 // A link to a document object that goes null when the object is destroyed.
 class doc_object_link : public Notifiable {
@@ -36,6 +38,19 @@ class doc_object_link : public Notifiable {
 
 // The colour of a dialog's refusal of what was typed.
 constexpr ui::colour kRefusalColour = ui::rgb(170, 0, 0);
+
+// Where the two copy dialogs (programs, patterns) put what they share, in their client area: the
+// target range's first and last number with their spins, the top-right button that ends the
+// dialog, and the line under them where a refusal shows.
+namespace copy_dialog_layout {
+constexpr ui::size kClientSize{279, 140};
+constexpr ui::rect kFirstField{200, 62, 254, 81};
+constexpr ui::rect kFirstSpin{255, 60, 272, 83};
+constexpr ui::rect kLastField{200, 88, 254, 107};
+constexpr ui::rect kLastSpin{255, 86, 272, 109};
+constexpr ui::rect kEndButton{197, 11, 272, 34};
+constexpr ui::point kStatusLine{10, 116};
+}  // namespace copy_dialog_layout
 
 // An edit box with its spin control beside it, for a whole number of a range: the spin steps
 // from the number typed, the Up and Down keys in the box step it too.

@@ -6,30 +6,24 @@
 
 namespace {
 
-constexpr ui::rect kPatternClose{193, 11, 268, 34};
 constexpr ui::rect kPatternSourceField{24, 71, 81, 90};
 constexpr ui::rect kPatternSourceSpin{82, 69, 99, 92};
-constexpr ui::rect kPatternCopy{117, 68, 180, 94};
-constexpr ui::rect kPatternFirstField{195, 62, 252, 81};
-constexpr ui::rect kPatternFirstSpin{253, 60, 270, 83};
-constexpr ui::rect kPatternLastField{195, 88, 252, 107};
-constexpr ui::rect kPatternLastSpin{253, 86, 270, 109};
-constexpr ui::point kPatternRangeLabel{177, 45};
+constexpr ui::rect kPatternCopy{120, 68, 178, 94};
+constexpr ui::point kPatternRangeLabel{170, 45};
 constexpr ui::point kPatternSourceLabel{24, 54};
-constexpr ui::point kPatternStatusLine{10, 116};
 
 }  // namespace
 
 pattern_copy_dialog::pattern_copy_dialog(ui::frame_window& frame, CDocOb* sequencer, int current_pattern,
                                          PatternCopier copier)
     : frame_(frame), sequencer_(sequencer), copier_(std::move(copier)) {
-  frame_.add_control(close_, kPatternClose);
+  frame_.add_control(close_, copy_dialog_layout::kEndButton);
   const int source = std::clamp(current_pattern, kLowest, kHighest);
   const int target = std::clamp(current_pattern + 1, kLowest, kHighest);
   source_.place(frame_, kPatternSourceField, kPatternSourceSpin, kLowest, kHighest, source);
   frame_.add_control(copy_, kPatternCopy);
-  first_.place(frame_, kPatternFirstField, kPatternFirstSpin, kLowest, kHighest, target);
-  last_.place(frame_, kPatternLastField, kPatternLastSpin, kLowest, kHighest, target);
+  first_.place(frame_, copy_dialog_layout::kFirstField, copy_dialog_layout::kFirstSpin, kLowest, kHighest, target);
+  last_.place(frame_, copy_dialog_layout::kLastField, copy_dialog_layout::kLastSpin, kLowest, kHighest, target);
   copy_.set_caption("Copy ->");
   close_.set_caption("Close");
   // Return is the default button's: Close.
@@ -66,7 +60,7 @@ void pattern_copy_dialog::on_paint(ui::canvas& dc) {
   dc.text_out(kPatternSourceLabel.x, kPatternSourceLabel.y, "From Pat");
   if (!status_.empty()) {
     dc.set_text_colour(kRefusalColour);
-    dc.text_out(kPatternStatusLine.x, kPatternStatusLine.y, status_);
+    dc.text_out(copy_dialog_layout::kStatusLine.x, copy_dialog_layout::kStatusLine.y, status_);
   }
 }
 

@@ -18,7 +18,7 @@ using PatternCopier = std::function<void(int source, int first, int last)>;
 
 class pattern_copy_dialog : public ui::window_handler {
  public:
-  static constexpr ui::size kClientSize{279, 140};
+  static constexpr ui::size kClientSize = copy_dialog_layout::kClientSize;
   static constexpr int kLowest = 0;
   static constexpr int kHighest = 32;
 

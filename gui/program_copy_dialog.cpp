@@ -9,15 +9,9 @@
 
 namespace {
 
-constexpr ui::rect kProgramCopy{117, 68, 180, 94};
-constexpr ui::rect kProgramStartField{195, 62, 252, 81};
-constexpr ui::rect kProgramEndField{195, 88, 252, 107};
-constexpr ui::rect kProgramStartSpin{253, 60, 270, 83};
-constexpr ui::rect kProgramEndSpin{253, 86, 270, 109};
-constexpr ui::rect kProgramCancel{193, 11, 268, 34};
-constexpr ui::point kProgramRangeLabel{196, 45};
+constexpr ui::rect kProgramCopy{134, 68, 192, 94};
+constexpr ui::point kProgramRangeLabel{201, 45};
 constexpr ui::point kProgramCopyLabel{10, 74};
-constexpr ui::point kProgramStatusLine{10, 116};
 
 int current_program(CUG_with_patches& module) {
   generic_parameter* program = module.FindParameter("Program", false);
@@ -43,14 +37,14 @@ std::vector<std::pair<int, int>> program_copy_ranges(int start, int end, int cur
 
 program_copy_dialog::program_copy_dialog(ui::frame_window& frame, CUG_with_patches& module)
     : frame_(frame), module_(&module) {
-  frame_.add_control(cancel_, kProgramCancel);
+  frame_.add_control(cancel_, copy_dialog_layout::kEndButton);
   frame_.add_control(copy_, kProgramCopy);
   copy_.set_caption("Copy ->");
   cancel_.set_caption("Cancel");
   // The program after the current one, counted from 1, kept to the programs there are.
   const int next = std::clamp(current_program(module) + 2, kLowest, kHighest);
-  start_.place(frame_, kProgramStartField, kProgramStartSpin, kLowest, kHighest, next);
-  end_.place(frame_, kProgramEndField, kProgramEndSpin, kLowest, kHighest, next);
+  start_.place(frame_, copy_dialog_layout::kFirstField, copy_dialog_layout::kFirstSpin, kLowest, kHighest, next);
+  end_.place(frame_, copy_dialog_layout::kLastField, copy_dialog_layout::kLastSpin, kLowest, kHighest, next);
   start_.field().on_enter = [this] { copy(); };
   end_.field().on_enter = [this] { copy(); };
   copy_.on_press = [this](bool down) {
@@ -82,7 +76,7 @@ void program_copy_dialog::on_paint(ui::canvas& dc) {
   dc.text_out(kProgramCopyLabel.x, kProgramCopyLabel.y, "Copy Current Patch");
   if (!status_.empty()) {
     dc.set_text_colour(kRefusalColour);
-    dc.text_out(kProgramStatusLine.x, kProgramStatusLine.y, status_);
+    dc.text_out(copy_dialog_layout::kStatusLine.x, copy_dialog_layout::kStatusLine.y, status_);
   }
 }
 

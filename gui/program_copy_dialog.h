@@ -21,7 +21,7 @@ std::vector<std::pair<int, int>> program_copy_ranges(int start, int end, int cur
 
 class program_copy_dialog : public ui::window_handler {
  public:
-  static constexpr ui::size kClientSize{279, 140};
+  static constexpr ui::size kClientSize = copy_dialog_layout::kClientSize;
   static constexpr int kLowest = 1;
   static constexpr int kHighest = 128;
 

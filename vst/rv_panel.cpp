@@ -32,7 +32,7 @@ bool any_invalid(const std::vector<ui::window*>& windows) {
 std::mutex panels_lock;
 std::vector<RvPanel*> panels;
 
-ui::frame_window* frame_over_panel_of(CVisualOb& asker, std::string title, ui::size client_size) {
+ui::frame_window* frame_over_panel_of(CVisualOb& asker, std::string title, ui::size client_size, bool modal) {
   ui::window* host = asker.GetHostWnd();
   if (!host) return nullptr;
   RvPanel* shown_on = nullptr;
@@ -41,7 +41,7 @@ ui::frame_window* frame_over_panel_of(CVisualOb& asker, std::string title, ui::s
     for (RvPanel* panel : panels)
       if (&panel->tree() == &host->tree()) shown_on = panel;
   }
-  return shown_on ? &shown_on->open_frame(std::move(title), client_size) : nullptr;
+  return shown_on ? &shown_on->open_frame(std::move(title), client_size, modal) : nullptr;
 }
 
 }  // namespace

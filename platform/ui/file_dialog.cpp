@@ -273,6 +273,10 @@ void file_dialog::open_row(int index) {
 void file_dialog::confirm() {
   const std::string& typed = name_.text();
   if (typed.empty()) return;
+  if (typed.size() > kMaxNameLength) {
+    set_status("The file name is longer than " + std::to_string(kMaxNameLength) + " characters.");
+    return;
+  }
   // A typed name is taken from the folder shown: "sub/x" and "../x" resolve against it.
   const fs::path target = (fs::path(folder_) / typed).lexically_normal();
   if (is_folder(target)) {

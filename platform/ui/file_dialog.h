@@ -57,6 +57,8 @@ class file_dialog : public window_handler {
   // The line under the controls: an error or the question before a file is replaced.
   const std::string& status() const { return status_; }
   static constexpr int32_t kRowHeight = 16;
+  // The longest name the field takes; a longer one is refused with the dialog left open.
+  static constexpr std::size_t kMaxNameLength = 500;
   // Two presses on one row within this long (the tree's clock) are a double click.
   static constexpr int64_t kDoubleClickMs = 500;
 

@@ -1,7 +1,7 @@
 // The panel's file prompt in the built plug-in: a "Text Entry" that names the file of an "Audio
 // In" opens the open dialog from its browse button, off screen (rvpanel) and in the editor on a
-// private X server (the test host's scripted keys and clicks), and the file chosen there is the
-// one the player plays.
+// private X server (the test host's scripted keys and clicks), and the file chosen there reaches
+// the player; the program strip's "FILE" menu saves a program through it that loads back.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -174,6 +174,67 @@ TEST_F(FilePromptInEditor, AFileChosenWithTheKeysOrTheMouseReachesThePlayersFile
   const ui::rect frame = DialogFrame();
   const std::string close_box = std::to_string(frame.right - 12) + "," + std::to_string(frame.top + 11);
   EXPECT_EQ(FileNameShown(Edit(with({"key:0x68", "press:" + close_box, "release:" + close_box}))), "quarter.wav");
+}
+
+// A patch with programs, whose strip above the panel has the "FILE" menu, and a slider the host
+// sees as its first parameter.
+class ProgramFileInEditor : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    REQUIRE_X_SERVER();
+    fixture::PatchWriter patch;
+    patch.header.panel_width = kPanelWidth;
+    patch.header.panel_height = kPanelHeight;
+    CUG* select = patch.add("Patch Select");
+    ASSERT_TRUE(
+        fixture::plug_or_throw(select, "MIDI In")->Connect(patch.main().GetIOModule()->LastBoundaryPlug()));
+    auto* level = static_cast<CControl*>(patch.add("Slider"));
+    level->SetRect(kViewPanel, {20, 20, 120, 140});
+    patch.expose(level, "Signal Out");
+    // The bank and program files' folder: the plug-in's name beside it.
+    std::filesystem::create_directories(folder.file("Bank"));
+    plugin = host_runner::install_patch(folder, "Bank.so", patch);
+  }
+
+  // The slider's value after the host set it before the editor opened, the steps ran in the
+  // editor and it rendered with the editor open.
+  double LevelAfter(const std::string& set_first, const std::vector<std::string>& steps) {
+    std::vector<std::string> args = {"--plugin", plugin,   "--param",    "stopped:0:" + set_first,
+                                     "--editor", "--idle", "100",        "--render-in-editor",
+                                     "--length", "441",    "--print-end"};
+    for (const std::string& step : steps) args.insert(args.end(), {"--mouse", step});
+    const run_result r = host_runner::run_host(args, folder);
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::vector<host_runner::parameter_line> lines = host_runner::parameter_lines(r.out);
+    return lines.empty() ? -1 : lines.front().value;
+  }
+  // "FILE" on the strip, the menu's entry that many Downs from its top, and the name typed in
+  // the file dialog that it opens.
+  static std::vector<std::string> FileCommand(int downs, const std::string& name) {
+    std::vector<std::string> steps = {"press:186,11", "release:186,11"};
+    for (int i = 0; i < downs; ++i) steps.push_back("key:0xff54");
+    steps.push_back("key:0xff0d");
+    for (char c : name) steps.push_back("key:" + std::to_string(static_cast<int>(c)));
+    steps.push_back("key:0xff0d");
+    return steps;
+  }
+
+  temp_folder folder;
+  std::string plugin;
+};
+
+TEST_F(ProgramFileInEditor, AProgramSavedFromTheFileMenuLoadsBack) {
+  // "Save Inst", the fourth entry: the slider at 0.6 goes into take.fxp beside the plug-in.
+  EXPECT_NEAR(LevelAfter("0.6", FileCommand(4, "take")), 0.6, 1e-6);
+  const std::string saved = folder.file("Bank/take.fxp");
+  ASSERT_TRUE(std::filesystem::exists(saved));
+  EXPECT_GT(std::filesystem::file_size(saved), 60u);
+  // "Load Inst", the third: the slider set to 0.1 comes back to the saved 0.6.
+  EXPECT_NEAR(LevelAfter("0.1", FileCommand(3, "take")), 0.6, 1e-6);
+  // Cancelled, the load leaves the slider where the host set it.
+  std::vector<std::string> cancelled = FileCommand(3, "take");
+  cancelled.back() = "key:0xff1b";
+  EXPECT_NEAR(LevelAfter("0.1", cancelled), 0.1, 1e-6);
 }
 
 }  // namespace

@@ -188,6 +188,7 @@ TEST_F(TwoInstances, ADialogOpensOverThePanelOfTheVisualThatAsksAndGoesWithIt) {
   EXPECT_EQ(first.open_frames(), std::vector<ui::frame_window*>{frame});
   EXPECT_TRUE(second.open_frames().empty());
   ASSERT_EQ(first.tree().top_level().size(), 3u);  // the view, the modal cover, the frame
+  EXPECT_NE(first.tree().window_at({2, 2}), first.view()->GetCWnd());
   EXPECT_EQ(first.tree().focus(), frame->client());
   // Centred over the panel's 200 x 120.
   const ui::rect placed = frame->get_window()->get_rect();
@@ -201,7 +202,10 @@ TEST_F(TwoInstances, ADialogOpensOverThePanelOfTheVisualThatAsksAndGoesWithIt) {
   first.paint_all(screen);
   EXPECT_EQ(first.tree().top_level().size(), 1u);
 
-  ASSERT_NE(OpenDialogFrame(*first.view(), "Again", {100, 50}), nullptr);
+  // A view beside the panel: no cover, the panel keeps its mouse.
+  ASSERT_NE(OpenDialogFrame(*first.view(), "Again", {100, 50}, false), nullptr);
+  EXPECT_EQ(first.tree().top_level().size(), 2u);
+  EXPECT_EQ(first.tree().window_at({2, 2}), first.view()->GetCWnd());
   first.close();
   EXPECT_TRUE(first.open_frames().empty());
   EXPECT_TRUE(first.tree().top_level().empty());

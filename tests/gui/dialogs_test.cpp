@@ -66,10 +66,10 @@ class ProgramModule : public CUG_with_patches {
 ui::window_tree* dialog_tree = nullptr;
 std::vector<std::unique_ptr<ui::frame_window>>* dialog_frames = nullptr;
 
-ui::frame_window* test_frame(CVisualOb&, std::string title, ui::size client_size) {
+ui::frame_window* test_frame(CVisualOb&, std::string title, ui::size client_size, bool modal) {
   if (!dialog_tree) return nullptr;
   dialog_frames->push_back(
-      std::make_unique<ui::frame_window>(*dialog_tree, std::move(title), client_size, kScreen, true));
+      std::make_unique<ui::frame_window>(*dialog_tree, std::move(title), client_size, kScreen, modal));
   ui::frame_window* frame = dialog_frames->back().get();
   frame->on_close = [frame] { frame->hide(); };
   return frame;
@@ -172,6 +172,11 @@ TEST_F(Dialogs, TheProgramManagerStartsAfterTheCurrentProgramCopiesAroundItAndRe
   Click(Dialog<program_copy_dialog>().cancel_button());
   EXPECT_TRUE(Frame().hidden());
   EXPECT_EQ(module.copies.size(), 2u);
+
+  // After the last program there is none: the fields start at the last, not past the range.
+  module.program_.set_text("127");
+  ASSERT_TRUE(ShowProgramCopyDialog(asker_, module));
+  EXPECT_EQ(Dialog<program_copy_dialog>().range_start().field().text(), "128");
 }
 
 TEST_F(Dialogs, AProgramManagerWhoseModuleWentClosesOnCopyWithoutTouchingIt) {

@@ -199,6 +199,11 @@ TEST_F(FileDialog, ASaveAsksBeforeAFileIsReplacedAndAnEditTakesTheQuestionBack) 
   EXPECT_TRUE(answers_.empty());
   ClickButton(dialog_->ok_button());
   EXPECT_EQ(answers_, (std::vector<std::string>{(root_ / "x.wav").string()}));
+  // A name longer than the field holds is refused.
+  Open(false, std::string(ui::file_dialog::kMaxNameLength + 1, 'n'));
+  Key(keys::kReturn, '\r');
+  EXPECT_EQ(answers_.size(), 1u);
+  EXPECT_NE(dialog_->status().find("longer than 500"), std::string::npos);
   // An open does not ask.
   Open(true, "x");
   Key(keys::kReturn, '\r');

@@ -268,6 +268,25 @@ TEST_F(Widgets, ABrowseButtonWritesThePathThePromptGivesAndNothingWithoutAPrompt
   EXPECT_EQ(file.get_text(), "/tmp/new.mid");
 }
 
+TEST_F(Widgets, APromptAnsweredAfterItsBrowseButtonWentWritesNothing) {
+  TestParameter file("File", kDatatypeText, "", "old.wav");
+  static std::function<void(const std::string&)> answer;
+  SetFilePromptHook([](CVisualOb&, bool, const std::string&, const std::string&,
+                       std::function<void(const std::string&)> on_chosen) {
+    answer = std::move(on_chosen);
+    return true;
+  });
+  auto browse = std::make_unique<CMyBrowseButton>();
+  browse->SetParameter(&file);
+  browse->PromptFileName();
+  SetFilePromptHook(nullptr);
+  ASSERT_TRUE(answer);
+  browse.reset();
+  answer("/tmp/late.wav");  // ASan catches a use of the dead button
+  answer = nullptr;
+  EXPECT_EQ(file.get_text(), "old.wav");
+}
+
 TEST_F(Widgets, ALabelShowsTheItemTextOfAListValue) {
   TestParameter wave("Wave", kDatatypeList, "Sine,Saw,Square", "2");
   auto* label = Place(new CMyTextLabel, {10, 10, 110, 30});
