@@ -119,3 +119,4 @@ TEST_F(StructureView, AWireDrawnByADragIsSavedAndPlays) {
       host_runner::play_to_wav(wired_plugin, {"--length", "4410"}, folder, wired, "wired.wav"));
   EXPECT_GT(Loudest(wired.wav), 0.3f) << wired.run.out;
 }
+
