@@ -5,14 +5,15 @@
 
 #include "core/container.h"
 #include "gui/client_view.h"
+#include "gui/panel_view_window.h"
 #include "platform/ui/popup_menu.h"
 #include "vst/rv_panel.h"
 
 namespace {
 
 // The view host of the frame: a right click in the view opens the menu of the object under it,
-// and the command chosen goes to that object, as in the panel. Without this the menus filled in
-// the structure view were never shown, and no module's "Lock Layout" could be reached there.
+// and the command chosen goes to that object, as in the panel: a module's "Lock Layout", which
+// lets a drag there draw wires, is reached so.
 class structure_host : public CViewHost {
  public:
   using CViewHost::CViewHost;
@@ -24,23 +25,10 @@ class structure_host : public CViewHost {
     menu_ = menu;
     const ui::point origin = own->screen_origin();
     popup_.open(own->tree(), menu_, at, ui::offset(own->client_rect(), origin.x, origin.y),
-                [this](int32_t id) { Relay(id); });
+                [this](int32_t id) { send_to_menu_target(*this, id); });
   }
 
  private:
-  // The point of the menu, kept by the scroll frame that routed it, in the target's coordinates.
-  void Relay(int32_t id) {
-    CVisualOb* target = GetMenuTarget();
-    if (!target) return;
-    CWndOb* router = GetMenuRouter() ? GetMenuRouter() : this;
-    const ui::point at = router->GetMenuPoint();
-    const ui::point scroll = router->GetScrollOrigin();
-    const ui::point p = router->MapPointTo(target, {at.x + scroll.x, at.y + scroll.y});
-    SetMenuTarget(nullptr);
-    SetMenuRouter(nullptr);
-    target->OnCommand(id, p.x, p.y);
-  }
-
   ui::menu menu_;
   ui::popup_menu popup_;
 };
