@@ -20,10 +20,12 @@ namespace {
 
 using host_runner::run_result;
 
-int Count(const ui::canvas& c, ui::colour wanted) {
+// The pixels of the colour in the columns from left to right (the whole width by default).
+int Count(const ui::canvas& c, ui::colour wanted, int32_t left = 0, int32_t right = -1) {
   int n = 0;
+  if (right < 0) right = c.width();
   for (int32_t y = 0; y < c.height(); ++y)
-    for (int32_t x = 0; x < c.width(); ++x)
+    for (int32_t x = left; x < std::min(right, c.width()); ++x)
       if ((c.pixel(x, y) | 0xff000000u) == (wanted | 0xff000000u)) ++n;
   return n;
 }
@@ -85,7 +87,14 @@ TEST_F(StructureView, ShowsTheModulesWiresInTheirDatatypeColours) {
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   const ui::canvas picture = skin_faces::read_picture(folder.file("structure.png"));
   EXPECT_GT(Count(picture, Ctl_Wnd::kFaceColour), 500);
-  EXPECT_GT(Count(picture, Datatype(DT_FSAMPLE)), 200);
+  // Below its title the oscillator's box shows the ink of its plug labels' texts; between the
+  // boxes runs the audio wire, 2 pixels wide.
+  int ink = 0;
+  for (int32_t y = 76; y < 180; ++y)
+    for (int32_t x = 41; x < 110; ++x)
+      if ((picture.pixel(x, y) | 0xff000000u) != (Ctl_Wnd::kFaceColour | 0xff000000u)) ++ink;
+  EXPECT_GT(ink, 400);
+  EXPECT_GT(Count(picture, Datatype(DT_FSAMPLE), 115, 235), 200);
 }
 
 TEST_F(StructureView, AWireDrawnByADragIsSavedAndPlays) {
@@ -112,11 +121,10 @@ TEST_F(StructureView, AWireDrawnByADragIsSavedAndPlays) {
                                "wired.png");
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   const ui::canvas picture = skin_faces::read_picture(folder.file("wired.png"));
-  EXPECT_GT(Count(picture, Datatype(DT_FSAMPLE)), 200);
+  EXPECT_GT(Count(picture, Datatype(DT_FSAMPLE), 115, 215), 150);
 
   host_runner::played wired;
   ASSERT_NO_FATAL_FAILURE(
       host_runner::play_to_wav(wired_plugin, {"--length", "4410"}, folder, wired, "wired.wav"));
   EXPECT_GT(Loudest(wired.wav), 0.3f) << wired.run.out;
 }
-
