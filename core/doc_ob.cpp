@@ -108,13 +108,15 @@ void CDocOb::BringToFront() {
   if (CContainer* container = GetContainer()) container->BringToFront(this);
 }
 
-void CDocOb::OpenPropertiesView() {
-  CRavelcordDocBase* document = GetDocument();
-  if (!document) return;
+std::string CDocOb::GetViewTitle() {
   std::string title;
   if (const Module_Info* type = GetModuleType()) title = type->GetName();
   if (const std::string own = GetTitle(); own != title) title += " '" + own + "'";
-  document->OpenView(this, kViewProperties, title);
+  return title;
+}
+
+void CDocOb::OpenPropertiesView() {
+  if (CRavelcordDocBase* document = GetDocument()) document->OpenView(this, kViewProperties, GetViewTitle());
 }
 
 void CDocOb::Delete() { DeleteFrom(GetContainerServices()); }

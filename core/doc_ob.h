@@ -142,6 +142,9 @@ class CDocOb : public CObject, public Notifier, public HasParameters {
   void BringToFront();
   // The properties view through the document, titled with the type's name and the title.
   void OpenPropertiesView();
+  // The title of a window that shows the object: its type's name, and its own title in quotes
+  // when that differs.
+  std::string GetViewTitle();
 
   void SetModified();
   void RequestIdle();

@@ -9,6 +9,7 @@
 #include "core/portal.h"
 #include "core/wire.h"
 #include "gui/line_wnd.h"
+#include "gui/control_client_properties.h"
 #include "gui/my_view.h"
 #include "gui/owner_drawn_host.h"
 #include "gui/panel_box_view.h"
@@ -49,8 +50,17 @@ class gui_visual_factory : public visual_factory {
   }
 
   void build_client_view(CDocOb& object, CVisualOb& host) override {
-    auto* container = dynamic_cast<CContainer*>(&object);
     const int view_type = host.GetViewType();
+    if (view_type == kViewProperties) {
+      auto* frame = new ScrollDecorator;
+      frame->SetSizeMode(ScrollDecorator::kSizePropertyPage);
+      frame->AddOwnedChild(new CControlClient_properties(object), false);
+      host.AddOwnedChild(frame, false);
+      frame->SetRectTo(host.GetLocalRect());
+      if (host.HasFlags(kVisualShown)) frame->Show();
+      return;
+    }
+    auto* container = dynamic_cast<CContainer*>(&object);
     if (!container || (view_type != kViewPanel && view_type != kViewStructure)) return;
     container->OnViewBuilt(view_type);
     auto* view = new CMyView(view_type);

@@ -161,15 +161,14 @@ bool control_mapper_bmc_menu::on_command(int view_type, int command_id) {
   CVisualOb* asker = Asker();
   if (module && asker && command_id == kCommandProgramManager && ShowProgramCopyDialog(*asker, *module))
     return true;
-  if (module && asker && is_bank_command(command_id) && PromptBankOrProgram(*asker, *module, command_id))
-    return true;
+  if (module && asker && PromptBankOrProgram(*asker, *module, command_id)) return true;
   object_->OnCommand(view_type, command_id);
   return true;
 }
 
-bool control_mapper_bmc_menu::PromptBankOrProgram(CVisualOb& asker, CUG_with_patches& module, int command_id) {
+bool PromptBankOrProgram(CVisualOb& asker, CUG_with_patches& module, int command_id) {
   const FilePromptHook prompt = GetFilePromptHook();
-  if (!prompt) return false;
+  if (!prompt || !is_bank_command(command_id)) return false;
   const bool load = command_id == kCommandLoadBank || command_id == kCommandLoadProgram;
   const bool is_program = command_id == kCommandLoadProgram || command_id == kCommandSaveProgram;
   // The module may go (a new patch from the host) while the dialog is open.

@@ -98,6 +98,11 @@ class pattern_editor_commands {
   virtual void OpenPatternCopy() = 0;
 };
 
+// For a bank or program file command (load or save a bank or a program): asks for the file in the
+// asker's file prompt, which then loads or saves it for the module, if the module still stands.
+// False when it is no such command or no prompt is installed.
+bool PromptBankOrProgram(CVisualOb& asker, CUG_with_patches& module, int command_id);
+
 // A program or bank command, run when the button is released.
 class control_mapper_bmc_menu : public control_mapper_bmc {
  public:
@@ -123,7 +128,6 @@ class control_mapper_bmc_menu : public control_mapper_bmc {
   void StepProgram(int step);
   // The visual the dialogs open over: the button that runs the mapper, else the control.
   CVisualOb* Asker() const;
-  bool PromptBankOrProgram(CVisualOb& asker, CUG_with_patches& module, int command_id);
 
   int kind_;
   CDocOb* object_;

@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "core/cug.h"
+#include "core/cug_with_patches.h"
 #include "core/doc_ob.h"
+#include "gui/control_mapper.h"
 #include "gui/visual_state.h"
 #include "gui/wnd_ob.h"
 
@@ -78,6 +80,9 @@ void CVisualOb::OnCommand(int id, int x, int y) {
     if (parent_) parent_->OnCommand(id, x + rect_.left, y + rect_.top);
     return;
   }
+  // A module's bank and program file commands ask for their file over the panel that chose them.
+  if (auto* module = dynamic_cast<CUG_with_patches*>(doc); module && PromptBankOrProgram(*this, *module, id))
+    return;
   doc->OnCommand(GetViewType(), id);
 }
 

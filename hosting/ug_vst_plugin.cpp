@@ -80,6 +80,7 @@ void ug_vst_plugin::open() {
   master_ = dynamic_cast<RvAudioMaster*>(GetMaster());
   input_fill_ = 0;
   output_read_ = kAlignedBlock;
+  reblocked_output_ = false;
   rpn_ = nrpn_ = -1;
   scanned_until_ = clock_;
   set_process_routine(&ug_vst_plugin::process_sleep);
@@ -126,6 +127,13 @@ void ug_vst_plugin::close() {
 void ug_vst_plugin::choose_process_routine() {
   if (!started_) return;
   chosen_replacing_fix_ = replacing_fix_;
+  // Blocks of 32 switched on while running start afresh, as at open: what an earlier spell of
+  // them left in the staging buffers is no sound of now.
+  if (alignment_fix_ && !chosen_alignment_fix_) {
+    input_fill_ = 0;
+    output_read_ = kAlignedBlock;
+    reblocked_output_ = false;
+  }
   chosen_alignment_fix_ = alignment_fix_;
   const bool replacing = wrapper_->CanReplacing() && !replacing_fix_ && effect_->processReplacing != nullptr;
   if (alignment_fix_) {
@@ -382,6 +390,7 @@ void ug_vst_plugin::process_reblocked(int32_t offset, int32_t count, bool replac
       collect_midi_events(block_start, kAlignedBlock);
       if (!replacing) zero_plugin_outputs(kAlignedBlock);
       call_plugin(replacing, kAlignedBlock);
+      reblocked_output_ = true;
       input_fill_ = 0;
       block_start += kAlignedBlock;
       limit = 2 * kAlignedBlock;
@@ -398,6 +407,17 @@ void ug_vst_plugin::process_reblocked(int32_t offset, int32_t count, bool replac
     written += m;
     consumed += n;
   }
+  if (written == count) return;
+  // Before the plug-in's first 32 the stretch is the delay it starts with. Later, a stretch that
+  // leaves more input waiting than the output had in hand (host blocks of other lengths) ends in
+  // silence, and the sound falls behind by as much as the input can ever wait, at once, so that
+  // it plays on unbroken; no sample of a stretch is left as an earlier block wrote it.
+  for (int32_t i = 0; i < outputs; ++i) std::fill_n(get_output_data(i) + offset + written, count - written, 0.0f);
+  if (!reblocked_output_) return;
+  const int32_t padding = kAlignedBlock - 1 - input_fill_;
+  output_read_ = kAlignedBlock - padding;
+  for (int32_t i = 0; i < plugin_outputs_count_; ++i)
+    std::fill_n(&staging_outputs_[kStagingFloats * i + output_read_], padding, 0.0f);
 }
 
 // Render.

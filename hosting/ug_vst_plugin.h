@@ -107,6 +107,7 @@ class ug_vst_plugin : public ug_module<ug_vst_plugin> {
   std::unique_ptr<float[]> spare_block_;
   int32_t input_fill_ = 0;
   int32_t output_read_ = kAlignedBlock;
+  bool reblocked_output_ = false;  // the plug-in gave its first 32 since the blocks of 32 began
 
   // MIDI automation: per parameter slot its 14-bit value; per controller number the slots it
   // drives, as ranges of one flat list (rebuilt without allocating).

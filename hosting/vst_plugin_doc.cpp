@@ -4,6 +4,7 @@
 #include <bit>
 #include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -15,6 +16,11 @@
 #include "core/module_database.h"
 #include "core/plug.h"
 #include "engine/utilities.h"
+#include "gui/scroll_decorator.h"
+#include "gui/skin_font.h"
+#include "gui/visual_ob.h"
+#include "hosting/control_client_vst1.h"
+#include "hosting/control_client_vst2.h"
 #include "hosting/ug_vst_plugin.h"
 #include "platform/classlib/archive.h"
 #include "platform/classlib/file.h"
@@ -23,6 +29,8 @@
 RV_IMPLEMENT_SERIAL(Ctl_VST_Plugin, 1)
 
 namespace {
+
+constexpr ui::colour kLoadErrorColour = ui::rgb(255, 40, 0);
 
 // The rows of the type that the audio plugs are made from.
 constexpr int32_t kSignalInRow = ug_vst_plugin::PN_FIRST_AUDIO;
@@ -70,6 +78,9 @@ int64_t file_time_of(const std::string& path) {
 }  // namespace
 
 Ctl_VST_Plugin::~Ctl_VST_Plugin() {
+  // An editor open in a panel is closed while the plug-in is still there to close it: the panel
+  // hears the going away before the wrapper unloads, not after, as it would from the base.
+  if (wrapper_.IsEditorOpen() && !IsReading()) NotifyAll(kNotifyGoingAway, 0);
   CDocOb::CancelIdle();
   wrapper_.Unload();
 }
@@ -236,6 +247,75 @@ void Ctl_VST_Plugin::Refresh() {
   if (idle_wanted_.exchange(false)) CDocOb::RequestIdle();
   for (const auto& parameter : parameters_)
     if (parameter && parameter->slot().changed.exchange(false)) parameter->notify_value_changed();
+}
+
+void Ctl_VST_Plugin::BuildContextMenu(ui::menu& menu, int x, int y, int view_type) {
+  CUG_with_patches::BuildContextMenu(menu, x, y, view_type);
+  if (!wrapper_.IsLoaded()) return;
+  menu.append(kCommandVstPanel, "Panel Edit...");
+  menu.append_separator();
+  menu.append(kCommandLoadBank, "Load Bank");
+  menu.append(kCommandSaveBank, "Save Bank");
+  menu.append(kCommandLoadProgram, "Load Inst");
+  menu.append(kCommandSaveProgram, "Save Inst");
+}
+
+void Ctl_VST_Plugin::OnCommand(int view_type, int command_id) {
+  if (command_id == kCommandVstPanel) return OpenPanel();
+  // The bank and program commands reach a plug-in only while one is loaded: without one there is
+  // nothing to fill or read.
+  const bool fx_file = command_id >= kCommandLoadBank && command_id <= kCommandSaveProgram;
+  if (fx_file && !wrapper_.IsLoaded()) return;
+  CUG_with_patches::OnCommand(view_type, command_id);
+}
+
+void Ctl_VST_Plugin::OpenPanel() {
+  if (!wrapper_.IsLoaded()) return;
+  if (CRavelcordDocBase* document = GetDocument()) document->OpenView(this, kViewPanel, GetViewTitle());
+}
+
+void Ctl_VST_Plugin::BuildClientView(CVisualOb& host) {
+  if (host.GetViewType() == kViewProperties) return CUG_with_patches::BuildClientView(host);
+  if (!wrapper_.IsLoaded()) return;
+  if (wrapper_.IsEditorOpen()) {
+    os::show_message("Can't open VST Panel twice");
+    return;
+  }
+  CVisualOb* client = (wrapper_.GetFlags() & effFlagsHasEditor) != 0
+                          ? static_cast<CVisualOb*>(new CControlClient_vst2(&wrapper_, this))
+                          : new CControlClient_vst1(*this);
+  auto* frame = new ScrollDecorator;
+  frame->SetSizeMode(ScrollDecorator::kSizePropertyPage);
+  frame->AddOwnedChild(client, false);
+  CVisualOb* strip = AddProgramSelector(frame);
+  host.AddOwnedChild(strip, false);
+  strip->SetRectTo(host.GetLocalRect());
+  if (host.HasFlags(kVisualShown)) strip->Show();
+}
+
+void Ctl_VST_Plugin::OnPaint(CVisualOb& host, ui::canvas& dc) {
+  skin::font_selector font(host.GetSkin(), dc, "tty", ui::align_left | ui::align_top);
+  if (wrapper_.IsLoaded()) {
+    CUG_with_patches::OnPaint(host, dc);
+  } else {
+    dc.set_text_colour(kLoadErrorColour);
+    dc.text_out(0, 20, "LOAD ERROR");
+  }
+  if (modified_minute_ >= 0) {
+    char created[32];
+    std::snprintf(created, sizeof created, "CREATED %d:%02d", modified_hour_, modified_minute_);
+    dc.set_text_colour(ui::rgb(0, 0, 0));
+    dc.text_out(2, 30, created);
+  }
+}
+
+void Ctl_VST_Plugin::OnLButtonUp(CVisualOb& host, uint32_t key_flags, ui::point p) {
+  if (wrapper_.IsLoaded()) CUG_with_patches::OnLButtonUp(host, key_flags, p);
+}
+
+void Ctl_VST_Plugin::ActivateEditor(bool on) {
+  if (on) wrapper_.EditTop();
+  else wrapper_.EditSleep();
 }
 
 std::unique_ptr<ParameterIterator> Ctl_VST_Plugin::NewParameterIterator() {

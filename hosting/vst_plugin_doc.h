@@ -37,6 +37,9 @@ struct vst_stored_state {
   friend bool operator==(const vst_stored_state&, const vst_stored_state&) = default;
 };
 
+// Command id of "Panel Edit...", which opens the plug-in's panel.
+enum : int { kCommandVstPanel = 34922 };
+
 class Ctl_VST_Plugin : public CUG_with_patches, public VST_HostApp {
   RV_DECLARE_SERIAL(Ctl_VST_Plugin)
 
@@ -57,6 +60,21 @@ class Ctl_VST_Plugin : public CUG_with_patches, public VST_HostApp {
   bool OnIdle() override { return wrapper_.Idle(); }
   void Refresh() override;
   std::unique_ptr<ParameterIterator> NewParameterIterator() override;
+
+  // "Panel Edit..." and, with a plug-in loaded, the bank and program commands.
+  void BuildContextMenu(ui::menu& menu, int x, int y, int view_type) override;
+  void OnCommand(int view_type, int command_id) override;
+  // Asks the document for the plug-in's panel view, with a plug-in loaded only.
+  void OpenPanel() override;
+  // The properties view gets the module's property page; the panel view the plug-in's own editor
+  // or, for a plug-in without one, the table of its parameters, in a program-select strip.
+  void BuildClientView(CVisualOb& host) override;
+  // The face: the program box ("LOAD ERROR" without a plug-in) and, after a reload, the time the
+  // library was written.
+  void OnPaint(CVisualOb& host, ui::canvas& dc) override;
+  // The program box takes clicks only while a plug-in is loaded.
+  void OnLButtonUp(CVisualOb& host, uint32_t key_flags, ui::point p) override;
+  virtual void ActivateEditor(bool on);
 
   // The file name of a stored path: the text after its last backslash.
   static std::string FileNameOf(const std::string& path);

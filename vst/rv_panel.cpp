@@ -8,6 +8,7 @@
 
 #include "core/container.h"
 #include "core/document.h"
+#include "gui/client_view.h"
 #include "gui/dialog_host.h"
 #include "gui/file_prompt.h"
 #include "gui/my_button.h"
@@ -44,14 +45,37 @@ ui::frame_window* frame_over_panel_of(CVisualOb& asker, std::string title, ui::s
   return shown_on ? &shown_on->open_frame(std::move(title), client_size, modal) : nullptr;
 }
 
+bool client_view_over_panel_of(CRavelcordAppBase* app, CDocOb* object, int view_type, const std::string& title) {
+  RvPanel* shown_on = nullptr;
+  {
+    const std::lock_guard<std::mutex> hold(panels_lock);
+    for (RvPanel* panel : panels)
+      if (panel->app() == app && panel->is_open()) shown_on = panel;
+  }
+  return shown_on && object && shown_on->open_client_view(*object, view_type, title);
+}
+
+// The client area of a client view's frame: the view's host fills it, and goes with the frame.
+class client_view_owner : public ui::window_handler {
+ public:
+  explicit client_view_owner(std::unique_ptr<CViewHost> host) : host_(std::move(host)) {}
+  void on_paint(ui::canvas& dc) override {
+    dc.fill_rect({0, 0, dc.width(), dc.height()}, ui::frame_window::kFaceColour);
+  }
+
+ private:
+  std::unique_ptr<CViewHost> host_;
+};
+
 }  // namespace
 
-RvPanel::RvPanel(CRavelcordAppVST& app) {
+RvPanel::RvPanel(CRavelcordAppVST& app) : app_(&app) {
   {
     const std::lock_guard<std::mutex> hold(panels_lock);
     panels.push_back(this);
   }
   SetDialogFrameHook(&frame_over_panel_of);
+  SetClientViewHook(&client_view_over_panel_of);
   SetFilePromptHook(&PromptFileName);
   const CRavelcordDocBase* document = app.GetDocument();
   if (document != nullptr && document->panel_width > 0 && document->panel_height > 0) {
@@ -79,6 +103,28 @@ ui::frame_window& RvPanel::open_frame(std::string title, ui::size client_size, b
   ui::frame_window* frame = frames_.back().get();
   frame->on_close = [this, frame] { close_frame(frame); };
   return *frame;
+}
+
+bool RvPanel::open_client_view(CDocOb& object, int view_type, const std::string& title) {
+  // Built unshown first, to learn the size the view asks for.
+  auto host = std::make_unique<CViewHost>(tree_, view_type, ui::rect{0, 0, width_, height_});
+  object.BuildClientView(*host);
+  const std::vector<CVisualOb*> built = host->Children();
+  if (built.empty()) return false;
+  const visual_size wanted = built.front()->GetMinSize();
+  const int32_t most_width = std::max(width_ - kClientViewMargin, 1);
+  const int32_t most_height = std::max(height_ - kClientViewMargin - ui::frame_window::kCaptionHeight, 1);
+  const ui::size client = {std::clamp(wanted.cx, std::min(kClientViewLeast.width, most_width), most_width),
+                           std::clamp(wanted.cy, std::min(kClientViewLeast.height, most_height), most_height)};
+  ui::frame_window& frame = open_frame(title, client, false);
+  const ui::rect area{0, 0, client.width, client.height};
+  host->SetParentWindow(frame.client());
+  host->SetRectTo(area);
+  for (CVisualOb* child : built) child->SetRectTo(area);
+  CViewHost* shown = host.get();
+  frame.set_client_handler(std::make_unique<client_view_owner>(std::move(host)));
+  shown->Show();
+  return true;
 }
 
 void RvPanel::close_frame(ui::frame_window* frame) {

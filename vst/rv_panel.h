@@ -13,6 +13,7 @@
 #include "platform/ui/frame_window.h"
 #include "platform/ui/window_tree.h"
 
+class CDocOb;
 class CRavelcordAppVST;
 class CRavelcordViewVST;
 
@@ -25,6 +26,9 @@ class RvPanel {
   static constexpr int32_t kMaxSide = 4096;
   // What shows where the panel has no background bitmap.
   static constexpr ui::colour kBackground = 0xffd4d0c8u;
+  // A client view's frame keeps this much of the panel free around it, and is at least this large.
+  static constexpr int32_t kClientViewMargin = 20;
+  static constexpr ui::size kClientViewLeast = {160, 80};
 
   explicit RvPanel(CRavelcordAppVST& app);
   ~RvPanel();
@@ -54,11 +58,17 @@ class RvPanel {
   void close_frame(ui::frame_window* frame);
   // The frames on show, oldest first.
   std::vector<ui::frame_window*> open_frames() const;
+  // The object's client view of that type (its property page, a hosted plug-in's panel) in a frame
+  // of its own over the panel, as large as the view asks within the panel; false, with no frame,
+  // when the object builds nothing for it.
+  bool open_client_view(CDocOb& object, int view_type, const std::string& title);
 
   ui::window_tree& tree() { return tree_; }
+  CRavelcordAppVST* app() const { return app_; }
   CRavelcordViewVST* view() const { return view_.get(); }
 
  private:
+  CRavelcordAppVST* app_;
   ui::window_tree tree_;
   std::unique_ptr<CRavelcordViewVST> view_;
   std::vector<std::unique_ptr<ui::frame_window>> frames_;

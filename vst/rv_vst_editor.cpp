@@ -52,13 +52,16 @@ bool rv_vst_editor::open(void* parent_window) {
     return false;
   }
   system_window_ = parent_window;
+  panel_.tree().set_native_host(&window_);
   panel_.open();
   last_tick_ms_ = os::milliseconds();
   return true;
 }
 
 void rv_vst_editor::close() {
+  // The panel first: a hosted plug-in's editor in it closes while its native window still stands.
   panel_.close();
+  panel_.tree().set_native_host(nullptr);
   window_.close();
   system_window_ = nullptr;
 }

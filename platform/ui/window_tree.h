@@ -90,6 +90,17 @@ class window {
 
 class tool_tip;
 
+// The native window system under a tree (the editor's X window), for windows of other programs'
+// toolkits: a hosted plug-in's editor draws into a native child that the host makes for it.
+class native_host {
+ public:
+  virtual ~native_host() = default;
+  // A shown native child at r (tree coordinates), its id; 0 when none can be made.
+  virtual uintptr_t create_child(const rect& r) = 0;
+  virtual void move_child(uintptr_t child, const rect& r) = 0;
+  virtual void destroy_child(uintptr_t child) = 0;
+};
+
 class window_tree {
  public:
   window_tree();
@@ -179,6 +190,10 @@ class window_tree {
     if (on_message_box) on_message_box(text);
   }
 
+  // The backend's native windows, while it shows the tree; null off screen.
+  void set_native_host(native_host* host) { native_host_ = host; }
+  native_host* get_native_host() const { return native_host_; }
+
   const std::vector<window*>& top_level() const { return top_; }
   // The canvas the backend shows, where immediate repaints go; none: they wait for paint().
   void set_screen(canvas* screen) { screen_ = screen; }
@@ -195,6 +210,7 @@ class window_tree {
     int64_t due;
   };
 
+  native_host* native_host_ = nullptr;
   std::vector<window*>& siblings_of(window* w) { return w->parent_ ? w->parent_->children_ : top_; }
   void forget(window* w);
   // The pointer moved to p with no capture: the tip stays, goes or waits for the pointer to rest.

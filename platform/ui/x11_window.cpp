@@ -197,6 +197,55 @@ void x11_window::close() {
   needs_paint_ = false;
 }
 
+uintptr_t x11_window::create_child(const rect& r) {
+  if (display_ == nullptr || x_->window == 0 || r.width() <= 0 || r.height() <= 0) return 0;
+  auto* display = static_cast<Display*>(display_);
+  error_trap trap(display);
+  const Window child = XCreateSimpleWindow(display, x_->window, r.left, r.top, static_cast<unsigned>(r.width()),
+                                           static_cast<unsigned>(r.height()), 0, 0, 0);
+  if (child != 0) XMapWindow(display, child);
+  if (trap.error() == 0) return static_cast<uintptr_t>(child);
+  if (child != 0) XDestroyWindow(display, child);
+  return 0;
+}
+
+void x11_window::move_child(uintptr_t child, const rect& r) {
+  if (display_ == nullptr || x_->window == 0 || child == 0 || r.width() <= 0 || r.height() <= 0) return;
+  auto* display = static_cast<Display*>(display_);
+  error_trap trap(display);
+  XMoveResizeWindow(display, static_cast<Window>(child), r.left, r.top, static_cast<unsigned>(r.width()),
+                    static_cast<unsigned>(r.height()));
+}
+
+void x11_window::destroy_child(uintptr_t child) {
+  // A child goes with its parent: after close there is nothing left to destroy.
+  if (display_ == nullptr || x_->window == 0 || child == 0) return;
+  auto* display = static_cast<Display*>(display_);
+  error_trap trap(display);
+  XDestroyWindow(display, static_cast<Window>(child));
+}
+
+std::vector<uintptr_t> x11_window::children_of(uintptr_t window) {
+  std::vector<uintptr_t> found;
+  if (display_ == nullptr || window == 0) return found;
+  auto* display = static_cast<Display*>(display_);
+  error_trap trap(display);
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned int count = 0;
+  if (XQueryTree(display, static_cast<Window>(window), &root, &parent, &children, &count) == 0) count = 0;
+  for (unsigned int i = 0; i < count; ++i) found.push_back(static_cast<uintptr_t>(children[i]));
+  if (children != nullptr) XFree(children);
+  return found;
+}
+
+uintptr_t default_root_window() {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return 0;
+  const auto root = static_cast<uintptr_t>(DefaultRootWindow(display));
+  XCloseDisplay(display);
+  return root;
+}
+
 void x11_window::pump() {
   if (display_ == nullptr) return;
   Display* display = static_cast<Display*>(display_);

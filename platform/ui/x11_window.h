@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/ui/canvas.h"
+#include "platform/ui/window_tree.h"
 
 namespace ui {
 
@@ -43,10 +45,14 @@ class window_listener {
   virtual void focus_changed(bool focused) {}
 };
 
-class x11_window {
+// The root window of $DISPLAY's default screen, 0 without a display: the parent for an editor
+// that a host shows on a window of its own.
+uintptr_t default_root_window();
+
+class x11_window : public native_host {
  public:
   x11_window();
-  ~x11_window();
+  ~x11_window() override;
   x11_window(const x11_window&) = delete;
   x11_window& operator=(const x11_window&) = delete;
 
@@ -66,6 +72,15 @@ class x11_window {
   bool is_open() const { return display_ != nullptr; }
   // The window's X id, 0 while closed.
   uintptr_t id() const;
+
+  // Native children of the window, on its connection, for the editors of other programs' toolkits
+  // (which reach them through their own connections: a made child exists on the server already).
+  uintptr_t create_child(const rect& r) override;
+  void move_child(uintptr_t child, const rect& r) override;
+  void destroy_child(uintptr_t child) override;
+  // The children of a window on the server, as this window's connection sees them (another
+  // connection's windows among them); empty while closed.
+  std::vector<uintptr_t> children_of(uintptr_t window);
 
  private:
   struct x_state;

@@ -11,6 +11,7 @@
 #include "controls/control.h"
 #include "core/panel_box2.h"
 #include "core/portal.h"
+#include "gui/group.h"
 #include "gui/owner_drawn_host.h"
 #include "gui/scroll_decorator.h"
 #include "gui/tab_box.h"
@@ -403,6 +404,29 @@ TEST_F(PanelRender, AListEntryAndATextEntryShowTheirValuesAndTakeTheUsersChoiceA
   EXPECT_GT(changed(shown, typed, text), 10);
   EXPECT_LT(ink_in(typed, {text.left + 20, text.top, text.right, text.bottom}),
             ink_in(shown, {text.left + 20, text.top, text.right, text.bottom}));
+}
+
+TEST_F(PanelRender, PropertiesOfAModuleOpenItsPageInAFrameOverThePanel) {
+  // A face of its own, whose menu is its module's, as every frame's is.
+  AddFace({20, 20, 120, 120})->SetTitle("Watch");
+  const auto caption_pixels = [](const ui::canvas& picture) {
+    return Count(picture, {0, 0, picture.width(), picture.height()},
+                 [](ui::colour c) { return c == ui::frame_window::kCaptionColour; });
+  };
+  // The menu's last item, "Properties...", chosen with the keys (after "Connect...", "Mute",
+  // "Help..." and "Lock Layout").
+  std::vector<std::string> open = {"--right-click", "60,60"};
+  for (int i = 0; i < 5; ++i) open.insert(open.end(), {"--key", "0xff54"});
+  open.insert(open.end(), {"--key", "0xff0d"});
+  const ui::canvas page = Render(open);
+  EXPECT_GT(caption_pixels(page), 2000);
+  EXPECT_THAT(last.out + last.err, Not(HasSubstr("cannot be opened")));
+  // The page's grid lines and labels fill the frame's client area below the caption.
+  EXPECT_GT(Count(page, {130, 80, 300, 200}, [](ui::colour c) { return c == CGroup::kLineColour; }), 100);
+  // Escape closes the frame, and the panel is as it was.
+  std::vector<std::string> closed = open;
+  closed.insert(closed.end(), {"--key", "0xff1b"});
+  EXPECT_EQ(caption_pixels(Render(closed)), 0);
 }
 
 }  // namespace

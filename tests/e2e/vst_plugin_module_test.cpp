@@ -164,6 +164,37 @@ TEST_F(HostedPlugin, BlocksOf32SamplesDelayTheSoundByWhatTheFirstBlocksLeftShort
   EXPECT_GT(rms(own), 0.1);
 }
 
+// Host blocks that leave input waiting at a block's end, more than the sound was behind: it falls
+// behind once by a block of 32 less one sample, with silence while it does, and then plays on
+// unbroken.
+TEST_F(HostedPlugin, BlocksOf32SamplesUnderLongerHostBlocksPlayOnUnbroken) {
+  if (!have_plugin("3BandEQ-vst.so")) GTEST_SKIP() << "dpf-plugins-vst is not installed";
+  int serial = 0;
+  for (const char* block : {"40", "50", "100", "97", "200"}) {
+    SCOPED_TRACE(block);
+    fixture::PatchWriter patch;
+    Ctl_VST_Plugin* hosted = fixture::add_hosted_plugin(patch, "3BandEQ-vst.dll", 2, 2);
+    fixture::plug_or_throw(hosted, "Data Alignment Fix")->SetValueText("1");
+    ASSERT_NO_FATAL_FAILURE(expose_all(patch, hosted));
+    ASSERT_NO_FATAL_FAILURE(play_both(patch, "3BandEQ-vst.so",
+                                      {"--length", "4800", "--block", block, "--input", "sine:110"}, {},
+                                      "Blocks" + std::to_string(++serial) + ".so"));
+    const std::vector<float>& played = hosted_.wav.channels[0];
+    const std::vector<float>& own = direct_.wav.channels[0];
+    // After the first host blocks one delay below a block of 32 holds for every sample.
+    size_t best_delay = 0;
+    float best = 1e9f;
+    for (size_t delay = 0; delay < 32; ++delay) {
+      float largest = 0;
+      for (size_t i = 800; i < played.size(); ++i)
+        largest = std::max(largest, std::fabs(played[i] - own[i - delay]));
+      if (largest < best) best = largest, best_delay = delay;
+    }
+    EXPECT_LT(best, 1e-4f) << "delay " << best_delay;
+    EXPECT_GT(rms(own), 0.1);
+  }
+}
+
 TEST_F(HostedPlugin, NotesIntoAHostedSynthSoundAsTheSynthHostedDirectly) {
   if (!have_plugin("amsynth_vst.so")) GTEST_SKIP() << "amsynth is not installed";
   const amsynth_leaks_are_its_own leaks;

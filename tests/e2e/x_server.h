@@ -45,8 +45,10 @@ class xvfb {
       return;
     }
     const std::string fd = std::to_string(pipe_ends[1]);
-    std::vector<std::string> words = {program, "-displayfd", fd,  "-nolisten",
-                                      "tcp",   "-screen",    "0", "1024x768x24"};
+    // No reset when the last client goes: a test that opens and closes a connection before the
+    // next would otherwise meet a server that refuses it while it resets.
+    std::vector<std::string> words = {program,    "-displayfd", fd,  "-nolisten",  "tcp",
+                                      "-noreset", "-screen",    "0", "1024x768x24"};
     std::vector<char*> argv;
     for (auto& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);

@@ -1,0 +1,134 @@
+#include "gui/control_client_properties.h"
+
+#include <memory>
+
+#include "core/doc_ob.h"
+#include "core/generic_parameter.h"
+#include "core/iterators.h"
+#include "core/plug.h"
+#include "engine/interface_object.h"
+#include "gui/control_mapper.h"
+#include "gui/my_button.h"
+#include "gui/my_text_label.h"
+#include "gui/param_msg_map.h"
+
+namespace {
+
+enum Section { kModule, kPlugs, kOptions, kAutomation };
+
+bool is_program_entry(const std::string& name) { return name == "Program" || name == "Program Name"; }
+
+int32_t row_flags(const CPlug2& plug) {
+  const InterfaceObject* row = plug.GetInterfaceObject();
+  return row ? row->GetFlags() : 0;
+}
+
+bool belongs_to(Section section, generic_parameter& parameter) {
+  const std::string name = parameter.get_name();
+  if (is_program_entry(name)) return false;
+  auto* plug = dynamic_cast<CPlug2*>(&parameter);
+  switch (section) {
+    case kPlugs:
+      return plug && (row_flags(*plug) & IO_CONTROL_STANDARD) == 0 && (plug->is_shown() || plug->is_editable()) &&
+             plug->GetDirection() != DR_PARAMETER;
+    case kOptions:
+      return name != "Title" && (plug ? plug->GetDirection() == DR_PARAMETER : !parameter.is_option());
+    case kAutomation: return parameter.is_option();
+    case kModule: return false;
+  }
+  return false;
+}
+
+}  // namespace
+
+namespace property_rows {
+
+void add_label(CGroup& page, const std::string& text, int32_t row, int32_t column, int32_t colour) {
+  auto* label = new CMyTextLabel(text, {}, true);
+  label->SetTextColour(colour);
+  label->SetFlags(kVisualOwned, true);
+  page.AddCell(label, row, column);
+}
+
+void add_field(CGroup& page, generic_parameter& parameter, int kind, int32_t row, int32_t column) {
+  auto* field = new ParamMsgMap(&parameter, kind);
+  page.AddOwnedChild(field, false);
+  if (CVisualOb* editor = field->create_default_control()) {
+    editor->SetFlags(kVisualOwned, true);
+    page.AddCell(editor, row, column);
+  }
+}
+
+bool add_parameter(CGroup& page, generic_parameter& parameter, int32_t row, int32_t& tab_index, bool with_units,
+                   bool with_automation) {
+  CVisualOb* editor = parameter.create_default_control();
+  if (!editor) {
+    if (!parameter.is_shown()) return false;
+    add_field(page, parameter, ParamMsgMap::kName, row, 0);
+    return true;
+  }
+  editor->SetTabIndex(tab_index++);
+  editor->SetFlags(kVisualOwned, true);
+  page.AddCell(editor, row, 1);
+  if (with_units) add_label(page, parameter.get_units(), row, 2, CControlClient_properties::kUnitsColour);
+  if (with_automation && parameter.is_option()) {
+    add_field(page, parameter, ParamMsgMap::kController, row, 3);
+    add_field(page, parameter, ParamMsgMap::kNrpn, row, 4);
+  }
+  add_field(page, parameter, ParamMsgMap::kName, row, 0);
+  return true;
+}
+
+}  // namespace property_rows
+
+CControlClient_properties::CControlClient_properties(CDocOb& object) {
+  using namespace property_rows;
+  SetLines(true, true);
+  auto* help =
+      new CMyButton("Help...", std::make_unique<control_mapper_bmc_menu>(control_mapper_bmc_menu::kHelp, &object));
+  help->SetFlags(kVisualOwned, true);
+  AddCell(help, 0, 2);
+
+  int32_t row = 0;
+  int32_t tab_index = 0;
+  bool any_option = false;
+  for (Section section : {kModule, kPlugs, kOptions, kAutomation}) {
+    static constexpr const char* kTitles[] = {"Module", "Plugs", "Options", "Automation"};
+    if (section == kAutomation && !any_option) break;
+    add_label(*this, kTitles[section], row++, 0, CMyTextLabel::kDefaultTextColour);
+    if (section == kModule) {
+      // The title row needs an editor: a module whose title cannot be edited shows none.
+      generic_parameter* title = object.FindParameter("Title", false);
+      if (CVisualOb* editor = title ? title->create_default_control() : nullptr) {
+        editor->SetTabIndex(tab_index++);
+        editor->SetFlags(kVisualOwned, true);
+        AddCell(editor, row, 1);
+        add_field(*this, *title, ParamMsgMap::kName, row++, 0);
+      }
+      continue;
+    }
+    add_label(*this, "Label", row, 0, kHeaderColour);
+    add_label(*this, "Default", row, 1, kHeaderColour);
+    if (section == kAutomation) {
+      add_label(*this, "Ctrlr", row, 3, kHeaderColour);
+      add_label(*this, "RPN", row, 4, kHeaderColour);
+    } else {
+      add_label(*this, "Units", row, 2, kHeaderColour);
+    }
+    ++row;
+    std::unique_ptr<ParameterIterator> it = object.NewParameterIterator();
+    for (it->First(); !it->IsDone(); it->Next()) {
+      generic_parameter* parameter = it->CurrentItem();
+      if (!parameter) continue;
+      any_option = any_option || parameter->is_option();
+      if (!belongs_to(section, *parameter)) continue;
+      if (add_parameter(*this, *parameter, row, tab_index, section != kAutomation)) ++row;
+    }
+  }
+}
+
+CControlClient_properties::~CControlClient_properties() {
+  CPaintObject::Hide();
+  // A page that was never shown still owns its widgets.
+  DeleteOwnedChildren();
+}
