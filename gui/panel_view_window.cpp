@@ -53,18 +53,22 @@ bool CRavelcordViewBase::IsRelayedCommand(int id) {
 bool CRavelcordViewBase::RelayCommand(int id) {
   if (!IsRelayedCommand(id)) return false;
   // None of these ids records an undo step, so the command goes to the target directly.
-  CVisualOb* target = GetMenuTarget();
-  if (!target) return true;
+  send_to_menu_target(*this, id);
+  return true;
+}
+
+void send_to_menu_target(CWndOb& window, int id) {
+  CVisualOb* target = window.GetMenuTarget();
+  if (!target) return;
   // The point kept by the window that routed the menu (a scroll frame inside the panel keeps
   // its own), in its content, turned into the target's coordinates.
-  CWndOb* router = GetMenuRouter() ? GetMenuRouter() : this;
+  CWndOb* router = window.GetMenuRouter() ? window.GetMenuRouter() : &window;
   const ui::point at = router->GetMenuPoint();
   const ui::point scroll = router->GetScrollOrigin();
   const ui::point p = router->MapPointTo(target, {at.x + scroll.x, at.y + scroll.y});
-  SetMenuTarget(nullptr);
-  SetMenuRouter(nullptr);
+  window.SetMenuTarget(nullptr);
+  window.SetMenuRouter(nullptr);
   target->OnCommand(id, p.x, p.y);
-  return true;
 }
 
 CRavelcordViewVST::CRavelcordViewVST(EngineOwner* messages) : CRavelcordViewBase(messages) {

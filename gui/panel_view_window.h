@@ -13,6 +13,10 @@
 class CDocOb;
 class EngineOwner;
 
+// Sends the command to the target of the menu that window's tree last routed, at that menu's point
+// (kept by the window that routed it) in the target's coordinates; nothing without a target.
+void send_to_menu_target(CWndOb& window, int id);
+
 class CRavelcordViewBase : public CWndOb {
  public:
   // Looks the default skin up at once, so that a missing one is reported now (to messages).

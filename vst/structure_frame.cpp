@@ -5,9 +5,33 @@
 
 #include "core/container.h"
 #include "gui/client_view.h"
+#include "gui/panel_view_window.h"
+#include "platform/ui/popup_menu.h"
 #include "vst/rv_panel.h"
 
 namespace {
+
+// The view host of the frame: a right click in the view opens the menu of the object under it,
+// and the command chosen goes to that object, as in the panel: a module's "Lock Layout", which
+// lets a drag there draw wires, is reached so.
+class structure_host : public CViewHost {
+ public:
+  using CViewHost::CViewHost;
+  ~structure_host() override { popup_.close(); }
+
+  void TrackContextMenu(const ui::menu& menu, ui::point at, CWndOb*) override {
+    ui::window* own = GetCWnd();
+    if (!own) return;
+    menu_ = menu;
+    const ui::point origin = own->screen_origin();
+    popup_.open(own->tree(), menu_, at, ui::offset(own->client_rect(), origin.x, origin.y),
+                [this](int32_t id) { send_to_menu_target(*this, id); });
+  }
+
+ private:
+  ui::menu menu_;
+  ui::popup_menu popup_;
+};
 
 // The frame's client handler: it owns the view host, so the frame deletes the visuals before
 // its windows.
@@ -30,8 +54,8 @@ bool open_structure_frame(RvPanel& panel, CDocOb& object, const std::string& tit
   const ui::size client{std::max(panel.width() - kPanelMargin, kLeastSide),
                         std::max(panel.height() - kPanelMargin - ui::frame_window::kCaptionHeight, kLeastSide)};
   ui::frame_window& frame = panel.open_frame(title, client, false);
-  auto host = std::make_unique<CViewHost>(panel.tree(), kViewStructure,
-                                          ui::rect{0, 0, client.width, client.height}, 0, frame.client());
+  auto host = std::make_unique<structure_host>(panel.tree(), kViewStructure,
+                                               ui::rect{0, 0, client.width, client.height}, 0, frame.client());
   object.BuildClientView(*host);
   host->Show();
   frame.set_client_handler(std::make_unique<structure_client>(std::move(host)));

@@ -177,6 +177,13 @@ std::vector<uint8_t> PatchWriter::bytes(TextForm form) const {
   });
 }
 
+std::vector<uint8_t> patch_bytes(const PatchHeader& h, CContainer& root, TextForm form) {
+  return store(form, [&](CArchive& ar) {
+    write_header(ar, h);
+    ar.WriteObject(&root);
+  });
+}
+
 std::string PatchWriter::write_data_file_for(const std::string& plugin_path, TextForm form) const {
   const std::string path = os::data_file_name_for(plugin_path);
   write_file(path, bytes(form));

@@ -47,6 +47,9 @@ struct PatchHeader {
   std::function<void(CArchive&)> skin_list;
 };
 
+// A whole patch file: the header h, then the tree from root (a loaded document's, say).
+std::vector<uint8_t> patch_bytes(const PatchHeader& h, CContainer& root, TextForm form = TextForm::wide);
+
 // Writes the header fields of h.version (the version first, then every field the version has),
 // with embedded files written into the list the header starts with.
 void write_header(CArchive& ar, const PatchHeader& h, const std::vector<const imbedded_file*>& embedded = {});

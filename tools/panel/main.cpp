@@ -7,19 +7,26 @@
 // positive forward), --key KEYSYM (pressed and released; decimal or 0x hex), --type TEXT
 // (characters), --wait MS (timers run), --shot FILE.png (a picture now); --shift and --control
 // before a mouse, wheel, key or type step hold that key for it. The final picture goes to the
-// --png file.
+// --png file. --structure opens the patch's own structure view over the panel first, as its
+// "Structure..." command would, so that the steps reach it; --save-patch FILE writes the patch as
+// the steps left it, as a patch file the plug-in reads (its data file).
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/container.h"
+#include "core/document.h"
+#include "gui/my_view.h"
 #include "gui/visual_ob.h"
 #include "platform/ui/png_file.h"
 #include "platform/ui/window_tree.h"
 #include "registry/startup.h"
+#include "tests/support/patch_writer.h"
 #include "vst/app_vst.h"
 #include "vst/rv_panel.h"
 
@@ -39,6 +46,8 @@ struct step {
 struct options {
   std::string plugin;
   std::string png;
+  std::string patch;
+  bool structure = false;
   std::vector<step> steps;
 };
 
@@ -47,7 +56,7 @@ constexpr int64_t kMaxWaitMs = 600000;
 
 void usage() {
   std::fprintf(stderr,
-               "usage: rvpanel --plugin PATH.so [STEP...] --png OUT.png\n"
+               "usage: rvpanel --plugin PATH.so [--structure] [STEP...] --png OUT.png [--save-patch FILE]\n"
                "steps: --click X,Y  --right-click X,Y  --press X,Y  --move X,Y  --release X,Y\n"
                "       --hover X,Y  --wheel X,Y,DELTA\n"
                "       --shift, --control (held for the next mouse, wheel, key or type step)\n"
@@ -100,6 +109,10 @@ bool parse(int argc, char** argv, options& o) {
       held |= flag == "--shift" ? kKeyShift : kKeyControl;
       continue;
     }
+    if (flag == "--structure") {
+      o.structure = true;
+      continue;
+    }
     if (i + 1 >= argc) {
       std::fprintf(stderr, "rvpanel: %s needs a value\n", argv[i]);
       return false;
@@ -141,6 +154,8 @@ bool parse(int argc, char** argv, options& o) {
       o.plugin = value;
     } else if (flag == "--png") {
       o.png = value;
+    } else if (flag == "--save-patch") {
+      o.patch = value;
     } else {
       std::fprintf(stderr, "rvpanel: unknown option %s\n", argv[i - 1]);
       return false;
@@ -203,6 +218,38 @@ bool run_step(RvPanel& panel, const step& s) {
   return true;
 }
 
+// The document's own header fields, then its tree.
+bool save_patch(const CRavelcordDocBase& document, const std::string& path) {
+  fixture::PatchHeader h;
+  h.title = document.title;
+  h.header_flag = document.header_flag;
+  h.edit_enabled = document.edit_enabled;
+  h.plugin_id = document.plugin_id_text;
+  h.library_file_name = document.library_file_name;
+  h.info_flag = document.info_flag;
+  h.info_text = document.info_text;
+  h.can_mono = document.can_mono;
+  h.panel_width = document.panel_width;
+  h.panel_height = document.panel_height;
+  h.option_word = document.option_word;
+  h.program_count = document.program_count;
+  h.vendor = document.vendor_text;
+  h.further_text = document.further_text;
+  h.reserved_text = document.reserved_text;
+  h.product = document.product_text;
+  std::vector<uint8_t> bytes;
+  if (CContainer* root = document.GetRootContainer())
+    classlib::try_archive([&] { bytes = fixture::patch_bytes(h, *root); });
+  std::ofstream out(path, std::ios::binary);
+  if (bytes.empty() ||
+      !out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
+    std::fprintf(stderr, "rvpanel: %s: the patch could not be written\n", path.c_str());
+    return false;
+  }
+  std::printf("wrote %s (%zu bytes)\n", path.c_str(), bytes.size());
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -218,6 +265,19 @@ int main(int argc, char** argv) {
   panel.tree().on_message_box = [](const std::string& text) { std::printf("message box: %s\n", text.c_str()); };
   panel.open();
   std::printf("panel %d x %d\n", panel.width(), panel.height());
+  CContainer* main_container = app.GetDocument()->FindMainContainer();
+  if (main_container == nullptr) {
+    std::fprintf(stderr, "rvpanel: %s: the patch has no main container\n", o.plugin.c_str());
+    return 1;
+  }
+  if (o.structure) {
+    main_container->OnCommand(kViewPanel, CMyView::kCommandStructure);
+    app.OnIdle();
+    if (panel.open_frames().empty()) {
+      std::fprintf(stderr, "rvpanel: the structure view did not open\n");
+      return 1;
+    }
+  }
   bool ok = true;
   for (const step& s : o.steps) {
     ok = run_step(panel, s) && ok;
@@ -225,6 +285,7 @@ int main(int argc, char** argv) {
     app.OnIdle();
   }
   ok = write_picture(panel, o.png) && ok;
+  if (!o.patch.empty()) ok = save_patch(*app.GetDocument(), o.patch) && ok;
   panel.close();
   app.OnIdle();
   return ok ? 0 : 1;
