@@ -67,7 +67,8 @@ bool write_header(CFile& file, fx_header header) {
 void CUG_with_patches::OnCommand(int view_type, int command_id) {
   switch (command_id) {
     case kCommandProgramManager:
-      // The program manager dialog belongs to the panel layer, which is not built yet.
+      // The program manager is a dialog over the panel the command came from, which opens it
+      // before the command gets here; without a panel there is nothing to show it on.
       return;
     case kCommandLoadBank: return LoadBankOrProgram(false, {});
     case kCommandSaveBank: return SaveBankOrProgram(false, {});

@@ -6,6 +6,7 @@
 #include "core/cug_with_patches.h"
 #include "core/doc_ob.h"
 #include "gui/control_mapper.h"
+#include "gui/program_copy_dialog.h"
 #include "gui/visual_state.h"
 #include "gui/wnd_ob.h"
 
@@ -80,9 +81,12 @@ void CVisualOb::OnCommand(int id, int x, int y) {
     if (parent_) parent_->OnCommand(id, x + rect_.left, y + rect_.top);
     return;
   }
-  // A module's bank and program file commands ask for their file over the panel that chose them.
-  if (auto* module = dynamic_cast<CUG_with_patches*>(doc); module && PromptBankOrProgram(*this, *module, id))
-    return;
+  // A module's bank and program file commands ask for their file, and its program manager opens,
+  // over the panel that chose them.
+  if (auto* module = dynamic_cast<CUG_with_patches*>(doc)) {
+    if (PromptBankOrProgram(*this, *module, id)) return;
+    if (id == kCommandProgramManager && ShowProgramCopyDialog(*this, *module)) return;
+  }
   doc->OnCommand(GetViewType(), id);
 }
 

@@ -179,6 +179,21 @@ TEST_F(Dialogs, TheProgramManagerStartsAfterTheCurrentProgramCopiesAroundItAndRe
   EXPECT_EQ(Dialog<program_copy_dialog>().range_start().field().text(), "128");
 }
 
+TEST_F(Dialogs, TheProgramManagerCommandFromAModulesVisualOpensTheDialog) {
+  ProgramModule module;
+  class ModuleFace : public CPaintObject {
+   public:
+    explicit ModuleFace(CDocOb& object) : object_(object) {}
+    CDocOb* GetDocOb() override { return &object_; }
+
+   private:
+    CDocOb& object_;
+  } face(module);
+  face.OnCommand(kCommandProgramManager, 0, 0);
+  ASSERT_EQ(frames_.size(), 1u);
+  EXPECT_NE(dynamic_cast<program_copy_dialog*>(Frame().client_handler()), nullptr);
+}
+
 TEST_F(Dialogs, AProgramManagerWhoseModuleWentClosesOnCopyWithoutTouchingIt) {
   auto module = std::make_unique<ProgramModule>();
   ASSERT_TRUE(ShowProgramCopyDialog(asker_, *module));
