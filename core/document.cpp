@@ -254,21 +254,10 @@ CRavelcordDocVST::~CRavelcordDocVST() { ReleaseRoot(); }
 
 void CRavelcordDocVST::ReleaseRoot() { DeleteRoot(); }
 
-namespace {
-ClientViewHook installed_client_view_hook = nullptr;
-}  // namespace
-
-void SetClientViewHook(ClientViewHook hook) { installed_client_view_hook = hook; }
-
 void CRavelcordDocVST::OpenView(CDocOb* object, int view_type, const std::string& view_title) {
-  if (object && view_type == kViewStructure && view_opener_ && view_opener_(*object, view_type, view_title))
-    return;
-  // A container's own panel and structure are views of the editor's kind, not client views.
-  const bool client_view =
-      view_type == kViewProperties || (view_type == kViewPanel && !dynamic_cast<CContainer*>(object));
-  if (client_view && object && installed_client_view_hook &&
-      installed_client_view_hook(GetApp(), object, view_type, view_title))
-    return;
+  // A container's own panel is the editor's, not a view of a frame.
+  const bool framed = object && !(view_type == kViewPanel && dynamic_cast<CContainer*>(object));
+  if (framed && view_opener_ && view_opener_(*object, view_type, view_title)) return;
   const char* kind = view_type == kViewProperties  ? "The properties of "
                      : view_type == kViewStructure ? "The structure of "
                                                    : "The panel of ";

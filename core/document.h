@@ -80,22 +80,16 @@ class CRavelcordDocBase {
   CRavelcordAppBase* app_;
 };
 
-// Opens a client view of an object (its properties, a hosted plug-in's panel) in a frame over the
-// editor's panel of the application; false when the application shows no panel. Installed by
-// whoever shows panels.
-using ClientViewHook = bool (*)(CRavelcordAppBase* app, CDocOb* object, int view_type, const std::string& title);
-void SetClientViewHook(ClientViewHook hook);
-
 class CRavelcordDocVST : public CRavelcordDocBase {
  public:
   using CRavelcordDocBase::CRavelcordDocBase;
   ~CRavelcordDocVST() override;
 
   void ReleaseRoot() override;
-  // A container's structure view opens through the view opener, which the editor's panel
-  // installs while it is open (in a frame over the panel); a module's properties and a hosted
-  // plug-in's panel open through the client view hook, also in a frame over the panel. Any other
-  // view, or one with no panel to open over, is not opened, and the message queue says so.
+  // A view other than a container's own panel (a container's structure, a module's properties, a
+  // hosted plug-in's panel) opens through the view opener, which the editor's panel installs while
+  // it is open, in a frame over the panel. A view the opener does not open, or one asked for with
+  // no panel open, is not opened, and the message queue says so.
   void OpenView(CDocOb* object, int view_type, const std::string& view_title) override;
   // GUI: true when it opened the view. An empty one removes it.
   using view_opener = std::function<bool(CDocOb& object, int view_type, const std::string& view_title)>;

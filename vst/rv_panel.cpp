@@ -45,16 +45,6 @@ ui::frame_window* frame_over_panel_of(CVisualOb& asker, std::string title, ui::s
   return shown_on ? &shown_on->open_frame(std::move(title), client_size, modal) : nullptr;
 }
 
-bool client_view_over_panel_of(CRavelcordAppBase* app, CDocOb* object, int view_type, const std::string& title) {
-  RvPanel* shown_on = nullptr;
-  {
-    const std::lock_guard<std::mutex> hold(panels_lock);
-    for (RvPanel* panel : panels)
-      if (panel->app() == app && panel->is_open()) shown_on = panel;
-  }
-  return shown_on && object && shown_on->open_client_view(*object, view_type, title);
-}
-
 // The client area of a client view's frame: the view's host fills it, and goes with the frame.
 class client_view_owner : public ui::window_handler {
  public:
@@ -75,7 +65,6 @@ RvPanel::RvPanel(CRavelcordAppVST& app) : app_(&app) {
     panels.push_back(this);
   }
   SetDialogFrameHook(&frame_over_panel_of);
-  SetClientViewHook(&client_view_over_panel_of);
   SetFilePromptHook(&PromptFileName);
   const CRavelcordDocBase* document = app.GetDocument();
   if (document != nullptr && document->panel_width > 0 && document->panel_height > 0) {
@@ -151,10 +140,12 @@ void RvPanel::open() {
   view_->Show();
   // Keys and characters go to the tree's focus window: the view's until a node takes it.
   tree_.set_focus(view_->GetCWnd());
-  // While the panel is open, a container's structure view opens in a frame over it.
+  // While the panel is open, the views its menus ask for open in frames over it: a container's
+  // structure view, and the client views (a module's properties, a hosted plug-in's panel).
   if (auto* document = dynamic_cast<CRavelcordDocVST*>(view_->GetDocument()))
-    document->SetViewOpener([this](CDocOb& object, int, const std::string& title) {
-      return open_structure_frame(*this, object, title);
+    document->SetViewOpener([this](CDocOb& object, int view_type, const std::string& title) {
+      return view_type == kViewStructure ? open_structure_frame(*this, object, title)
+                                         : open_client_view(object, view_type, title);
     });
 }
 
