@@ -232,7 +232,7 @@ void Ctl_SamplePlay2::OpenList(CVisualOb& host, int32_t list_kind) {
   ui::menu menu;
   if (list_kind == kListChannel) {
     for (int32_t ch = 0; ch < SoundFontBank::kChannels; ++ch) {
-      char text[16];
+      char text[24];  // room for any int, as the compiler counts
       std::snprintf(text, sizeof text, "Chan %2d", ch + 1);
       menu.append(kCommandFirstSoundfontChoice + ch, text);
     }
