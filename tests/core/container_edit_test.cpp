@@ -71,7 +71,11 @@ class ContainerEdit : public ::testing::Test {
     main = app.document.GetRootContainer();
     ASSERT_NE(main, nullptr);
   }
-  void TearDown() override { module_database::release(); }
+  void TearDown() override {
+    // The tree's modules read their types from the registry as they go.
+    app.document.DeleteContents();
+    module_database::release();
+  }
 
   CUG* add(CContainer* into, const std::string& type, int x, int y, const std::string& title = "") {
     auto* module = dynamic_cast<CUG*>(into->AddChild(registry->create_doc_object_by_name(type)));

@@ -318,6 +318,8 @@ TEST_F(BitmapControl, AMenuCommandItsMapperLeavesGoesOnToWhatHoldsTheControl) {
   holder->AddOwnedChild(knob, false);
   knob->OnCommand(kCommandMute, 0, 0);
   EXPECT_EQ(holder->ids, std::vector<int>{kCommandMute});
+  holder->RemoveChild(knob);
+  delete knob;
 }
 
 TEST_F(BitmapControl, AReadOnlyControlKeepsItsValueWhateverIsPressed) {

@@ -66,30 +66,37 @@ TEST_F(Titles, AStructureViewTitleFollowsTheModulesNameSelectionAndMute) {
   CUG* module = AddModule("Plain", {10, 10, 100, 60});
   CMyView* view = OpenView(kViewStructure);
   ASSERT_NE(view, nullptr);
-  const std::vector<CVisualOb*> rows = Rows(view, module);
-  ASSERT_FALSE(rows.empty());
-  auto* title = dynamic_cast<CUGWndTitle*>(rows.front());
-  ASSERT_NE(title, nullptr);
-  EXPECT_EQ(title->GetText(), "Plain");
-  EXPECT_EQ(title->GetFontCategory(), "module_title");
-  EXPECT_EQ(title->GetStyle() & (CMyTextLabel::kStyleTransparent | CMyTextLabel::kStyleCentred), 0u);
-  EXPECT_EQ(title->GetTextColour(), CUGWndTitle::kInactiveCaptionText);
+  // The module's box may be built again on a change: its title is looked up each time.
+  const auto title = [&]() -> CUGWndTitle* {
+    const std::vector<CVisualOb*> rows = Rows(view, module);
+    return rows.empty() ? nullptr : dynamic_cast<CUGWndTitle*>(rows.front());
+  };
+  ASSERT_NE(title(), nullptr);
+  EXPECT_EQ(title()->GetText(), "Plain");
+  EXPECT_EQ(title()->GetFontCategory(), "module_title");
+  EXPECT_EQ(title()->GetStyle() & (CMyTextLabel::kStyleTransparent | CMyTextLabel::kStyleCentred), 0u);
+  EXPECT_EQ(title()->GetTextColour(), CUGWndTitle::kInactiveCaptionText);
 
   module->SetSelected(true, false);
-  EXPECT_EQ(title->GetTextColour(), CUGWndTitle::kActiveCaptionText);
+  ASSERT_NE(title(), nullptr);
+  EXPECT_EQ(title()->GetTextColour(), CUGWndTitle::kActiveCaptionText);
   module->SetSelected(false, false);
-  EXPECT_EQ(title->GetTextColour(), CUGWndTitle::kInactiveCaptionText);
+  ASSERT_NE(title(), nullptr);
+  EXPECT_EQ(title()->GetTextColour(), CUGWndTitle::kInactiveCaptionText);
 
   module->SetTitle("Osc A");
-  EXPECT_EQ(title->GetText(), "Osc A");
+  ASSERT_NE(title(), nullptr);
+  EXPECT_EQ(title()->GetText(), "Osc A");
 
   // The mute mark follows the flag, not the address the notification carries it at.
-  const int32_t plain_width = title->GetMinSize().cx;
+  const int32_t plain_width = title()->GetMinSize().cx;
   module->ToggleMute();
-  EXPECT_NE(title->GetStyle() & CMyTextLabel::kStyleHelpIcon, 0u);
-  EXPECT_EQ(title->GetMinSize().cx, plain_width + CUGWndTitle::kIconSize);
+  ASSERT_NE(title(), nullptr);
+  EXPECT_NE(title()->GetStyle() & CMyTextLabel::kStyleHelpIcon, 0u);
+  EXPECT_EQ(title()->GetMinSize().cx, plain_width + CUGWndTitle::kIconSize);
   module->ToggleMute();
-  EXPECT_EQ(title->GetStyle() & CMyTextLabel::kStyleHelpIcon, 0u);
+  ASSERT_NE(title(), nullptr);
+  EXPECT_EQ(title()->GetStyle() & CMyTextLabel::kStyleHelpIcon, 0u);
 }
 
 TEST_F(Titles, OnThePanelTheTitleIsCentredAndAContainerWithProgramsShowsItsProgramBox) {
@@ -141,9 +148,18 @@ class Strip : public ViewFixture {
  protected:
   // A strip on the root container (its "Program" and "Program Name"; no "Channel") around a
   // content of the size.
-  std::unique_ptr<CPatchSelDecorator> Make(visual_size content) {
-    auto strip = std::make_unique<CPatchSelDecorator>(root_);
-    strip->AddCell(new BoxFace(content), 1, 0);
+  // The strip and the content it holds go together, as when a view is taken down.
+  struct strip_deleter {
+    void operator()(CPatchSelDecorator* strip) const {
+      strip->DeleteOwnedChildren();
+      delete strip;
+    }
+  };
+  std::unique_ptr<CPatchSelDecorator, strip_deleter> Make(visual_size content) {
+    std::unique_ptr<CPatchSelDecorator, strip_deleter> strip(new CPatchSelDecorator(root_));
+    auto* face = new BoxFace(content);
+    face->SetFlags(kVisualOwned, true);
+    strip->AddCell(face, 1, 0);
     return strip;
   }
   static std::vector<CVisualOb*> Items(CPatchSelDecorator& strip) {
