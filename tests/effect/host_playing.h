@@ -20,6 +20,7 @@ class host_playing {
       while (!stop_.load() && played_.size() + out.size() < played_.capacity()) {
         effect->processReplacing(effect, i, o, kBlock);
         played_.insert(played_.end(), out.begin(), out.end());
+        blocks_.fetch_add(1);
         // Near the pace of a host: a block of 64 lasts 1.45 ms.
         std::this_thread::sleep_for(std::chrono::microseconds(200));
       }
@@ -36,12 +37,21 @@ class host_playing {
     return played_;
   }
   static void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+  // Waits until the thread has played this many more blocks, however slowly it runs (a sanitizer
+  // build on a busy machine), but no longer than a few seconds: a pause of a fixed time can end
+  // before a fade has been played at all.
+  void play_on(int blocks) {
+    const int until = blocks_.load() + blocks;
+    for (int waited = 0; blocks_.load() < until && waited < kMaxWaitMs; ++waited) pause(1);
+  }
 
   static constexpr int kBlock = 64;
+  static constexpr int kMaxWaitMs = 10000;
 
  private:
   std::vector<float> input_;
   std::vector<float> played_;
   std::atomic<bool> stop_{false};
+  std::atomic<int> blocks_{0};
   std::thread audio_;
 };

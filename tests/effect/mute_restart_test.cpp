@@ -113,11 +113,11 @@ TEST_F(MuteRestart, MutingWhileSuspendedLeavesTheEngineStopped) {
 TEST_F(MuteRestart, ARestartWhileTheHostPlaysFadesOutAndInWithoutAJump) {
   effect->dispatcher(effect, effMainsChanged, 0, 1, nullptr, 0.0f);
   host_playing host(effect, 0.25f);
-  host_playing::pause(30);
+  host.play_on(20);
   adder->ToggleMute();
-  host_playing::pause(30);
+  host.play_on(20);
   adder->ToggleMute();
-  host_playing::pause(30);
+  host.play_on(20);
   const std::vector<float>& played = host.stop();
   ASSERT_GT(played.size(), 1000u);
   const float step = 0.25f / (RvVst::kFadeSeconds * 44100.0f);

@@ -106,9 +106,10 @@ class WiringRestart : public ::testing::Test {
 TEST_F(WiringRestart, TheDraggedWireIsPlayedAtOnceWithoutAClick) {
   effect->dispatcher(effect, effMainsChanged, 0, 1, nullptr, 0.0f);
   host_playing host(effect, 0.0f);
-  host_playing::pause(40);
+  host.play_on(40);
   DragOscillatorToOutput();
-  host_playing::pause(40);
+  // Far more than the blocks of the fade-in.
+  host.play_on(40);
   const std::vector<float>& played = host.stop();
 
   ASSERT_EQ(osc_->FindPlug("Audio Out")->GetLines().size(), 1u);

@@ -351,7 +351,7 @@ TEST_F(Pages, APluginsOwnEditorOpensInANativeWindowOfThePanelAndClosesBeforeItOr
   EXPECT_EQ(client->GetMinSize().cx, editor.right - editor.left);
   EXPECT_EQ(client->GetMinSize().cy, editor.bottom - editor.top);
   // The plug-in's idle calls go on while the editor is open; its windows are inside ours.
-  for (int i = 0; i < 10 && window.children_of(native).empty(); ++i) {
+  for (int i = 0; i < 250 && window.children_of(native).empty(); ++i) {
     plugin->OnIdle();
     window.pump();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
