@@ -12,11 +12,7 @@
 
 namespace {
 
-float peak(const std::vector<float>& samples) {
-  float p = 0;
-  for (float s : samples) p = std::max(p, std::fabs(s));
-  return p;
-}
+using host_runner::peak;
 
 }  // namespace
 

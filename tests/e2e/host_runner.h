@@ -10,8 +10,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
@@ -351,6 +353,13 @@ inline void write_float_wav(const std::string& path, const std::vector<std::vect
       u32(raw);
     }
   std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// The largest magnitude of the samples in [from, to): all of them by default.
+inline float peak(const std::vector<float>& samples, size_t from = 0, size_t to = SIZE_MAX) {
+  float p = 0;
+  for (size_t i = from; i < to && i < samples.size(); ++i) p = std::max(p, std::fabs(samples[i]));
+  return p;
 }
 
 }  // namespace host_runner

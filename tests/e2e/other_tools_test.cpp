@@ -52,11 +52,7 @@ int rising_crossings(const std::vector<float>& samples, size_t from, size_t to) 
   return n;
 }
 
-float peak(const std::vector<float>& samples, size_t from, size_t to) {
-  float p = 0;
-  for (size_t i = from; i < to && i < samples.size(); ++i) p = std::max(p, std::fabs(samples[i]));
-  return p;
-}
+using host_runner::peak;
 
 TEST(OtherTools, TheSoundfontPlayerPlaysANoteAsFluidsynthDoes) {
   REQUIRE_TOOL("fluidsynth");

@@ -17,11 +17,7 @@
 
 namespace {
 
-float peak(const std::vector<float>& samples, size_t from, size_t to) {
-  float p = 0;
-  for (size_t i = from; i < to && i < samples.size(); ++i) p = std::max(p, std::fabs(samples[i]));
-  return p;
-}
+using host_runner::peak;
 
 class SoundfontPatch : public ::testing::Test {
  protected:

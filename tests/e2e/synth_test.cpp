@@ -33,11 +33,7 @@ class Synth : public ::testing::Test {
   std::string plugin;
 };
 
-float peak(const std::vector<float>& samples, size_t from, size_t to) {
-  float p = 0;
-  for (size_t i = from; i < to && i < samples.size(); ++i) p = std::max(p, std::fabs(samples[i]));
-  return p;
-}
+using host_runner::peak;
 
 }  // namespace
 

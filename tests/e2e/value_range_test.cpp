@@ -69,11 +69,7 @@ bool all_finite(const std::vector<float>& samples) {
   return std::all_of(samples.begin(), samples.end(), [](float s) { return std::isfinite(s); });
 }
 
-float peak(const std::vector<float>& samples) {
-  float p = 0;
-  for (float s : samples) p = std::max(p, std::fabs(s));
-  return p;
-}
+using host_runner::peak;
 
 }  // namespace
 
