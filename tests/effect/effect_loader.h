@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/container.h"
 #include "platform/os/embedded_patch.h"
 #include "platform/os/module_path.h"
 #include "tests/support/patch_writer.h"
@@ -26,6 +27,15 @@ inline AEffect* create_with_patch(const std::vector<uint8_t>& bytes, audioMaster
   AEffect* effect = create_effect(host);
   if (lock >= 0) ::close(lock);  // releases the lock
   return effect;
+}
+
+// The first module of the type in the container, or null.
+inline CUG* module_of_type(CContainer* container, const std::string& type_name) {
+  for (const auto& child : container->GetChildren())
+    if (auto* module = dynamic_cast<CUG*>(child.get());
+        module && module->GetModuleType() && module->GetModuleType()->GetName() == type_name)
+      return module;
+  return nullptr;
 }
 
 }  // namespace effect_loader

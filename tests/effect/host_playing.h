@@ -9,6 +9,14 @@
 
 #include "platform/vst2/vst2_abi.h"
 
+// A host that counts the effect's audioMasterIOChanged calls, as one that rebuilds its ports on
+// them would; a test sets the count to 0 before it creates the effect.
+inline int io_changes = 0;
+inline intptr_t io_counting_host(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
+  if (opcode == audioMasterIOChanged) ++io_changes;
+  return opcode == audioMasterVersion ? 2400 : 0;
+}
+
 class host_playing {
  public:
   host_playing(AEffect* effect, float input_level) : input_(kBlock, input_level) {

@@ -17,13 +17,6 @@
 
 namespace {
 
-int io_changes = 0;
-
-intptr_t host(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
-  if (opcode == audioMasterIOChanged) ++io_changes;
-  return opcode == audioMasterVersion ? 2400 : 0;
-}
-
 class MuteRestart : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -32,13 +25,10 @@ class MuteRestart : public ::testing::Test {
     CUG* through = patch.add("Float Adder");
     patch.expose(through, "In");
     patch.expose(through, "Out");
-    effect = effect_loader::create_with_patch(patch.bytes(), host);
+    effect = effect_loader::create_with_patch(patch.bytes(), io_counting_host);
     ASSERT_NE(effect, nullptr);
     vst = static_cast<RvVst*>(static_cast<AudioEffect*>(effect->object));
-    for (const auto& child : vst->GetMainContainer()->GetChildren())
-      if (auto* module = dynamic_cast<CUG*>(child.get());
-          module && module->GetModuleType() && module->GetModuleType()->GetName() == "Float Adder")
-        adder = module;
+    adder = effect_loader::module_of_type(vst->GetMainContainer(), "Float Adder");
     ASSERT_NE(adder, nullptr);
     in.assign(kFrames, 0.25f);
   }

@@ -21,21 +21,6 @@
 
 namespace {
 
-int io_changes = 0;
-
-intptr_t host(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
-  if (opcode == audioMasterIOChanged) ++io_changes;
-  return opcode == audioMasterVersion ? 2400 : 0;
-}
-
-CUG* module_of_type(CContainer* container, const std::string& type_name) {
-  for (const auto& child : container->GetChildren())
-    if (auto* module = dynamic_cast<CUG*>(child.get());
-        module && module->GetModuleType() && module->GetModuleType()->GetName() == type_name)
-      return module;
-  return nullptr;
-}
-
 CPlugWnd* label_of(CVisualOb* node, const CPlug2* plug) {
   for (CVisualOb* child : node->Children()) {
     if (auto* label = dynamic_cast<CPlugWnd*>(child); label && label->GetPlug() == plug) return label;
@@ -56,12 +41,12 @@ class WiringRestart : public ::testing::Test {
     osc->FindPlug("Pitch")->SetValueText("-3");
     CUG* out = patch.add("VCA");
     patch.expose(out, "Output");
-    effect = effect_loader::create_with_patch(patch.bytes(), host);
+    effect = effect_loader::create_with_patch(patch.bytes(), io_counting_host);
     ASSERT_NE(effect, nullptr);
     vst = static_cast<RvVst*>(static_cast<AudioEffect*>(effect->object));
     CContainer* main = vst->GetMainContainer();
-    osc_ = module_of_type(main, "Oscillator");
-    vca_ = module_of_type(main, "VCA");
+    osc_ = effect_loader::module_of_type(main, "Oscillator");
+    vca_ = effect_loader::module_of_type(main, "VCA");
     ASSERT_NE(osc_, nullptr);
     ASSERT_NE(vca_, nullptr);
     // Clear of the host port modules the plug-in adds at the top left.
