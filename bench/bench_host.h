@@ -39,7 +39,7 @@ inline void play(benchmark::State& state, AEffect* effect, int voices, int frame
     notes[i].midiData[0] = static_cast<char>(0x90);
     notes[i].midiData[1] = static_cast<char>(first_key + key_step * i);
     notes[i].midiData[2] = 100;
-    list->events[i] = reinterpret_cast<VstEvent*>(&notes[i]);
+    vst_event_slots(list)[i] = reinterpret_cast<VstEvent*>(&notes[i]);
   }
   std::vector<float> left(frames), right(frames);
   float* outputs[] = {left.data(), right.data()};

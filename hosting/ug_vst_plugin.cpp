@@ -425,7 +425,7 @@ void ug_vst_plugin::handle_plugin_events(const VstEvents* events) {
   if (!events || events->numEvents <= 0) return;
   bool pushed = false;
   for (int32_t i = 0; i < events->numEvents; ++i) {
-    const VstEvent* event = events->events[i];
+    const VstEvent* event = vst_event_slots(events)[i];
     // As the effect reads a host's events: a record shorter than a MIDI event is not read past.
     if (!event || event->type != kVstMidiType || event->byteSize < kVstMidiEventByteSize) continue;
     const auto* midi = reinterpret_cast<const VstMidiEvent*>(event);

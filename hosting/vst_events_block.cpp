@@ -17,8 +17,7 @@ void VstEventsBlock::Relink() {
   VstEvents* events = header();
   events->numEvents = count_;
   events->reserved = 0;
-  // The pointers run past the two that the declared record shows, so address them from the block.
-  auto** slots = reinterpret_cast<VstEvent**>(block_.get() + kHeaderWords);
+  VstEvent** slots = vst_event_slots(events);
   for (size_t i = 0; i < events_.size(); ++i) slots[i] = reinterpret_cast<VstEvent*>(&events_[i]);
 }
 

@@ -235,7 +235,7 @@ int32_t RvVst::processEvents(VstEvents* events) {
   DropStalePendingEvents();
   if (events == nullptr || events->numEvents <= 0) return 1;
   for (int32_t i = 0; i < events->numEvents; ++i) {
-    const VstEvent* e = events->events[i];
+    const VstEvent* e = vst_event_slots(events)[i];
     // Only what the record's size covers is read: other kinds and short records are skipped. Both
     // sizes hosts write for a MIDI record (the documented 24, or the whole 32) cover every field.
     if (e == nullptr || e->type != kVstMidiType || e->byteSize < kVstMidiEventByteSize) continue;

@@ -224,6 +224,11 @@ struct VstEvents {
   VstEvent* events[2];  // numEvents pointers in fact
 };
 
+// The numEvents pointers of a block. They run past the two that the declared record shows, so they
+// are addressed through a pointer, never through the array.
+inline VstEvent** vst_event_slots(VstEvents* events) { return events->events; }
+inline VstEvent* const* vst_event_slots(const VstEvents* events) { return events->events; }
+
 struct VstMidiEvent {
   int32_t type;
   int32_t byteSize;

@@ -26,7 +26,7 @@ struct EventList {
     storage.resize(sizeof(VstEvents) + events.size() * sizeof(VstEvent*));
     auto* block = reinterpret_cast<VstEvents*>(storage.data());
     block->numEvents = static_cast<int32_t>(events.size());
-    for (size_t i = 0; i < events.size(); ++i) block->events[i] = reinterpret_cast<VstEvent*>(&events[i]);
+    for (size_t i = 0; i < events.size(); ++i) vst_event_slots(block)[i] = reinterpret_cast<VstEvent*>(&events[i]);
   }
   VstEvents* get() { return reinterpret_cast<VstEvents*>(storage.data()); }
   std::vector<VstMidiEvent> events;

@@ -184,7 +184,7 @@ intptr_t host_plugin::receive_events(const VstEvents* events) {
   if (events == nullptr || events->numEvents <= 0) return 0;
   std::lock_guard guard(lock_);
   for (int32_t i = 0; i < events->numEvents; ++i) {
-    const VstEvent* event = events->events[i];
+    const VstEvent* event = vst_event_slots(events)[i];
     if (event == nullptr || event->type != kVstMidiType) continue;
     // The size after the type and size words (24) or the whole record (32): hosts meet both.
     if (event->byteSize < kMidiEventMinByteSize) {

@@ -135,7 +135,7 @@ bool render(host_plugin& host, const host_options& options, wav_audio& output, s
       event.byteSize = options.midi_byte_size;
       event.deltaFrames = request.raw_delta ? request.delta_frames : static_cast<int32_t>(request.sample - start);
       for (uint8_t b = 0; b < request.size; ++b) event.midiData[b] = static_cast<char>(request.bytes[b]);
-      list->events[count++] = reinterpret_cast<VstEvent*>(&event);
+      vst_event_slots(list)[count++] = reinterpret_cast<VstEvent*>(&event);
     }
     if (count > 0) {
       list->numEvents = count;
