@@ -20,11 +20,16 @@ build_tree "$ROOT/build/release" -DRV_UNITY=ON -DCMAKE_BUILD_TYPE=Release -DRV_T
 ctest --test-dir "$ROOT/build/release" --output-on-failure --no-tests=error -j "$JOBS"
 
 echo "== Sanitizer build (address, undefined) and tests"
-build_tree "$ROOT/build/asan" -DRV_UNITY=ON "${SANITIZER_BUILD[@]}" -DRV_SANITIZE=ON -DRV_WERROR=ON
+# clang builds this stage: it compiles the suites in little more than half GCC's time, and its
+# checks and warnings add to those of the GCC builds around it.
+build_tree "$ROOT/build/asan" -DRV_UNITY=ON "${SANITIZER_BUILD[@]}" -DRV_SANITIZE=ON -DRV_WERROR=ON \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir "$ROOT/build/asan" --output-on-failure --no-tests=error -j "$JOBS"
 
 echo "== ThreadSanitizer build: the engine, the effect, rendering under the host's calls, end to end"
+# GCC builds this one: its runtime is a shared library, so the suites' counting allocator can stand
+# in for the allocation operators, which clang's static runtime defines itself.
 tsan_suites=(test_engine test_effect test_render test_e2e)
 build_tree "$ROOT/build/tsan" -DRV_UNITY=ON "${SANITIZER_BUILD[@]}" -DRV_TSAN=ON -DRV_TESTS=ON -DRV_WERROR=ON -- \
   "${tsan_suites[@]}" ravelcord vsthost rvembed

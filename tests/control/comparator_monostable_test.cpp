@@ -12,6 +12,8 @@
 #include "tests/control/module_rig.h"
 #include "tests/support/plug_rows.h"
 
+namespace comparator_monostable_test {
+
 namespace {
 
 using C = ug_comparator;
@@ -185,3 +187,5 @@ TEST(Monostable, AnInputBetweenTheThresholdsTriggersNothing) {
 }
 
 }  // namespace
+
+}  // namespace comparator_monostable_test

@@ -30,6 +30,8 @@
 #include "registry/startup.h"
 #include "tests/gui/skinned_host.h"
 
+namespace control_faces_test {
+
 namespace {
 
 class ControlFaces : public ::testing::Test {
@@ -282,3 +284,5 @@ TEST_F(ControlFaces, TheVoltMetersLabelShowsItsReading) {
 }
 
 }  // namespace
+
+}  // namespace control_faces_test

@@ -25,6 +25,8 @@
 #include "platform/classlib/file.h"
 #include "registry/startup.h"
 
+namespace control_records_test {
+
 namespace {
 
 constexpr int32_t kCurrent = CDocOb::kCurrentFileVersion;
@@ -265,3 +267,5 @@ TEST_F(ControlRecords, AListIndexSurvivesReadingWhicheverModuleComesFirst) {
 }
 
 }  // namespace
+
+}  // namespace control_records_test

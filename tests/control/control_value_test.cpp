@@ -18,6 +18,8 @@
 #include "tests/sound/oscillator_rig.h"
 #include "tests/support/plug_rows.h"
 
+namespace control_value_test {
+
 namespace {
 
 // {time, state, value} of a state change that the twin sent downstream.
@@ -372,3 +374,5 @@ TEST(ControlValues, TextEntryHandsOnItsTextAndIgnoresAutomation) {
 }
 
 }  // namespace
+
+}  // namespace control_value_test

@@ -18,6 +18,8 @@
 #include "tests/control/module_rig.h"
 #include "tests/support/plug_rows.h"
 
+namespace counters_test {
+
 namespace {
 
 constexpr float kHigh = 0.5f;
@@ -263,3 +265,5 @@ TEST(ClockedLogic, ResetClockAndDataAtOneSampleLeaveJustTheDataLevel) {
 }
 
 }  // namespace
+
+}  // namespace counters_test

@@ -25,6 +25,8 @@
 #include "tests/control/document_rig.h"
 #include "tests/engine/test_modules.h"
 
+namespace display_controls_test {
+
 namespace {
 
 struct CodeCounter : Notifiable {
@@ -268,3 +270,5 @@ TEST_F(DisplayControls, ASelfDrawingControlTakesOverNothingFromItsWire) {
 }
 
 }  // namespace
+
+}  // namespace display_controls_test

@@ -19,6 +19,8 @@
 #include "tests/control/document_rig.h"
 #include "tests/engine/test_modules.h"
 
+namespace display_faces_test {
+
 namespace {
 
 constexpr ui::colour kPaper = ui::rgb(1, 2, 3);
@@ -293,3 +295,5 @@ TEST_F(DisplayFaces, WithoutATwinTheKeyboardSendsNothing) {
 }
 
 }  // namespace
+
+}  // namespace display_faces_test

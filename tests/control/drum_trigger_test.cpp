@@ -11,6 +11,8 @@
 #include "tests/control/note_rig.h"
 #include "tests/support/plug_rows.h"
 
+namespace drum_trigger_test {
+
 namespace {
 
 using D = ug_drum_trigger;
@@ -129,3 +131,5 @@ TEST(DrumTrigger, TheHiHatDecayFollowsTheHiHatStruck) {
 }
 
 }  // namespace
+
+}  // namespace drum_trigger_test

@@ -24,6 +24,8 @@
 #include "gui/ug_wnd_title.h"
 #include "tests/gui/widget_fixture.h"
 
+namespace entry_widgets_test {
+
 namespace {
 
 class EntryWidgets : public gui_test::WidgetFixture {
@@ -337,3 +339,5 @@ TEST_F(EntryWidgets, ATextEntryTypesIntoTheCurrentProgramAndOffersABrowseButtonF
 }
 
 }  // namespace
+
+}  // namespace entry_widgets_test

@@ -15,6 +15,8 @@
 #include "tests/control/record_rig.h"
 #include "tests/support/plug_rows.h"
 
+namespace genprog_test {
+
 namespace {
 
 TEST(GenProg, ListsItsPlugs) {
@@ -153,3 +155,5 @@ TEST_F(GenProgPanel, WithoutASynthAtCloneThereIsNoTwin) {
 }
 
 }  // namespace
+
+}  // namespace genprog_test

@@ -8,6 +8,8 @@
 #include "hosting/vst_plugin_doc.h"
 #include "tests/control/record_rig.h"
 
+namespace hosted_plugin_records_test {
+
 using doc_test::Bytes;
 using doc_test::read_as;
 
@@ -135,3 +137,5 @@ TEST_F(HostedPlugins, AMissingModulePluginBecomesAPluginModuleThatKeepsItsId) {
   EXPECT_THAT(os::recorded_messages(), testing::ElementsAre("Can't load RV Plugin. >RvGone"));
   EXPECT_EQ(classlib::store_object(read.get()), record);
 }
+
+}  // namespace hosted_plugin_records_test

@@ -11,15 +11,14 @@
 #include <filesystem>
 #include <fstream>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
-
 #include "core/notifier.h"
 #include "hosting/parameter_vst.h"
 #include "hosting/vst_plugin_doc.h"
 #include "hosting/vst_wrapper.h"
 #include "tests/control/record_rig.h"
+#include "tests/support/sanitizers.h"
+
+namespace hosted_plugin_test {
 
 using doc_test::read_as;
 using ::testing::ElementsAre;
@@ -249,7 +248,7 @@ TEST_F(HostedPlugin, TheRecordGivesAPluginOfValuesItsValuesAndAssignmentsBack) {
 }
 
 TEST_F(HostedPlugin, TheRecordGivesAPluginOfChunksItsChunkOverTheStoredProgramsPreset) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(RV_ADDRESS_SANITIZER)
   // amsynth leaks on its own (hosted by the test host as well); ours are checked everywhere else.
   const __lsan::ScopedDisabler amsynth_leaks;
 #endif
@@ -376,3 +375,5 @@ TEST_F(HostedPlugin, AChangedLibraryIsLoadedAgainAndItsPlugsFollow) {
 }
 
 }  // namespace
+
+}  // namespace hosted_plugin_test

@@ -8,6 +8,8 @@
 #include "tests/control/meter_rig.h"
 #include "tests/support/plug_rows.h"
 
+namespace led_test {
+
 namespace {
 
 constexpr uint32_t kPeriod = 44100 / 6;
@@ -66,3 +68,5 @@ TEST(Led, AStaticInputIsShownThenTheModuleSleepsUntilTheInputChanges) {
 }
 
 }  // namespace
+
+}  // namespace led_test

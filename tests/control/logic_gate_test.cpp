@@ -18,6 +18,8 @@
 #include "tests/control/module_rig.h"
 #include "tests/support/plug_rows.h"
 
+namespace logic_gate_test {
+
 namespace {
 
 constexpr float kHigh = 0.5f;
@@ -177,3 +179,5 @@ TEST(NotGate, AStaticInputFlipsAtItsChangeAndTheGateSleepsAfterOneBlock) {
 }
 
 }  // namespace
+
+}  // namespace logic_gate_test

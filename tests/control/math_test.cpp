@@ -14,6 +14,8 @@
 #include "tests/control/module_rig.h"
 #include "tests/support/plug_rows.h"
 
+namespace math_test {
+
 namespace {
 
 using B = ug_math_base;
@@ -142,3 +144,5 @@ TEST(Math, OneCopyPerVoiceOnlyWhenBothInputsComeFromTheNoteSource) {
 }
 
 }  // namespace
+
+}  // namespace math_test

@@ -16,6 +16,8 @@
 #include "modules/control/ug_volt_meter.h"
 #include "registry/startup.h"
 
+namespace meter_controls_test {
+
 namespace {
 
 class MeterControls : public ::testing::Test {
@@ -91,3 +93,5 @@ TEST_F(MeterControls, TheVoltMeterShowsVoltsTakingTheRootOfAnRmsAverage) {
 }
 
 }  // namespace
+
+}  // namespace meter_controls_test

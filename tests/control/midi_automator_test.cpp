@@ -15,6 +15,8 @@
 #include "tests/engine/test_modules.h"
 #include "tests/support/plug_rows.h"
 
+namespace midi_automator_test {
+
 namespace {
 
 uint32_t message(uint32_t status, uint32_t data1, uint32_t data2) { return status | data1 << 8 | data2 << 16; }
@@ -198,3 +200,5 @@ TEST(MidiAutomatorOutput, UnwiredOrClosedItSendsNothing) {
 }
 
 }  // namespace
+
+}  // namespace midi_automator_test

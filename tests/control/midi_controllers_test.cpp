@@ -12,6 +12,8 @@
 #include "tests/control/midi_rig.h"
 #include "tests/support/plug_rows.h"
 
+namespace midi_controllers_test {
+
 namespace {
 
 using C = ug_midi_controllers;
@@ -109,3 +111,5 @@ TEST(Controllers, ANewValueGlidesOverASixtiethOfASecondThenTheModuleSleeps) {
 }
 
 }  // namespace
+
+}  // namespace midi_controllers_test

@@ -20,6 +20,8 @@
 #include "tests/control/midi_rig.h"
 #include "tests/support/plug_rows.h"
 
+namespace midi_modules_test {
+
 namespace {
 
 using Heard = std::vector<std::pair<uint32_t, uint32_t>>;
@@ -372,3 +374,5 @@ TEST(Keyboard, KeysFromThePanelGoOutInOrderAtTheNextSpan) {
 }
 
 }  // namespace
+
+}  // namespace midi_modules_test

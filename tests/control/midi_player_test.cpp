@@ -18,6 +18,8 @@
 #include "tests/support/plug_rows.h"
 #include "tests/support/smf_writer.h"
 
+namespace midi_player_test {
+
 namespace {
 
 using fixture::smf_event_bytes;
@@ -360,3 +362,5 @@ TEST(MidiPlayer, AMissingFileIsReportedByName) {
 }
 
 }  // namespace
+
+}  // namespace midi_player_test

@@ -16,6 +16,8 @@
 #include "tests/engine/test_modules.h"
 #include "tests/support/plug_rows.h"
 
+namespace midi_recorder_test {
+
 namespace {
 
 // A master whose file lookup puts every file in one folder, and counts restart requests.
@@ -121,3 +123,5 @@ TEST_F(Recorder, AFileThatCannotBeMadeIsReportedAndRecordsNothing) {
 }
 
 }  // namespace
+
+}  // namespace midi_recorder_test

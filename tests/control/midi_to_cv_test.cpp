@@ -16,6 +16,8 @@
 #include "tests/support/counting_allocator.h"
 #include "tests/support/plug_rows.h"
 
+namespace midi_to_cv_test {
+
 using counting_allocator::allocations_in;
 
 namespace {
@@ -333,3 +335,5 @@ TEST(MidiToCv, SteadyPlayingAllocatesNothing) {
 }
 
 }  // namespace
+
+}  // namespace midi_to_cv_test

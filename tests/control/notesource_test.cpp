@@ -12,6 +12,8 @@
 #include "modules/control/ug_notesource.h"
 #include "tests/control/note_rig.h"
 
+namespace notesource_test {
+
 namespace {
 
 // A note source that writes down every hook the parser and the voice list call on it.
@@ -275,3 +277,5 @@ TEST(NoteSource, ANewChannelReleasesTheSoundingNotesAndTheSameOneDoesNothing) {
 }
 
 }  // namespace
+
+}  // namespace notesource_test

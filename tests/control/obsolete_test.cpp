@@ -15,6 +15,8 @@
 #include "tests/engine/test_modules.h"
 #include "tests/support/plug_rows.h"
 
+namespace obsolete_test {
+
 namespace {
 
 struct TitledModule : DocumentModule {
@@ -86,3 +88,5 @@ TEST(ObsoleteModules, EachOpenReportsItsModuleOnceAndTheOutputsStayAtZero) {
 }
 
 }  // namespace
+
+}  // namespace obsolete_test

@@ -16,6 +16,8 @@
 #include "tests/control/module_rig.h"
 #include "tests/support/plug_rows.h"
 
+namespace one_input_test {
+
 namespace {
 
 using G = ug_generic_1_1;
@@ -191,3 +193,5 @@ TEST(OneInput, AOneOffInputChangeGoesOutAsAOneOffAtTheSameSample) {
 }
 
 }  // namespace
+
+}  // namespace one_input_test

@@ -25,6 +25,8 @@
 #include "registry/startup.h"
 #include "tests/gui/skinned_host.h"
 
+namespace panel_editors_test {
+
 namespace {
 
 class PanelEditors : public ::testing::Test {
@@ -295,3 +297,5 @@ TEST_F(PanelEditors, TheDrumEditorHasARowButtonForEveryRowAndACellForEveryStep) 
 }
 
 }  // namespace
+
+}  // namespace panel_editors_test

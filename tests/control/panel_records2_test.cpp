@@ -12,6 +12,8 @@
 #include "controls/sample_play2.h"
 #include "tests/control/record_rig.h"
 
+namespace panel_records2_test {
+
 using doc_test::Bytes;
 using doc_test::read_as;
 
@@ -181,3 +183,5 @@ TEST_F(Panels, AnOldKeyboardBecomesANewOne) {
   ASSERT_NE(keys, nullptr);
   EXPECT_EQ(keys->GetModuleType(), type("KeyBoard"));
 }
+
+}  // namespace panel_records2_test

@@ -10,6 +10,8 @@
 #include "modules/control/ug_patch_sel.h"
 #include "tests/engine/test_modules.h"
 
+namespace patch_sel_test {
+
 namespace {
 
 // A patch selector in a container, fed MIDI by a source, its "MIDI Out" read by a recorder of
@@ -168,3 +170,5 @@ TEST(PatchSel, SleepsUnlessMidiWaits) {
 }
 
 }  // namespace
+
+}  // namespace patch_sel_test

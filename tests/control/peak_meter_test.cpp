@@ -13,6 +13,8 @@
 #include "tests/engine/test_modules.h"
 #include "tests/support/plug_rows.h"
 
+namespace peak_meter_test {
+
 namespace {
 
 constexpr uint32_t kPeriod = 44100 / 6;
@@ -106,3 +108,5 @@ TEST(PeakMeter, AResponseChosenWhileTheMeterRestsIsShownForTheStaticInput) {
 }
 
 }  // namespace
+
+}  // namespace peak_meter_test

@@ -12,6 +12,8 @@
 #include "engine/ug_base.h"
 #include "registry/startup.h"
 
+namespace plug_numbers_test {
+
 namespace {
 
 // Every type the table registers with a DSP class; the tests fail when there is none.
@@ -38,7 +40,9 @@ TEST(ModuleKit, EveryFactoryMakesOneClassForTheTypeAndItsVoices) {
     ASSERT_NE(made, nullptr);
     std::unique_ptr<ug_base> copy(made->new_instance());
     ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(typeid(*copy), typeid(*made)) << "a voice copy of another class";
+    const ug_base& original = *made;
+    const ug_base& voice_copy = *copy;
+    EXPECT_EQ(typeid(voice_copy), typeid(original)) << "a voice copy of another class";
   }
 }
 
@@ -81,3 +85,5 @@ TEST(ModuleKit, EveryRowHasADirectionAndADatatype) {
 }
 
 }  // namespace
+
+}  // namespace plug_numbers_test

@@ -12,6 +12,8 @@
 #include "tests/sound/oscillator_rig.h"
 #include "tests/support/plug_rows.h"
 
+namespace scope_test {
+
 namespace {
 
 constexpr int32_t kSweep = scope_sweeps::kSweepLength;
@@ -107,3 +109,5 @@ TEST(Scope, SweepsAreCountedButNotCopiedWhileTheDisplayHasNotTakenTheLast) {
 }
 
 }  // namespace
+
+}  // namespace scope_test

@@ -12,6 +12,8 @@
 #include "modules/control/midi_bar.h"
 #include "modules/control/ug_step_sequencer.h"
 
+namespace sequencer_bar_test {
+
 namespace {
 
 using Played = std::vector<std::pair<int32_t, uint32_t>>;  // tick, message
@@ -170,3 +172,5 @@ TEST(SequencerHandover, RenderTakesTheNewestCopyAndNeverTheOneBeingFilled) {
 }
 
 }  // namespace
+
+}  // namespace sequencer_bar_test

@@ -9,6 +9,8 @@
 #include "controls/step_seq2.h"
 #include "core/parameter_sequencer.h"
 
+namespace sequencer_fields_test {
+
 namespace {
 
 generic_parameter& field(CPattSeq& sequencer, const char* name) {
@@ -111,3 +113,5 @@ TEST(SequencerFields, ChangesAreAnnouncedToTheWatchers) {
 }
 
 }  // namespace
+
+}  // namespace sequencer_fields_test

@@ -9,6 +9,8 @@
 #include "controls/step_seq2.h"
 #include "tests/control/record_rig.h"
 
+namespace sequencer_records_test {
+
 using doc_test::Bytes;
 using doc_test::read_as;
 
@@ -222,3 +224,5 @@ TEST_F(Sequencers, AnOldStepSequencerBecomesANewOne) {
   EXPECT_FLOAT_EQ(upgraded->GetTempo(), 120.0f);
   EXPECT_FALSE(upgraded->IsSongMode());
 }
+
+}  // namespace sequencer_records_test

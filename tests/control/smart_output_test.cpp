@@ -10,6 +10,8 @@
 #include "modules/control/smart_output.h"
 #include "tests/engine/test_modules.h"
 
+namespace smart_output_test {
+
 namespace {
 
 using StateLog = std::vector<std::pair<uint32_t, int32_t>>;
@@ -209,3 +211,5 @@ TEST(SmartOutput, AnUnknownModeSetsNothingButWritesTheValueForAnotherBlock) {
 }
 
 }  // namespace
+
+}  // namespace smart_output_test

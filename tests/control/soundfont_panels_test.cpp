@@ -19,6 +19,8 @@
 #include "tests/control/record_rig.h"
 #include "tests/support/sf2_writer.h"
 
+namespace soundfont_panels_test {
+
 namespace {
 
 std::string g_prompt_answer;
@@ -200,3 +202,5 @@ TEST_F(SoundfontPanels, ThePlayersValueKeepsEveryChannelsBankAndProgram) {
 }
 
 }  // namespace
+
+}  // namespace soundfont_panels_test

@@ -21,6 +21,8 @@
 #include "tests/sound/oscillator_rig.h"
 #include "tests/support/plug_rows.h"
 
+namespace system_command_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -167,3 +169,5 @@ TEST_F(SystemCommandTest, RunsOnlyTheTextsThePatchHolds) {
 }
 
 }  // namespace
+
+}  // namespace system_command_test

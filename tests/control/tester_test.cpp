@@ -26,6 +26,8 @@
 #include "tests/engine/test_modules.h"
 #include "tests/support/plug_rows.h"
 
+namespace tester_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -164,3 +166,5 @@ TEST_F(SelfTest, HarnessBuildsTheTestPatchInARowOfTheRoot) {
 }
 
 }  // namespace
+
+}  // namespace tester_test

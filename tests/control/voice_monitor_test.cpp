@@ -9,6 +9,8 @@
 #include "engine/ug_voice_monitor.h"
 #include "tests/engine/test_modules.h"
 
+namespace voice_monitor_test {
+
 namespace {
 
 class VoiceMonitor : public ::testing::Test {
@@ -86,3 +88,5 @@ TEST(IoModule, RendersNothingAndLeavesTheRunListAtItsFirstTurn) {
 }
 
 }  // namespace
+
+}  // namespace voice_monitor_test

@@ -11,6 +11,8 @@
 #include "tests/engine/test_modules.h"
 #include "tests/support/plug_rows.h"
 
+namespace volt_meter_test {
+
 namespace {
 
 TEST(VoltMeter, ListsItsPlugsAndReportsTwiceOrFiveTimesASecond) {
@@ -97,3 +99,5 @@ TEST(VoltMeter, AReportAfterAModeChangeHoldsOnlyTheNewModesNumbersAndSaysWhichIt
 }
 
 }  // namespace
+
+}  // namespace volt_meter_test

@@ -9,6 +9,8 @@
 #include "tests/control/module_rig.h"
 #include "tests/support/plug_rows.h"
 
+namespace voltage_to_enum_test {
+
 namespace {
 
 using V = ug_voltage_to_enum;
@@ -111,3 +113,5 @@ TEST(VoltageToList, NeighboursOfOneValueSendNothingBetweenThem) {
 }
 
 }  // namespace
+
+}  // namespace voltage_to_enum_test

@@ -14,6 +14,8 @@
 #include "tests/sound/oscillator_rig.h"
 #include "tests/support/plug_rows.h"
 
+namespace wave_shaper_test {
+
 namespace {
 
 using W = ug_wave_shaper;
@@ -168,3 +170,5 @@ TEST(WaveShaper, FormulaCurvesSpanMinusToPlusFiveVolts) {
 }
 
 }  // namespace
+
+}  // namespace wave_shaper_test

@@ -10,6 +10,8 @@
 #include "core/skin_list.h"
 #include "platform/os/message_service.h"
 
+namespace application_test {
+
 namespace {
 
 class test_app : public CRavelcordAppBase {
@@ -153,3 +155,5 @@ TEST(Application, EachInstanceKeepsItsOwnSampleRate) {
   EXPECT_EQ(first.GetSampleRate(), 48000.0f);
   EXPECT_EQ(second.GetSampleRate(), 44100.0f);
 }
+
+}  // namespace application_test

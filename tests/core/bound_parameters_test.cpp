@@ -11,6 +11,8 @@
 #include "core/iterators.h"
 #include "tests/core/doc_model_fixture.h"
 
+namespace bound_parameters_test {
+
 namespace {
 
 class ValueRecorder : public Notifiable {
@@ -219,3 +221,5 @@ TEST_F(ContainerParameters, ControlHintComesFirstAndPassesTheHint) {
   EXPECT_EQ(hint->get_text(), "Resonance");
   EXPECT_FALSE(hint->is_shown());
 }
+
+}  // namespace bound_parameters_test

@@ -24,6 +24,8 @@
 #include "platform/os/message_service.h"
 #include "registry/startup.h"
 
+namespace container_edit_test {
+
 namespace {
 
 class edit_app : public CRavelcordAppBase {
@@ -425,3 +427,5 @@ TEST_F(ContainerEdit, APrefabFileIsPastedAtThePointAndAMissingOneInsertsNothing)
 }
 
 }  // namespace
+
+}  // namespace container_edit_test

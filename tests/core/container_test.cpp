@@ -7,6 +7,8 @@
 #include "core/document.h"
 #include "tests/core/doc_model_fixture.h"
 
+namespace container_test {
+
 using namespace doc_test;
 
 namespace {
@@ -429,3 +431,5 @@ TEST_F(Containers, FindTheirDocumentThroughTheRoot) {
   EXPECT_FALSE(inner->IsEditEnabled());
   root.SetDocument(nullptr);
 }
+
+}  // namespace container_test

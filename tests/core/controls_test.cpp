@@ -15,6 +15,8 @@
 #include "registry/startup.h"
 #include "tests/core/doc_model_fixture.h"
 
+namespace controls_test {
+
 using doc_test::read_as;
 using doc_test::Row;
 
@@ -306,3 +308,5 @@ TEST_F(Controls, OldSlidersOpenAsPlainSliders) {
 }
 
 }  // namespace
+
+}  // namespace controls_test

@@ -3,6 +3,8 @@
 #include "core/iterators.h"
 #include "tests/core/doc_model_fixture.h"
 
+namespace cug_test {
+
 using namespace doc_test;
 
 namespace {
@@ -383,3 +385,5 @@ TEST_F(ModuleRecord, MutatedRecordsEitherFailOrReadAndTearDownCleanly) {
   }
   EXPECT_GT(read, 0);
 }
+
+}  // namespace cug_test

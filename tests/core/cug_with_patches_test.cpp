@@ -13,6 +13,8 @@
 #include "platform/os/message_service.h"
 #include "registry/startup.h"
 
+namespace cug_with_patches_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -337,3 +339,5 @@ TEST_F(FxFiles, TheModuleClassIsReadByNameWithTheModulesRecord) {
   EXPECT_EQ(back->GetModuleType(), module.GetModuleType());
   EXPECT_EQ(back->GetPlugs().size(), module.GetPlugs().size());
 }
+
+}  // namespace cug_with_patches_test

@@ -10,7 +10,10 @@
 #include "core/container.h"
 #include "tests/core/doc_model_fixture.h"
 
-namespace doc_test {
+namespace damaged_records_test {
+
+using namespace doc_test;
+
 namespace {
 
 // The fake registry with a type whose auto-duplicating row has a fixed row after it, as the
@@ -127,4 +130,4 @@ TEST_F(DamagedRecords, PlugHeldAsAContainerChildIsRefused) {
   EXPECT_FALSE(read_as<CContainer>(b.take(), 93));
 }
 
-}  // namespace doc_test
+}  // namespace damaged_records_test

@@ -8,6 +8,8 @@ namespace doc_test {
 RV_IMPLEMENT_SERIAL(RecordHolder, 1)
 }  // namespace doc_test
 
+namespace doc_ob_test {
+
 using namespace doc_test;
 
 namespace {
@@ -145,3 +147,5 @@ TEST_F(Selection, MoveToKeepsTheSize) {
   module.MoveTo(100, 5, kViewStructure);
   EXPECT_EQ(module.GetRect(kViewStructure), (doc_rect{100, 5, 150, 35}));
 }
+
+}  // namespace doc_ob_test

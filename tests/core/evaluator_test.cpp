@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace evaluator_test {
+
 namespace {
 
 struct outcome {
@@ -177,3 +179,5 @@ TEST(Evaluator, EvaluatorsOnTwoThreadsKeepTheirOwnVariables) {
 }
 
 }  // namespace
+
+}  // namespace evaluator_test

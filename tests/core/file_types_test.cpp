@@ -13,6 +13,8 @@
 #include "platform/os/message_service.h"
 #include "registry/startup.h"
 
+namespace file_types_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -260,3 +262,5 @@ TEST_F(RegistryFiles, RegistersPatchAndLibraryFilesOnly) {
   EXPECT_EQ(db->path_list(), (std::vector<std::string>{"Synths\\Bass.rv1", "\\FX.DLL"}));
   EXPECT_EQ(db->type_count(), 115);
 }
+
+}  // namespace file_types_test

@@ -8,6 +8,8 @@
 
 #include "tests/support/test_parameter.h"
 
+namespace generic_parameter_test {
+
 namespace {
 
 TEST(GenericParameter, NormalizedValueByDatatype) {
@@ -238,3 +240,5 @@ TEST(GeneArray, BreedTakesAParentAndRarelyMutatesWithinTheRange) {
 }
 
 }  // namespace
+
+}  // namespace generic_parameter_test

@@ -8,6 +8,8 @@
 #include "platform/classlib/archive.h"
 #include "platform/os/message_service.h"
 
+namespace imbedded_file_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -104,3 +106,5 @@ TEST(EmbeddedBareName, StripsFoldersAndRefusesNamesThatLeaveTheFolder) {
                         {"", ""}};
   for (const Case& c : cases) EXPECT_EQ(embedded_bare_name(c.stored), c.bare) << c.stored;
 }
+
+}  // namespace imbedded_file_test

@@ -9,6 +9,8 @@
 #include "engine/ug_base.h"
 #include "tests/support/test_parameter.h"
 
+namespace iterators_test {
+
 namespace {
 
 using Entries = std::vector<std::pair<int32_t, std::string>>;
@@ -172,3 +174,5 @@ TEST(UnitClones, WalkTheTwinThenItsVoiceClones) {
 }
 
 }  // namespace
+
+}  // namespace iterators_test

@@ -10,6 +10,8 @@
 #include "platform/classlib/object.h"
 #include "registry/startup.h"
 
+namespace module_database_test {
+
 namespace {
 
 class Registry : public ::testing::Test {
@@ -252,3 +254,5 @@ TEST(Startup, RegistersTheSerialisableClasses) {
 }
 
 }  // namespace
+
+}  // namespace module_database_test

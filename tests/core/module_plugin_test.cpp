@@ -16,6 +16,8 @@
 #include "platform/os/message_service.h"
 #include "registry/startup.h"
 
+namespace module_plugin_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -162,3 +164,5 @@ TEST(ModulePluginObject, ATextSetByThePluginReachesItAsACopyOfAtMost999Character
 }
 
 }  // namespace
+
+}  // namespace module_plugin_test

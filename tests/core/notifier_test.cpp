@@ -9,6 +9,8 @@
 #include "engine/gui_update_list.h"
 #include "tests/support/test_parameter.h"
 
+namespace notifier_test {
+
 namespace {
 
 // The source is kept as a number: some tests compare it after the source is gone.
@@ -202,3 +204,5 @@ TEST(HasParameters, PlainObjectHasNoParameters) {
 }
 
 }  // namespace
+
+}  // namespace notifier_test

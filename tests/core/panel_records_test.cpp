@@ -15,6 +15,8 @@
 #include "registry/startup.h"
 #include "tests/core/doc_model_fixture.h"
 
+namespace panel_records_test {
+
 using doc_test::Bytes;
 using doc_test::read_as;
 
@@ -281,9 +283,9 @@ TEST_F(PanelRecords, TabBoxRecordKeepsItsPlacedObjectsWithTheirContainer) {
   EXPECT_EQ(read_tabs->GetTagged()[0].object->GetTitle(), "Group");
   EXPECT_EQ(read_tabs->GetTagged()[0].tab, 1);
   EXPECT_EQ(read_tabs->GetTagged()[1].object->GetModuleType(), type("Osc"));
-  for (const auto& [object, tab] : read_tabs->GetTagged())
+  for (const auto& tagged : read_tabs->GetTagged())
     EXPECT_NE(std::find_if(read->GetChildren().begin(), read->GetChildren().end(),
-                           [&](const auto& c) { return c.get() == object; }),
+                           [&](const auto& c) { return c.get() == tagged.object; }),
               read->GetChildren().end());
   expect_prefixes_refused<CContainer>(bytes, 93);
 }
@@ -344,3 +346,5 @@ TEST_F(PanelRecords, VersionNineContainerTurnsItsTitledBoxIntoAPanelGroup) {
 }
 
 }  // namespace
+
+}  // namespace panel_records_test

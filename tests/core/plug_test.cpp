@@ -3,6 +3,8 @@
 #include "core/document.h"
 #include "tests/core/doc_model_fixture.h"
 
+namespace plug_test {
+
 using namespace doc_test;
 
 namespace {
@@ -368,3 +370,5 @@ TEST_F(Plugs, ARemovedPlugTellsItsWatchersAndItsModuleSaysWhichPlugWent) {
   EXPECT_EQ(a->FindPlug("Pitch"), nullptr);
   a->RemoveWatcher(&on_module);
 }
+
+}  // namespace plug_test

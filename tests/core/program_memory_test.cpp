@@ -9,6 +9,8 @@
 #include "platform/classlib/archive.h"
 #include "platform/os/message_service.h"
 
+namespace program_memory_test {
+
 namespace {
 
 constexpr char kUnmatchedMessage[] = "Some parameters could not be loaded";
@@ -297,3 +299,5 @@ TEST_F(ProgramMemory, SwitchingProgramTellsModulesThenWatchersAndTheSameProgramD
 }
 
 }  // namespace
+
+}  // namespace program_memory_test

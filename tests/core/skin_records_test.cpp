@@ -13,6 +13,8 @@
 #include "platform/os/message_service.h"
 #include "registry/startup.h"
 
+namespace skin_records_test {
+
 namespace {
 
 std::unique_ptr<SkinInfo> skin_named(const std::string& name, int bitmaps = 1) {
@@ -236,3 +238,5 @@ TEST(SkinListUse, WithoutADefaultTheFirstSkinStandsIn) {
 }
 
 }  // namespace
+
+}  // namespace skin_records_test

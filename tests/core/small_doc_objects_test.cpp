@@ -13,6 +13,8 @@
 #include "tests/core/doc_model_fixture.h"
 #include "tests/engine/test_modules.h"
 
+namespace small_doc_objects_test {
+
 using doc_test::Bytes;
 using doc_test::read_as;
 using doc_test::Row;
@@ -290,3 +292,5 @@ TEST_F(SmallDocObjects, RecordsWriteAndReadBackTheSameObject) {
     EXPECT_EQ(classlib::store_object(read.get()), record);
   }
 }
+
+}  // namespace small_doc_objects_test

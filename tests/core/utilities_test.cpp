@@ -12,6 +12,8 @@
 
 #include "tests/support/comma_locale.h"
 
+namespace utilities_test {
+
 namespace {
 
 TEST(Utilities, SetFlagBitsReportsWhetherTheWordWasAlreadySo) {
@@ -277,3 +279,5 @@ TEST(Utilities, ControllerNamesFilledOnceFromSeveralThreads) {
 }
 
 }  // namespace
+
+}  // namespace utilities_test

@@ -14,6 +14,8 @@
 #include "registry/startup.h"
 #include "tests/core/doc_model_fixture.h"
 
+namespace value_range_test {
+
 using doc_test::read_as;
 using doc_test::Row;
 
@@ -228,3 +230,5 @@ TEST(ParameterIds, IdsAreMadeWithoutOverflowWhateverIdsAreHeld) {
     EXPECT_EQ(container.AssignParameterId(c.wanted), c.assigned);
   }
 }
+
+}  // namespace value_range_test

@@ -2,6 +2,8 @@
 
 #include "tests/core/doc_model_fixture.h"
 
+namespace wire_test {
+
 using namespace doc_test;
 
 namespace {
@@ -213,3 +215,5 @@ TEST_F(Wires, MutatedOldPatchesEitherFailOrUpgradeAndTearDownCleanly) {
   EXPECT_GT(read, 0u);
   EXPECT_GT(refused, 0u);
 }
+
+}  // namespace wire_test

@@ -18,6 +18,8 @@
 #include "tests/support/panel_records.h"
 #include "tests/support/patch_writer.h"
 
+namespace control_faces_test {
+
 namespace {
 
 using skin_faces::find;
@@ -111,3 +113,5 @@ TEST_F(ControlFacesOnThePanel, DraggingAndPressingChangeWhatTheFacesShow) {
 }
 
 }  // namespace
+
+}  // namespace control_faces_test

@@ -11,6 +11,8 @@
 #include "tests/e2e/host_runner.h"
 #include "tests/support/control_records2.h"
 
+namespace control_records2_test {
+
 TEST(ControlRecords2, APatchHoldingEveryClassLoadsAndPlays) {
   host_runner::temp_folder folder;
   std::string plugin;
@@ -35,3 +37,5 @@ TEST(ControlRecords2, APatchHoldingEveryClassLoadsAndPlays) {
   }
   EXPECT_GT(peak, 0.1f);
 }
+
+}  // namespace control_records2_test

@@ -10,6 +10,8 @@
 #include "tests/support/control_records.h"
 #include "tests/support/patch_writer.h"
 
+namespace control_records_test {
+
 namespace {
 
 using host_runner::peak;
@@ -35,3 +37,5 @@ TEST(ControlRecordsPatch, LoadsAndPlaysTheOscillatorBesideTheControls) {
   EXPECT_GT(peak(out.channels[0]), 0.05f);
   EXPECT_EQ(out.channels[0], out.channels[1]);
 }
+
+}  // namespace control_records_test

@@ -17,6 +17,8 @@
 #include "tests/e2e/host_runner.h"
 #include "tests/support/patch_writer.h"
 
+namespace damaged_patch_test {
+
 using ::testing::HasSubstr;
 
 namespace {
@@ -165,3 +167,5 @@ TEST(DamagedPatch, PlugsThatTheEditorAddsBeyondTheRowsStillLoadAndPlay) {
   CRavelcordDocVST document(nullptr);
   EXPECT_TRUE(document.LoadPatchBytes(synth.bytes()));
 }
+
+}  // namespace damaged_patch_test

@@ -18,6 +18,8 @@
 #include "tests/e2e/x_server.h"
 #include "tests/support/patch_writer.h"
 
+namespace displays_test {
+
 namespace {
 
 using host_runner::run_result;
@@ -215,3 +217,5 @@ TEST_F(KeyboardInThePlugin, AClickOnAKeyAndAComputerKeyPlayTheirNotesOutOfThePlu
 }
 
 }  // namespace
+
+}  // namespace displays_test

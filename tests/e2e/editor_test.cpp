@@ -16,6 +16,9 @@
 #include "tests/e2e/host_runner.h"
 #include "tests/e2e/x_server.h"
 #include "tests/support/patch_writer.h"
+#include "tests/support/sanitizers.h"
+
+namespace editor_test {
 
 namespace {
 
@@ -157,7 +160,7 @@ TEST_F(Editor, FiftyCloseOpenCyclesLeaveNoExtraWindowAndLittleMemory) {
   std::printf("resident memory after 5 cycles %ld kB, after 50 cycles %ld kB\n", after_5, after_50);
   RecordProperty("resident_kb_after_5", std::to_string(after_5));
   RecordProperty("resident_kb_after_50", std::to_string(after_50));
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(RV_ADDRESS_SANITIZER) || defined(RV_THREAD_SANITIZER)
   // The sanitizers hold freed memory back and map shadow for it: the leak checker judges there.
 #else
   // A leak of a window's pixels per cycle would add over 10 MB here.
@@ -200,3 +203,5 @@ TEST_F(Editor, WithoutADisplayOpenIsDeclinedWithAMessage) {
   EXPECT_TRUE(has_line(r.out, "instance 0 open 1 answered 0")) << r.out;
   EXPECT_NE(r.err.find("The editor cannot open the X display"), std::string::npos) << r.err;
 }
+
+}  // namespace editor_test

@@ -9,6 +9,8 @@
 #include "tests/e2e/host_runner.h"
 #include "tests/support/patch_writer.h"
 
+namespace event_pool_test {
+
 namespace {
 
 using host_runner::temp_folder;
@@ -128,3 +130,5 @@ TEST(EventPoolInThePlugin, APatchThatQueuesMoreEventsThanThePoolHoldsKeepsRender
 }
 
 }  // namespace
+
+}  // namespace event_pool_test

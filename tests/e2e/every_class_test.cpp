@@ -16,6 +16,8 @@
 #include "tests/support/panel_records.h"
 #include "tests/support/patch_writer.h"
 
+namespace every_class_test {
+
 namespace {
 
 struct stored_class {
@@ -126,3 +128,5 @@ TEST(EveryClass, APatchHoldingEveryWrittenClassLoadsAndPlaysItsOscillator) {
 }
 
 }  // namespace
+
+}  // namespace every_class_test

@@ -15,6 +15,8 @@
 #include "tests/e2e/host_runner.h"
 #include "tests/support/patch_writer.h"
 
+namespace every_module_type_test {
+
 namespace {
 
 TEST(EveryModuleType, APatchHoldingOneModuleOfEachTypePlaysThroughThePlugin) {
@@ -58,3 +60,5 @@ TEST(EveryModuleType, APatchHoldingOneModuleOfEachTypePlaysThroughThePlugin) {
 }
 
 }  // namespace
+
+}  // namespace every_module_type_test

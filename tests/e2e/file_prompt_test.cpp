@@ -20,6 +20,8 @@
 #include "tests/support/patch_writer.h"
 #include "tests/support/riff_writer.h"
 
+namespace file_prompt_test {
+
 namespace {
 
 using host_runner::run_result;
@@ -36,10 +38,12 @@ class FilePrompt : public ::testing::Test {
     std::filesystem::create_directories(folder.file("Pick"));
     // Two files the player can play: a level of a quarter and one of a half, 8000 frames each.
     using namespace riff_writer;
-    for (const auto& [name, code] : {std::pair{"quarter.wav", 8192}, std::pair{"half.wav", 16384}})
+    for (const auto& [name, level] : {std::pair{"quarter.wav", 8192}, std::pair{"half.wav", 16384}}) {
+      const int code = level;
       fixture::write_file(folder.file(std::string("Pick/") + name),
                           wave_file(fmt_chunk(1, 1, 44100, 16),
                                     pcm16(8000, 1, [code](size_t, int) { return static_cast<int16_t>(code); })));
+    }
     patch.header.panel_width = kPanelWidth;
     patch.header.panel_height = kPanelHeight;
     auto* entry = static_cast<CControl*>(patch.add("Text Entry"));
@@ -229,3 +233,5 @@ TEST_F(ProgramFileInEditor, AProgramSavedFromTheFileMenuLoadsBack) {
 }
 
 }  // namespace
+
+}  // namespace file_prompt_test

@@ -10,6 +10,8 @@
 #include "tests/e2e/host_runner.h"
 #include "tests/support/patch_writer.h"
 
+namespace genprog_test {
+
 namespace {
 
 using host_runner::midi_line;
@@ -58,3 +60,5 @@ TEST_F(GenProgPatch, TheCloneHearsTheNoteAfterTheReferenceCaptureAndAgainOnceRea
 }
 
 }  // namespace
+
+}  // namespace genprog_test

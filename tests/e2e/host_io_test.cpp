@@ -9,6 +9,8 @@
 #include "tests/e2e/host_runner.h"
 #include "tests/support/patch_writer.h"
 
+namespace host_io_test {
+
 using ::testing::HasSubstr;
 
 namespace {
@@ -169,3 +171,5 @@ TEST(HostIoFeedback, FeedbackPatchIsSilentAndSaysSoOnce) {
   ASSERT_TRUE(host_runner::read_float_wav(wav, out, why)) << why;
   for (float v : out.channels.at(0)) ASSERT_EQ(v, 0.0f);
 }
+
+}  // namespace host_io_test

@@ -15,6 +15,8 @@
 // The writer and reader are tested below the host as well; their one definition lives here.
 #include "tools/vsthost/wav_file.cpp"
 
+namespace host_test {
+
 namespace {
 
 using host_runner::float_wav;
@@ -397,3 +399,5 @@ TEST(VstHost, InputSignalsReachThePluginBitForBit) {
 }
 
 }  // namespace
+
+}  // namespace host_test

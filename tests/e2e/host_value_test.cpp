@@ -14,6 +14,8 @@
 #include "tests/support/comma_locale.h"
 #include "tests/support/patch_writer.h"
 
+namespace host_value_test {
+
 namespace {
 
 using host_runner::parameter_line;
@@ -161,3 +163,5 @@ TEST(HostValues, NumbersKeepTheirPointWhenTheHostRunsWithADecimalComma) {
     EXPECT_EQ(read[0].printed, c.value);
   }
 }
+
+}  // namespace host_value_test

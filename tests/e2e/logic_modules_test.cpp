@@ -12,6 +12,8 @@
 #include "tests/e2e/host_runner.h"
 #include "tests/support/patch_writer.h"
 
+namespace logic_modules_test {
+
 namespace {
 
 using host_runner::temp_folder;
@@ -162,3 +164,5 @@ TEST(LogicModulesInThePlugin, FloorAndCeilKeepWholeVoltsAndRoundTheRestToTheNext
 }
 
 }  // namespace
+
+}  // namespace logic_modules_test

@@ -12,6 +12,8 @@
 #include "tests/e2e/host_runner.h"
 #include "tests/support/patch_writer.h"
 
+namespace meters_test {
+
 namespace {
 
 using host_runner::temp_folder;
@@ -48,3 +50,5 @@ TEST(MetersInThePlugin, MetersFedByAnOscillatorAndTheHostsSinePlayAndTheVoltMete
 }
 
 }  // namespace
+
+}  // namespace meters_test

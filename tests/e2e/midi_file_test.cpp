@@ -15,6 +15,8 @@
 #include "tests/support/patch_writer.h"
 #include "tests/support/smf_writer.h"
 
+namespace midi_file_test {
+
 namespace {
 
 using MidiLine = host_runner::midi_line;
@@ -138,3 +140,5 @@ TEST_F(MidiFileModules, ARecorderNeverWritesOutsideTheFileTypesFolder) {
 }
 
 }  // namespace
+
+}  // namespace midi_file_test

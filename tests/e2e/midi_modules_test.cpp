@@ -12,6 +12,8 @@
 #include "tests/e2e/host_runner.h"
 #include "tests/support/patch_writer.h"
 
+namespace midi_modules_test {
+
 namespace {
 
 using fixture::plug_or_throw;
@@ -117,3 +119,5 @@ TEST_F(MidiModules, LiveMidiInStaysSilentAndLiveMidiOutDiscards) {
   for (int i = 0; i < 3000; ++i) midi.push_back(std::to_string(i * 10) + ":903C64");
   EXPECT_TRUE(play("Live", midi, 40000).empty());
 }
+
+}  // namespace midi_modules_test

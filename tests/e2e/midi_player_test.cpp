@@ -15,6 +15,8 @@
 #include "tests/support/patch_writer.h"
 #include "tests/support/smf_writer.h"
 
+namespace midi_player_test {
+
 namespace {
 
 using fixture::smf_event_bytes;
@@ -152,3 +154,5 @@ TEST_F(MidiPlayerPlugin, ALoopShorterThanASampleStartsAgainOnTime) {
 }
 
 }  // namespace
+
+}  // namespace midi_player_test

@@ -11,6 +11,8 @@
 #include "tests/e2e/host_runner.h"
 #include "tests/support/patch_writer.h"
 
+namespace midi_size_test {
+
 namespace {
 
 const char* const kSizes[] = {"24", "32"};
@@ -85,3 +87,5 @@ TEST_F(MidiSize, ARecorderWritesTheHostsNotes) {
     EXPECT_EQ(file, expected);
   }
 }
+
+}  // namespace midi_size_test

@@ -14,6 +14,8 @@
 #include "tests/e2e/host_runner.h"
 #include "tests/support/patch_writer.h"
 
+namespace module_plugin_test {
+
 using ::testing::HasSubstr;
 using ::testing::Not;
 
@@ -123,3 +125,5 @@ TEST(ModulePlugin, ALibraryNotForThisMachineIsReportedAndItsModuleStandsInSilent
 }
 
 }  // namespace
+
+}  // namespace module_plugin_test

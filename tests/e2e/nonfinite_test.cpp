@@ -10,6 +10,8 @@
 #include "tests/e2e/host_runner.h"
 #include "tests/support/patch_writer.h"
 
+namespace nonfinite_test {
+
 namespace {
 
 using host_runner::temp_folder;
@@ -90,3 +92,5 @@ TEST(NonFiniteSamplesInThePlugin, AFilterAndAnEnvelopeFedByADivideByZeroPlayAgai
 }
 
 }  // namespace
+
+}  // namespace nonfinite_test

@@ -17,6 +17,8 @@
 #include "tests/e2e/host_runner.h"
 #include "tests/support/patch_writer.h"
 
+namespace os_command_test {
+
 namespace {
 
 using host_runner::read_file;
@@ -149,3 +151,5 @@ TEST(OsCommandInVoices, EveryVoicesCopyRunsThePatchsOwnText) {
 }
 
 }  // namespace
+
+}  // namespace os_command_test

@@ -18,6 +18,8 @@
 #include "tests/support/sf2_writer.h"
 #include "tests/support/smf_writer.h"
 
+namespace other_tools_test {
+
 using ::testing::HasSubstr;
 
 namespace {
@@ -105,3 +107,5 @@ TEST(OtherTools, TheSoundfontPlayerPlaysANoteAsFluidsynthDoes) {
 }
 
 }  // namespace
+
+}  // namespace other_tools_test

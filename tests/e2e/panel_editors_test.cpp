@@ -28,6 +28,8 @@
 #include "vst/app_vst.h"
 #include "vst/rv_panel.h"
 
+namespace panel_editors_test {
+
 namespace {
 
 using host_runner::run_result;
@@ -475,3 +477,5 @@ TEST_F(PanelEditors, APatternCopiedInTheDialogPlaysInTheSong) {
 }
 
 }  // namespace
+
+}  // namespace panel_editors_test

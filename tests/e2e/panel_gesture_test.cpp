@@ -17,6 +17,8 @@
 #include "tests/e2e/x_server.h"
 #include "tests/support/patch_writer.h"
 
+namespace panel_gesture_test {
+
 namespace {
 
 using host_runner::run_result;
@@ -197,3 +199,5 @@ TEST_F(PanelGesture, DraggingAKnobIsOneGestureForTheHost) {
 }
 
 }  // namespace
+
+}  // namespace panel_gesture_test

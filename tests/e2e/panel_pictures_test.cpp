@@ -23,6 +23,8 @@
 #include "tests/support/panel_records.h"
 #include "tests/support/patch_writer.h"
 
+namespace panel_pictures_test {
+
 namespace {
 
 using host_runner::run_result;
@@ -278,3 +280,5 @@ TEST_F(PanelPictures, TheMetersShowTheLevelTheirInputCarriesWhileTheHostPlays) {
 }
 
 }  // namespace
+
+}  // namespace panel_pictures_test

@@ -9,6 +9,8 @@
 #include "tests/support/panel_records.h"
 #include "tests/support/patch_writer.h"
 
+namespace panel_records_test {
+
 using ::testing::HasSubstr;
 using ::testing::Not;
 
@@ -67,3 +69,5 @@ TEST_F(PanelRecordsPlugin, DamagedSkinListGivesNoEffect) {
 }
 
 }  // namespace
+
+}  // namespace panel_records_test

@@ -25,6 +25,8 @@
 #include "tests/support/panel_records.h"
 #include "tests/support/patch_writer.h"
 
+namespace panel_render_test {
+
 using ::testing::HasSubstr;
 using ::testing::Not;
 
@@ -438,3 +440,5 @@ TEST_F(PanelRender, PropertiesOfAModuleOpenItsPageInAFrameOverThePanel) {
 }
 
 }  // namespace
+
+}  // namespace panel_render_test

@@ -18,6 +18,8 @@
 #include "tests/e2e/x_server.h"
 #include "tests/support/patch_writer.h"
 
+namespace panel_strip_test {
+
 namespace {
 
 using host_runner::run_result;
@@ -194,3 +196,5 @@ TEST_F(PanelStrip, TheTitleShowsTheMuteMarkWhileItsControlIsMuted) {
 }
 
 }  // namespace
+
+}  // namespace panel_strip_test

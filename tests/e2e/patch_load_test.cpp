@@ -8,6 +8,8 @@
 #include "tests/e2e/host_runner.h"
 #include "tests/support/patch_writer.h"
 
+namespace patch_load_test {
+
 using fixture::TextForm;
 using ::testing::HasSubstr;
 
@@ -123,3 +125,5 @@ TEST(PatchLoad, EmbeddedPatchWinsOverTheDataFile) {
   ASSERT_EQ(dat.status, 0) << dat.out << dat.err;
   EXPECT_THAT(dat.out, HasSubstr("numInputs      0\n"));
 }
+
+}  // namespace patch_load_test

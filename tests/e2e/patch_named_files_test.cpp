@@ -22,6 +22,8 @@
 #include "tests/e2e/host_runner.h"
 #include "tests/support/patch_writer.h"
 
+namespace patch_named_files_test {
+
 namespace {
 
 // One module naming one file, and the message it gives when the file cannot be used.
@@ -168,3 +170,5 @@ TEST_F(PatchNamedFiles, ATerminalNamedAsAFileNeverBecomesTheHostsControllingTerm
   EXPECT_NE(host_runner::read_file(err).find("Ravelcord: Audio In : Can't open: tty."), std::string::npos)
       << host_runner::read_file(err);
 }
+
+}  // namespace patch_named_files_test

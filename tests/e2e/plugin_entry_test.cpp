@@ -6,6 +6,8 @@
 
 #include "tests/e2e/host_runner.h"
 
+namespace plugin_entry_test {
+
 using ::testing::HasSubstr;
 using ::testing::Not;
 
@@ -68,3 +70,5 @@ TEST(PluginEntry, AnEmbeddedPatchIsFoundBeforeTheDataFileIsLookedFor) {
   EXPECT_EQ(result.status, 2) << result.out << result.err;
   EXPECT_THAT(result.err, Not(HasSubstr("Can't find plugin data file")));
 }
+
+}  // namespace plugin_entry_test

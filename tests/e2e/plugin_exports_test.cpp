@@ -4,6 +4,8 @@
 #include <set>
 #include <string>
 
+namespace plugin_exports_test {
+
 namespace {
 
 std::set<std::string> defined_dynamic_symbols(const std::string& library) {
@@ -29,3 +31,5 @@ TEST(PluginExports, OnlyTheTwoEntryNamesAreVisible) {
   const auto names = defined_dynamic_symbols(RV_PLUGIN_PATH);
   EXPECT_EQ(names, (std::set<std::string>{"VSTPluginMain", "main"}));
 }
+
+}  // namespace plugin_exports_test

@@ -14,6 +14,8 @@
 #include "tests/e2e/host_runner.h"
 #include "tests/support/patch_writer.h"
 
+namespace program_test {
+
 namespace {
 
 using host_runner::install_plugin;
@@ -301,3 +303,5 @@ TEST(HostParameters, OutOfRangeHostValuesAreHeldToTheRangeAndNanIsIgnored) {
     EXPECT_NEAR(params[0].value, c.reported, 1e-6);
   }
 }
+
+}  // namespace program_test

@@ -13,6 +13,8 @@
 #include "tests/e2e/host_runner.h"
 #include "tests/support/patch_writer.h"
 
+namespace shaper_modules_test {
+
 namespace {
 
 // Feeds a new spare plug of a "Fixed Values" module at volts into the input.
@@ -62,3 +64,5 @@ TEST(ShaperModulesPatch, ShapesRunsTheCommandAndReportsTheObsoleteModule) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(host_runner::read_file(ran), std::filesystem::canonical(folder.path()).string() + "\n");
 }
+
+}  // namespace shaper_modules_test

@@ -11,6 +11,8 @@
 #include "tests/e2e/host_runner.h"
 #include "tests/support/patch_writer.h"
 
+namespace sound_modules_test {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -161,3 +163,5 @@ TEST(SoundModulesThroughHost, SwitchesAndUtilitiesTables) {
 }
 
 }  // namespace
+
+}  // namespace sound_modules_test

@@ -18,6 +18,8 @@
 #include "tests/support/patch_writer.h"
 #include "tests/support/sf2_writer.h"
 
+namespace soundfont_panel_test {
+
 namespace {
 
 using host_runner::peak;
@@ -195,3 +197,5 @@ TEST_F(SoundfontPanelInEditor, ABankChosenFromTheLoadPromptIsPlayed) {
 }
 
 }  // namespace
+
+}  // namespace soundfont_panel_test

@@ -15,6 +15,8 @@
 #include "tests/support/patch_writer.h"
 #include "tests/support/sf2_writer.h"
 
+namespace soundfont_test {
+
 namespace {
 
 using host_runner::peak;
@@ -108,3 +110,5 @@ TEST_F(SoundfontPatch, ADamagedBankLeavesThePlayerSilent) {
   ASSERT_EQ(out.channels.size(), 2u);
   EXPECT_EQ(peak(out.channels[0], 0, 20000), 0.0f);
 }
+
+}  // namespace soundfont_test

@@ -13,6 +13,8 @@
 #include "tests/e2e/host_runner.h"
 #include "tests/support/patch_writer.h"
 
+namespace step_sequencer_test {
+
 namespace {
 
 using Sent = host_runner::midi_line;
@@ -169,3 +171,5 @@ TEST_F(SequencerPlugin, ASongPlaysItsEntriesThenTheCurrentPattern) {
 }
 
 }  // namespace
+
+}  // namespace step_sequencer_test

@@ -16,6 +16,8 @@
 #include "tests/e2e/skin_faces.h"
 #include "tests/support/patch_writer.h"
 
+namespace structure_view_test {
+
 namespace {
 
 using host_runner::run_result;
@@ -128,3 +130,5 @@ TEST_F(StructureView, AWireDrawnByADragIsSavedAndPlays) {
       host_runner::play_to_wav(wired_plugin, {"--length", "4410"}, folder, wired, "wired.wav"));
   EXPECT_GT(Loudest(wired.wav), 0.3f) << wired.run.out;
 }
+
+}  // namespace structure_view_test

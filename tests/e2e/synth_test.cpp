@@ -8,6 +8,8 @@
 #include "tests/e2e/host_runner.h"
 #include "tests/support/patch_writer.h"
 
+namespace synth_test {
+
 namespace {
 
 class Synth : public ::testing::Test {
@@ -55,3 +57,5 @@ TEST_F(Synth, OutputIsBitIdenticalForEveryBlockSplit) {
     EXPECT_EQ(out.channels[0], reference.channels[0]) << blocks;
   }
 }
+
+}  // namespace synth_test

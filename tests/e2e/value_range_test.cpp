@@ -12,6 +12,8 @@
 #include "tests/e2e/host_runner.h"
 #include "tests/support/patch_writer.h"
 
+namespace value_range_test {
+
 namespace {
 
 using host_runner::install_plugin;
@@ -119,3 +121,5 @@ TEST(HostValueRanges, AHugeSustainInAPatchPlaysFiniteSound) {
     EXPECT_LE(peak(out.samples), 10.0f);  // 100 V, the widest the sustain's row allows
   }
 }
+
+}  // namespace value_range_test

@@ -11,6 +11,8 @@
 #include "tests/e2e/host_runner.h"
 #include "tests/support/patch_writer.h"
 
+namespace voice_allocation_test {
+
 namespace {
 
 using host_runner::install_plugin;
@@ -108,3 +110,5 @@ TEST(VoiceAllocation, ThousandsOfNotesPlayWithNoStuckNote) {
   EXPECT_GT(peak(end - kEvery + 50, end - kEvery + kHeld), 0.3f) << "the last note";
   EXPECT_LT(peak(end - kEvery + kHeld + 100, end + 4000), 1e-4f) << "a note still sounds";
 }
+
+}  // namespace voice_allocation_test

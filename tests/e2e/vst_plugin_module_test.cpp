@@ -14,6 +14,9 @@
 #include "hosting/vst_plugin_doc.h"
 #include "tests/e2e/host_runner.h"
 #include "tests/support/patch_writer.h"
+#include "tests/support/sanitizers.h"
+
+namespace vst_plugin_module_test {
 
 using ::testing::HasSubstr;
 
@@ -28,7 +31,7 @@ bool have_plugin(const std::string& file) { return std::filesystem::exists(kVstF
 class amsynth_leaks_are_its_own {
  public:
   amsynth_leaks_are_its_own() {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(RV_ADDRESS_SANITIZER)
     const char* options = std::getenv("ASAN_OPTIONS");
     saved_ = options ? options : "";
     had_ = options != nullptr;
@@ -36,7 +39,7 @@ class amsynth_leaks_are_its_own {
 #endif
   }
   ~amsynth_leaks_are_its_own() {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(RV_ADDRESS_SANITIZER)
     if (had_) setenv("ASAN_OPTIONS", saved_.c_str(), 1);
     else unsetenv("ASAN_OPTIONS");
 #endif
@@ -379,3 +382,5 @@ TEST(HostedPluginModule, ALibraryThatCannotBeLoadedKeepsItsStoredPlugsAndWiresAn
 }
 
 }  // namespace
+
+}  // namespace vst_plugin_module_test

@@ -14,6 +14,8 @@
 #include "tests/support/patch_writer.h"
 #include "tests/support/riff_writer.h"
 
+namespace wave_modules_test {
+
 namespace {
 
 using host_runner::install_plugin;
@@ -187,3 +189,5 @@ TEST_F(WaveModules, ThePlayerPlaysAFileCutShortAsFarAsItGoes) {
     for (size_t t = d.frames_kept + 10; t < left.size(); ++t) ASSERT_EQ(left[t], 0.0f) << t;
   }
 }
+
+}  // namespace wave_modules_test

@@ -21,6 +21,8 @@
 #include "vst/rv_panel.h"
 #include "vst/rv_vst.h"
 
+namespace editor_test {
+
 namespace {
 
 intptr_t host(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
@@ -278,3 +280,5 @@ TEST(EditorThreads, PanelsOfTwoInstancesOpenAndPaintOnTwoThreadsAtOnce) {
   EXPECT_EQ(painted[0], painted[1]);
   for (AEffect* e : effects) e->dispatcher(e, effClose, 0, 0, nullptr, 0.0f);
 }
+
+}  // namespace editor_test

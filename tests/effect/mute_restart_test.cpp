@@ -15,6 +15,8 @@
 #include "tests/support/patch_writer.h"
 #include "vst/rv_vst.h"
 
+namespace mute_restart_test {
+
 namespace {
 
 class MuteRestart : public ::testing::Test {
@@ -119,3 +121,5 @@ TEST_F(MuteRestart, ARestartWhileTheHostPlaysFadesOutAndInWithoutAJump) {
   EXPECT_FLOAT_EQ(played.back(), 0.25f);
   EXPECT_EQ(io_changes, 2);
 }
+
+}  // namespace mute_restart_test

@@ -15,6 +15,8 @@
 #include "tests/support/patch_writer.h"
 #include "vst/rv_vst.h"
 
+namespace processing_test {
+
 namespace {
 
 std::vector<VstMidiEvent> sent_to_host;
@@ -24,7 +26,7 @@ intptr_t host(AEffect*, int32_t opcode, int32_t, intptr_t, void* ptr, float) {
   if (opcode == audioMasterProcessEvents && ptr) {
     auto* events = static_cast<VstEvents*>(ptr);
     for (int32_t i = 0; i < events->numEvents; ++i)
-      sent_to_host.push_back(*reinterpret_cast<VstMidiEvent*>(events->events[i]));
+      sent_to_host.push_back(*reinterpret_cast<VstMidiEvent*>(vst_event_slots(events)[i]));
     return 1;
   }
   return 0;
@@ -258,7 +260,7 @@ TEST_F(Processing, ShortAndUnknownEventRecordsAreSkipped) {
   std::vector<unsigned char> block(sizeof(VstEvents) + 5 * sizeof(VstEvent*));
   auto* events = reinterpret_cast<VstEvents*>(block.data());
   events->numEvents = 5;
-  auto* slots = reinterpret_cast<VstEvent**>(block.data() + offsetof(VstEvents, events));
+  VstEvent** slots = vst_event_slots(events);
   slots[0] = record(kVstMidiType, 8, 0, 60);
   slots[1] = record(kVstMidiType, 20, 0, 60);
   slots[2] = record(kVstSysExType, 32, 0, 60);  // not a MIDI event
@@ -270,3 +272,5 @@ TEST_F(Processing, ShortAndUnknownEventRecordsAreSkipped) {
   EXPECT_EQ(static_cast<uint8_t>(sent_to_host[0].midiData[1]), 61);
   EXPECT_EQ(static_cast<uint8_t>(sent_to_host[1].midiData[1]), 62);
 }
+
+}  // namespace processing_test

@@ -18,6 +18,8 @@
 #include "vst/rv_panel.h"
 #include "vst/rv_vst.h"
 
+namespace program_file_test {
+
 namespace {
 
 intptr_t host(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
@@ -85,3 +87,5 @@ TEST_F(ProgramFile, AProgramAndABankSavedFromThePanelLoadBackIntoTheMainContaine
 }
 
 }  // namespace
+
+}  // namespace program_file_test

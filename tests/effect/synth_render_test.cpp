@@ -16,6 +16,8 @@
 #include "tests/effect/two_oscillator_synth.h"
 #include "tests/support/effect_driver.h"
 
+namespace synth_render_test {
+
 namespace {
 
 using effect_driver::EventList;
@@ -211,3 +213,5 @@ TEST(SynthRender, InstancesStartingOnTwoThreadsAtTwoRatesPlayAsAlone) {
 }
 
 }  // namespace
+
+}  // namespace synth_render_test

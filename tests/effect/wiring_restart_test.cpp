@@ -19,6 +19,8 @@
 #include "tests/support/patch_writer.h"
 #include "vst/rv_vst.h"
 
+namespace wiring_restart_test {
+
 namespace {
 
 CPlugWnd* label_of(CVisualOb* node, const CPlug2* plug) {
@@ -125,3 +127,5 @@ TEST_F(WiringRestart, ARefusedWireLeavesTheEngineAlone) {
   EXPECT_EQ(io_changes, 0);
   EXPECT_TRUE(vst->GetApp().IsEngineRunning());
 }
+
+}  // namespace wiring_restart_test

@@ -5,6 +5,8 @@
 #include "engine/graph_builder.h"
 #include "tests/engine/test_modules.h"
 
+namespace adder_test {
+
 namespace {
 
 // Three sources feeding a hand-placed "Float Adder", whose output a recorder reads.
@@ -106,3 +108,5 @@ TEST(MidiAdder, MergesItsInputsInTimeOrderKeepingEachRecordsTime) {
 }
 
 }  // namespace
+
+}  // namespace adder_test

@@ -5,6 +5,8 @@
 #include "tests/engine/test_modules.h"
 #include "tests/support/counting_allocator.h"
 
+namespace audio_master_alloc_test {
+
 using counting_allocator::allocations_in;
 
 // Streaming chain, sleepers woken by state changes and panel messages through the ring: the
@@ -114,3 +116,5 @@ TEST(EventPool, AFullPoolDropsAndCountsWithoutAllocating) {
   EXPECT_EQ(master.pool.DropCount(), 5u);
   for (ug_event* e : held) EventPool::Free(e);
 }
+
+}  // namespace audio_master_alloc_test

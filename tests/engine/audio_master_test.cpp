@@ -15,6 +15,8 @@
 #include "platform/os/message_service.h"
 #include "tests/engine/test_modules.h"
 
+namespace audio_master_test {
+
 namespace {
 
 // Answers the host's time information from a record the test fills; no document.
@@ -461,3 +463,5 @@ TEST(Engine, GuiUpdateThatFindsTheListFullIsRetriedAfterTheNextSpan) {
   app.OnIdle();
   EXPECT_EQ(late.refreshes, 2);
 }
+
+}  // namespace audio_master_test

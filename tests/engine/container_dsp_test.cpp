@@ -12,6 +12,8 @@
 #include "engine/ug_io_mod.h"
 #include "tests/engine/test_modules.h"
 
+namespace container_dsp_test {
+
 namespace {
 
 // Counts the instances destroyed, and the order in which they are opened.
@@ -252,3 +254,5 @@ TEST_F(ContainerDsp, DeletingAContainerDeletesEveryModuleUnderIt) {
 }
 
 }  // namespace
+
+}  // namespace container_dsp_test

@@ -7,6 +7,8 @@
 
 #include "engine/ug_control.h"
 
+namespace control_values_test {
+
 namespace {
 
 TEST(ControlProgramTexts, HandTextsOverPerProgramAndCutThemToTheCapacity) {
@@ -61,3 +63,5 @@ TEST(ControlProgramTexts, ReadsNeverSeeAHalfWrittenText) {
 }
 
 }  // namespace
+
+}  // namespace control_values_test

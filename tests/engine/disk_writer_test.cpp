@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+namespace disk_writer_test {
+
 namespace {
 
 // A file whose writes wait until the test lets them go, or fail.
@@ -84,3 +86,5 @@ TEST(DiskWriter, BoundsWhatOnePushTakes) {
   writer.finish();
   EXPECT_EQ(file.bytes.size(), static_cast<size_t>(kSlotBytes));
 }
+
+}  // namespace disk_writer_test

@@ -12,6 +12,8 @@
 #include "platform/os/message_service.h"
 #include "tests/engine/test_modules.h"
 
+namespace engine_roads_test {
+
 namespace {
 
 class test_app : public CRavelcordAppBase {
@@ -198,3 +200,5 @@ TEST(EngineRoads, DisplayUpdateOfAModuleQueuesItsDocumentModuleOnlyOnceUntilServ
   app.OnIdle();
   EXPECT_EQ(document.refreshes, 2);
 }
+
+}  // namespace engine_roads_test

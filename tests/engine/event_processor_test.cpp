@@ -5,6 +5,8 @@
 #include "engine/event_processor.h"
 #include "tests/engine/test_modules.h"
 
+namespace event_processor_test {
+
 namespace {
 
 // A processor whose queue the tests read back in order.
@@ -130,3 +132,5 @@ TEST(EventTypeName, NamesTheSevenTypesAndNothingElse) {
 }
 
 }  // namespace
+
+}  // namespace event_processor_test

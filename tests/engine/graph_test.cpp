@@ -10,6 +10,8 @@
 #include "engine/rv_exception.h"
 #include "tests/engine/test_modules.h"
 
+namespace graph_test {
+
 namespace {
 
 enum { kSourceOut = 0, kSourceValue = 1, kSourceChoice = 2, kSourceText = 3, kSourceMidi = 4 };
@@ -460,3 +462,5 @@ TEST(GraphSort, RandomGraphsGetTheOrdersOfThePlainSort) {
         while (!m->get_plug(i)->connections.empty()) connector::remove(m->get_plug(i)->connections.front());
   }
 }
+
+}  // namespace graph_test

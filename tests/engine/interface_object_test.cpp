@@ -6,6 +6,8 @@
 #include "engine/interface_object.h"
 #include "engine/sample_block.h"
 
+namespace interface_object_test {
+
 namespace {
 
 InterfaceObject RangeRow(const std::string& list_text) {
@@ -109,3 +111,5 @@ TEST(SVariable, ParsesTypedTextByDatatype) {
 }
 
 }  // namespace
+
+}  // namespace interface_object_test

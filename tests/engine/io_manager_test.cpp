@@ -11,6 +11,8 @@
 #include "platform/os/message_service.h"
 #include "tests/engine/test_modules.h"
 
+namespace io_manager_test {
+
 namespace {
 
 class test_app : public CRavelcordAppBase {
@@ -175,3 +177,5 @@ TEST(IoManager, LiveModeTimesPanelMessagesByTheirStamp) {
   app.DestroyEngine();
   app.SetSampleRate(0.0f);
 }
+
+}  // namespace io_manager_test

@@ -13,6 +13,8 @@
 #include "engine/lookup_table.h"
 #include "tests/engine/test_modules.h"
 
+namespace lookup_table_test {
+
 namespace {
 class test_app : public CRavelcordAppBase {
  public:
@@ -185,3 +187,5 @@ TEST(LookupTable, SincKernelRowsAreNormalisedAndRowZeroIsTheIdentity) {
   // Half-way rows are symmetric about the centre.
   EXPECT_NEAR(table.GetValue(8 * 16 + 3), table.GetValue(8 * 16 + 4), 1e-6);
 }
+
+}  // namespace lookup_table_test

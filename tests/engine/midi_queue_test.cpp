@@ -6,6 +6,8 @@
 #include "engine/midi_queue.h"
 #include "tests/engine/test_modules.h"
 
+namespace midi_queue_test {
+
 namespace {
 
 midi_fifo_record Note(uint32_t time, uint32_t note) { return {time, 0, 0x90u | (note << 8) | (100u << 16)}; }
@@ -118,3 +120,5 @@ TEST(MidiQueue, ReaderOutlivingItsQueueIsDetached) {
 }
 
 }  // namespace
+
+}  // namespace midi_queue_test

@@ -11,6 +11,8 @@
 #include "engine/audio_master.h"
 #include "platform/os/message_service.h"
 
+namespace module_file_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -137,3 +139,5 @@ TEST_F(ModuleFiles, OpensForReadingThroughTheRegistry) {
   EXPECT_FALSE(alone.LoadModuleFile(disk, "loop", "wav", CDiskFile::OpenMode::read));
   EXPECT_EQ(alone.OpenModuleFile("loop", "wav"), nullptr);
 }
+
+}  // namespace module_file_test

@@ -6,6 +6,8 @@
 #include "engine/output_ramp.h"
 #include "tests/engine/test_modules.h"
 
+namespace output_ramp_test {
+
 namespace {
 
 // A source's audio output wired to a recorder, so the states a ramp sends can be read back.
@@ -111,3 +113,5 @@ TEST_F(RampFixture, ReusedRampStreamsAgainAfterItStopped) {
 }
 
 }  // namespace
+
+}  // namespace output_ramp_test

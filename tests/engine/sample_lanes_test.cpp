@@ -9,6 +9,8 @@
 #include "engine/sample_block.h"
 #include "engine/sample_lanes.h"
 
+namespace sample_lanes_test {
+
 namespace {
 
 // The sample helpers take eight lanes where the processor has them; over any stretch they must
@@ -59,3 +61,5 @@ TEST(SampleHelpers, EightLanesGiveTheBitsOfFourInsideTheStretchOnly) {
 }
 
 }  // namespace
+
+}  // namespace sample_lanes_test

@@ -7,6 +7,8 @@
 #include "engine/document_module.h"
 #include "tests/engine/test_modules.h"
 
+namespace ug_base_test {
+
 namespace {
 
 using Span = TestRecorder::Span;
@@ -348,3 +350,5 @@ TEST_F(WiredFixture, InputSampleIsReadAtTheModulesPosition) {
 }
 
 }  // namespace
+
+}  // namespace ug_base_test

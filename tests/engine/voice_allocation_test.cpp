@@ -8,6 +8,8 @@
 
 #include "tests/engine/voice_rig.h"
 
+namespace voice_allocation_test {
+
 namespace {
 
 using voice_test::TestNoteSource;
@@ -334,3 +336,5 @@ TEST(DrumVoices, EachUsedDrumOutputGetsAVoiceAtLinkTime) {
 }
 
 }  // namespace
+
+}  // namespace voice_allocation_test

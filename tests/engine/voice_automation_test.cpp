@@ -12,6 +12,8 @@
 #include "engine/ug_control.h"
 #include "tests/engine/test_modules.h"
 
+namespace voice_automation_test {
+
 namespace {
 
 // A control whose value is a plain number; it records what the base asks of it.
@@ -237,3 +239,5 @@ TEST_F(Automation, PanelNotificationsLoadTheCurrentProgram) {
 }
 
 }  // namespace
+
+}  // namespace voice_automation_test

@@ -8,13 +8,9 @@
 #include <vector>
 
 #include "tests/engine/voice_rig.h"
+#include "tests/support/allocation_counter.h"
 
-// The program's allocation counter (tests/support/counting_allocator.h, included by another
-// source of this program) counts through these two.
-namespace counting_allocator {
-inline thread_local bool counting = false;
-inline thread_local long allocations = 0;
-}  // namespace counting_allocator
+namespace voice_playback_test {
 
 namespace {
 
@@ -154,3 +150,5 @@ TEST(VoicePlayback, NotesTakingStealingAndWakingVoicesAllocateNothing) {
 }
 
 }  // namespace
+
+}  // namespace voice_playback_test

@@ -20,6 +20,8 @@
 #include "tests/gui/skinned_host.h"
 #include "tests/support/test_parameter.h"
 
+namespace bmp_ctrl_test {
+
 namespace {
 
 // A parameter holding its normalised value, telling its watchers of each change.
@@ -402,3 +404,5 @@ TEST_F(BitmapControl, TheToolTipIsTheParametersComment) {
 }
 
 }  // namespace
+
+}  // namespace bmp_ctrl_test

@@ -11,6 +11,8 @@
 #include "gui/owner_drawn_host.h"
 #include "tests/gui/view_fixture.h"
 
+namespace control_frame_test {
+
 using namespace gui_test;
 
 namespace {
@@ -236,3 +238,5 @@ TEST_F(Frames, ARightClickOnAWidgetOffersTheModulesMenuAndItsCommandReachesTheMo
 }
 
 }  // namespace
+
+}  // namespace control_frame_test

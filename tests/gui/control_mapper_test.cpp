@@ -16,6 +16,8 @@
 #include "platform/ui/menu.h"
 #include "tests/support/test_parameter.h"
 
+namespace control_mapper_test {
+
 namespace {
 
 // A list parameter that tells its watchers of each new text, as the document's do.
@@ -178,3 +180,5 @@ TEST(MenuMapper, TheProgramAndBankMenusPopUpAtTheirControlsAndTheChosenCommandRe
 }
 
 }  // namespace
+
+}  // namespace control_mapper_test

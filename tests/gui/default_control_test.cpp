@@ -15,6 +15,8 @@
 #include "gui/my_text_label.h"
 #include "tests/gui/widget_fixture.h"
 
+namespace default_control_test {
+
 namespace {
 
 using gui_test::FieldParameter;
@@ -108,3 +110,5 @@ TEST(ListWidth, TheLongestItemAsWrittenBetweenTwoAndTwelveCharacters) {
 }
 
 }  // namespace
+
+}  // namespace default_control_test

@@ -23,6 +23,8 @@
 #include "tests/gui/view_fixture.h"
 #include "tests/support/test_parameter.h"
 
+namespace dialogs_test {
+
 using gui_test::centre_of;
 using gui_test::has_ink;
 
@@ -345,3 +347,5 @@ TEST_F(FileMenu, AnAnswerThatComesAfterTheModuleWentWritesNothing) {
 }
 
 }  // namespace
+
+}  // namespace dialogs_test

@@ -16,6 +16,8 @@
 #include "gui/file_prompt.h"
 #include "tests/gui/view_fixture.h"
 
+namespace file_dialog_test {
+
 using gui_test::centre_of;
 
 namespace {
@@ -265,3 +267,5 @@ TEST(FilePrompt, StartsInThePathsFolderOrTheTypesAndHandsBackNamesInTheTypesFold
 }
 
 }  // namespace
+
+}  // namespace file_dialog_test

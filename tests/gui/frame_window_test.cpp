@@ -9,6 +9,8 @@
 #include "platform/ui/common_controls.h"
 #include "tests/gui/view_fixture.h"
 
+namespace frame_window_test {
+
 using gui_test::centre_of;
 
 namespace {
@@ -167,3 +169,5 @@ TEST_F(FrameWindow, AnOwnedClientHandlerGoesFirstAndAFrameOutlivingItsTreeTouche
 }
 
 }  // namespace
+
+}  // namespace frame_window_test

@@ -7,6 +7,8 @@
 
 #include "tests/gui/view_fixture.h"
 
+namespace layout_test {
+
 namespace {
 
 // A leaf of a fixed minimum size.
@@ -150,3 +152,5 @@ TEST(GridLayout, DrawsLinesBetweenRowsAndColumnsOnlyWhenAsked) {
 }
 
 }  // namespace
+
+}  // namespace layout_test

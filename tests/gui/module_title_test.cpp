@@ -15,6 +15,8 @@
 #include "gui/patch_sel_decorator.h"
 #include "tests/gui/view_fixture.h"
 
+namespace module_title_test {
+
 using namespace gui_test;
 
 namespace {
@@ -214,3 +216,5 @@ TEST_F(Strip, ItemsWiderThanTheContentWrapOntoFurtherLines) {
 }
 
 }  // namespace
+
+}  // namespace module_title_test

@@ -14,6 +14,8 @@
 #include "tests/gui/skinned_host.h"
 #include "tests/gui/view_fixture.h"
 
+namespace panel_box_view_test {
+
 using namespace gui_test;
 
 namespace {
@@ -194,3 +196,5 @@ TEST_F(SubPanels, TheFrameFindsItsTargetAgainWhenShownAfterTheNameMatches) {
 }
 
 }  // namespace
+
+}  // namespace panel_box_view_test

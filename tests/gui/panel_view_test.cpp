@@ -14,9 +14,12 @@
 #include "tests/gui/view_fixture.h"
 #include "tests/support/test_parameter.h"
 
+namespace panel_view_test {
+
 namespace fs = std::filesystem;
 
-namespace gui_test {
+using namespace gui_test;
+
 namespace {
 
 constexpr int kTileWidth = 16;
@@ -358,4 +361,5 @@ TEST_F(PanelViewMenu, AProgramMenuListsTheParametersItemsAndSendsTheChosenOnesCo
 }
 
 }  // namespace
-}  // namespace gui_test
+
+}  // namespace panel_view_test

@@ -12,6 +12,8 @@
 #include "gui/my_edit.h"
 #include "tests/gui/widget_fixture.h"
 
+namespace param_msg_map_test {
+
 namespace {
 
 using gui_test::FieldParameter;
@@ -104,3 +106,5 @@ TEST_F(MsgMap, ARenameElsewhereRefreshesAnOpenNameFieldAndADeletedTargetLeavesIt
 }
 
 }  // namespace
+
+}  // namespace param_msg_map_test

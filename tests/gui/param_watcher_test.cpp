@@ -6,6 +6,8 @@
 
 #include "tests/support/test_parameter.h"
 
+namespace param_watcher_test {
+
 namespace {
 
 struct CountingWatcher : ParamWatcher {
@@ -51,3 +53,5 @@ TEST(ParamWatcher, BindingNullOnAnUnboundWatcherCallsNothing) {
 }
 
 }  // namespace
+
+}  // namespace param_watcher_test

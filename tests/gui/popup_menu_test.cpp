@@ -10,6 +10,8 @@
 
 #include "tests/gui/view_fixture.h"
 
+namespace popup_menu_test {
+
 using gui_test::centre_of;
 using gui_test::has_ink;
 
@@ -234,3 +236,5 @@ TEST_F(PopupMenu, OpeningAgainReplacesItAndItsWindowGoesWithItsOwnerOrItsTree) {
 }
 
 }  // namespace
+
+}  // namespace popup_menu_test

@@ -13,10 +13,6 @@
 #include <thread>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
-
 #include "controls/ctl_wnd.h"
 #include "core/container.h"
 #include "core/module_database.h"
@@ -38,6 +34,9 @@
 #include "platform/ui/x11_window.h"
 #include "registry/startup.h"
 #include "tests/e2e/x_server.h"
+#include "tests/support/sanitizers.h"
+
+namespace property_pages_test {
 
 using ::testing::Contains;
 using ::testing::ElementsAre;
@@ -315,7 +314,7 @@ class BlankWindow : public ui::window_listener {
 
 TEST_F(Pages, APluginsOwnEditorOpensInANativeWindowOfThePanelAndClosesBeforeItOrItsModuleGoes) {
   if (!std::filesystem::exists(kVstFolder + "amsynth_vst.so")) GTEST_SKIP() << "amsynth is not installed";
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(RV_ADDRESS_SANITIZER)
   // amsynth leaks on its own (hosted by the test host as well); ours are checked everywhere else.
   const __lsan::ScopedDisabler amsynth_leaks;
 #endif
@@ -379,3 +378,5 @@ TEST_F(Pages, APluginsOwnEditorOpensInANativeWindowOfThePanelAndClosesBeforeItOr
 }
 
 }  // namespace
+
+}  // namespace property_pages_test

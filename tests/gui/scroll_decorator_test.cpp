@@ -10,6 +10,8 @@
 #include "platform/ui/window_tree.h"
 #include "tests/gui/view_fixture.h"
 
+namespace scroll_decorator_test {
+
 namespace {
 
 constexpr ui::colour kRed = ui::rgb(255, 0, 0);
@@ -324,3 +326,5 @@ TEST_F(ScrollFrame, TheThumbFollowsADragAlongItsBarToTheEndsOfTheRange) {
 }
 
 }  // namespace
+
+}  // namespace scroll_decorator_test

@@ -15,6 +15,8 @@
 #include "registry/startup.h"
 #include "tests/gui/skin_test_files.h"
 
+namespace skin_bitmap_test {
+
 namespace {
 
 using skin_test::bmp_of;
@@ -226,3 +228,5 @@ TEST(SkinBitmapSettings, EachKeySetsItsField) {
 }
 
 }  // namespace
+
+}  // namespace skin_bitmap_test

@@ -16,6 +16,8 @@
 #include "registry/startup.h"
 #include "tests/gui/skin_test_files.h"
 
+namespace skin_folder_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -174,3 +176,5 @@ TEST(SkinFoldersUnused, NoSkinWhileNoListIsInUse) {
 }
 
 }  // namespace
+
+}  // namespace skin_folder_test

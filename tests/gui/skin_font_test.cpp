@@ -7,6 +7,8 @@
 #include "core/skin_info.h"
 #include "gui/skin_font.h"
 
+namespace skin_font_test {
+
 namespace {
 
 TEST(SkinFontCache, KeepsTheElevenMadeLastAndIgnoresColour) {
@@ -69,3 +71,5 @@ TEST(SkinFontSelector, SelectsTheCategoryAndRestoresWhatWasThere) {
 }
 
 }  // namespace
+
+}  // namespace skin_font_test

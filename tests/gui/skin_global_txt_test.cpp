@@ -8,6 +8,8 @@
 #include "core/skin_info.h"
 #include "gui/skin_global_txt.h"
 
+namespace skin_global_txt_test {
+
 namespace {
 
 using Words = std::vector<std::string>;
@@ -97,3 +99,5 @@ TEST(GlobalTxt, DamagedAndHostileTextIsReadSafely) {
 }
 
 }  // namespace
+
+}  // namespace skin_global_txt_test

@@ -13,6 +13,8 @@
 #include "platform/os/message_service.h"
 #include "tests/gui/view_fixture.h"
 
+namespace structure_view_test {
+
 namespace {
 
 using gui_test::ViewFixture;
@@ -283,3 +285,5 @@ TEST(MultiLineHits, NearTheSegmentWithTheUnselectedWidth) {
 }
 
 }  // namespace
+
+}  // namespace structure_view_test

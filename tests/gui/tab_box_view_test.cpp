@@ -9,11 +9,11 @@
 #include "gui/tab_box.h"
 #include "tests/gui/view_fixture.h"
 
+namespace tab_box_view_test {
+
 using namespace gui_test;
 
 namespace {
-
-constexpr ui::colour kWhite = ui::rgb(255, 255, 255);
 
 // A tab box at (16, 16, 216, 166) of the panel with the tabs "TAB1" and "TAB2"; a on the first,
 // b on the second, c outside the box.
@@ -171,3 +171,5 @@ TEST_F(TabBoxes, ABoxPlacedInsideItselfIsNotShownThere) {
 }
 
 }  // namespace
+
+}  // namespace tab_box_view_test

@@ -10,6 +10,8 @@
 
 #include "tests/gui/view_fixture.h"
 
+namespace tool_tip_test {
+
 using gui_test::has_ink;
 
 namespace {
@@ -202,3 +204,5 @@ TEST(WrapText, BreaksAtSpacesAndLineBreaksAndKeepsALongWordWhole) {
 }
 
 }  // namespace
+
+}  // namespace tool_tip_test

@@ -13,6 +13,8 @@
 #include "platform/ui/menu.h"
 #include "tests/gui/view_fixture.h"
 
+namespace visual_ob_test {
+
 using namespace gui_test;
 
 namespace {
@@ -350,3 +352,5 @@ TEST(DocumentViews, PropertiesPanelAndReopenedViewsGoThroughTheDocument) {
 }
 
 }  // namespace
+
+}  // namespace visual_ob_test

@@ -14,6 +14,8 @@
 #include "tests/gui/view_fixture.h"
 #include "tests/gui/widget_fixture.h"
 
+namespace widget_pictures_test {
+
 namespace {
 
 using gui_test::has_ink;
@@ -129,3 +131,5 @@ TEST_F(WidgetPictures, ALabelFillsItsBackgroundUnlessTransparentAndPlacesItsText
 }
 
 }  // namespace
+
+}  // namespace widget_pictures_test

@@ -12,6 +12,8 @@
 #include "gui/my_text_label.h"
 #include "tests/gui/widget_fixture.h"
 
+namespace widgets_test {
+
 namespace {
 
 using gui_test::GestureWatcher;
@@ -336,3 +338,5 @@ TEST_F(Widgets, ALatchingTextButtonAlternatesItsParameterAndItsColourFollows) {
 }
 
 }  // namespace
+
+}  // namespace widgets_test

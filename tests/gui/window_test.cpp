@@ -10,6 +10,8 @@
 #include "gui/wnd_ob.h"
 #include "tests/gui/view_fixture.h"
 
+namespace window_test {
+
 using namespace gui_test;
 
 namespace {
@@ -245,3 +247,5 @@ TEST_F(ViewFixture, ThePanelPaintsBoxesWithTheSelectionFrameOnlyInEditMode) {
 }
 
 }  // namespace
+
+}  // namespace window_test

@@ -8,6 +8,8 @@
 
 #include "platform/classlib/archive.h"
 
+namespace archive_object_test {
+
 using classlib::archive_error;
 using Bytes = std::vector<uint8_t>;
 using Reason = archive_error::reason;
@@ -274,7 +276,8 @@ TEST_F(Archive, IndexesEscapeAt7FFF) {
   EXPECT_EQ(back->links[1], back->children[0x7FFF - 3].get());
   EXPECT_EQ(back->links[2], back->children[plain + 1].get());
   EXPECT_EQ(back->links[3], back->children[plain].get());
-  EXPECT_EQ(typeid(*back->links[2]), typeid(TSubNode));
+  const TNode& linked = *back->links[2];
+  EXPECT_EQ(typeid(linked), typeid(TSubNode));
 }
 
 TEST_F(Archive, ReadsEscapedTagsForSmallIndexes) {
@@ -556,3 +559,5 @@ TEST(ClassLibRegistry, IsSafeForConcurrentInstances) {
 }
 
 }  // namespace
+
+}  // namespace archive_object_test

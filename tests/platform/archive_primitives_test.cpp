@@ -9,6 +9,8 @@
 
 #include "platform/classlib/archive.h"
 
+namespace archive_primitives_test {
+
 using classlib::archive_error;
 using Bytes = std::vector<uint8_t>;
 using Reason = archive_error::reason;
@@ -273,3 +275,5 @@ TEST(ArchivePrimitives, ReadingStartsAtTheFilePosition) {
 }
 
 }  // namespace
+
+}  // namespace archive_primitives_test

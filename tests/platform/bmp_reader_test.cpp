@@ -8,6 +8,8 @@
 #include <fstream>
 #include <vector>
 
+namespace bmp_reader_test {
+
 namespace {
 
 using bytes = std::vector<uint8_t>;
@@ -223,3 +225,5 @@ TEST(BmpReaderFile, ReadsAFileAndNamesAMissingOne) {
 }
 
 }  // namespace
+
+}  // namespace bmp_reader_test

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+namespace canvas_test {
+
 namespace {
 
 using ui::rgb;
@@ -297,3 +299,5 @@ TEST(CanvasTextBackground, OpaqueModeFillsTheBoxAndUnderlineDrawsBelowTheBaselin
 }
 
 }  // namespace
+
+}  // namespace canvas_test

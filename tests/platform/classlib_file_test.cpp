@@ -9,6 +9,8 @@
 
 #include "platform/classlib/file.h"
 
+namespace classlib_file_test {
+
 namespace {
 
 TEST(ClassLibFile, MemFileReadsCallerBytesWithoutCopying) {
@@ -151,3 +153,5 @@ TEST_F(ClassLibDiskFile, AWriteThatRefusesAFinalLinkLeavesItsTargetAlone) {
 }
 
 }  // namespace
+
+}  // namespace classlib_file_test

@@ -2,6 +2,8 @@
 
 #include "platform/classlib/text.h"
 
+namespace classlib_text_test {
+
 using classlib::utf16_to_win1252;
 using classlib::win1252_to_utf16;
 
@@ -46,3 +48,5 @@ TEST(ClassLibText, Windows1252ConvertsToUtf16AndBack) {
 }
 
 }  // namespace
+
+}  // namespace classlib_text_test

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace common_controls_test {
+
 namespace {
 
 namespace keys = ui::keys;
@@ -287,3 +289,5 @@ TEST_F(Controls, AnUpDownStepsFromItsBuddysNumberWithinTheRangeAndRepeatsWhileHe
 }
 
 }  // namespace
+
+}  // namespace common_controls_test

@@ -11,6 +11,8 @@
 #include "platform/os/message_service.h"
 #include "platform/os/module_path.h"
 
+namespace os_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -165,3 +167,5 @@ TEST(EmbeddedPatch, WriterRefusesFilesThatAreNotElf) {
   EXPECT_FALSE(fs::exists(folder / "out.so"));
   fs::remove_all(folder);
 }
+
+}  // namespace os_test

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace png_file_test {
+
 namespace {
 
 // Named for this process: another run of the suite at the same time writes its own.
@@ -69,3 +71,5 @@ TEST(PngReader, ReadsBackWhatWasWrittenAndRefusesDamagedOrMissingFiles) {
 }
 
 }  // namespace
+
+}  // namespace png_file_test

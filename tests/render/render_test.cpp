@@ -22,6 +22,8 @@
 #include "tests/support/patch_writer.h"
 #include "vst/rv_vst.h"
 
+namespace render_test {
+
 namespace {
 
 using effect_driver::EventList;
@@ -305,3 +307,5 @@ TEST_F(HostedRender, TheHostsCallsFromAnotherThreadWhileRenderingShareNothingUng
   EXPECT_GT(loudest, 1e-3f);
   EXPECT_LT(loudest, 1e9f);
 }
+
+}  // namespace render_test

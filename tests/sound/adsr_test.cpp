@@ -8,13 +8,9 @@
 #include "modules/sound/adsr.h"
 #include "modules/sound/vca.h"
 #include "tests/sound/oscillator_rig.h"
+#include "tests/support/allocation_counter.h"
 
-// The counters of the program's counting allocator (tests/support/counting_allocator.h, which
-// another file of this program includes: its operators may be defined only once per program).
-namespace counting_allocator {
-inline thread_local bool counting = false;
-inline thread_local long allocations = 0;
-}  // namespace counting_allocator
+namespace adsr_test {
 
 namespace {
 
@@ -428,3 +424,5 @@ TEST(Adsr, EnvelopeIntoAmplifierRendersWithoutAllocating) {
 }
 
 }  // namespace
+
+}  // namespace adsr_test

@@ -8,6 +8,8 @@
 #include "tests/sound/oscillator_rig.h"
 #include "tests/support/plug_rows.h"
 
+namespace delay_test {
+
 namespace {
 
 using D = ug_delay;
@@ -179,3 +181,5 @@ TEST(Delay, AFeedbackThatStartsStreamingTakesEffectAtOnce) {
   EXPECT_EQ(nonzero(early.render(260)),
             (std::vector<std::pair<size_t, float>>{{50, 1.0f}, {150, 0.5f}, {250, 0.25f}}));
 }
+
+}  // namespace delay_test

@@ -7,6 +7,8 @@
 #include "modules/sound/eight_stage.h"
 #include "tests/sound/filter_rig.h"
 
+namespace eight_stage_test {
+
 namespace {
 
 using E = ug_8_stage;
@@ -97,3 +99,5 @@ TEST(EightStage, ListValuesOutsideTheSegmentsStayInside) {
 }
 
 }  // namespace
+
+}  // namespace eight_stage_test

@@ -9,6 +9,8 @@
 #include "tests/sound/filter_rig.h"
 #include "tests/support/comma_locale.h"
 
+namespace envelope_ms_test {
+
 namespace {
 
 using M = ug_envelope_ms;
@@ -208,3 +210,5 @@ TEST(MultistageEnv, EditorPointsTextIgnoresTheProcessLocale) {
 }
 
 }  // namespace
+
+}  // namespace envelope_ms_test

@@ -9,6 +9,8 @@
 #include "tests/sound/filter_rig.h"
 #include "tests/sound/response_probe.h"
 
+namespace filter_allpass_test {
+
 namespace {
 
 using A = ug_filter_allpass;
@@ -98,3 +100,5 @@ TEST(AllPass, ZeroKilohertzStaysBounded) {
 }
 
 }  // namespace
+
+}  // namespace filter_allpass_test

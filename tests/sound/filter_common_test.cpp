@@ -19,6 +19,8 @@
 #include "tests/sound/filter_rig.h"
 #include "tests/support/counting_allocator.h"
 
+namespace filter_common_test {
+
 using counting_allocator::allocations_in;
 
 namespace {
@@ -170,3 +172,5 @@ TEST(FlushTiny, GivesWhatTheTwoAdditionsGiveForEveryFloatAroundItsBound) {
     EXPECT_EQ(std::bit_cast<uint32_t>(flush_tiny(x)), std::bit_cast<uint32_t>(by_definition(x))) << x;
   EXPECT_TRUE(std::isnan(flush_tiny(std::numeric_limits<float>::quiet_NaN())));
 }
+
+}  // namespace filter_common_test

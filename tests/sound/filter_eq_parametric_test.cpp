@@ -8,6 +8,8 @@
 #include "tests/sound/filter_rig.h"
 #include "tests/sound/response_probe.h"
 
+namespace filter_eq_parametric_test {
+
 namespace {
 
 using Q = ug_filter_eq_parametric;
@@ -94,3 +96,5 @@ TEST(ParametricEq, CentresOutsideTheBandStayFinite) {
 }
 
 }  // namespace
+
+}  // namespace filter_eq_parametric_test

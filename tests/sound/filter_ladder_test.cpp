@@ -11,6 +11,8 @@
 #include "modules/sound/filter_ladder.h"
 #include "tests/sound/filter_rig.h"
 
+namespace filter_ladder_test {
+
 namespace {
 
 using LP = ug_filter_biquad;
@@ -183,3 +185,5 @@ TEST(LadderFilter, SettlesAtTheValueItHoldsAndSleeps) {
 }
 
 }  // namespace
+
+}  // namespace filter_ladder_test

@@ -12,6 +12,8 @@
 #include "modules/sound/filter_one_pole.h"
 #include "tests/sound/filter_rig.h"
 
+namespace filter_one_pole_test {
+
 namespace {
 
 using OP = ug_filter_1pole;
@@ -62,7 +64,8 @@ TEST(OnePoleFilter, BothKindsAreMadeForTheirTypesWithTheSamePlugs) {
     SCOPED_TRACE(low_pass);
     std::unique_ptr<ug_base> made = make_by_type_name(low_pass ? "1 Pole LP" : "1 Pole HP");
     ASSERT_NE(made, nullptr);
-    EXPECT_EQ(typeid(*made), low_pass ? typeid(OP) : typeid(HP));
+    const ug_base& module = *made;
+    EXPECT_EQ(typeid(module), low_pass ? typeid(OP) : typeid(HP));
     EXPECT_EQ(static_cast<OP&>(*made).is_low_pass(), low_pass);
     expect_plug_rows(*made, {{"Signal", DR_IN, DT_FSAMPLE, 0x1, "0", ""},
                              {"Pitch", DR_IN, DT_FSAMPLE, 0x1, "5", ""},
@@ -154,3 +157,5 @@ INSTANTIATE_TEST_SUITE_P(Kinds, OnePoleKind, ::testing::Values(true, false), [](
 });
 
 }  // namespace
+
+}  // namespace filter_one_pole_test

@@ -15,6 +15,8 @@
 #include "modules/sound/filter_sv.h"
 #include "tests/sound/filter_rig.h"
 
+namespace filter_sv_test {
+
 namespace {
 
 using SV = ug_filter_sv;
@@ -332,3 +334,5 @@ TEST(SvFilter, ConstantInputSettlesWithinASecondAndSleepsUntilTheInputChanges) {
 }
 
 }  // namespace
+
+}  // namespace filter_sv_test

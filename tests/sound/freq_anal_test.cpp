@@ -8,6 +8,8 @@
 #include "tests/sound/filter_rig.h"
 #include "tests/sound/response_probe.h"
 
+namespace freq_anal_test {
+
 namespace {
 
 using F = ug_freq_anal;
@@ -89,3 +91,5 @@ TEST(FreqAnalyser, LogColumnsCoverElevenOctavesFromTenHertz) {
 }
 
 }  // namespace
+
+}  // namespace freq_anal_test

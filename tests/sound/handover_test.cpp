@@ -9,6 +9,8 @@
 #include "modules/sound/envelope_ms.h"
 #include "modules/sound/freq_anal.h"
 
+namespace handover_test {
+
 namespace {
 
 // The editor publishes list after list while an instance keeps switching to the newest: every list
@@ -80,3 +82,5 @@ TEST(HandOver, SpectrumFramesAreTakenWhole) {
 }
 
 }  // namespace
+
+}  // namespace handover_test

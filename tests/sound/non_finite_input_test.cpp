@@ -16,6 +16,8 @@
 #include "modules/sound/peak_det.h"
 #include "tests/control/module_rig.h"
 
+namespace non_finite_input_test {
+
 namespace {
 
 // The stretch in which the input is not finite; it ends inside a block.
@@ -115,3 +117,5 @@ INSTANTIATE_TEST_SUITE_P(
     case_name());
 
 }  // namespace
+
+}  // namespace non_finite_input_test

@@ -10,6 +10,8 @@
 #include "tests/sound/soundfont_rig.h"
 #include "tests/support/plug_rows.h"
 
+namespace osc_sf_test {
+
 namespace {
 
 using O = ug_osc_sf;
@@ -207,3 +209,5 @@ TEST(SoundfontOscillator, TakesTheOfferedBankOnCodeNine) {
 }
 
 }  // namespace
+
+}  // namespace osc_sf_test

@@ -9,6 +9,8 @@
 #include "tests/sound/oscillator_rig.h"
 #include "tests/support/plug_rows.h"
 
+namespace oscillator_older_test {
+
 namespace {
 
 using O = ug_oscillator2;
@@ -251,3 +253,5 @@ TEST(OlderOscillatorNoise, DrawsFromASequenceOfItsOwn) {
 }
 
 }  // namespace
+
+}  // namespace oscillator_older_test

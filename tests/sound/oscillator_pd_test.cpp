@@ -7,6 +7,8 @@
 #include "modules/sound/oscillator_pd.h"
 #include "tests/sound/filter_rig.h"
 
+namespace oscillator_pd_test {
+
 namespace {
 
 using D = ug_oscillator_pd;
@@ -172,3 +174,5 @@ TEST(PhaseDistOsc, WavesOutsideTheListPlayASaw) {
 }
 
 }  // namespace
+
+}  // namespace oscillator_pd_test

@@ -15,6 +15,8 @@
 #include "tests/sound/oscillator_rig.h"
 #include "tests/support/plug_rows.h"
 
+namespace oscillator_test {
+
 namespace {
 
 using O = ug_oscillator2;
@@ -556,3 +558,5 @@ INSTANTIATE_TEST_SUITE_P(Waves, EightLanes,
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace
+
+}  // namespace oscillator_test

@@ -7,6 +7,8 @@
 #include "modules/sound/pan.h"
 #include "tests/sound/filter_rig.h"
 
+namespace pan_test {
+
 namespace {
 
 using P = ug_pan;
@@ -125,3 +127,5 @@ TEST(CrossFade, StaticInputsKeepTheOutputStaticThroughAMixChange) {
 }
 
 }  // namespace
+
+}  // namespace pan_test

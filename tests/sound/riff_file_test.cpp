@@ -10,6 +10,8 @@
 #include "platform/classlib/file.h"
 #include "tests/support/riff_writer.h"
 
+namespace riff_file_test {
+
 namespace {
 
 using namespace riff_writer;
@@ -203,3 +205,5 @@ TEST(RiffFile, NestingIsBoundedAtTwentyNineLists) {
 }
 
 }  // namespace
+
+}  // namespace riff_file_test

@@ -11,6 +11,8 @@
 #include "tests/sound/soundfont_rig.h"
 #include "tests/support/plug_rows.h"
 
+namespace sample_player2_test {
+
 namespace {
 
 using P = ug_sample_player2;
@@ -181,3 +183,5 @@ TEST(SoundfontPlayer, AVoiceThatEndedAndSleptPlaysTheNextNote) {
 }
 
 }  // namespace
+
+}  // namespace sample_player2_test

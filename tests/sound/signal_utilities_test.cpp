@@ -10,6 +10,8 @@
 #include "modules/sound/sample_hold.h"
 #include "tests/sound/filter_rig.h"
 
+namespace signal_utilities_test {
+
 namespace {
 
 using C = ug_clipper;
@@ -207,3 +209,5 @@ TEST(PeakFollower, StreamingRatesAreTakenPerSample) {
 }
 
 }  // namespace
+
+}  // namespace signal_utilities_test

@@ -10,6 +10,8 @@
 #include "platform/classlib/file.h"
 #include "tests/support/sf2_writer.h"
 
+namespace soundfont_bank_test {
+
 namespace {
 
 using namespace sf2_writer;
@@ -213,3 +215,5 @@ TEST(SoundFontBank, AReferenceCountShares) {
 }
 
 }  // namespace
+
+}  // namespace soundfont_bank_test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace soundfont_handover_test {
+
 namespace {
 
 // A bank the document side let go of while render played it: render's last release retires it,
@@ -55,3 +57,5 @@ TEST(SoundfontHandover, ChannelChoicesArriveWhole) {
 }
 
 }  // namespace
+
+}  // namespace soundfont_handover_test

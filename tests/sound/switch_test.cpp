@@ -8,6 +8,8 @@
 #include "modules/sound/switch2.h"
 #include "tests/sound/filter_rig.h"
 
+namespace switch_test {
+
 namespace {
 
 // A switch with routed plugs added as the document side adds the wired copies of its spare, a
@@ -175,3 +177,5 @@ TEST(Switch, ManyToOneIgnoresTheStateOfInputsNotChosen) {
 }
 
 }  // namespace
+
+}  // namespace switch_test

@@ -8,6 +8,8 @@
 #include "tests/sound/filter_rig.h"
 #include "tests/sound/response_probe.h"
 
+namespace test_tone_test {
+
 namespace {
 
 using T = ug_test_tone;
@@ -36,3 +38,5 @@ TEST(TestTone, PlaysOneKilohertzAtFiveVolts) {
 }
 
 }  // namespace
+
+}  // namespace test_tone_test

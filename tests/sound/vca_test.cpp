@@ -9,6 +9,8 @@
 #include "tests/sound/oscillator_rig.h"
 #include "tests/support/plug_rows.h"
 
+namespace vca_test {
+
 namespace {
 
 using V = ug_vca;
@@ -243,3 +245,5 @@ TEST(Vca, IsPolyphonicOnlyWhenSignalAndVolumeComeFromTheNoteSource) {
 }
 
 }  // namespace
+
+}  // namespace vca_test

@@ -14,6 +14,8 @@
 #include "tests/support/plug_rows.h"
 #include "tests/support/riff_writer.h"
 
+namespace wave_in_test {
+
 namespace {
 
 using P = ug_wave_in;
@@ -295,3 +297,5 @@ TEST(WaveIn, AChunkThatRunsPastTheFilePlaysWhatTheFileHolds) {
   EXPECT_EQ(left[150], 0.0f);
   EXPECT_EQ(rig.left_state(), ST_STOP);
 }
+
+}  // namespace wave_in_test

@@ -17,6 +17,8 @@
 #include "tests/support/comma_locale.h"
 #include "tests/support/plug_rows.h"
 
+namespace wave_out_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -255,3 +257,5 @@ TEST(WaveOut, SpeakerFadesInAndFadesOutBeforeItAsksToStop) {
   rig.out->close();
   EXPECT_FALSE(fs::exists(rig.path()));
 }
+
+}  // namespace wave_out_test

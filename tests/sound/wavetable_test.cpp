@@ -12,6 +12,8 @@
 #include "modules/sound/wavetable.h"
 #include "tests/sound/oscillator_rig.h"
 
+namespace wavetable_test {
+
 namespace {
 
 uint32_t bound(int top, double semitones) {
@@ -210,3 +212,5 @@ TEST(Wavetable, EnginesOpeningAtOnceShareOneBuildOfTheSets) {
 }
 
 }  // namespace
+
+}  // namespace wavetable_test

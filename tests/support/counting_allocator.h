@@ -4,25 +4,14 @@
 #pragma once
 
 #include <cstdlib>
-#include <functional>
 #include <new>
 
-namespace counting_allocator {
-inline thread_local bool counting = false;
-inline thread_local long allocations = 0;
+#include "tests/support/allocation_counter.h"
 
+namespace counting_allocator {
 inline void* allocate(std::size_t size) noexcept {
   if (counting) ++allocations;
   return std::malloc(size ? size : 1);
-}
-
-// The allocations work made on this thread.
-inline long allocations_in(const std::function<void()>& work) {
-  allocations = 0;
-  counting = true;
-  work();
-  counting = false;
-  return allocations;
 }
 }  // namespace counting_allocator
 

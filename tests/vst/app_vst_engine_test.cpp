@@ -11,6 +11,8 @@
 #include "platform/os/message_service.h"
 #include "tests/engine/test_modules.h"
 
+namespace app_vst_engine_test {
+
 namespace {
 
 bool was_shown(const std::string& text) {
@@ -69,3 +71,5 @@ TEST(EngineInPlace, FeedbackOnResumeLeavesThePlugInSilentAndShowsTheTextAtIdle) 
   app.OnIdle();
   EXPECT_TRUE(was_shown(text));
 }
+
+}  // namespace app_vst_engine_test

@@ -5,6 +5,8 @@
 
 #include "platform/vst2/audio_effect.h"
 
+namespace audio_effect_test {
+
 namespace {
 
 int destroyed = 0;
@@ -75,3 +77,5 @@ TEST(AudioEffect, CloseDeletesTheEffect) {
   record->dispatcher(record, effClose, 0, 0, nullptr, 0.0f);
   EXPECT_EQ(destroyed, 1);
 }
+
+}  // namespace audio_effect_test

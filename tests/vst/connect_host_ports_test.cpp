@@ -11,6 +11,8 @@
 #include "tests/support/patch_writer.h"
 #include "vst/app_vst.h"
 
+namespace connect_host_ports_test {
+
 namespace {
 
 class ConnectHostPorts : public ::testing::Test {
@@ -100,3 +102,5 @@ TEST_F(ConnectHostPorts, OnlyUnusedSparesLeaveThePortsUnwired) {
     for (const auto& p : m->GetPlugs()) EXPECT_TRUE(p->GetLines().empty()) << type;
   }
 }
+
+}  // namespace connect_host_ports_test

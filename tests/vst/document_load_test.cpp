@@ -16,6 +16,8 @@
 #include "tests/support/patch_writer.h"
 #include "vst/rv_vst.h"
 
+namespace document_load_test {
+
 using fixture::TextForm;
 
 namespace {
@@ -255,3 +257,5 @@ TEST_F(DocumentLoad, RootWithoutAContainerHasNoMainContainer) {
   ASSERT_NE(document->GetRootContainer(), nullptr);
   EXPECT_EQ(document->FindMainContainer(), nullptr);
 }
+
+}  // namespace document_load_test

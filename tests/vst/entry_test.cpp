@@ -7,6 +7,8 @@
 #include "platform/os/module_path.h"
 #include "vst/rv_vst.h"
 
+namespace entry_test {
+
 namespace {
 
 struct host_call {
@@ -56,3 +58,5 @@ TEST_F(Entry, MissingPatchAndDataFileGiveNoEffectAndOneMessage) {
 }
 
 TEST_F(Entry, NullHostCallbackGetsNoEffect) { EXPECT_EQ(create_effect(nullptr), nullptr); }
+
+}  // namespace entry_test

@@ -22,6 +22,8 @@
 #include "tests/support/counting_allocator.h"
 #include "tests/support/patch_writer.h"
 
+namespace graph_build_test {
+
 using counting_allocator::allocations_in;
 
 namespace {
@@ -265,3 +267,5 @@ TEST_F(GraphBuild, StartedPatchRendersWithoutAllocatingTakesNewValuesAndTearsDow
 }
 
 }  // namespace
+
+}  // namespace graph_build_test

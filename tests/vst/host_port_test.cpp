@@ -17,6 +17,8 @@
 #include "modules/control/ug_vst_out.h"
 #include "tests/engine/test_modules.h"
 
+namespace host_port_test {
+
 namespace {
 
 // Stands in for the effect: remembers which port modules are registered.
@@ -335,3 +337,5 @@ TEST_F(HostPorts, ChannelsTheHostDoesNotGiveReadAsSilenceAndAreNotWritten) {
   EXPECT_EQ(std::vector<float>(second.begin() + 20, second.end()), std::vector<float>(20, 0.0f));
   EXPECT_EQ(host_out, std::vector<float>(20, 0.5f));
 }
+
+}  // namespace host_port_test

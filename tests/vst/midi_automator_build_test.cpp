@@ -16,6 +16,8 @@
 #include "engine/ug_control.h"
 #include "tests/support/patch_writer.h"
 
+namespace midi_automator_build_test {
+
 namespace {
 
 class AutomatorApp : public CRavelcordAppBase {
@@ -114,3 +116,5 @@ TEST_F(AutomatorBuild, AContainerWithoutAnAutomatorGetsNoHiddenWires) {
 }
 
 }  // namespace
+
+}  // namespace midi_automator_build_test

@@ -7,6 +7,8 @@
 #include "tests/support/test_parameter.h"
 #include "vst/rv_vst.h"
 
+namespace param_info_test {
+
 namespace {
 
 struct automation {
@@ -131,3 +133,5 @@ TEST_F(ParamInfo, ThePanelsGestureBecomesTheHostsBeginAndEndEditAroundItsChanges
   record.OnNotify(nullptr, kNotifyEditBegun, 0);
   EXPECT_TRUE(gestures.empty());
 }
+
+}  // namespace param_info_test

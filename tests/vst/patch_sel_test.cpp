@@ -22,6 +22,8 @@
 #include "platform/classlib/archive.h"
 #include "tests/support/patch_writer.h"
 
+namespace patch_sel_test {
+
 namespace {
 
 // The application object of one plug-in instance, around a document read from patch bytes.
@@ -233,3 +235,5 @@ TEST(PatchSelOldFiles, OpenAtTheProgramTheyStoredWithTheTypesPlugs) {
 }
 
 }  // namespace
+
+}  // namespace patch_sel_test

@@ -12,6 +12,8 @@
 #include "registry/startup.h"
 #include "vst/app_vst.h"
 
+namespace plugin_views_test {
+
 TEST(PluginViews, PropertiesAndStructureFromAMenuSayTheyCannotBeOpened) {
   register_serialisable_classes();
   CRavelcordAppVST app;
@@ -36,3 +38,5 @@ TEST(PluginViews, PropertiesAndStructureFromAMenuSayTheyCannotBeOpened) {
   EXPECT_TRUE(said("The properties of Box 'Osc' cannot be opened in the plug-in.")) << shown.size();
   EXPECT_TRUE(said("The structure of Main cannot be opened in the plug-in."));
 }
+
+}  // namespace plugin_views_test

@@ -15,6 +15,8 @@
 #include "vst/app_vst.h"
 #include "vst/rv_panel.h"
 
+namespace structure_frame_test {
+
 namespace {
 
 class StructureFrame : public ::testing::Test {
@@ -95,3 +97,5 @@ TEST_F(StructureFrame, WithNoPanelOpenTheViewIsNotOpened) {
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown.front(), "The structure of Voice cannot be opened in the plug-in.");
 }
+
+}  // namespace structure_frame_test

@@ -2,6 +2,8 @@
 
 #include "hosting/vst_events_block.h"
 
+namespace vst_events_block_test {
+
 namespace {
 VstMidiEvent note(int32_t delta, uint8_t key) {
   VstMidiEvent event{};
@@ -15,8 +17,7 @@ VstMidiEvent note(int32_t delta, uint8_t key) {
 }
 
 const VstMidiEvent* event_at(VstEvents* events, int i) {
-  auto** slots = reinterpret_cast<VstEvent**>(reinterpret_cast<char*>(events) + offsetof(VstEvents, events));
-  return reinterpret_cast<const VstMidiEvent*>(slots[i]);
+  return reinterpret_cast<const VstMidiEvent*>(vst_event_slots(events)[i]);
 }
 }  // namespace
 
@@ -46,3 +47,5 @@ TEST(VstEventsBlock, ClearKeepsTheRoomAndFreeGivesItBack) {
   EXPECT_EQ(block.Count(), 0);
   EXPECT_EQ(block.Capacity(), 10);
 }
+
+}  // namespace vst_events_block_test
