@@ -39,7 +39,7 @@ class FilePrompt : public ::testing::Test {
     // Two files the player can play: a level of a quarter and one of a half, 8000 frames each.
     using namespace riff_writer;
     for (const auto& [name, level] : {std::pair{"quarter.wav", 8192}, std::pair{"half.wav", 16384}}) {
-      const int code = level;
+      const int code = level;  // clang 14 cannot capture a structured binding in a lambda
       fixture::write_file(folder.file(std::string("Pick/") + name),
                           wave_file(fmt_chunk(1, 1, 44100, 16),
                                     pcm16(8000, 1, [code](size_t, int) { return static_cast<int16_t>(code); })));
