@@ -3,6 +3,12 @@
 # (-DRV_STAMP=<file> is touched when the tree passes).
 include(${CMAKE_CURRENT_LIST_DIR}/layers.cmake)
 
+if(NOT RV_SOURCE_DIR)
+  message(FATAL_ERROR "Name the tree to check: -DRV_SOURCE_DIR=<tree>")
+endif()
+# A relative tree is taken from the folder the check runs in: the globs below need a full path.
+file(REAL_PATH "${RV_SOURCE_DIR}" RV_SOURCE_DIR)
+
 set(sources "")
 foreach(entry IN LISTS RV_LAYERS)
   string(REPLACE " " ";" fields "${entry}")
@@ -13,12 +19,24 @@ foreach(entry IN LISTS RV_LAYERS)
 endforeach()
 list(REMOVE_DUPLICATES sources)
 list(SORT sources)
+# A check that read nothing has checked nothing: a wrong tree must not pass as a clean one.
+if(NOT sources)
+  message(FATAL_ERROR "No source file found under ${RV_SOURCE_DIR} in the folders of cmake/layers.cmake")
+endif()
 
 set(faults 0)
 foreach(source IN LISTS sources)
   get_filename_component(source_dir "${source}" DIRECTORY)
   rv_layer_of("${source_dir}" own_layer own_folder)
-  file(STRINGS "${RV_SOURCE_DIR}/${source}" lines)
+  # One list item a line. A bracket, a backslash or a semicolon in the code would join lines
+  # into one list item (a list keeps "[...]" and "\;" whole), and an include after it would go
+  # unseen, so they are masked first; no include line the check reads needs them.
+  file(READ "${RV_SOURCE_DIR}/${source}" text)
+  string(REPLACE "\\" "/" text "${text}")
+  string(REPLACE ";" "," text "${text}")
+  string(REPLACE "[" "(" text "${text}")
+  string(REPLACE "]" ")" text "${text}")
+  string(REPLACE "\n" ";" lines "${text}")
   set(line_number 0)
   foreach(line IN LISTS lines)
     math(EXPR line_number "${line_number} + 1")

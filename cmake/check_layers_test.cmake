@@ -1,20 +1,35 @@
 # Runs the include check on small trees made for it: a tree that keeps to the layers passes, and
 # each planted crossing fails the check with its file and line named.
 # Run as: cmake -DRV_WORK_DIR=<scratch folder> -P check_layers_test.cmake
+cmake_policy(SET CMP0007 NEW)
 set(check ${CMAKE_CURRENT_LIST_DIR}/check_layers.cmake)
 set(failures 0)
 
-# expect_check(name expected_result expected_text files...): files are "path|line one|line two".
+# expect_check(name expected_result expected_text files...): files are "path|line one|line two",
+# with <semi>, <lb>, <rb> and <bs> for a semicolon, brackets and a backslash.
+# The check is given the tree's full path, or "." from inside the tree when check_from_inside is
+# set, as ARCHITECTURE.md tells a developer to run it.
 function(expect_check name expected_result expected_text)
   set(tree ${RV_WORK_DIR}/${name})
   file(REMOVE_RECURSE ${tree})
+  file(MAKE_DIRECTORY ${tree})
   foreach(spec IN LISTS ARGN)
     string(REPLACE "|" ";" parts "${spec}")
     list(POP_FRONT parts path)
     string(REPLACE ";" "\n" text "${parts}")
+    # Characters that a list would take for its own are spelled out in the cases.
+    string(REPLACE "<semi>" ";" text "${text}")
+    string(REPLACE "<lb>" "[" text "${text}")
+    string(REPLACE "<rb>" "]" text "${text}")
+    string(REPLACE "<bs>" "\\" text "${text}")
     file(WRITE ${tree}/${path} "${text}\n")
   endforeach()
-  execute_process(COMMAND ${CMAKE_COMMAND} -DRV_SOURCE_DIR=${tree} -P ${check}
+  set(tree_argument ${tree})
+  if(check_from_inside)
+    set(tree_argument .)
+  endif()
+  execute_process(COMMAND ${CMAKE_COMMAND} -DRV_SOURCE_DIR=${tree_argument} -P ${check}
+                  WORKING_DIRECTORY ${tree}
                   RESULT_VARIABLE result ERROR_VARIABLE output OUTPUT_VARIABLE output)
   set(ok TRUE)
   if(expected_result EQUAL 0 AND NOT result EQUAL 0)
@@ -74,6 +89,22 @@ expect_check(paths_beside_the_file_fail 1 "modules/sound/vca.cpp:1: includes \"c
 expect_check(names_beside_the_file_pass 0 ""
   ${lower}
   "engine/adder.cpp|#include \"ug_base.h\"|#include <sys/stat.h>|#include <vector>")
+
+# Brackets, semicolons and line continuations in code before an include keep it in view (a list
+# of lines would have joined them into one item) and its line number right.
+expect_check(includes_after_brackets_fail 1 "engine/adder.cpp:5: includes \"core/cug.h\""
+  ${lower}
+  "core/cug.h|#pragma once"
+  "engine/adder.cpp|int table<lb>3<rb> = {1, 2, 3}<semi>|// copies into <lb>first, last)|#define JOIN(a) <bs>||#include \"core/cug.h\"")
+# Run as documented, from inside the tree with a relative path, the check reads the tree.
+set(check_from_inside TRUE)
+expect_check(relative_tree_is_read 1 "engine/adder.cpp:1: includes \"core/cug.h\""
+  ${lower}
+  "core/cug.h|#pragma once"
+  "engine/adder.cpp|#include \"core/cug.h\"")
+unset(check_from_inside)
+# A tree with none of the layers' folders is no clean tree.
+expect_check(empty_tree_fails 1 "No source file found" "notes/readme.txt|nothing to check")
 
 if(failures GREATER 0)
   message(FATAL_ERROR "${failures} include check case(s) failed")
