@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/control.h"
 #include "core/plug.h"
 #include "tests/e2e/host_runner.h"
 #include "tests/support/patch_writer.h"
@@ -116,6 +117,58 @@ TEST_F(PatchNamedFiles, TheWritersNeverFollowALinkOutOfTheirFolder) {
     EXPECT_EQ(names, (std::vector<std::string>{"kept.mid", "kept.wav"}));
     EXPECT_EQ(host_runner::read_file((outside / "kept.wav").string()), "kept");
     EXPECT_EQ(host_runner::read_file((outside / "kept.mid").string()), "kept");
+  }
+}
+
+TEST_F(PatchNamedFiles, AChunksFileNameMakesTheWriterReplaceOnlyAFileOfItsOwnType) {
+  // The patch's "Text Entry" names the file that "Audio Out" records; a host's chunk brings in
+  // another name.
+  fixture::PatchWriter patch;
+  auto* text = static_cast<CControl*>(patch.add("Text Entry"));
+  text->FillAllPrograms("take");
+  CUG* writer = patch.add("Audio Out");
+  for (const auto& [plug, value] : kRecordToFile) fixture::plug_or_throw(writer, plug)->SetValueText(value);
+  patch.wire(text, "Text Out", writer, "File Name");
+  const std::string plugin = host_runner::install_patch(folder, "Files.so", patch);
+  std::filesystem::create_directories(types_folder());
+
+  const std::string wave_start = std::string("RIFF\x24\0\0\0WAVE", 12);
+  struct named_file {
+    const char* name;    // the chunk's text
+    const char* file;    // in the type's folder
+    std::string before;  // its bytes before the run
+    bool replaced;
+    std::string message;  // in the host's messages; "@" stands for the folder
+  };
+  const named_file cases[] = {
+      {"victim.rvp", "victim.rvp", "a library", false,
+       "Will not write \"victim.rvp\": a module writes only .wav files"},
+      {"Files.so", "Files.so", "a plug-in", false, "Will not write \"Files.so\": a module writes only .wav files"},
+      {"notes.wav", "notes.wav", "my notes", false,
+       "Will not write \"notes.wav\": @notes.wav is no .wav file a module wrote, and is kept"},
+      {"old", "old.wav", wave_start + "older take", true, ""},
+      {"Cut.WAV", "Cut.WAV", std::string(44, '\0'), true, ""},
+      {"new", "new.wav", "", true, ""},
+  };
+  for (const named_file& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = types_folder() + c.file;
+    std::filesystem::remove(path);
+    if (!c.before.empty()) fixture::write_file(path, std::vector<uint8_t>(c.before.begin(), c.before.end()));
+    const std::string chunk = folder.file("project.chunk");
+    fixture::write_file(chunk, host_runner::bank_chunk(text->get_order_index(), {c.name}));
+    const host_runner::run_result r =
+        host_runner::run_host({"--plugin", plugin, "--length", "4410", "--load-chunk", chunk}, folder, 30);
+    ASSERT_FALSE(r.timed_out);
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string after = host_runner::read_file(path);
+    if (c.replaced) {
+      EXPECT_EQ(after.substr(0, 4), "RIFF") << r.err;
+      EXPECT_NE(after, c.before);
+    } else {
+      EXPECT_EQ(after, c.before);
+      EXPECT_NE(r.err.find("Ravelcord: " + message_of({"", "", "", c.message})), std::string::npos) << r.err;
+    }
   }
 }
 
