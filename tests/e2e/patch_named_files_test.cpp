@@ -120,6 +120,34 @@ TEST_F(PatchNamedFiles, TheWritersNeverFollowALinkOutOfTheirFolder) {
   }
 }
 
+TEST_F(PatchNamedFiles, AMissingFileIsReportedOnceWithTheFolderItWasLookedFor) {
+  fixture::PatchWriter patch;
+  fixture::plug_or_throw(patch.add("Soundfont Oscillator"), "File Name")->SetValueText("Missing.sf2");
+  CUG* wave = patch.add("Audio In");
+  fixture::plug_or_throw(wave, "File Name")->SetValueText("Missing");
+  fixture::plug_or_throw(wave, "Mode")->SetValueText("0");
+  fixture::plug_or_throw(patch.add("MIDI Player"), "File Name")->SetValueText("Missing");
+  const std::string plugin = host_runner::install_patch(folder, "Files.so", patch);
+  const host_runner::run_result r =
+      host_runner::run_host({"--plugin", plugin, "--wav", folder.file("out.wav"), "--length", "4410"}, folder, 30);
+  ASSERT_FALSE(r.timed_out);
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string looked = "looked in " + types_folder() + " and for a copy embedded in the patch";
+  const std::string messages[] = {
+      "Ravelcord: Can't load file: Missing.sf2 (the file cannot be found; " + looked + ")\n",
+      "Ravelcord: Audio In : Can't open: Missing. Check: filename is correct, check it's a WAVE file, check "
+      "that it is in the plug-in's file folder (" +
+          looked + ")\n",
+      "Ravelcord: MIDI Player : Cannot Find/Load this file.  Check that it is in the plug-in's file folder (" +
+          looked + "): Missing\n",
+  };
+  for (const std::string& message : messages) {
+    size_t count = 0;
+    for (size_t at = r.err.find(message); at != std::string::npos; at = r.err.find(message, at + 1)) ++count;
+    EXPECT_EQ(count, 1u) << message << "\nin:\n" << r.err;
+  }
+}
+
 TEST_F(PatchNamedFiles, AChunksFileNameMakesTheWriterReplaceOnlyAFileOfItsOwnType) {
   // The patch's "Text Entry" names the file that "Audio Out" records; a host's chunk brings in
   // another name.
