@@ -6,8 +6,10 @@
 #include "core/application.h"
 #include "core/cug.h"
 #include "core/document.h"
+#include "core/file_types.h"
 #include "core/module_database.h"
 #include "core/plug.h"
+#include "engine/file_lookup.h"
 #include "engine/ug_base.h"
 #include "engine/utilities.h"
 #include "gui/my_button.h"
@@ -56,12 +58,19 @@ bool sf_bank_holder::Load(const std::string& name, bool hand_over) {
   if (!file) error_ = "the file cannot be found";
   else if (bank->Load(*file) != 0) error_ = bank->GetError();
   if (!error_.empty()) {
-    if (CRavelcordDocBase* doc = owner_.GetDocument())
-      if (CRavelcordAppBase* app = doc->GetApp())
-        app->QueueMessage("Can't load file: " + name + " (" + error_ + ")");
+    std::string message = "Can't load file: " + name + " (" + error_;
+    if (!file) message += "; " + file_lookup_text(registry ? native_path(registry->make_path(name, "sf2")) : "");
+    message += ")";
+    // The document's read and each engine start try the name again: the user hears of it once.
+    if (message != reported_) {
+      if (CRavelcordDocBase* doc = owner_.GetDocument())
+        if (CRavelcordAppBase* app = doc->GetApp()) app->QueueMessage(message);
+      reported_ = std::move(message);
+    }
     if (bank_) Replace(nullptr, hand_over);
     return false;
   }
+  reported_.clear();
   // Channel 1 plays bank 0, program 0 and channel 10 the drums (bank 128).
   bank->SetChannelBank(0, 0);
   bank->SetChannelProgram(0, 0);

@@ -45,7 +45,8 @@ class sf_bank_holder {
 
   // Loads the named bank through the registry's file opening (disk, then the patch's embedded
   // copy) unless it is the one loaded; an empty name unloads. A bank that cannot be loaded is
-  // reported in the application's messages and leaves no bank: the module stays silent. A
+  // reported in the application's messages (a missing one with where it was looked for; the same
+  // failure once) and leaves no bank: the module stays silent. A
   // running twin is handed the result (engine start hands it over itself: hand_over false).
   // False when no bank is loaded afterwards.
   bool Load(const std::string& name, bool hand_over = true);
@@ -114,6 +115,8 @@ class sf_bank_holder {
   SoundFontBank* bank_ = nullptr;
   std::string loaded_name_;
   std::string error_;
+  // The failure last reported, so that trying the same name again does not repeat it.
+  std::string reported_;
   // Expires with the holder, for an answer the prompt gives later.
   std::shared_ptr<const int> alive_ = std::make_shared<const int>(0);
 };

@@ -51,18 +51,25 @@ std::string imbedded_file::extract(const std::string& folder,
                                    std::filesystem::file_time_type reference_time) const {
   const std::string bare = embedded_bare_name(file_name_);
   if (bare.empty()) return {};
-  std::string path = folder;
-  if (!path.empty() && path.back() != '/' && path.back() != '\\') path += '/';
-  path += bare;
-
+  std::string place = folder;
+  while (place.size() > 1 && (place.back() == '/' || place.back() == '\\')) place.pop_back();
+  // The copy may be a library that is loaded next: a link for the folder or in the copy's place
+  // would send it (or the load) outside the folder.
   std::error_code error;
-  auto existing_time = std::filesystem::file_time_type::min();
-  if (std::filesystem::exists(path, error)) existing_time = std::filesystem::last_write_time(path, error);
-  if (error) existing_time = std::filesystem::file_time_type::min();
-  if (existing_time >= reference_time) return path;
+  const auto folder_status = std::filesystem::symlink_status(place, error);
+  if (error || !std::filesystem::is_directory(folder_status)) return {};
+  const std::string path = (place == "/" ? place : place + '/') + bare;
+
+  const auto existing = std::filesystem::symlink_status(path, error);
+  if (error && error != std::errc::no_such_file_or_directory) return {};
+  if (std::filesystem::exists(existing)) {
+    if (!std::filesystem::is_regular_file(existing)) return {};
+    const auto existing_time = std::filesystem::last_write_time(path, error);
+    if (!error && existing_time >= reference_time) return path;
+  }
 
   CDiskFile file;
-  if (!file.Open(path, CDiskFile::OpenMode::write)) return {};
+  if (!file.Open(path, CDiskFile::OpenMode::write, CDiskFile::FinalLink::refuse)) return {};
   if (!bytes_.empty() && !file.Write(bytes_.data(), bytes_.size())) return {};
   if (!file.Close()) return {};
   return path;

@@ -22,6 +22,8 @@ class imbedded_file : public CObject {
 
   // Writes the copy into folder under its bare name unless a file there is at least as new as
   // reference_time; returns the path, or empty when the name is unusable or the file can't be made.
+  // Neither the folder nor the copy's place may be a link, and only a plain file is kept or
+  // replaced: a caller may load what the path names.
   std::string extract(const std::string& folder, std::filesystem::file_time_type reference_time) const;
 
   const std::string& GetFileName() const { return file_name_; }

@@ -169,8 +169,16 @@ void module_database::adopt_embedded_files(std::vector<std::unique_ptr<imbedded_
     reference_time = std::filesystem::file_time_type::min() + std::filesystem::file_time_type::duration(1);
   std::filesystem::create_directory(native_path(folder), error);
   for (const auto& library : libraries) {
+    const std::string bare = embedded_bare_name(library->GetFileName());
+    if (bare.empty()) continue;
     const std::string copy = library->extract(folder, reference_time);
-    register_file({}, embedded_bare_name(library->GetFileName()), copy);
+    // Nothing but the copy written here is loaded: the patch's modules of its type stand in.
+    if (copy.empty()) {
+      os::show_message("Can't write the library embedded in the patch to " + folder + bare +
+                       " (the folder or that name is a link, is no plain file, or cannot be written).");
+      continue;
+    }
+    register_file({}, bare, copy);
   }
 }
 

@@ -1,11 +1,15 @@
 #include "engine/audio_master.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <string_view>
 
 #include "engine/engine_owner.h"
 #include "engine/io_manager.h"
 #include "engine/sample_block.h"
 #include "engine/ug_base.h"
+#include "engine/utilities.h"
 #include "platform/os/clock.h"
 #include "platform/os/module_path.h"
 
@@ -65,6 +69,23 @@ bool stays_inside(const std::string& path, const std::string& folder) {
   return true;
 }
 
+// A writer of the type begins its file with the type's header, or with a placeholder of zeros
+// that the header replaces at its close: a file that begins otherwise is none it wrote.
+bool could_have_written(const std::string& path, const std::string& file_type) {
+  CDiskFile existing;
+  // Missing, it is made; a link or no plain file is refused by the open for writing.
+  if (!existing.Open(path, CDiskFile::OpenMode::read, CDiskFile::FinalLink::refuse)) return true;
+  std::array<char, 12> head{};
+  const size_t length = existing.Read(head.data(), head.size());
+  if (length == 0) return true;
+  if (length == head.size() && std::all_of(head.begin(), head.end(), [](char c) { return c == 0; })) return true;
+  const std::string_view start(head.data(), length);
+  if (file_type == "wav")
+    return length == head.size() && start.substr(0, 4) == "RIFF" && start.substr(8, 4) == "WAVE";
+  if (file_type == "mid") return start.substr(0, 4) == "MThd";
+  return false;
+}
+
 }  // namespace
 
 bool RvAudioMaster::LoadModuleFile(CDiskFile& file, const std::string& name, const std::string& file_type,
@@ -76,6 +97,17 @@ bool RvAudioMaster::LoadModuleFile(CDiskFile& file, const std::string& name, con
     if (climbs_out(name) || folder.empty() || path.compare(0, folder.size(), folder) != 0 ||
         !stays_inside(path, folder)) {
       ReportMessage("Will not write \"" + name + "\": a module writes its files only inside " + folder);
+      return false;
+    }
+    // A patch (or a host project's chunk) names the file: it must not replace a patch, a library
+    // or any other file of the folder.
+    if (get_extension(path) != file_type) {
+      ReportMessage("Will not write \"" + name + "\": a module writes only ." + file_type + " files");
+      return false;
+    }
+    if (!could_have_written(path, file_type)) {
+      ReportMessage("Will not write \"" + name + "\": " + path + " is no ." + file_type +
+                    " file a module wrote, and is kept");
       return false;
     }
     return file.Open(path, mode, CDiskFile::FinalLink::refuse);

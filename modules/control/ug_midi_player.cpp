@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 
+#include "engine/file_lookup.h"
 #include "platform/classlib/file.h"
 
 namespace {
@@ -53,21 +54,20 @@ void ug_midi_player::open() {
 }
 
 int32_t ug_midi_player::load_file() {
-  std::unique_ptr<CFile> file = GetMaster()->OpenModuleFile(file_name_, "mid");
-  if (!file) {
-    report_error("Cannot Find/Load this file.  Check your Audio Preferences MIDI path setting: " + file_name_);
+  const auto cannot_load = [this] {
+    report_error("Cannot Find/Load this file.  Check that it is in the plug-in's file folder (" +
+                 file_lookup_text(GetMaster()->ModuleFilePath(file_name_, "mid")) + "): " + file_name_);
     return 1;
-  }
+  };
+  std::unique_ptr<CFile> file = GetMaster()->OpenModuleFile(file_name_, "mid");
+  if (!file) return cannot_load();
   const uint64_t length = file->GetLength();
   if (length > smf_file::kMaxFileBytes) {
     report_error("This MIDI file is too large to play: " + file_name_);
     return 1;
   }
   std::vector<uint8_t> bytes(static_cast<size_t>(length));
-  if (file->Read(bytes.data(), bytes.size()) != bytes.size()) {
-    report_error("Cannot Find/Load this file.  Check your Audio Preferences MIDI path setting: " + file_name_);
-    return 1;
-  }
+  if (file->Read(bytes.data(), bytes.size()) != bytes.size()) return cannot_load();
   file.reset();
   std::string error;
   const bool played = file_.load(std::move(bytes), error);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/file_lookup.h"
 #include "engine/io_manager.h"
 #include "engine/lookup_table.h"
 #include "engine/utilities.h"
@@ -88,8 +89,9 @@ bool ug_wave_in::open_wave_file() {
   forget_file();
 
   const std::string cant_open = "Can't open: " + file_name +
-                                ". Check: filename is correct, check it's a WAVE file, check your directory "
-                                "settings (Audio/Preferences)";
+                                ". Check: filename is correct, check it's a WAVE file, check that it is in the "
+                                "plug-in's file folder (" +
+                                file_lookup_text(GetMaster()->ModuleFilePath(file_name, "wav")) + ")";
   std::unique_ptr<CFile> file = GetMaster()->OpenModuleFile(file_name, "wav");
   CRiffFile riff;
   uint32_t form = 0;

@@ -29,7 +29,8 @@ class dynamic_library {
 };
 
 // Whether the file is an ELF shared object built for this machine; a Windows library named by an
-// old patch (or any other file) is not, and is never handed to the loader.
+// old patch (or any other file) is not, and is never handed to the loader. Only a regular file is
+// read, and never with a blocking open: a FIFO under a library's name would hold its caller.
 bool is_native_shared_object(const std::string& path);
 
 // The folders searched for hosted VST 2 libraries, in order: each of VST_PATH (colon-separated),

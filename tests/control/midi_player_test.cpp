@@ -357,8 +357,11 @@ TEST(MidiPlayer, AMissingFileIsReportedByName) {
   rig.render(96);
   EXPECT_TRUE(rig.sent.empty());
   ASSERT_EQ(rig.master.messages.size(), 1u);
-  EXPECT_NE(rig.master.messages[0].find("Check your Audio Preferences MIDI path setting: lost"),
-            std::string::npos);
+  EXPECT_NE(rig.master.messages[0].find("Cannot Find/Load this file.  Check that it is in the plug-in's file "
+                                        "folder (looked "),
+            std::string::npos)
+      << rig.master.messages[0];
+  EXPECT_NE(rig.master.messages[0].find("): lost"), std::string::npos) << rig.master.messages[0];
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 // playing.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -122,6 +124,66 @@ TEST(ModulePlugin, ALibraryNotForThisMachineIsReportedAndItsModuleStandsInSilent
   double sum = 0;
   for (float s : played.wav.channels.back()) sum += static_cast<double>(s) * s;
   EXPECT_GT(sum, 1.0) << "the rest of the patch stopped playing";
+}
+
+TEST(ModulePlugin, AnEmbeddedLibraryIsWrittenAndLoadedOnlyAsAPlainFileOfTheModuleFolder) {
+  namespace fs = std::filesystem;
+  const std::string library = fs::path(RV_TEST_RVP_PATH).filename().string();
+  struct in_the_way {
+    const char* name;
+    // Prepares the module folder (or its place) and the folder outside it.
+    void (*prepare)(const fs::path& modules, const fs::path& outside, const std::string& name);
+  };
+  const in_the_way cases[] = {
+      {"a link to a file outside that does not exist yet",
+       [](const fs::path& modules, const fs::path& outside, const std::string& name) {
+         fs::create_directories(modules);
+         fs::create_symlink(outside / "made.rvp", modules / name);
+       }},
+      {"a link to an old file outside",
+       [](const fs::path& modules, const fs::path& outside, const std::string& name) {
+         fs::create_directories(modules);
+         fixture::write_file((outside / "kept.rvp").string(), {'k', 'e', 'p', 't'});
+         fs::last_write_time(outside / "kept.rvp",
+                             fs::file_time_type::clock::now() - std::chrono::hours(24 * 365));
+         fs::create_symlink(outside / "kept.rvp", modules / name);
+       }},
+      {"a module folder that is a link to a folder outside",
+       [](const fs::path& modules, const fs::path& outside, const std::string&) {
+         fs::create_directory_symlink(outside, modules);
+       }},
+      // Newer than the plug-in, so that it would be kept and checked as the library.
+      {"a FIFO under the library's name",
+       [](const fs::path& modules, const fs::path&, const std::string& name) {
+         fs::create_directories(modules);
+         ASSERT_EQ(::mkfifo((modules / name).c_str(), 0600), 0);
+       }},
+  };
+  for (const in_the_way& c : cases) {
+    SCOPED_TRACE(c.name);
+    host_runner::temp_folder folder;
+    fixture::PatchWriter patch;
+    add_gain(patch, RV_TEST_RVP_PATH);
+    const std::string plugin = host_runner::install_patch(folder, "Gain.so", patch);
+    const fs::path outside = folder.path() / "outside";
+    fs::create_directories(outside);
+    ASSERT_NO_FATAL_FAILURE(c.prepare(folder.path() / "Gain", outside, library));
+    std::vector<std::string> before;
+    for (const auto& entry : fs::directory_iterator(outside)) before.push_back(entry.path().filename());
+
+    const host_runner::run_result r =
+        host_runner::run_host({"--plugin", plugin, "--length", "960", "--input", "const:0.5"}, folder, 30);
+    ASSERT_FALSE(r.timed_out) << "the host hung in the entry";
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_THAT(r.err, HasSubstr("Ravelcord: Can't write the library embedded in the patch to " +
+                                 folder.file("Gain/" + library)));
+    std::vector<std::string> after;
+    for (const auto& entry : fs::directory_iterator(outside)) after.push_back(entry.path().filename());
+    EXPECT_EQ(after, before) << "a file outside the module folder was made";
+    if (fs::exists(outside / "kept.rvp")) {
+      EXPECT_EQ(host_runner::read_file((outside / "kept.rvp").string()), "kept");
+    }
+  }
 }
 
 }  // namespace

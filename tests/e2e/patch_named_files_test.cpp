@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/control.h"
 #include "core/plug.h"
 #include "tests/e2e/host_runner.h"
 #include "tests/support/patch_writer.h"
@@ -116,6 +117,86 @@ TEST_F(PatchNamedFiles, TheWritersNeverFollowALinkOutOfTheirFolder) {
     EXPECT_EQ(names, (std::vector<std::string>{"kept.mid", "kept.wav"}));
     EXPECT_EQ(host_runner::read_file((outside / "kept.wav").string()), "kept");
     EXPECT_EQ(host_runner::read_file((outside / "kept.mid").string()), "kept");
+  }
+}
+
+TEST_F(PatchNamedFiles, AMissingFileIsReportedOnceWithTheFolderItWasLookedFor) {
+  fixture::PatchWriter patch;
+  fixture::plug_or_throw(patch.add("Soundfont Oscillator"), "File Name")->SetValueText("Missing.sf2");
+  CUG* wave = patch.add("Audio In");
+  fixture::plug_or_throw(wave, "File Name")->SetValueText("Missing");
+  fixture::plug_or_throw(wave, "Mode")->SetValueText("0");
+  fixture::plug_or_throw(patch.add("MIDI Player"), "File Name")->SetValueText("Missing");
+  const std::string plugin = host_runner::install_patch(folder, "Files.so", patch);
+  const host_runner::run_result r =
+      host_runner::run_host({"--plugin", plugin, "--wav", folder.file("out.wav"), "--length", "4410"}, folder, 30);
+  ASSERT_FALSE(r.timed_out);
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string looked = "looked in " + types_folder() + " and for a copy embedded in the patch";
+  const std::string messages[] = {
+      "Ravelcord: Can't load file: Missing.sf2 (the file cannot be found; " + looked + ")\n",
+      "Ravelcord: Audio In : Can't open: Missing. Check: filename is correct, check it's a WAVE file, check "
+      "that it is in the plug-in's file folder (" +
+          looked + ")\n",
+      "Ravelcord: MIDI Player : Cannot Find/Load this file.  Check that it is in the plug-in's file folder (" +
+          looked + "): Missing\n",
+  };
+  for (const std::string& message : messages) {
+    size_t count = 0;
+    for (size_t at = r.err.find(message); at != std::string::npos; at = r.err.find(message, at + 1)) ++count;
+    EXPECT_EQ(count, 1u) << message << "\nin:\n" << r.err;
+  }
+}
+
+TEST_F(PatchNamedFiles, AChunksFileNameMakesTheWriterReplaceOnlyAFileOfItsOwnType) {
+  // The patch's "Text Entry" names the file that "Audio Out" records; a host's chunk brings in
+  // another name.
+  fixture::PatchWriter patch;
+  auto* text = static_cast<CControl*>(patch.add("Text Entry"));
+  text->FillAllPrograms("take");
+  CUG* writer = patch.add("Audio Out");
+  for (const auto& [plug, value] : kRecordToFile) fixture::plug_or_throw(writer, plug)->SetValueText(value);
+  patch.wire(text, "Text Out", writer, "File Name");
+  const std::string plugin = host_runner::install_patch(folder, "Files.so", patch);
+  std::filesystem::create_directories(types_folder());
+
+  const std::string wave_start = std::string("RIFF\x24\0\0\0WAVE", 12);
+  struct named_file {
+    const char* name;    // the chunk's text
+    const char* file;    // in the type's folder
+    std::string before;  // its bytes before the run
+    bool replaced;
+    std::string message;  // in the host's messages; "@" stands for the folder
+  };
+  const named_file cases[] = {
+      {"victim.rvp", "victim.rvp", "a library", false,
+       "Will not write \"victim.rvp\": a module writes only .wav files"},
+      {"Files.so", "Files.so", "a plug-in", false, "Will not write \"Files.so\": a module writes only .wav files"},
+      {"notes.wav", "notes.wav", "my notes", false,
+       "Will not write \"notes.wav\": @notes.wav is no .wav file a module wrote, and is kept"},
+      {"old", "old.wav", wave_start + "older take", true, ""},
+      {"Cut.WAV", "Cut.WAV", std::string(44, '\0'), true, ""},
+      {"new", "new.wav", "", true, ""},
+  };
+  for (const named_file& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = types_folder() + c.file;
+    std::filesystem::remove(path);
+    if (!c.before.empty()) fixture::write_file(path, std::vector<uint8_t>(c.before.begin(), c.before.end()));
+    const std::string chunk = folder.file("project.chunk");
+    fixture::write_file(chunk, host_runner::bank_chunk(text->get_order_index(), {c.name}));
+    const host_runner::run_result r =
+        host_runner::run_host({"--plugin", plugin, "--length", "4410", "--load-chunk", chunk}, folder, 30);
+    ASSERT_FALSE(r.timed_out);
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string after = host_runner::read_file(path);
+    if (c.replaced) {
+      EXPECT_EQ(after.substr(0, 4), "RIFF") << r.err;
+      EXPECT_NE(after, c.before);
+    } else {
+      EXPECT_EQ(after, c.before);
+      EXPECT_NE(r.err.find("Ravelcord: " + message_of({"", "", "", c.message})), std::string::npos) << r.err;
+    }
   }
 }
 

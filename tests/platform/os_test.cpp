@@ -1,9 +1,14 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
 
 #include "platform/os/dynamic_library.h"
@@ -116,6 +121,21 @@ TEST(DynamicLibrary, ReportsTheLoadersErrorText) {
   EXPECT_NE(library.symbol("cos"), nullptr);
   EXPECT_EQ(library.symbol("no_such_symbol_here"), nullptr);
   EXPECT_FALSE(library.error().empty());
+}
+
+TEST(DynamicLibrary, AFifoUnderALibrarysNameIsNoLibraryAndDoesNotBlockTheCheck) {
+  const fs::path folder = scratch_folder("fifo");
+  const fs::path fifo = folder / "RvGain.rvp";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  auto check = std::async(std::launch::async, [&] { return os::is_native_shared_object(fifo.string()); });
+  if (check.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+    // Gives the blocked open its other end, so that the test can end.
+    const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (writer >= 0) ::close(writer);
+    ADD_FAILURE() << "the check waited for the FIFO's other end";
+  }
+  EXPECT_FALSE(check.get());
+  fs::remove_all(folder);
 }
 
 TEST(ModulePath, NamesThisProgramsFile) {
