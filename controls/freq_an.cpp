@@ -14,7 +14,7 @@ RV_IMPLEMENT_SERIAL(Ctl_FreqAn, 1)
 
 namespace {
 
-constexpr ui::colour kGridColour = ui::rgb(0, 80, 0);
+constexpr ui::colour kAnalyserGridColour = ui::rgb(0, 80, 0);
 constexpr ui::colour kTraceColour = ui::rgb(0, 255, 0);
 constexpr int kTopOfLines = 8;  // the frequency labels stand above the lines
 
@@ -88,7 +88,7 @@ std::vector<Ctl_FreqAn::axis_line> Ctl_FreqAn::LogAxis(int w) {
 void Ctl_FreqAn::OnPaint(CVisualOb& host, ui::canvas& dc) {
   const ui::rect area = host.GetLocalRect();
   const int w = area.width(), h = area.height();
-  const ui::pen grid{kGridColour, 1};
+  const ui::pen grid{kAnalyserGridColour, 1};
   skin::font_selector text(host.GetSkin(), dc, "tty", ui::align_left | ui::align_top);
   for (int k = 0; k < 4; ++k) {
     const int y = (5 * h + 20 * k * h) / 75;

@@ -23,7 +23,7 @@ constexpr const char* kTitleFont = "panel_group";
 
 doc_rect to_doc(const ui::rect& r) { return {r.left, r.top, r.right, r.bottom}; }
 
-EngineOwner* messages_of(CVisualOb& node) {
+EngineOwner* messages_of_node(CVisualOb& node) {
   CRavelcordDocBase* document = node.GetDocument();
   return document ? document->GetApp() : nullptr;
 }
@@ -71,7 +71,7 @@ void CPanelBoxWnd::OnNotify(Notifier* source, int code, intptr_t data) {
 
 void CPanelBoxWnd::Show() {
   SkinInfo* skin = GetSkin();
-  lines_ = skin ? skin::get_bitmap(*skin, kLinesBitmap, messages_of(*this)) : nullptr;
+  lines_ = skin ? skin::get_bitmap(*skin, kLinesBitmap, messages_of_node(*this)) : nullptr;
   if (lines_) CPaintObject::Show();
 }
 
@@ -165,7 +165,7 @@ void CPortalWnd::OnDocObGone() {
 
 SkinInfo* CPortalWnd::GetSkin() {
   if (auto* container = dynamic_cast<CContainer*>(target_))
-    return skin::find_skin(container->GetSkin(), messages_of(*this));
+    return skin::find_skin(container->GetSkin(), messages_of_node(*this));
   return CPaintObject::GetSkin();
 }
 

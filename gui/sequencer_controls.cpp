@@ -16,7 +16,7 @@ namespace {
 constexpr int32_t kRowColour = 0x1E1EFF;
 constexpr int32_t kRowEditedColour = 0xFFFFFF;
 
-CMyBmpCtrl* bitmap_control(parameter_sequencer& field, const char* bitmap, bool latching) {
+CMyBmpCtrl* step_bitmap_control(parameter_sequencer& field, const char* bitmap, bool latching) {
   auto* control = new CMyBmpCtrl(bitmap, std::make_unique<control_mapper_bmc_param>(&field));
   control->SetLatching(latching);
   return control;
@@ -57,12 +57,12 @@ CVisualOb* make_field_control(parameter_sequencer& field) {
       return list;
     }
     case parameter_sequencer::kBeat: {
-      CMyBmpCtrl* light = bitmap_control(field, "led", false);
+      CMyBmpCtrl* light = step_bitmap_control(field, "led", false);
       // The light only shows the beat: a click changes nothing.
       light->SetFlags(kVisualReadOnly, true);
       return light;
     }
-    case parameter_sequencer::kSlide: return bitmap_control(field, "button_sm", true);
+    case parameter_sequencer::kSlide: return step_bitmap_control(field, "button_sm", true);
     default: return nullptr;
   }
 }
@@ -72,7 +72,7 @@ CVisualOb* make_field_control(parameter_sequencer& field) {
 CVisualOb* make_sequencer_control(parameter_sequencer& field) {
   CVisualOb* made = nullptr;
   switch (field.kind()) {
-    case parameter_sequencer::kDrumStep: made = bitmap_control(field, "button", true); break;
+    case parameter_sequencer::kDrumStep: made = step_bitmap_control(field, "button", true); break;
     case parameter_sequencer::kDrumRow: {
       auto* row = new CMyTextButton(field.get_label(), {0, 0, 10, 10}, kRowColour, kRowEditedColour, true,
                                     std::make_unique<control_mapper_bmc_param>(&field));

@@ -16,7 +16,7 @@ std::string_view trim(std::string_view s) {
   return s;
 }
 
-std::string lower(std::string_view s) {
+std::string lower_case(std::string_view s) {
   std::string out(s);
   for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return out;
@@ -88,7 +88,7 @@ std::vector<std::unique_ptr<SkinFontInfo>> parse_global_txt(std::string_view tex
     const std::string& key = words[0];
     if (key == "FONT_CATEGORY") {
       if (categories.size() >= kGlobalTxtMaxCategories) continue;
-      categories.push_back(std::make_unique<SkinFontInfo>(lower(words[1]), "Arial", 12, 0x7070FF));
+      categories.push_back(std::make_unique<SkinFontInfo>(lower_case(words[1]), "Arial", 12, 0x7070FF));
       current = categories.back().get();
     } else if (key == "font-family") {
       for (size_t i = 1; i < words.size(); ++i) {

@@ -5,7 +5,7 @@
 #include <cmath>
 
 namespace {
-constexpr const char* kAppearanceList =
+constexpr const char* kComboAppearanceList =
     "Combo Box=0, LED Stack, Labeled LED Stack, Selector, Button Stack, Rotary Switch, Rotary (No Text), "
     "Up/Down Select";
 }  // namespace
@@ -20,7 +20,7 @@ void ug_combobox::list_interface(std::vector<InterfaceObject>& rows) {
                      .parameter()
                      .choice()
                      .value("0")
-                     .list(kAppearanceList)
+                     .list(kComboAppearanceList)
                      .help("Sets the appearance of the control"));
   rows.push_back(plug_row(PN_SHOW_TITLE, "Show Title On Panel")
                      .parameter()

@@ -1,7 +1,7 @@
 #include "modules/control/ug_slider.h"
 
 namespace {
-constexpr const char* kAppearanceList =
+constexpr const char* kSliderAppearanceList =
     "None=-1,Plain Slider, Vert Slider, Horiz Slider, Knob, Button, Button (toggle),Plain Button, Small Knob, "
     "Small Button, Small Button (Toggle)";
 // Button, Button (toggle) and Plain Button; the small buttons glide like a slider.
@@ -19,7 +19,7 @@ void ug_slider::list_interface(std::vector<InterfaceObject>& rows) {
                      .parameter()
                      .choice(&appearance_)
                      .value("1")
-                     .list(kAppearanceList)
+                     .list(kSliderAppearanceList)
                      .help("Sets the appearance of the control"));
   rows.push_back(plug_row(PN_SHOW_READOUT, "Show Readout")
                      .parameter()

@@ -6,10 +6,10 @@
 namespace {
 
 // The one random sequence of every older oscillator in the process, apart from the Oscillator's.
-std::atomic<uint32_t> noise_seed{0};
+std::atomic<uint32_t> older_noise_seed{0};
 
 // The pulse width is held inside +-98%.
-constexpr float kPulseLimit = 0.98f;
+constexpr float kOlderPulseLimit = 0.98f;
 
 using O2 = ug_oscillator2;
 
@@ -108,7 +108,7 @@ void ug_oscillator::process_table(int32_t offset, int32_t count) {
   if (count <= 0) return;
   uint32_t pulse_offset = 0;
   if constexpr (Read == wave_read::pulse_fixed)
-    pulse_offset = O2::pulse_offset_of(pulse_width_[offset], kPulseLimit);  // for the whole stretch
+    pulse_offset = O2::pulse_offset_of(pulse_width_[offset], kOlderPulseLimit);  // for the whole stretch
   const float* const pm = phase_mod_;
   const float* const depth = pm_depth_;
   float* const out = out_;
@@ -188,10 +188,10 @@ void ug_oscillator::process_sync_fade(int32_t offset, int32_t count) {
 
 // Render.
 void ug_oscillator::process_white_noise(int32_t offset, int32_t count) {
-  O2::render_white_noise(noise_seed, out_ + offset, count);
+  O2::render_white_noise(older_noise_seed, out_ + offset, count);
 }
 
 // Render.
 void ug_oscillator::process_pink_noise(int32_t offset, int32_t count) {
-  O2::render_pink_noise(noise_seed, pink_state_, out_ + offset, count);
+  O2::render_pink_noise(older_noise_seed, pink_state_, out_ + offset, count);
 }
