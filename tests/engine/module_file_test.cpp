@@ -92,7 +92,7 @@ TEST_F(ModuleFiles, RefusesToWriteOutsideTheTypesFolderWithAMessage) {
   EXPECT_FALSE(fs::exists(root / "escape.wav"));
   // A name with dots that climbs nowhere is written.
   CDiskFile file;
-  EXPECT_TRUE(master.LoadModuleFile(file, "takes/..take", "wav", CDiskFile::OpenMode::write));
+  EXPECT_TRUE(master.LoadModuleFile(file, "takes/..take.wav", "wav", CDiskFile::OpenMode::write));
 }
 
 // Links inside the folder that lead out of it: nothing outside is made or changed, whether the
