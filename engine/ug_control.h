@@ -162,10 +162,8 @@ class ug_control : public ug_base {
   // wired and to the container's automator output.
   void send_controller(int32_t controller, int32_t value);
 
-  int16_t get_controller_number() const { return controller_number_; }
   // An NRPN or RPN control ("MIDI Controller ID" 99 or 101): it follows data entry.
   bool uses_parameter_number() const { return controller_number_ == 99 || controller_number_ == 101; }
-  int16_t get_channel() const { return channel_; }
   int32_t midi_value() const { return value_; }
   int16_t msb_controller() const { return msb_controller_; }
   int16_t lsb_controller() const { return lsb_controller_; }
