@@ -140,7 +140,6 @@ class leader_line : public CPaintObject {
     dc.fill_rect({end.x, end.y, end.x + 1, end.y + 1}, colour_);
     CPaintObject::Paint(dc);
   }
-  const std::vector<ui::point>& Points() const { return points_; }
 
  private:
   std::vector<ui::point> points_;

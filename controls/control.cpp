@@ -149,13 +149,16 @@ int32_t CControl::GetValueInt(int program) {
   return p >= 0 && p < static_cast<int>(int_values_.size()) ? int_values_[p] : 0;
 }
 
+int CControl::ShownSlot(int program) const {
+  int p = program < 0 ? std::max(0, GetCurrentProgram()) : program;
+  // A control with fewer slots than programs (a display) shows its first.
+  if (p >= slot_count_) p = slot_count_ > 0 ? 0 : -1;
+  return p;
+}
+
 std::string CControl::GetValueText(int program) {
-  int p = program;
-  if (p < 0) p = std::max(0, GetCurrentProgram());
-  if (p >= slot_count_) {
-    if (slot_count_ <= 0) return {};
-    p = 0;
-  }
+  const int p = ShownSlot(program);
+  if (p < 0) return {};
   switch (datatype_) {
     case kDatatypeList: return std::to_string(GetValueInt(p));
     case kDatatypeText: return p < static_cast<int>(text_values_.size()) ? text_values_[p] : std::string();
@@ -346,7 +349,11 @@ std::string CControl::get_text() const { return const_cast<CControl*>(this)->Get
 void CControl::set_text(const std::string& text) { SetValueText(-1, text); }
 
 float CControl::get_normalized() const {
-  if (datatype_ == kDatatypeDouble) return static_cast<float>(read_value_number(get_text()) * 0.1);
+  // The number itself: the text rounds it to two or three places.
+  if (datatype_ == kDatatypeDouble) {
+    const int p = ShownSlot(-1);
+    return p < 0 ? 0.0f : static_cast<float>(const_cast<CControl*>(this)->GetValueDouble(p) * 0.1);
+  }
   if (datatype_ == kDatatypeList) return generic_parameter::get_normalized();
   return 0.0f;
 }

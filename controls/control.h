@@ -111,6 +111,8 @@ class CControl : public CUG, public generic_parameter, public program_values {
 
  private:
   int ResolveProgram(int program) const;  // negative: the current program
+  // The slot that the value text shows for a program (negative: the current one); -1 for none.
+  int ShownSlot(int program) const;
   bool ReadsProgramOfSlots(int program) const { return program >= 0 && program < slot_count_; }
   // Stores one program's value; the current program's change is announced and pushed.
   template <class T>

@@ -60,19 +60,15 @@ class Ctl_GenProg : public Ctl_SelfDrawing {
   float* CaptureStore() { return capture_.data(); }
   float* ReferenceStore() { return reference_.data(); }
   float GetFitness(int individual) const;
-  int32_t GetCurrentIndividual() const { return current_individual_; }
   int32_t GetTestsDone() const { return tests_done_; }
   int32_t GetWindowColumn() const { return window_column_; }
   int32_t GetWindowRow() const { return window_row_; }
-  float GetProgress() const { return progress_; }
   int32_t GetDisplayMode() const { return display_mode_; }
   int32_t GetSelectedBand() const { return selected_band_; }
   const std::array<colour, kPopulationSize>& GetPalette() const { return palette_; }
   // The palette entry a fitness is drawn in.
   static int32_t PaletteIndex(float fitness);
   CUG* GetCloneModule() const { return clone_module_; }
-  size_t GetEvolvedCount() const { return genes_.size(); }
-  gp_array& GetGenes(size_t parameter) { return *genes_[parameter]; }
 
  private:
   std::vector<float> capture_;

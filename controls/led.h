@@ -28,8 +28,6 @@ class Ctl_LED : public CControl {
   // The brightness: the LED shows off (0) or on (1).
   float get_normalized() const override;
 
-  float GetBrightness() const { return brightness_; }
-
  private:
   float brightness_ = 0.0f;                        // 0 … 1
   std::shared_ptr<std::atomic<float>> from_twin_;  // 0 or 100

@@ -138,13 +138,6 @@ void Cosc_sf::OnLButtonUp(CVisualOb& host, uint32_t key_flags, ui::point p) {
   });
 }
 
-void Cosc_sf::SelectBankAndPatch(int32_t bank, int32_t program) {
-  list_kind_ = kListBank;
-  Select(bank);
-  list_kind_ = kListPatch;
-  Select(program);
-}
-
 void Cosc_sf::UnloadSoundfont() {
   if (CPlug2* file = FindPlug("File Name")) file->SetValueText("");
 }

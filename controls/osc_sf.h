@@ -47,17 +47,13 @@ class Cosc_sf : public CUG, public hasOwnerDrawn {
   void OnLButtonUp(CVisualOb& host, uint32_t key_flags, ui::point p) override;
   owner_drawn_size GetDefaultSize() override { return {100, 56}; }
 
-  // GUI: the bank and preset that channel 1 plays; a running twin follows.
-  void SelectBankAndPatch(int32_t bank, int32_t program);
   // GUI: "Unload Soundfont": "File Name" becomes empty, which unloads.
   void UnloadSoundfont();
   SoundFontBank* GetBank() const { return bank_holder_.GetBank(); }
-  const sf_bank_holder& GetBankHolder() const { return bank_holder_; }
 
   const sf_channel_settings& GetChannelSettings() const { return channels_; }
   int32_t GetListKind() const { return list_kind_; }
   int32_t GetShownChannel() const { return shown_channel_; }
-  int32_t GetSampleStatus() const { return sample_status_; }
 
  private:
   sf_channel_settings channels_{};

@@ -65,7 +65,6 @@ class CPattSeq : public CControl, public sequencer_fields {
   // The step count of any pattern, held within 0..32, without announcing anything (readers).
   void SetPatternStepCount(int pattern, int32_t count);
   bool IsDrumLayout() const { return drum_layout_; }
-  float GetBeat() const { return beat_; }
 
   // The edit fields: "BPM", "StepCount", "Bar", "Pattern", "Mode" and "Beat" here.
   std::string FieldText(int field) const override;

@@ -52,7 +52,6 @@ class Ctl_SamplePlay2 : public Ctl_SelfDrawing {
   // GUI: "Unload Soundfont"; the value is emptied and the twin falls silent.
   void UnloadSoundfont();
   SoundFontBank* GetBank() const { return bank_holder_.GetBank(); }
-  const sf_bank_holder& GetBankHolder() const { return bank_holder_; }
 
   // The value's file name (up to the first ",") and the channel-settings part after it.
   std::string GetFileName();
@@ -61,8 +60,6 @@ class Ctl_SamplePlay2 : public Ctl_SelfDrawing {
   const sf_channel_settings& GetChannelSettings() const { return channels_; }
   int32_t GetListKind() const { return list_kind_; }
   int32_t GetShownChannel() const { return shown_channel_; }
-  int32_t GetSampleStatus() const { return sample_status_; }
-  const std::string& GetLoadedPath() const { return loaded_path_; }
 
  private:
   sf_channel_settings channels_{};

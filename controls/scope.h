@@ -37,16 +37,12 @@ class Ctl_Scope : public Ctl_SelfDrawing {
   // Where a voltage lies in a face h high.
   static int VoltToY(double volts, int h);
 
-  bool IsAConnected() const { return a_connected_; }
-  bool IsBConnected() const { return b_connected_; }
-  // Sweep A, then sweep B.
-  std::array<float, 2 * kSweepLength>& GetSweeps() { return sweeps_; }
-
  private:
   bool HasActiveWire(const char* plug_name) const;
 
   bool a_connected_ = false;
   bool b_connected_ = false;
+  // Sweep A, then sweep B.
   std::array<float, 2 * kSweepLength> sweeps_{};
   std::shared_ptr<scope_sweeps> from_twin_;
 };

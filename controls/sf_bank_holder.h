@@ -53,7 +53,6 @@ class sf_bank_holder {
   // Frees the bank once the twin has let it go; the module falls silent.
   void Unload();
   SoundFontBank* GetBank() const { return bank_; }
-  const std::string& GetLoadedName() const { return loaded_name_; }
   const std::string& GetError() const { return error_; }
 
   // The twin's hand-over, or null when the engine has made none.

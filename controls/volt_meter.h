@@ -30,8 +30,6 @@ class Ctl_VoltMeter : public CControl {
   // The reading, whatever the program, formatted as the control formats numbers.
   std::string GetValueText(int program) override { return FormatValue(reading_); }
 
-  float GetReading() const { return reading_; }
-
  private:
   float reading_ = 0.0f;  // volts
   std::shared_ptr<volt_report_slot> from_twin_;

@@ -26,7 +26,6 @@ class Checkpoint {
   bool Restore();
   void Retake();
   const std::string& GetDescription() const { return description_; }
-  std::span<const uint8_t> GetSnapshot() const { return snapshot_; }
 
  private:
   std::vector<uint8_t> snapshot_;
@@ -47,7 +46,6 @@ class CommandMgr {
   CommandMgr& operator=(const CommandMgr&) = delete;
 
   void SetEnabled(bool enabled) { enabled_ = enabled; }
-  bool IsEnabled() const { return enabled_; }
 
   // Drops every state and takes the document as it is now as the only one.
   void Reset();

@@ -108,7 +108,6 @@ class CContainer : public CUG_with_patches, public ContainerServices, public Eng
   void RestoreStoredOrder();
   // The clipboard's source counts as unselected, so that its children count by their own flags.
   bool IsSelected() override;
-  static bool ClipboardIsEmpty();
 
   // Walks the module children in list order: a position is an index into the child list, -1
   // after the last module.

@@ -73,11 +73,6 @@ void keep_one_unused_spare(CUG& module) {
 
 bool CContainer::IsSelected() { return this != clipboard_source && CUG::IsSelected(); }
 
-bool CContainer::ClipboardIsEmpty() {
-  std::lock_guard guard(clipboard().lock);
-  return clipboard().bytes.empty();
-}
-
 doc_point CContainer::GetDefaultInsertPoint(int view_type) {
   const doc_rect r = GetViewExtent(view_type);
   const doc_point s = GetScrollOrigin(view_type);

@@ -10,6 +10,7 @@
 #include "core/doc_ob.h"
 #include "engine/ug_base.h"
 #include "engine/utilities.h"
+#include "platform/classlib/object.h"
 #include "platform/os/dynamic_library.h"
 #include "platform/os/message_service.h"
 
@@ -66,7 +67,10 @@ std::atomic<const module_type_row*> installed_table{kNoModuleTypes};
 }  // namespace
 
 void install_builtin_module_table(const module_type_row* table) {
-  installed_table.store(table ? table : kNoModuleTypes);
+  if (!table) table = kNoModuleTypes;
+  for (const module_type_row* row = table; std::strcmp(row->name, "***") != 0; ++row)
+    if (row->document.stored_class) classlib::register_class(*row->document.stored_class);
+  installed_table.store(table);
 }
 
 const module_type_row* builtin_module_table() { return installed_table.load(); }

@@ -90,7 +90,8 @@ class module_database : public module_type_lookup {
 };
 
 // The built-in table, ended by its "***" row. The registry layer, which names every module class,
-// installs it at start-up; until then the table is empty. Install it before any database is built.
+// installs it at start-up; until then the table is empty. Install it before any database is built
+// or any patch is read: installing makes each row's document class known to the patch reader.
 void install_builtin_module_table(const module_type_row* table);
 const module_type_row* builtin_module_table();
 

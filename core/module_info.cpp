@@ -17,7 +17,7 @@ std::string text_or_stored(int32_t string_id, const std::string& stored) {
 
 Module_Info::Module_Info(const module_type_row& row, int32_t module_id)
     : factory_(row.factory),
-      creator_(row.creator),
+      creator_(row.document.create),
       module_id_(module_id),
       flags_(row.flags),
       name_string_id_(row.name_string_id),

@@ -13,6 +13,7 @@
 class CDocOb;
 class Module_Info;
 class ug_base;
+struct CRuntimeClass;
 
 // Flag bits of a module type, as the table stores them.
 enum : int32_t {
@@ -29,13 +30,26 @@ enum : int32_t {
 using dsp_factory = ug_base* (*)();
 using doc_creator = std::unique_ptr<CDocOb> (*)(const Module_Info* type);
 
+// The document side of a module type: the function that makes its document object, and the class
+// a patch stores that object as, which installing the table makes known to the patch reader.
+struct document_type {
+  constexpr document_type(doc_creator make = nullptr, const CRuntimeClass* stored = nullptr)
+      : create(make), stored_class(stored) {}
+  doc_creator create;
+  const CRuntimeClass* stored_class;
+};
+
+// A row's document side: class Doc, made by its CreateInstance and read back as Doc.
+template <class Doc>
+inline constexpr document_type document_of{&Doc::CreateInstance, &Doc::classInfo};
+
 // One row of the built-in table. The row named "***" ends the table.
 struct module_type_row {
   const char* name;
   const char* category;
   int32_t name_string_id;
   int32_t category_string_id;
-  doc_creator creator;
+  document_type document;
   dsp_factory factory;  // null for types without a DSP side
   int32_t flags;
   const char* help;

@@ -151,7 +151,6 @@ class CPlugNameable : public CPlug2 {
   void ReadNamePart(CArchive& ar) { name_ = ReadName(ar); }
   static std::string ReadName(CArchive& ar);
   void WriteNamePart(CArchive& ar);
-  void StoreNameQuietly(std::string name) { name_ = std::move(name); }
 
  private:
   std::string name_;

@@ -72,7 +72,6 @@ class UIoManager : public EventProcessor {
   uint32_t GetStartMs() const { return start_ms_; }
   int32_t GetLatencyMs() const { return 0; }
   int32_t GetLatency() const { return latency_; }
-  int32_t GetStreamSpan() const { return stream_span_; }
   LiveAudioOutput* GetLiveAudioOutput() const { return audio_out_; }
   const MidiStreamBuffer* GetStreamBuffer(int32_t i) const {
     return i < static_cast<int32_t>(stream_buffers_.size()) ? stream_buffers_[i].get() : nullptr;

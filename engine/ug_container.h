@@ -81,7 +81,6 @@ class ug_container : public VoiceList, public ug_module<ug_container>, public Su
   void forward_controller_out(uint32_t time, uint32_t message);
 
   int16_t polyphony() const { return polyphony_; }
-  bool midi_automation() const { return midi_automation_; }
   int16_t current_nrpn() const { return selected_.nrpn; }
   int16_t current_rpn() const { return selected_.rpn; }
 

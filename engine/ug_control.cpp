@@ -183,7 +183,7 @@ void ug_control::send_midi_out() {
   send_controller(msb_controller_, static_cast<int32_t>(get_normalised_value() * kFullScale));
 }
 
-double ug_control::value_as_number() { return string_to_float(value_as_text()); }
+double control_value::value_as_number() { return string_to_float(value_as_text()); }
 
 // Render.
 void ug_control::apply_midi_value() {

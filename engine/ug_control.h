@@ -102,7 +102,28 @@ class control_program_values {
   std::atomic<bool> held_{false};
 };
 
-class ug_control : public ug_base {
+// The value methods of a panel control's twin: what a control type overrides to play the value
+// its document control hands over and to give the value back. The document control writes the
+// values into program_values(); the twin plays them in load_from_program, MIDI and the host set
+// it through set_from_midi_value, and the document takes it back with value_as_number (or
+// value_as_text for a text control) when the twin asks for a GUI update.
+class control_value {
+ public:
+  virtual ~control_value() = default;
+  // Render: sets the value from the program values (-1 the current program).
+  virtual void load_from_program(int32_t program, bool glide) {}
+  // Render: normalised 0..1; true when the value changed.
+  virtual bool set_from_midi_value(float normalised) { return false; }
+  // Render: the value normalised to 0..1, as "MIDI Out" sends it.
+  virtual float get_normalised_value() { return 0.0f; }
+  // GUI: the value as the document control stores it, as a number (a text would round it);
+  // by default the value text read as a number.
+  virtual double value_as_number();
+  // GUI: the value as text (a text control's value).
+  virtual std::string value_as_text() { return {}; }
+};
+
+class ug_control : public ug_base, public control_value {
  public:
   enum : int32_t {
     PN_CHANNEL = 0,
@@ -139,20 +160,12 @@ class ug_control : public ug_base {
   // controls, else the "MIDI Controller ID" setting.
   virtual int32_t get_controller_id() { return msb_controller_; }
   virtual int32_t get_nrpn() { return nrpn_; }
-  // Render: sets the value from the program values (-1 the current program).
-  virtual void load_from_program(int32_t program, bool glide) {}
   // The values the document side hands over; shared with the voice copies.
   control_program_values& program_values() { return *program_values_; }
   std::unique_ptr<ug_base> clone() override;
   // Render: the value as controller messages (an NRPN or RPN control names its parameter
   // number first).
   virtual void send_midi_out();
-  // Render: normalised 0..1; true when the value changed.
-  virtual bool set_from_midi_value(float normalised) { return false; }
-  virtual std::string value_as_text() { return {}; }
-  // GUI: the value as the document control stores it, as a number (a text would round it).
-  virtual double value_as_number();
-  virtual float get_normalised_value() { return 0.0f; }
   // Render: the 14-bit value (clamped to full scale) reaches the module and the panel.
   virtual void apply_midi_value();
   // Render: a channel message from "MIDI In"; the base takes control changes.
@@ -162,10 +175,8 @@ class ug_control : public ug_base {
   // wired and to the container's automator output.
   void send_controller(int32_t controller, int32_t value);
 
-  int16_t get_controller_number() const { return controller_number_; }
   // An NRPN or RPN control ("MIDI Controller ID" 99 or 101): it follows data entry.
   bool uses_parameter_number() const { return controller_number_ == 99 || controller_number_ == 101; }
-  int16_t get_channel() const { return channel_; }
   int32_t midi_value() const { return value_; }
   int16_t msb_controller() const { return msb_controller_; }
   int16_t lsb_controller() const { return lsb_controller_; }

@@ -17,7 +17,6 @@ class CMyButton : public CMyWndWidget {
   void OnValueChanged() override {}
   visual_size GetMinSize() override;
   const std::string& GetCaptionText() const { return caption_; }
-  ui::push_button& Button() { return *button_; }
 
  private:
   ui::push_button* button_;
@@ -50,7 +49,6 @@ class CMyBrowseButton : public CMyWndWidget {
 
   const std::string& GetFileExtension() const { return extension_; }
   const std::string& GetFileName() const { return file_name_; }
-  ui::push_button& Button() { return *button_; }
 
  protected:
   void OnShown() override { OnValueChanged(); }

@@ -28,7 +28,6 @@ class CMyEdit : public CMyWndWidget {
   const std::string& GetWindowText() const { return edit_->text(); }
   bool IsModified() const { return modified_; }
   void SetWidthChars(int width_chars) { width_chars_ = width_chars; }
-  ui::edit_box& Box() { return *edit_; }
 
   static constexpr std::size_t kMaxText = 255;
 

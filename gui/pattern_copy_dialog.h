@@ -30,7 +30,6 @@ class pattern_copy_dialog : public ui::window_handler {
   spin_field& first_target() { return first_; }
   spin_field& last_target() { return last_; }
   ui::push_button& copy_button() { return copy_; }
-  ui::push_button& close_button() { return close_; }
   const std::string& status() const { return status_; }
 
   // "Copy ->": with every field a number of the range, the copy is made and the dialog stays

@@ -118,7 +118,7 @@ ui::point ScrollDecorator::AutoScroll(ui::point) {
 }
 
 void ScrollDecorator::Show() {
-  CreateWindowOn(tree_);
+  CreateWindowOn(nullptr);
   CWndOb::Show();
   UpdateScrollBars();
 }

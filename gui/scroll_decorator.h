@@ -47,11 +47,8 @@ class ScrollDecorator : public CWndOb {
   ~ScrollDecorator() override;
 
   void SetSizeMode(int32_t mode) { size_mode_ = mode; }
-  int32_t GetSizeMode() const { return size_mode_; }
   CVisualOb* GetContent() const { return content_; }
   const bar_state& GetBar(Bar bar) const { return bars_[bar]; }
-  // The tree that a frame with no window ancestor opens its window on.
-  void SetWindowTree(ui::window_tree* tree) { tree_ = tree; }
 
   void SetScrollPos(int32_t x, int32_t y);
   void UpdateScrollBars();
@@ -115,5 +112,4 @@ class ScrollDecorator : public CWndOb {
   ui::point position_;
   bar_state bars_[2];
   thumb_drag thumb_drag_;
-  ui::window_tree* tree_ = nullptr;
 };

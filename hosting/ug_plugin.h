@@ -42,7 +42,6 @@ class ug_plugin : public ug_module<ug_plugin> {
   // Binding, by the registry entry.
   rvp::descriptor* descriptor() const { return descriptor_; }
   void set_descriptor(rvp::descriptor* d) { descriptor_ = d; }
-  const Module_Info_Plugin* registry_entry() const { return registry_entry_; }
   void set_registry_entry(const Module_Info_Plugin* entry) { registry_entry_ = entry; }
 
  private:

@@ -137,8 +137,7 @@ class Ctl_VST_Plugin : public CUG_with_patches, public VST_HostApp {
   int32_t GetUniqueId() const { return unique_id_; }
   void SetUniqueId(int32_t id) { unique_id_ = id; }
   const std::string& GetLibraryPath() const { return library_path_; }
-  // The local hour and minute of the library file that the last reload took; -1 before one.
-  int32_t GetModifiedHour() const { return modified_hour_; }
+  // The local minute of the library file that the last reload took; -1 before one.
   int32_t GetModifiedMinute() const { return modified_minute_; }
   const vst_stored_state& GetStoredState() const { return stored_; }
   void SetStoredState(const vst_stored_state& state) { stored_ = state; }

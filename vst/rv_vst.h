@@ -118,7 +118,6 @@ class RvVst : public AudioEffectX, public HostPortRegistry {
   // Render: the reader's records that fall inside the span become events to the host;
   // later ones stay queued.
   void SendMidiToHost(midi_input& reader, uint32_t span_start, int32_t frames);
-  const VstEventsBlock& GetEventsToHost() const { return events_to_host_; }
 
  private:
   struct pending_event {

@@ -78,10 +78,6 @@ class ug_genprog : public ug_module<ug_genprog> {
   void record(int32_t offset, int32_t count);
   void watch_silence(int32_t offset, int32_t count);
 
-  bool is_done() const { return done_; }
-  bool is_first_pass() const { return first_pass_; }
-  int32_t frame_count() const { return frame_count_; }
-
  private:
   // Render: note to the target (1 reference, 2 clone) and record its answer.
   void start_capture(int32_t target, uint32_t time);

@@ -23,7 +23,7 @@ void ug_midi_in::process_block(int32_t count) {
       if (!out_.HasRoom()) break;
       midi_fifo_record r = *waiting;
       if (sample_time_before(r.time, start)) r.time = start;
-      out_.Push(r);
+      out_.PushRecord(r);
       pushed = true;
     }
     device_.PopFront();

@@ -65,9 +65,7 @@ class ug_notesource : public ug_module<ug_notesource> {
   const channel_bend& bend_of(int32_t midi_channel) const { return bend_table_[midi_channel]; }
   // The bend of the note's channel when the master started the note on this instance.
   const channel_bend& bend_at_note_start() const { return note_bend; }
-  int16_t get_channel() const { return channel; }
   int16_t get_note_channel() const { return note_channel; }
-  int16_t get_note() const { return note; }
   bool is_held() const { return hold; }
 
  protected:

@@ -34,7 +34,6 @@ class ug_voltage_to_enum : public ug_module<ug_voltage_to_enum> {
   // Render: the routine while the input streams.
   void process_scan(int32_t start, int32_t count);
 
-  int16_t output_value() const { return output_value_; }
   float lower_bound() const { return lower_; }
   float upper_bound() const { return upper_; }
 

@@ -29,7 +29,6 @@ class ug_oscillator final : public ug_module<ug_oscillator, ug_oscillator_base> 
   // Render: the increment of a pitch value (1.0 = 10 V); when it leaves the keep band the table
   // that suits it becomes the target at once, even while a fade runs.
   uint32_t pitch_to_increment(float pitch);
-  const Uwavetable* target_table() const { return target_table_; }
 
   // Render, as are all the routines below.
   void process_white_noise(int32_t offset, int32_t count);

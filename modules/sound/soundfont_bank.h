@@ -134,9 +134,7 @@ class SoundFontBank {
   // Checked access to the records; null or empty past the end.
   int32_t GetSampleCount() const { return static_cast<int32_t>(samples_.size()); }
   const int16_t* GetSampleData() const { return samples_.data(); }
-  int32_t GetSampleHeaderCount() const { return static_cast<int32_t>(sample_headers_.size()); }
   const sf_sample_header* GetSampleHeader(int32_t index) const;
-  int32_t GetPresetCount() const { return static_cast<int32_t>(presets_.size()); }
 
   // GUI queries for the panels.
   const sf_preset_header* FindPresetHeader(int32_t bank, int32_t program) const;

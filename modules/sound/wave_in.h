@@ -52,7 +52,6 @@ class ug_wave_in : public ug_module<ug_wave_in> {
   void play_silence(int32_t offset, int32_t count);
 
   bool has_file() const { return !opened_name_.empty(); }
-  int16_t file_channels() const { return channels_; }
   int64_t loop_start() const { return loop_start_; }
   int64_t loop_end() const { return loop_end_; }
 

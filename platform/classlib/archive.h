@@ -93,7 +93,6 @@ class CArchive {
   uint64_t GetBytesLeft() const { return m_left; }
 
   void SetTextForm(TextForm form) { m_textForm = form; }
-  TextForm GetTextForm() const { return m_textForm; }
 
   // The stored schema of the object whose Serialize is running (innermost), as MFC's
   // GetObjectSchema; in store mode the schema being written. 0xFFFFFFFF outside any Serialize.

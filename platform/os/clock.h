@@ -1,4 +1,4 @@
-// Millisecond clock, sleeping and thread identity for the engine and GUI roads.
+// Millisecond clock and sleeping for the engine and GUI roads.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +9,6 @@ namespace os {
 // Milliseconds since an arbitrary start; wraps like the 32-bit multimedia clock it stands for.
 uint32_t milliseconds();
 void sleep_ms(uint32_t ms);
-inline std::thread::id current_thread_id() { return std::this_thread::get_id(); }
 
 // Milliseconds at a sample rate as a count of samples: rate x (ms / 1000) + rate x (ms mod 1000)
 // / 1000, dividing toward zero, so that long runs don't overflow ms x rate. The one formula

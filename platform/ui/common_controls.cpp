@@ -346,8 +346,6 @@ class drop_down_list::list_view : public window_handler {
     }
   }
 
-  int highlight() const { return highlight_; }
-
  private:
   int row_at(point p) const {
     const int count = static_cast<int>(owner_.items_.size());

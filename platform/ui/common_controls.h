@@ -111,7 +111,6 @@ class edit_box : public control {
   const std::string& text() const { return text_; }
   void set_read_only(bool read_only);
   bool read_only() const { return read_only_; }
-  std::size_t caret() const { return caret_; }
   // The selected bytes, [first, second); empty when both are the caret.
   std::pair<std::size_t, std::size_t> selection() const;
   static constexpr int32_t kMargin = 1;
@@ -171,7 +170,6 @@ class drop_down_list : public control {
   window* list_window() const;
   // The row of an item in the list window's client coordinates.
   rect item_rect(int index) const;
-  int first_shown() const { return first_shown_; }
   static constexpr int32_t kMaxRows = 8;
   static constexpr int32_t kArrowWidth = 14;
 

@@ -53,7 +53,6 @@ class file_dialog : public window_handler {
   window* list_window() const { return list_window_; }
   // A row of the list in the list window's client coordinates (the first shown at the top).
   rect row_rect(int index) const;
-  int first_shown() const { return first_shown_; }
   // The line under the controls: an error or the question before a file is replaced.
   const std::string& status() const { return status_; }
   static constexpr int32_t kRowHeight = 16;

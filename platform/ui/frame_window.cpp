@@ -160,11 +160,6 @@ bool frame_window::frame_key(uint32_t key, bool down) {
   return false;
 }
 
-void frame_window::set_title(std::string title) {
-  title_ = std::move(title);
-  if (alive()) tree_.invalidate(window_, caption_rect());
-}
-
 void frame_window::uncover(const rect& area) {
   for (window* below : tree_.top_level()) {
     if (below == window_) break;

@@ -50,7 +50,6 @@ class frame_window : public window_handler {
   bool frame_key(uint32_t key, bool down);
 
   const std::string& title() const { return title_; }
-  void set_title(std::string title);
   // The top-left of the outer window, moved back inside the bounds as far as the frame fits.
   void move_to(point top_left);
   const rect& bounds() const { return bounds_; }

@@ -73,8 +73,6 @@ class window {
   point screen_origin() const;
   // The part of the client area that waits for a paint (empty when none), in client coordinates.
   const rect& invalid_area() const { return invalid_; }
-  // A passive window (a tool tip) is never hit by the mouse and never holds the capture or focus.
-  bool passive() const { return passive_; }
 
  private:
   friend class window_tree;
@@ -84,6 +82,7 @@ class window {
   rect rect_;
   window_handler* handler_;
   bool visible_ = true;
+  // A passive window (a tool tip) is never hit by the mouse and never holds the capture or focus.
   bool passive_ = false;
   rect invalid_;
 };

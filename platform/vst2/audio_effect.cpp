@@ -153,8 +153,6 @@ int32_t AudioEffectX::getPlugCategory() {
   return (cEffect.flags & effFlagsIsSynth) != 0 ? kPlugCategSynth : kPlugCategUnknown;
 }
 
-void AudioEffectX::noTail(bool state) { no_tail_ = state; }
-
 intptr_t AudioEffectX::dispatcher(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) {
   char* text = static_cast<char*>(ptr);
   switch (opcode) {
@@ -175,7 +173,7 @@ intptr_t AudioEffectX::dispatcher(int32_t opcode, int32_t index, intptr_t value,
     case effGetProductString: return text != nullptr && getProductString(text) ? 1 : 0;
     case effGetVendorVersion: return getVendorVersion();
     case effCanDo: return text != nullptr ? canDo(text) : 0;
-    case effGetTailSize: return no_tail_ ? 1 : getGetTailSize();
+    case effGetTailSize: return getGetTailSize();
     case effIdle: return fxIdle();
     case effGetVstVersion: return getVstVersion();
     case effStartProcess: return startProcess();

@@ -25,10 +25,7 @@ class AEffEditor {
     return false;
   }
   virtual void close() { system_window_ = nullptr; }
-  virtual bool isOpen() const { return system_window_ != nullptr; }
   virtual void idle() {}
-
-  AudioEffect* getEffect() const { return effect_; }
 
  protected:
   AudioEffect* effect_;
@@ -82,9 +79,7 @@ class AudioEffect {
   void setUniqueID(int32_t id) { cEffect.uniqueID = id; }
   void setNumInputs(int32_t count) { cEffect.numInputs = count; }
   void setNumOutputs(int32_t count) { cEffect.numOutputs = count; }
-  void setInitialDelay(int32_t delay) { cEffect.initialDelay = delay; }
   void setEditor(AEffEditor* e);
-  AEffEditor* getEditor() const { return editor; }
   void canProcessReplacing(bool state) { setFlag(effFlagsCanReplacing, state); }
   void programsAreChunks(bool state) { setFlag(effFlagsProgramChunks, state); }
   void hasVu(bool state) { setFlag(effFlagsHasVu, state); }
@@ -95,7 +90,6 @@ class AudioEffect {
 
   float getSampleRate() const { return sampleRate; }
   int32_t getBlockSize() const { return blockSize; }
-  audioMasterCallback getHostCallback() const { return audioMaster; }
 
   // Calls the host; 0 when there is no host callback.
   intptr_t callHost(int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr, float opt = 0.0f);
@@ -144,7 +138,6 @@ class AudioEffectX : public AudioEffect {
   virtual int32_t stopProcess() { return 0; }
 
   void isSynth(bool state) { setFlag(effFlagsIsSynth, state); }
-  void noTail(bool state);
   // Host services.
   void wantEvents() { callHost(audioMasterWantMidi, 0, 1); }
   bool sendVstEventsToHost(VstEvents* events) { return callHost(audioMasterProcessEvents, 0, 0, events) == 1; }
@@ -153,7 +146,4 @@ class AudioEffectX : public AudioEffect {
   }
   bool needIdle() { return callHost(audioMasterNeedIdle) != 0; }
   bool ioChanged() { return callHost(audioMasterIOChanged) != 0; }
-
- private:
-  bool no_tail_ = false;
 };

@@ -181,6 +181,17 @@ TEST_F(Controls, NormalisedValueRunsFromLoToHiAndBackwards) {
   EXPECT_EQ(s->get_normalized(), 0.0f);
 }
 
+// A control of the plain number range (0..10) gives its value itself, not its value text read
+// back: "5.12" would lose the last places.
+TEST_F(Controls, NormalisedValueOfAPlainNumberIsTheNumberUnrounded) {
+  auto* button = add<Ctl_PushButton>("Button");
+  for (const double value : {5.1234, 0.00049, 98.7654}) {
+    SCOPED_TRACE(value);
+    button->SetValueDouble(0, value);
+    EXPECT_FLOAT_EQ(button->get_normalized(), static_cast<float>(value * 0.1));
+  }
+}
+
 TEST_F(Controls, WiringTakesOverTheInputAndUnwiringGivesItBack) {
   Ctl_Slider* s = slider();
   CUG* filter = add("Filter");

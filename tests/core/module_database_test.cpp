@@ -253,6 +253,29 @@ TEST(Startup, RegistersTheSerialisableClasses) {
   EXPECT_EQ(CRuntimeClass::FromName("CNoSuchClass"), nullptr);
 }
 
+// A row names its document class once, and installing the table makes the patch reader know it:
+// a new control type needs no second list of classes.
+TEST(Startup, InstallingATableRegistersTheDocumentClassOfEachRow) {
+  static const CRuntimeClass planted{"Ctl_PlantedControl", 1, false, nullptr};
+  const module_type_row table[] = {
+      {"Planted Control", "Controls", 0, 0, document_type{CUG::CreateInstance, &planted}, nullptr, 0, ""},
+      {"Plain Module", "", 0, 0, CUG::CreateInstance, nullptr, 0, ""},
+      {"***", "", 0, 0, nullptr, nullptr, 0, ""},
+  };
+  const module_type_row* installed = builtin_module_table();
+  ASSERT_EQ(CRuntimeClass::FromName("Ctl_PlantedControl"), nullptr);
+  install_builtin_module_table(table);
+  EXPECT_EQ(CRuntimeClass::FromName("Ctl_PlantedControl"), &planted);
+  install_builtin_module_table(installed);
+
+  register_serialisable_classes();
+  for (const module_type_row* row = registry_module_table(); std::string(row->name) != "***"; ++row) {
+    SCOPED_TRACE(row->name);
+    ASSERT_NE(row->document.stored_class, nullptr);
+    EXPECT_EQ(CRuntimeClass::FromName(row->document.stored_class->m_lpszClassName), row->document.stored_class);
+  }
+}
+
 }  // namespace
 
 }  // namespace module_database_test
