@@ -15,6 +15,7 @@
 #include "gui/panel_box_view.h"
 #include "gui/plug_wnd.h"
 #include "gui/scroll_decorator.h"
+#include "gui/skin_folder.h"
 #include "gui/tab_box.h"
 #include "gui/tab_box_view.h"
 
@@ -117,3 +118,5 @@ void CViewHost::Show() {
   CreateWindowOn(&tree_, parent_window_);
   CWndOb::Show();
 }
+
+SkinInfo* CViewHost::GetSkin() { return skin::find_skin(skin::kDefaultSkinName, nullptr); }
