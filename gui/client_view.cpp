@@ -119,4 +119,8 @@ void CViewHost::Show() {
   CWndOb::Show();
 }
 
-SkinInfo* CViewHost::GetSkin() { return skin::find_skin(skin::kDefaultSkinName, nullptr); }
+SkinInfo* CViewHost::GetSkin() {
+  // A structure view draws boxes and plug labels in its own colours and fonts, whatever the skin.
+  if (view_type_ == kViewStructure) return CWndOb::GetSkin();
+  return skin::find_skin(skin::kDefaultSkinName, nullptr);
+}
