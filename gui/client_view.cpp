@@ -15,6 +15,7 @@
 #include "gui/panel_box_view.h"
 #include "gui/plug_wnd.h"
 #include "gui/scroll_decorator.h"
+#include "gui/skin_folder.h"
 #include "gui/tab_box.h"
 #include "gui/tab_box_view.h"
 
@@ -116,4 +117,10 @@ CViewHost::~CViewHost() {
 void CViewHost::Show() {
   CreateWindowOn(&tree_, parent_window_);
   CWndOb::Show();
+}
+
+SkinInfo* CViewHost::GetSkin() {
+  // A structure view draws boxes and plug labels in its own colours and fonts, whatever the skin.
+  if (view_type_ == kViewStructure) return CWndOb::GetSkin();
+  return skin::find_skin(skin::kDefaultSkinName, nullptr);
 }

@@ -23,6 +23,9 @@ class CViewHost : public CWndOb {
     return std::make_unique<it_visual_ob_list>(children_);
   }
   void Show() override;
+  // The default skin, as the editor's own view answers: a page's bitmap widgets need its pictures.
+  // A structure view keeps none.
+  SkinInfo* GetSkin() override;
   // The host's window is made inside this one when shown (a frame's client area), not top-level.
   void SetParentWindow(ui::window* parent) { parent_window_ = parent; }
   ui::window_tree& GetTree() const { return tree_; }

@@ -1,7 +1,9 @@
 #include "gui/control_client_properties.h"
 
 #include <memory>
+#include <vector>
 
+#include "core/cug.h"
 #include "core/doc_ob.h"
 #include "core/generic_parameter.h"
 #include "core/iterators.h"
@@ -23,14 +25,18 @@ int32_t row_flags(const CPlug2& plug) {
   return row ? row->GetFlags() : 0;
 }
 
+// An output that cannot be set is still one of the module's plugs: its row shows its value. An
+// unused spare is not a plug the user has made yet.
+bool shows_its_output(const CPlug2& plug) { return plug.GetDirection() == DR_OUT && !plug.IsUnusedSpare(); }
+
 bool belongs_to(Section section, generic_parameter& parameter) {
   const std::string name = parameter.get_name();
   if (is_program_entry(name)) return false;
   auto* plug = dynamic_cast<CPlug2*>(&parameter);
   switch (section) {
     case kPlugs:
-      return plug && (row_flags(*plug) & IO_CONTROL_STANDARD) == 0 && (plug->is_shown() || plug->is_editable()) &&
-             plug->GetDirection() != DR_PARAMETER;
+      return plug && (row_flags(*plug) & IO_CONTROL_STANDARD) == 0 && plug->GetDirection() != DR_PARAMETER &&
+             (plug->is_shown() || plug->is_editable() || shows_its_output(*plug));
     case kOptions:
       return name != "Title" && (plug ? plug->GetDirection() == DR_PARAMETER : !parameter.is_option());
     case kAutomation: return parameter.is_option();
@@ -39,15 +45,41 @@ bool belongs_to(Section section, generic_parameter& parameter) {
   return false;
 }
 
+// What a section walks: the object's parameters in order; for "Plugs" a module's plugs in plug
+// order, since its parameters leave out the outputs that cannot be renamed.
+std::vector<generic_parameter*> candidates(CDocOb& object, Section section) {
+  std::vector<generic_parameter*> found;
+  if (auto* module = dynamic_cast<CUG*>(&object); module && section == kPlugs) {
+    for (const auto& plug : module->GetPlugs()) found.push_back(plug.get());
+    return found;
+  }
+  std::unique_ptr<ParameterIterator> it = object.NewParameterIterator();
+  for (it->First(); !it->IsDone(); it->Next())
+    if (generic_parameter* parameter = it->CurrentItem()) found.push_back(parameter);
+  return found;
+}
+
 }  // namespace
 
 namespace property_rows {
 
+namespace {
+
+void add_owned_label(CGroup& page, CMyTextLabel* label, int32_t row, int32_t column) {
+  label->SetFlags(kVisualOwned, true);
+  page.AddCell(label, row, column);
+}
+
+}  // namespace
+
 void add_label(CGroup& page, const std::string& text, int32_t row, int32_t column, int32_t colour) {
   auto* label = new CMyTextLabel(text, {}, true);
   label->SetTextColour(colour);
-  label->SetFlags(kVisualOwned, true);
-  page.AddCell(label, row, column);
+  add_owned_label(page, label, row, column);
+}
+
+void add_title(CGroup& page, const std::string& text, int32_t row, int32_t column) {
+  add_owned_label(page, new CMyTextLabel(text), row, column);
 }
 
 void add_field(CGroup& page, generic_parameter& parameter, int kind, int32_t row, int32_t column) {
@@ -95,7 +127,7 @@ CControlClient_properties::CControlClient_properties(CDocOb& object) {
   for (Section section : {kModule, kPlugs, kOptions, kAutomation}) {
     static constexpr const char* kTitles[] = {"Module", "Plugs", "Options", "Automation"};
     if (section == kAutomation && !any_option) break;
-    add_label(*this, kTitles[section], row++, 0, CMyTextLabel::kDefaultTextColour);
+    add_title(*this, kTitles[section], row++, 0);
     if (section == kModule) {
       // The title row needs an editor: a module whose title cannot be edited shows none.
       generic_parameter* title = object.FindParameter("Title", false);
@@ -116,10 +148,7 @@ CControlClient_properties::CControlClient_properties(CDocOb& object) {
       add_label(*this, "Units", row, 2, kHeaderColour);
     }
     ++row;
-    std::unique_ptr<ParameterIterator> it = object.NewParameterIterator();
-    for (it->First(); !it->IsDone(); it->Next()) {
-      generic_parameter* parameter = it->CurrentItem();
-      if (!parameter) continue;
+    for (generic_parameter* parameter : candidates(object, section)) {
       any_option = any_option || parameter->is_option();
       if (!belongs_to(section, *parameter)) continue;
       if (add_parameter(*this, *parameter, row, tab_index, section != kAutomation)) ++row;

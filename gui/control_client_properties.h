@@ -27,7 +27,11 @@ class CControlClient_properties : public CGroup {
 // widget as an owned child of the grid.
 namespace property_rows {
 
+// A transparent label in the colour, over the page's white.
 void add_label(CGroup& page, const std::string& text, int32_t row, int32_t column, int32_t colour);
+// A section title or a table's header: a label in its default colours, which fills its cell with
+// its own background, so that its light text stands out of the page.
+void add_title(CGroup& page, const std::string& text, int32_t row, int32_t column);
 // A field of the parameter (ParamMsgMap kind) as its default widget at the cell; the field itself
 // is an owned child too, so that it lives as long as the page.
 void add_field(CGroup& page, generic_parameter& parameter, int kind, int32_t row, int32_t column);

@@ -4,15 +4,14 @@
 
 #include "core/iterators.h"
 #include "gui/control_client_properties.h"
-#include "gui/my_text_label.h"
 #include "hosting/vst_plugin_doc.h"
 
 CControlClient_vst1::CControlClient_vst1(Ctl_VST_Plugin& plugin) {
   using namespace property_rows;
   SetLines(true, true);
-  add_label(*this, "Name", 0, 0, CMyTextLabel::kDefaultTextColour);
-  add_label(*this, "Value", 0, 1, CMyTextLabel::kDefaultTextColour);
-  add_label(*this, "Units", 0, 2, CMyTextLabel::kDefaultTextColour);
+  add_title(*this, "Name", 0, 0);
+  add_title(*this, "Value", 0, 1);
+  add_title(*this, "Units", 0, 2);
   int32_t row = 1;
   int32_t tab_index = 0;
   std::unique_ptr<ParameterIterator> it = plugin.NewParameterIterator();

@@ -10,8 +10,10 @@
 
 #include "controls/control.h"
 #include "core/panel_box2.h"
+#include "core/plug.h"
 #include "core/portal.h"
 #include "gui/group.h"
+#include "gui/my_text_label.h"
 #include "gui/owner_drawn_host.h"
 #include "gui/scroll_decorator.h"
 #include "gui/tab_box.h"
@@ -437,6 +439,45 @@ TEST_F(PanelRender, PropertiesOfAModuleOpenItsPageInAFrameOverThePanel) {
   std::vector<std::string> closed = open;
   closed.insert(closed.end(), {"--key", "0xff1b"});
   EXPECT_EQ(caption_pixels(Render(closed)), 0);
+}
+
+TEST_F(PanelRender, ASlidersPropertyPageShowsItsSectionTitlesOutputAndSwitches) {
+  patch.add("Slider")->SetRect(kViewPanel, {20, 20, 80, 140});
+  // "Properties...", the menu's last item.
+  const ui::canvas page = Render({"--right-click", "40,60", "--key", "0xff52", "--key", "0xff0d"});
+  const ui::rect whole{0, 0, page.width(), page.height()};
+  // The titles and the output's name are labels in their own colours, on their own ground.
+  const ui::colour ground = skin::colour_of(CMyTextLabel::kDefaultBackColour);
+  for (const char* title : {"Module", "Plugs", "Options", "Signal Out"}) {
+    SCOPED_TRACE(title);
+    EXPECT_NE(skin_faces::find(page, skin_faces::text("control_label", title, ground), whole).x, -1);
+  }
+  // The switches ("Ignore Program Change" among them) are the default skin's small buttons, off.
+  SkinInfo default_skin;
+  CAnimBitmap* button = skin::get_bitmap(default_skin, "button_sm", nullptr);
+  ASSERT_NE(button, nullptr);
+  EXPECT_NE(skin_faces::find(page, skin_faces::frame(*button, 0, ui::rgb(255, 255, 255)), whole).x, -1);
+}
+
+TEST_F(PanelRender, ARotarySwitchBesideAListEntryKeepsItsLabelsWhole) {
+  // Lists of an oscillator's waveforms: the switch's labels reach past the rectangle it is stored
+  // with, towards where its neighbour stands.
+  const auto add_list = [&](int left, const char* appearance) {
+    CUG* oscillator = patch.add("Oscillator");
+    oscillator->SetRect(kViewPanel, {380 + left / 50, 290, 383 + left / 50, 293});
+    CUG* list = patch.add("List Entry");
+    list->SetRect(kViewPanel, {left, 20, left + 92, 170});
+    fixture::plug_or_throw(list, "Appearance")->SetValueText(appearance);
+    patch.wire(list, "Choice", oscillator, "Waveform");
+  };
+  add_list(100, "5");
+  const ui::canvas alone = Render();
+  add_list(198, "0");
+  const ui::canvas beside = Render();
+  // The labels from "Ramp" down, below the neighbour's drop-down list, as the switch alone shows them.
+  const ui::rect labels{100, 58, 215, 115};
+  EXPECT_GT(NotBackground(alone, {192, 58, 215, 115}), 20);
+  EXPECT_EQ(skin_faces::differing(alone, beside, labels), 0);
 }
 
 }  // namespace

@@ -40,9 +40,9 @@ inline void use_plain_skin(fixture::PatchWriter& patch) {
   patch.main().SetSkin("Plain");
 }
 
-// A frame of the bitmap over the background, as a face shows it.
-inline ui::canvas frame(const CAnimBitmap& b, int index) {
-  ui::canvas face(b.GetFrameWidth(), b.GetFrameHeight(), kBackground);
+// A frame of the bitmap over the background (or the ground given), as a face shows it.
+inline ui::canvas frame(const CAnimBitmap& b, int index, ui::colour ground = kBackground) {
+  ui::canvas face(b.GetFrameWidth(), b.GetFrameHeight(), ground);
   skin::draw(b, face, 0, 0, b.GetFrameWidth(), b.GetFrameHeight(), 0, index * b.GetFrameHeight());
   return face;
 }
@@ -68,13 +68,13 @@ inline ui::point find(const ui::canvas& picture, const ui::canvas& face, ui::rec
   return {-1, -1};
 }
 
-// Text in a font category of the default skin, in the category's colour, over the background, as
-// a label draws it.
-inline ui::canvas text(const std::string& category, const std::string& line) {
+// Text in a font category of the default skin, in the category's colour, over the background (or
+// the ground given), as a label draws it.
+inline ui::canvas text(const std::string& category, const std::string& line, ui::colour ground = kBackground) {
   SkinInfo skin(nullptr, "default", 0);
   skin::read_file_categories(skin);
   const ui::size extent = ui::measure_text(skin::get_font_cache(*skin.FindFontInfo(category))->font, line);
-  ui::canvas face(extent.width, extent.height, kBackground);
+  ui::canvas face(extent.width, extent.height, ground);
   skin::font_selector selector(&skin, face, category, ui::align_left | ui::align_top);
   face.text_out(0, 0, line);
   selector.restore();

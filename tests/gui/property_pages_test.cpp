@@ -155,17 +155,29 @@ TEST_F(Pages, ASlidersPageListsItsSettingsBySectionWithoutAutomation) {
   CDocOb* slider = add("Slider");
   CVisualOb* page = Open(*slider, kViewProperties);
   ASSERT_NE(dynamic_cast<CControlClient_properties*>(page), nullptr);
-  EXPECT_THAT(label_texts(page),
-              ElementsAre("Module", "Plugs", "Label", "Default", "Units", "Options", "Label", "Default", "Units"));
+  EXPECT_THAT(label_texts(page), ElementsAre("Module", "Plugs", "Label", "Default", "Units", "Volts", "Options",
+                                             "Label", "Default", "Units"));
   // The MIDI and channel plugs are the standard ones a control has, never listed under "Plugs";
-  // its output is neither shown nor settable, so the section has no rows.
-  EXPECT_THAT(row_names(page),
-              ElementsAre("Title", "Hint", "MIDI Controller ID", "Ignore Program Change", "MIDI NRPN", "Lo Value",
-                          "Hi Value", "Appearance", "Show Readout", "Show Title On Panel"));
+  // its output is, though it can be neither renamed nor set.
+  EXPECT_THAT(row_names(page), ElementsAre("Title", "Signal Out", "Hint", "MIDI Controller ID",
+                                           "Ignore Program Change", "MIDI NRPN", "Lo Value", "Hi Value",
+                                           "Appearance", "Show Readout", "Show Title On Panel"));
   EXPECT_TRUE(targets_of(page, ParamMsgMap::kController).empty());
   bool help = false;
   for (CVisualOb* node : page->Children()) help = help || dynamic_cast<CMyButton*>(node);
   EXPECT_TRUE(help);
+}
+
+TEST_F(Pages, AnUnusedSpareOutputIsNotListedUnderPlugs) {
+  // Fixed Values has only its spare output, which a wire turns into a plug beside a new spare.
+  auto* values = dynamic_cast<CUG*>(add("Fixed Values"));
+  auto* oscillator = dynamic_cast<CUG*>(add("Oscillator"));
+  ASSERT_NE(values, nullptr);
+  ASSERT_NE(oscillator, nullptr);
+  EXPECT_THAT(row_names(Open(*values, kViewProperties)), ElementsAre("Title"));
+  ASSERT_NE(holder_->AddLine(values->FindPlug("Spare Value"), oscillator->FindPlug("Pitch")), nullptr);
+  const std::vector<std::string> rows = row_names(Open(*values, kViewProperties));
+  EXPECT_EQ(rows.size(), 2u) << ::testing::PrintToString(rows);
 }
 
 TEST_F(Pages, AContainersPageListsItsSlidersUnderAutomationAndSetsTheirControllers) {
