@@ -73,6 +73,9 @@ class CMyView : public CPaintObject {
   void AddVisualOf(CDocOb* object, bool keep_inside);
   void WatchContainer(bool on);
   void LoadBackground();
+  // The open dialog of patch files; the file chosen is merged in at the point (x < 0: the
+  // view's default place).
+  void PromptPrefab(int x, int y);
   ui::rect DragBox() const;
   void FinishConnection(int x, int y);
 
