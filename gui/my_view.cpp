@@ -139,6 +139,7 @@ void CMyView::OnNotify(Notifier* source, int code, intptr_t data) {
         delete visual;
       }
       return;
+    case kNotifyFixPanelOrigin: FixPanelOrigin(); return;
     case kNotifySkinChanged:
       LoadBackground();
       for (CVisualOb* child : Children()) {
@@ -214,6 +215,19 @@ void CMyView::OnCommand(int id, int x, int y) {
     if (SkinInfo* skin = SkinList::GetAt(id - kFirstSkinCommand)) container_->SetSkin(skin->GetName());
   } else {
     CPaintObject::OnCommand(id, x, y);
+  }
+}
+
+void CMyView::FixPanelOrigin() {
+  auto* frame = dynamic_cast<ScrollDecorator*>(GetParent());
+  if (view_type_ != kViewPanel || !frame || !container_) return;
+  const ui::point scroll = frame->GetScrollOrigin();
+  for (CVisualOb* child : Children()) child->SetRectTo(ui::offset(child->GetRect(), -scroll.x, -scroll.y));
+  // The editor opens at the size the frame shows now.
+  if (CRavelcordDocBase* document = container_->GetDocument()) {
+    const ui::rect shown = frame->ContentArea();
+    document->panel_width = shown.width();
+    document->panel_height = shown.height();
   }
 }
 

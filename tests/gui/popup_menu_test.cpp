@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -261,6 +262,9 @@ class Submenus : public PopupMenu {
     return {r.left + c.x, r.top + c.y};
   }
   void Hover(std::size_t item, std::size_t level) { tree_.mouse(ui::mouse_event::move, 0, At(item, level)); }
+  void Keys(std::initializer_list<uint32_t> keys) {
+    for (uint32_t key : keys) Key(key);
+  }
 };
 
 TEST_F(Submenus, APopupItemOpensItsSubmenuBesideItAndItsItemsChoose) {
@@ -320,47 +324,37 @@ TEST_F(Submenus, KeysAndPressesOpenCloseAndChooseAcrossTheLevels) {
   const step steps[] = {
       {"Down to Insert, Right opens it with its first item lit",
        [&] {
-         Key(ui::popup_menu::kKeyDown);
-         Key(ui::popup_menu::kKeyDown);
-         Key(ui::popup_menu::kKeyRight);
+         Keys({ui::popup_menu::kKeyDown, ui::popup_menu::kKeyDown, ui::popup_menu::kKeyRight});
          EXPECT_EQ(popup_.highlighted(1), 0);
        },
        {},
        2},
       {"Return opens a submenu too, and chooses in it",
        [&] {
-         Key(ui::popup_menu::kKeyUp);
-         Key(ui::popup_menu::kKeyReturn);
-         Key(ui::popup_menu::kKeyReturn);
-         Key(ui::popup_menu::kKeyDown);
-         Key(ui::popup_menu::kKeyReturn);
+         Keys({ui::popup_menu::kKeyUp, ui::popup_menu::kKeyReturn, ui::popup_menu::kKeyReturn,
+               ui::popup_menu::kKeyDown, ui::popup_menu::kKeyReturn});
        },
        {kSaw},
        0},
       {"Left closes the innermost level only",
        [&] {
-         Key(ui::popup_menu::kKeyUp);
-         Key(ui::popup_menu::kKeyRight);
-         Key(ui::popup_menu::kKeyRight);
-         Key(ui::popup_menu::kKeyLeft);
+         Keys({ui::popup_menu::kKeyUp, ui::popup_menu::kKeyRight, ui::popup_menu::kKeyRight,
+               ui::popup_menu::kKeyLeft});
          EXPECT_EQ(popup_.highlighted(1), 0);
        },
        {},
        2},
       {"Escape closes a submenu, then the menu",
        [&] {
-         Key(ui::popup_menu::kKeyUp);
-         Key(ui::popup_menu::kKeyRight);
-         Key(ui::popup_menu::kKeyEscape);
+         Keys({ui::popup_menu::kKeyUp, ui::popup_menu::kKeyRight, ui::popup_menu::kKeyEscape});
          EXPECT_EQ(popup_.depth(), 1u);
-         Key(ui::popup_menu::kKeyEscape);
+         Keys({ui::popup_menu::kKeyEscape});
        },
        {},
        0},
       {"Right on a plain item opens nothing",
        [&] {
-         Key(ui::popup_menu::kKeyDown);
-         Key(ui::popup_menu::kKeyRight);
+         Keys({ui::popup_menu::kKeyDown, ui::popup_menu::kKeyRight});
        },
        {},
        1},

@@ -5,6 +5,7 @@
 #include "controls/slider.h"
 #include "core/cug.h"
 #include "core/module_database.h"
+#include "core/notifier.h"
 #include "core/panel_box2.h"
 #include "core/portal.h"
 #include "gui/client_view.h"
@@ -389,6 +390,38 @@ TEST_F(ViewCommands, PrefabAsksForAPatchFileAndAnIndexPastTheListedFilesInsertsN
   view->OnCommand(kFirstInsertCommand + registry_->type_count(), 1, 1);
   view->OnCommand(kLastInsertCommand, 1, 1);
   EXPECT_EQ(root_->GetChildren().size(), 1u);
+}
+
+TEST_F(ViewCommands, FixingThePanelOriginMovesTheChildrenByTheScrollAndKeepsTheFramesSize) {
+  const auto slider = [&](doc_rect r) {
+    CDocOb* made = root_->AddChild(registry_->create_doc_object_by_name("Slider"));
+    made->SetRect(kViewPanel, r);
+    made->SetRect(kView, r);
+    return made;
+  };
+  CDocOb* box = slider({100, 80, 140, 100});
+  slider({900, 700, 940, 720});
+  root_->SetScrollOrigin(kViewPanel, 30, 50);
+  CMyView* view = OpenView(kViewPanel, 0);
+  ASSERT_NE(view, nullptr);
+  auto* frame = dynamic_cast<ScrollDecorator*>(view->GetParent());
+  ASSERT_NE(frame, nullptr);
+  ASSERT_EQ(frame->GetScrollOrigin().y, 50);
+
+  // The control's frame takes its own size; its corner is what moves.
+  root_->NotifyAll(kNotifyFixPanelOrigin, 0);
+  EXPECT_EQ(box->GetRect(kViewPanel).left, 70);
+  EXPECT_EQ(box->GetRect(kViewPanel).top, 30);
+  // The bars take their part of the frame: the panel is what shows beside them.
+  EXPECT_EQ(document_.panel_width, 400 - ScrollDecorator::kBarSize);
+  EXPECT_EQ(document_.panel_height, 300 - ScrollDecorator::kBarSize);
+
+  // The structure view leaves its modules where they are.
+  root_->SetScrollOrigin(kView, 30, 50);
+  ASSERT_NE(OpenView(kView, 0), nullptr);
+  const doc_rect placed = box->GetRect(kView);
+  root_->NotifyAll(kNotifyFixPanelOrigin, 0);
+  EXPECT_EQ(box->GetRect(kView), placed);
 }
 
 class ViewRecorder : public CRavelcordDocBase {
