@@ -25,6 +25,9 @@ class RvAudioMaster;
 class UIoManager;
 class ug_base;
 struct VstTimeInfo;
+namespace ui {
+class menu;
+}
 
 class CRavelcordAppBase : public EngineOwner {
  public:
@@ -101,6 +104,14 @@ class CRavelcordAppBase : public EngineOwner {
   int GetGridStep() const { return snap_to_grid_ ? 8 : 1; }
   void SetOption(uint32_t bits, bool on);
   bool TestOption(uint32_t bits) const { return (option_word_ & bits) != 0; }
+  // Fills an insert menu (core/insert_menu.cpp): the registry's module types whose flags share a
+  // bit with view_filter (128 panel, 256 structure view), leaving out obsolete ones and those of
+  // the group "Debug", then its listed files ("_" shown as a blank; a library outside any folder
+  // under "VST Plugins"), those outside "Controls" in the structure view only; with the
+  // structure bit, "Prefab..." first. Each entry, command base_command plus its insert index,
+  // goes into the submenus its group names, made as needed: submenus in case-free order behind
+  // the plain items, which are in that order too.
+  static void BuildInsertMenu(ui::menu& menu, int32_t base_command, int32_t view_filter);
   bool IsGuiThread() const { return std::this_thread::get_id() == gui_thread_; }
   CommandMgr& GetCommandMgr() { return command_mgr_; }
 

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <unordered_set>
 
+#include "core/application.h"
 #include "core/bound_parameters.h"
 #include "core/document.h"
 #include "core/panel_box.h"
@@ -169,7 +170,9 @@ void CContainer::AppendEditMenu(ui::menu& menu, int view_type) {
   // The plug-in reads its patch locked; unlocking here lets its panel edit the layout.
   menu.append(kCommandLockLayout, "Lock Layout", !IsEditEnabled());
   if (!IsEditEnabled()) return;
-  // The panel's menus have no popups, so the "&Insert" menu of the module types is left out.
+  // The view filters the insert menu by its own type, and carries out its commands at the point.
+  CRavelcordAppBase::BuildInsertMenu(menu.append_popup("&Insert"), kFirstInsertIndexCommand, view_type);
+  menu.append_separator();
   menu.append(kCommandCut, "Cu&t");
   menu.append(kCommandCopy, "&Copy");
   menu.append(kCommandPaste, "&Paste");

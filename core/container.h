@@ -71,7 +71,10 @@ class CContainer : public CUG_with_patches, public ContainerServices, public Eng
   const ChildList& GetChildren() const { return children_; }
 
   // Editing (core/container_edit.cpp). The commands a container's menus send:
+  // A prefab chosen in the open dialog, inserted at the default place or (the insert menu's
+  // "Prefab...", which the view carries out) at the point of the menu.
   static constexpr int kCommandInsertPrefab = 32789;
+  static constexpr int kCommandInsertPrefabHere = 32784;
   static constexpr int kCommandContainerize = 32795;
   static constexpr int kCommandPasteAtDefault = 57637;
   static constexpr int kCommandSelectAll = 57642;

@@ -121,6 +121,9 @@ class CDocOb : public CObject, public Notifier, public HasParameters {
   virtual void SetTitle(const std::string& title) {}
   // Called from the application's idle work on the GUI thread; true asks to be called again.
   virtual bool OnIdle() { return false; }
+  // An object that loaded a file loads it again when the file changed on disk since; true when
+  // it did (a hosted plug-in's library, through the document's file-update walk).
+  virtual bool ReloadIfFileChanged() { return false; }
   virtual bool IsEditEnabled();
   virtual void UpgradeFromVersion(int32_t file_version) {}
   virtual void SelectAllChildren(bool select, CDocOb* except) {}

@@ -2,6 +2,7 @@
 
 #include "core/application.h"
 #include "core/container.h"
+#include "core/doc_ob.h"
 #include "core/file_types.h"
 #include "core/imbedded_file.h"
 #include "core/module_database.h"
@@ -280,4 +281,12 @@ bool CRavelcordDocVST::LoadEmbeddedPatch(const std::string& module_file_name) {
   }
   LoadPatchBytes(*bytes);
   return root_container_ != nullptr;
+}
+
+void vi_OnFileUpdate::Visit(CDocOb& object) { object.ReloadIfFileChanged(); }
+
+void CRavelcordDocBase::OnFileUpdate() {
+  if (!root_container_) return;
+  vi_OnFileUpdate reloads;
+  root_container_->Accept(reloads);
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/node_visitor.h"
+
 class CArchive;
 class CFile;
 class CRavelcordAppBase;
@@ -28,6 +30,9 @@ class CRavelcordDocBase {
   virtual void ReleaseRoot() {}
   virtual void SetModifiedFlag(bool modified = true) {}
   virtual void UpdateAllViews(int hint) {}
+  // Lets the root container and its direct children load again the files that changed on disk
+  // (vi_OnFileUpdate); nothing in the plug-in calls it.
+  virtual void OnFileUpdate();
   // Opens a client window of the view type on the object; nothing in the plug-in build.
   virtual void OpenView(CDocOb* object, int view_type, const std::string& view_title) {}
 
@@ -78,6 +83,12 @@ class CRavelcordDocBase {
 
   CContainer* root_container_ = nullptr;  // owned
   CRavelcordAppBase* app_;
+};
+
+// The document's file-update walk: each object visited reloads what changed on disk.
+class vi_OnFileUpdate : public NodeVisitor {
+ public:
+  void Visit(CDocOb& object) override;
 };
 
 class CRavelcordDocVST : public CRavelcordDocBase {

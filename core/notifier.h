@@ -34,6 +34,9 @@ enum NotifyCode : int {
   kNotifyHighlightSet = 36,
   kNotifyListChanged = 37,
   kNotifyEnableChanged = 38,
+  // To a panel view in a scroll frame: the corner scrolled to becomes the panel's origin, and
+  // the frame's size the panel's size.
+  kNotifyFixPanelOrigin = 42,
   kNotifyTabBoxDeleted = 43,
   kNotifySubPanelTargetChanged = 48,  // data: the sub-panel
   // A gesture on the panel: the value may change many times between the two (the host's

@@ -7,13 +7,17 @@
 #include "core/anim_bitmap.h"
 #include "core/application.h"
 #include "core/container.h"
+#include "core/cug.h"
 #include "core/document.h"
+#include "core/module_database.h"
 #include "core/plug.h"
 #include "core/skin_info.h"
 #include "core/skin_list.h"
 #include "core/string_table.h"
 #include "core/wire.h"
 #include "gui/about_dialog.h"
+#include "gui/dialog_host.h"
+#include "gui/my_button.h"
 #include "gui/plug_wnd.h"
 #include "gui/scroll_decorator.h"
 #include "gui/skin_bitmap_io.h"
@@ -24,8 +28,16 @@ namespace {
 
 constexpr int kNotifyInvalidateView = 4;
 constexpr const char* kBackgroundBitmap = "background";
-// The undo text of a wire made by a drag.
+// The undo texts of a wire made by a drag, a module and a prefab inserted.
 constexpr int32_t kStringMakeConnection = 32813;
+constexpr int32_t kStringInsertModule = 32812;
+constexpr int32_t kStringInsertPrefab = 32816;
+constexpr const char* kPatchExtension = "rv1";
+
+void add_checkpoint(CContainer& container, int32_t text_id) {
+  if (CRavelcordDocBase* document = container.GetDocument(); document && document->GetApp())
+    document->GetApp()->GetCommandMgr().AddCheckpoint(load_string(text_id));
+}
 
 EngineOwner* messages_of(CContainer* container) {
   CRavelcordDocBase* document = container ? container->GetDocument() : nullptr;
@@ -127,6 +139,7 @@ void CMyView::OnNotify(Notifier* source, int code, intptr_t data) {
         delete visual;
       }
       return;
+    case kNotifyFixPanelOrigin: FixPanelOrigin(); return;
     case kNotifySkinChanged:
       LoadBackground();
       for (CVisualOb* child : Children()) {
@@ -187,11 +200,50 @@ void CMyView::OnCommand(int id, int x, int y) {
     container_->OnCommand(view_type_, id);
   } else if (id == kCommandAbout) {
     ShowAboutBox();
+  } else if (container_ && id >= kFirstInsertCommand && id <= kLastInsertCommand) {
+    if (container_->InsertModule(view_type_, id - kFirstInsertCommand, x, y))
+      add_checkpoint(*container_, kStringInsertModule);
+  } else if (container_ && id == kCommandPaste) {
+    container_->Paste(x, y, view_type_);
+  } else if (container_ &&
+             (id == CContainer::kCommandInsertPrefabHere || id == CContainer::kCommandInsertPrefab)) {
+    // The menu's own command puts the prefab where the menu was opened, the other at the view's
+    // default place.
+    if (id == CContainer::kCommandInsertPrefab) x = y = -1;
+    PromptPrefab(x, y);
   } else if (container_ && id >= kFirstSkinCommand && id <= kLastSkinCommand) {
     if (SkinInfo* skin = SkinList::GetAt(id - kFirstSkinCommand)) container_->SetSkin(skin->GetName());
   } else {
     CPaintObject::OnCommand(id, x, y);
   }
+}
+
+void CMyView::FixPanelOrigin() {
+  auto* frame = dynamic_cast<ScrollDecorator*>(GetParent());
+  if (view_type_ != kViewPanel || !frame || !container_) return;
+  const ui::point scroll = frame->GetScrollOrigin();
+  for (CVisualOb* child : Children()) child->SetRectTo(ui::offset(child->GetRect(), -scroll.x, -scroll.y));
+  // The editor opens at the size the frame shows now.
+  if (CRavelcordDocBase* document = container_->GetDocument()) {
+    const ui::rect shown = frame->ContentArea();
+    document->panel_width = shown.width();
+    document->panel_height = shown.height();
+  }
+}
+
+void CMyView::PromptPrefab(int x, int y) {
+  const FilePromptHook prompt = GetFilePromptHook();
+  if (!prompt) return;
+  // The container may go (a new patch from the host) while the dialog is open.
+  auto link = std::make_shared<doc_object_link>(container_);
+  const int view_type = view_type_;
+  prompt(*this, true, kPatchExtension, {}, [link, view_type, x, y](const std::string& chosen) {
+    auto* container = static_cast<CContainer*>(link->get());
+    const module_database* registry = module_database::instance();
+    if (!container || !registry) return;
+    container->InsertFile(view_type, registry->make_path(chosen, kPatchExtension), x, y);
+    add_checkpoint(*container, kStringInsertPrefab);
+  });
 }
 
 void CMyView::Paint(ui::canvas& dc) {

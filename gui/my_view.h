@@ -73,6 +73,12 @@ class CMyView : public CPaintObject {
   void AddVisualOf(CDocOb* object, bool keep_inside);
   void WatchContainer(bool on);
   void LoadBackground();
+  // The open dialog of patch files; the file chosen is merged in at the point (x < 0: the
+  // view's default place).
+  void PromptPrefab(int x, int y);
+  // In the panel view inside a scroll frame: every child moves by minus the scroll position, and
+  // the document keeps the frame's size as the panel's.
+  void FixPanelOrigin();
   ui::rect DragBox() const;
   void FinishConnection(int x, int y);
 

@@ -9,10 +9,10 @@ struct command_range {
   int first;
   int last;
 };
-// The modules' menus, the programs, and the edit commands (delete, containerize, the layout
-// lock; cut, copy, paste, select all).
-constexpr command_range kRelayed[] = {
-    {32794, 32797}, {34909, 34912}, {34915, 34924}, {34927, 35127}, {57634, 57642}};
+// The modules' menus, the programs, and the edit commands (the insert menu and its prefabs,
+// delete, containerize, the layout lock; cut, copy, paste, select all).
+constexpr command_range kRelayed[] = {{32784, 32784}, {32789, 32789}, {32794, 32797}, {32908, 33907},
+                                      {34909, 34912}, {34915, 34924}, {34927, 35127}, {57634, 57642}};
 
 }  // namespace
 

@@ -65,6 +65,8 @@ class ScrollDecorator : public CWndOb {
   }
   ui::point AutoScroll(ui::point p) override;
   ui::point GetScrollOrigin() override { return position_; }
+  // The part of the client area the content shows in (without the bars).
+  ui::rect ContentArea();
 
   void on_paint(ui::canvas& dc) override;
   void on_mouse(ui::mouse_event event, uint32_t key_flags, ui::point p) override;
@@ -80,8 +82,6 @@ class ScrollDecorator : public CWndOb {
   static constexpr ui::colour kThumbColour = 0xffa0a0a0u;
 
  private:
-  // The part of the client area the content shows in (without the bars).
-  ui::rect ContentArea();
   visual_size ContentSize();
   // The content knows whether its view is being edited.
   bool ContentEditMode();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/container.h"
 #include "core/cug.h"
 #include "core/cug_with_patches.h"
 #include "core/doc_ob.h"
@@ -75,9 +76,20 @@ void CVisualOb::SetSelected(bool selected) {
   if (doc && doc->GetSelectedFlag() != selected) doc->SetSelected(selected, false);
 }
 
+namespace {
+
+// The commands of a child's menu that act at the point it was opened at, which only the view
+// around it knows: the insert menu's, its "Prefab..." and "&Paste".
+bool IsViewCommand(int id) {
+  return (id >= kFirstInsertCommand && id <= kLastInsertCommand) || id == kCommandPaste ||
+         id == CContainer::kCommandInsertPrefabHere || id == CContainer::kCommandInsertPrefab;
+}
+
+}  // namespace
+
 void CVisualOb::OnCommand(int id, int x, int y) {
   CDocOb* doc = GetDocOb();
-  if (!doc || (id >= kFirstInsertCommand && id <= kLastInsertCommand)) {
+  if (!doc || IsViewCommand(id)) {
     if (parent_) parent_->OnCommand(id, x + rect_.left, y + rect_.top);
     return;
   }

@@ -96,7 +96,7 @@ class Ctl_VST_Plugin : public CUG_with_patches, public VST_HostApp {
   bool ProbeReplacingAccumulates();
   // Loads the library again when its file changed since it was loaded; true when it did. Waits
   // while the engine runs.
-  bool ReloadIfFileChanged();
+  bool ReloadIfFileChanged() override;
   // Tells the DSP module that the parameters' MIDI assignments changed.
   void NotifyDsp();
 

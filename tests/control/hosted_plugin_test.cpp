@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/document.h"
 #include "core/notifier.h"
 #include "hosting/parameter_vst.h"
 #include "hosting/vst_plugin_doc.h"
@@ -336,17 +337,38 @@ TEST_F(HostedPlugin, BankAndProgramFilesHoldTheValuesAndRefuseAnotherPlugin) {
   EXPECT_EQ(value_of(hosted, 0), 0.5f);
 }
 
-TEST_F(HostedPlugin, AChangedLibraryIsLoadedAgainAndItsPlugsFollow) {
-  const std::string effect = kVstFolder + "PingPongPan-vst.so";
-  const std::string synth = kVstFolder + "Kars-vst.so";
-  if (!std::filesystem::exists(effect) || !std::filesystem::exists(synth))
-    GTEST_SKIP() << "dpf-plugins-vst is missing";
-  const std::string folder = ::testing::TempDir() + "changing-vst/";
-  std::filesystem::create_directories(folder);
-  const std::string library = folder + "Changing.so";
-  std::filesystem::remove(library);
-  std::filesystem::copy_file(effect, library);
-  setenv("VST_PATH", folder.c_str(), 1);
+// A library that a new build replaces: first a copy of an effect of two outputs, found on the
+// plug-in path, then a synth of one output, written as a linker writes it.
+class ChangingLibrary : public HostedPlugin {
+ protected:
+  void SetUp() override {
+    HostedPlugin::SetUp();
+    if (!std::filesystem::exists(kEffect) || !std::filesystem::exists(kSynth))
+      GTEST_SKIP() << "dpf-plugins-vst is missing";
+    const std::string folder = ::testing::TempDir() + "changing-vst/";
+    std::filesystem::create_directories(folder);
+    library = folder + "Changing.so";
+    std::filesystem::remove(library);
+    std::filesystem::copy_file(kEffect, library);
+    setenv("VST_PATH", folder.c_str(), 1);
+  }
+  void TearDown() override {
+    unsetenv("VST_PATH");
+    HostedPlugin::TearDown();
+  }
+  void Rebuild() const {
+    std::filesystem::remove(library);
+    std::filesystem::copy_file(kSynth, library);
+    std::filesystem::last_write_time(library,
+                                     std::filesystem::file_time_type::clock::now() + std::chrono::hours(1));
+  }
+  static constexpr int32_t kSynthId = 0x444b7273;
+  const std::string kEffect = kVstFolder + "PingPongPan-vst.so";
+  const std::string kSynth = kVstFolder + "Kars-vst.so";
+  std::string library;
+};
+
+TEST_F(ChangingLibrary, AChangedLibraryIsLoadedAgainAndItsPlugsFollow) {
   auto* hosted = add<Ctl_VST_Plugin>("VST Plugin");
   ASSERT_TRUE(hosted->FindAndResolvePlugin("Changing.dll"));
   EXPECT_EQ(hosted->GetLibraryPath(), library);
@@ -360,18 +382,35 @@ TEST_F(HostedPlugin, AChangedLibraryIsLoadedAgainAndItsPlugsFollow) {
   };
   EXPECT_EQ(audio_plugs(DR_OUT), 2);
 
-  // A new build of the library, a synth of one output: a file of its own, as a linker writes it.
-  std::filesystem::remove(library);
-  std::filesystem::copy_file(synth, library);
-  std::filesystem::last_write_time(library, std::filesystem::file_time_type::clock::now() + std::chrono::hours(1));
+  Rebuild();
   EXPECT_TRUE(hosted->ReloadIfFileChanged());
-  unsetenv("VST_PATH");
   ASSERT_TRUE(hosted->GetWrapper().IsLoaded());
-  EXPECT_EQ(hosted->GetWrapper().GetEffect()->uniqueID, 0x444b7273);
+  EXPECT_EQ(hosted->GetWrapper().GetEffect()->uniqueID, kSynthId);
   EXPECT_EQ(audio_plugs(DR_IN), 0);
   EXPECT_EQ(audio_plugs(DR_OUT), 1);
   EXPECT_GE(hosted->GetModifiedMinute(), 0);
   EXPECT_FALSE(hosted->ReloadIfFileChanged());
+}
+
+// The document's walk reaches the root container and its direct children, where the plug-in
+// sits; an unchanged library stays loaded as it is.
+TEST_F(ChangingLibrary, TheDocumentsFileUpdateLoadsAChangedLibraryAgain) {
+  CRavelcordDocBase document(nullptr);
+  ASSERT_TRUE(document.OnNewDocument());
+  auto* hosted =
+      dynamic_cast<Ctl_VST_Plugin*>(document.GetRootContainer()->AddChild(type("VST Plugin")->CreateDocObject()));
+  ASSERT_NE(hosted, nullptr);
+  ASSERT_TRUE(hosted->FindAndResolvePlugin("Changing.dll"));
+  hosted->OnLoaded();
+  const AEffect* first = hosted->GetWrapper().GetEffect();
+  const int32_t first_id = first->uniqueID;
+  document.OnFileUpdate();
+  EXPECT_EQ(hosted->GetWrapper().GetEffect(), first);
+  Rebuild();
+  document.OnFileUpdate();
+  ASSERT_TRUE(hosted->GetWrapper().IsLoaded());
+  EXPECT_NE(first_id, kSynthId);
+  EXPECT_EQ(hosted->GetWrapper().GetEffect()->uniqueID, kSynthId);
 }
 
 }  // namespace

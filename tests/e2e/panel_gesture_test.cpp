@@ -112,9 +112,9 @@ TEST_F(PanelGesture, MuteFromAModulesContextMenuRestartsTheEngineWithoutTheModul
 TEST_F(PanelGesture, DeleteAfterUnlockingTheLayoutRebuildsTheEngineWithoutTheModule) {
   const std::string plugin = InstallTwoShapers();
   // A locked module's menu: "Connect...", "Mute", "Help...", "Lock Layout", "Properties...".
-  // Unlocked, "Cut", "Copy", "Paste" and "Delete" follow "Lock Layout".
+  // Unlocked, "Insert", "Cut", "Copy", "Paste" and "Delete" follow "Lock Layout".
   std::vector<std::string> steps = {"right:70,70", kDown, kDown, kDown, kDown, kEnter, "right:70,70"};
-  for (int i = 0; i < 8; ++i) steps.push_back(kDown);
+  for (int i = 0; i < 9; ++i) steps.push_back(kDown);
   steps.push_back(kEnter);
 
   host_runner::float_wav edited;
@@ -128,10 +128,10 @@ TEST_F(PanelGesture, DeleteAfterUnlockingTheLayoutRebuildsTheEngineWithoutTheMod
 
 TEST_F(PanelGesture, ALockedLayoutOffersNoDelete) {
   const std::string plugin = InstallTwoShapers();
-  // The steps that reach "Delete" unlocked run round a locked menu to "Help...", which the
-  // plug-in has no viewer for: both shapers play on.
+  // The steps that reach "Delete" unlocked run round a locked menu to "Lock Layout", which only
+  // unlocks it: both shapers play on.
   std::vector<std::string> steps = {"right:70,70"};
-  for (int i = 0; i < 8; ++i) steps.push_back(kDown);
+  for (int i = 0; i < 9; ++i) steps.push_back(kDown);
   steps.push_back(kEnter);
 
   host_runner::float_wav played;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -233,6 +234,173 @@ TEST_F(PopupMenu, OpeningAgainReplacesItAndItsWindowGoesWithItsOwnerOrItsTree) {
   tree.reset();
   EXPECT_FALSE(outliving.is_open());
   outliving.close();  // touches nothing of the tree that went
+}
+
+constexpr int32_t kSine = 21, kSaw = 22, kAdsr = 23, kAbout = 24;
+
+// "Insert" opens "Sound" (two items and "Envelopes", which opens one more) below "About".
+ui::menu nested_menu() {
+  ui::menu m;
+  m.append(kAbout, "About...");
+  ui::menu& insert = m.append_popup("&Insert");
+  ui::menu& sound = insert.append_popup("Sound");
+  sound.append(kSine, "Sine");
+  sound.append(kSaw, "Saw");
+  sound.append_popup("Envelopes").append(kAdsr, "ADSR");
+  return m;
+}
+
+class Submenus : public PopupMenu {
+ protected:
+  void Open(ui::point at = {20, 30}, ui::rect bounds = kScreen) {
+    popup_.open(tree_, nested_menu(), at, bounds, [this](int32_t command) { chosen_.push_back(command); });
+  }
+  // The centre of an item of a level in tree coordinates.
+  ui::point At(std::size_t item, std::size_t level) {
+    const ui::rect r = popup_.get_window(level)->get_rect();
+    const ui::point c = centre_of(popup_.item_rect(item, level));
+    return {r.left + c.x, r.top + c.y};
+  }
+  void Hover(std::size_t item, std::size_t level) { tree_.mouse(ui::mouse_event::move, 0, At(item, level)); }
+  void Keys(std::initializer_list<uint32_t> keys) {
+    for (uint32_t key : keys) Key(key);
+  }
+};
+
+TEST_F(Submenus, APopupItemOpensItsSubmenuBesideItAndItsItemsChoose) {
+  Open();
+  Hover(1, 0);
+  ASSERT_EQ(popup_.depth(), 2u);
+  const ui::rect parent = popup_.get_window(0)->get_rect();
+  const ui::rect inner = popup_.get_window(1)->get_rect();
+  EXPECT_EQ(inner.left, parent.right);
+  EXPECT_EQ(inner.top + popup_.item_rect(0, 1).top, parent.top + popup_.item_rect(1, 0).top);
+  EXPECT_EQ(tree_.capture(), popup_.get_window(0));
+
+  // Legible: the open submenu's row shows its text, and each popup row its arrow.
+  ui::canvas screen(400, 300);
+  tree_.paint(screen);
+  const auto on_screen = [&](std::size_t item, std::size_t level) {
+    const ui::rect r = popup_.get_window(level)->get_rect();
+    return ui::offset(popup_.item_rect(item, level), r.left, r.top);
+  };
+  EXPECT_TRUE(has_ink(screen, on_screen(0, 1)));
+  const auto arrow = [&](std::size_t item, std::size_t level) {
+    ui::rect r = on_screen(item, level);
+    r.left = r.right - 12;
+    return r;
+  };
+  EXPECT_TRUE(has_ink(screen, arrow(0, 1)));
+  EXPECT_FALSE(has_ink(screen, arrow(0, 0)));  // "About..." opens nothing
+  // The lit popup row is drawn in the highlight.
+  EXPECT_EQ(screen.pixel(on_screen(1, 0).left + 1, on_screen(1, 0).top + 1), ui::popup_menu::kHighlightColour);
+
+  Hover(0, 1);  // "Sound" opens the third level
+  ASSERT_EQ(popup_.depth(), 3u);
+  EXPECT_EQ(popup_.highlighted(0), 1);
+  Hover(0, 0);  // another item of the first level closes both submenus
+  EXPECT_EQ(popup_.depth(), 1u);
+  EXPECT_EQ(tree_.top_level().size(), 2u);
+
+  Hover(1, 0);
+  Hover(0, 1);
+  Hover(1, 2);
+  tree_.mouse(ui::mouse_event::right_down, 0, At(1, 2));
+  EXPECT_EQ(chosen_, std::vector<int32_t>{kSaw});
+  EXPECT_FALSE(popup_.is_open());
+  EXPECT_EQ(tree_.top_level().size(), 1u);
+  EXPECT_EQ(tree_.capture(), nullptr);
+  EXPECT_EQ(tree_.focus(), owner_window_);
+  EXPECT_EQ(owner_.inputs, 0);
+}
+
+TEST_F(Submenus, KeysAndPressesOpenCloseAndChooseAcrossTheLevels) {
+  struct step {
+    const char* name;
+    std::function<void()> input;
+    std::vector<int32_t> chosen;
+    std::size_t depth;  // after the input; 0 closed
+  };
+  const step steps[] = {
+      {"Down to Insert, Right opens it with its first item lit",
+       [&] {
+         Keys({ui::popup_menu::kKeyDown, ui::popup_menu::kKeyDown, ui::popup_menu::kKeyRight});
+         EXPECT_EQ(popup_.highlighted(1), 0);
+       },
+       {},
+       2},
+      {"Return opens a submenu too, and chooses in it",
+       [&] {
+         Keys({ui::popup_menu::kKeyUp, ui::popup_menu::kKeyReturn, ui::popup_menu::kKeyReturn,
+               ui::popup_menu::kKeyDown, ui::popup_menu::kKeyReturn});
+       },
+       {kSaw},
+       0},
+      {"Left closes the innermost level only",
+       [&] {
+         Keys({ui::popup_menu::kKeyUp, ui::popup_menu::kKeyRight, ui::popup_menu::kKeyRight,
+               ui::popup_menu::kKeyLeft});
+         EXPECT_EQ(popup_.highlighted(1), 0);
+       },
+       {},
+       2},
+      {"Escape closes a submenu, then the menu",
+       [&] {
+         Keys({ui::popup_menu::kKeyUp, ui::popup_menu::kKeyRight, ui::popup_menu::kKeyEscape});
+         EXPECT_EQ(popup_.depth(), 1u);
+         Keys({ui::popup_menu::kKeyEscape});
+       },
+       {},
+       0},
+      {"Right on a plain item opens nothing",
+       [&] {
+         Keys({ui::popup_menu::kKeyDown, ui::popup_menu::kKeyRight});
+       },
+       {},
+       1},
+      {"a press on a popup item opens it and chooses nothing", [&] { Press(At(1, 0)); }, {}, 2},
+      {"a press outside every level closes them all",
+       [&] {
+         Hover(1, 0);
+         Hover(0, 1);
+         Press({390, 290});
+       },
+       {},
+       0},
+      {"a move outside keeps the submenus open",
+       [&] {
+         Hover(1, 0);
+         tree_.mouse(ui::mouse_event::move, 0, {390, 290});
+       },
+       {},
+       2},
+  };
+  for (const step& s : steps) {
+    SCOPED_TRACE(s.name);
+    chosen_.clear();
+    Open();
+    s.input();
+    EXPECT_EQ(chosen_, s.chosen);
+    EXPECT_EQ(popup_.depth(), s.depth);
+    EXPECT_EQ(tree_.top_level().size(), 1 + s.depth);
+    if (s.depth == 0) {
+      EXPECT_EQ(tree_.focus(), owner_window_);
+    }
+    popup_.close();
+    EXPECT_EQ(tree_.top_level().size(), 1u);
+    EXPECT_EQ(owner_.inputs, 0);
+  }
+}
+
+TEST_F(Submenus, ASubmenuWithNoRoomAtTheRightOpensAtTheLeftInsideTheBounds) {
+  Open({330, 280});
+  Hover(1, 0);
+  ASSERT_EQ(popup_.depth(), 2u);
+  const ui::rect parent = popup_.get_window(0)->get_rect();
+  const ui::rect inner = popup_.get_window(1)->get_rect();
+  EXPECT_EQ(inner.right, parent.left);
+  EXPECT_LE(inner.bottom, kScreen.bottom);
+  EXPECT_GE(inner.left, kScreen.left);
 }
 
 }  // namespace

@@ -4,10 +4,14 @@
 
 #include "controls/slider.h"
 #include "core/cug.h"
+#include "core/module_database.h"
+#include "core/notifier.h"
 #include "core/panel_box2.h"
 #include "core/portal.h"
 #include "gui/client_view.h"
+#include "gui/file_prompt.h"
 #include "gui/group.h"
+#include "gui/my_button.h"
 #include "gui/my_view.h"
 #include "gui/tab_box.h"
 #include "platform/ui/menu.h"
@@ -292,13 +296,15 @@ TEST_F(ViewFixture, ContextMenusListTheModuleItemsThenTheEditItems) {
   CUG* box = AddBox({0, 0, 10, 10});
   auto texts = [](const ui::menu& menu) {
     std::vector<std::string> list;
-    for (const ui::menu_item& item : menu.items()) list.push_back(item.command ? item.text : "-");
+    for (const ui::menu_item& item : menu.items())
+      list.push_back(item.is_popup() ? item.text + ">" : item.command ? item.text : "-");
     return list;
   };
   ui::menu module_menu;
   box->BuildContextMenu(module_menu, 0, 0, kViewStructure);
-  EXPECT_EQ(texts(module_menu), (std::vector<std::string>{"Connect...", "Mute", "Help...", "-", "Lock Layout",
-                                                          "Cu&t", "&Copy", "&Paste", "&Delete", "Properties..."}));
+  EXPECT_EQ(texts(module_menu),
+            (std::vector<std::string>{"Connect...", "Mute", "Help...", "-", "Lock Layout", "&Insert>", "-", "Cu&t",
+                                      "&Copy", "&Paste", "&Delete", "Properties..."}));
   EXPECT_FALSE(module_menu.items()[4].checked);
   box->ToggleMute();
   document_.edit_enabled = false;
@@ -312,6 +318,110 @@ TEST_F(ViewFixture, ContextMenusListTheModuleItemsThenTheEditItems) {
   ui::menu container_menu;
   root_->BuildContextMenu(container_menu, 0, 0, kViewPanel);
   EXPECT_EQ(texts(container_menu).back(), "Structure...");
+}
+
+// The file prompt, answered at once with a file that cannot be opened.
+struct prefab_prompt {
+  static bool prompt(CVisualOb&, bool open, const std::string& extension, const std::string&, FileChosen chosen) {
+    asked.push_back((open ? "open " : "save ") + extension);
+    chosen("missing.rv1");
+    return true;
+  }
+  static inline std::vector<std::string> asked;
+};
+
+// The view's own commands, with modules of the registry's types.
+class ViewCommands : public ViewFixture {
+ protected:
+  void SetUp() override {
+    ViewFixture::SetUp();
+    registry_ = module_database::acquire("/tmp/ravelcord.so");
+  }
+  void TearDown() override {
+    // The modules read their types from the registry as they go.
+    ViewFixture::TearDown();
+    module_database::release();
+  }
+  CUG* Newest() const { return dynamic_cast<CUG*>(root_->GetChildren().front().get()); }
+  module_database* registry_ = nullptr;
+};
+
+TEST_F(ViewCommands, InsertAndPasteFromAModulesMenuActWhereTheMenuWasOpened) {
+  CUG* box = AddBox({40, 40, 60, 60});
+  CMyView* view = OpenView(kView);
+  ASSERT_NE(view, nullptr);
+  CVisualOb* frame = view->FindVisualOf(box);
+  ASSERT_NE(frame, nullptr);
+  const ui::rect at = frame->GetRect();
+
+  // The menu's target hears the command with its own point; the view puts the module there.
+  const int32_t vca = registry_->find_id_by_name("VCA");
+  frame->OnCommand(kFirstInsertCommand + vca, 7, 9);
+  CUG* inserted = Newest();
+  ASSERT_NE(inserted, box);
+  EXPECT_EQ(inserted->GetModuleType(), registry_->at_index(vca));
+  EXPECT_EQ(inserted->GetRect(kView).left, at.left + 7);
+  EXPECT_EQ(inserted->GetRect(kView).top, at.top + 9);
+  EXPECT_TRUE(inserted->GetSelectedFlag());
+
+  // "&Paste" of the module's menu lands at the point too, not at the view's default place.
+  ASSERT_TRUE(root_->CopySelection());
+  CVisualOb* inserted_frame = view->FindVisualOf(inserted);
+  ASSERT_NE(inserted_frame, nullptr);
+  const ui::rect inserted_at = inserted_frame->GetRect();
+  inserted_frame->OnCommand(kCommandPaste, 30, 40);
+  CUG* pasted = Newest();
+  ASSERT_NE(pasted, inserted);
+  EXPECT_EQ(pasted->GetModuleType(), registry_->at_index(vca));
+  EXPECT_EQ(pasted->GetRect(kView).left, inserted_at.left + 30);
+  EXPECT_EQ(pasted->GetRect(kView).top, inserted_at.top + 40);
+  EXPECT_EQ(root_->GetChildren().size(), 3u);
+}
+
+TEST_F(ViewCommands, PrefabAsksForAPatchFileAndAnIndexPastTheListedFilesInsertsNothing) {
+  prefab_prompt::asked.clear();
+  SetFilePromptHook(&prefab_prompt::prompt);
+  CUG* box = AddBox({40, 40, 60, 60});
+  CMyView* view = OpenView(kView);
+  ASSERT_NE(view, nullptr);
+  view->FindVisualOf(box)->OnCommand(CContainer::kCommandInsertPrefabHere, 1, 1);
+  SetFilePromptHook(nullptr);
+  EXPECT_EQ(prefab_prompt::asked, std::vector<std::string>{"open rv1"});
+  view->OnCommand(kFirstInsertCommand + registry_->type_count(), 1, 1);
+  view->OnCommand(kLastInsertCommand, 1, 1);
+  EXPECT_EQ(root_->GetChildren().size(), 1u);
+}
+
+TEST_F(ViewCommands, FixingThePanelOriginMovesTheChildrenByTheScrollAndKeepsTheFramesSize) {
+  const auto slider = [&](doc_rect r) {
+    CDocOb* made = root_->AddChild(registry_->create_doc_object_by_name("Slider"));
+    made->SetRect(kViewPanel, r);
+    made->SetRect(kView, r);
+    return made;
+  };
+  CDocOb* box = slider({100, 80, 140, 100});
+  slider({900, 700, 940, 720});
+  root_->SetScrollOrigin(kViewPanel, 30, 50);
+  CMyView* view = OpenView(kViewPanel, 0);
+  ASSERT_NE(view, nullptr);
+  auto* frame = dynamic_cast<ScrollDecorator*>(view->GetParent());
+  ASSERT_NE(frame, nullptr);
+  ASSERT_EQ(frame->GetScrollOrigin().y, 50);
+
+  // The control's frame takes its own size; its corner is what moves.
+  root_->NotifyAll(kNotifyFixPanelOrigin, 0);
+  EXPECT_EQ(box->GetRect(kViewPanel).left, 70);
+  EXPECT_EQ(box->GetRect(kViewPanel).top, 30);
+  // The bars take their part of the frame: the panel is what shows beside them.
+  EXPECT_EQ(document_.panel_width, 400 - ScrollDecorator::kBarSize);
+  EXPECT_EQ(document_.panel_height, 300 - ScrollDecorator::kBarSize);
+
+  // The structure view leaves its modules where they are.
+  root_->SetScrollOrigin(kView, 30, 50);
+  ASSERT_NE(OpenView(kView, 0), nullptr);
+  const doc_rect placed = box->GetRect(kView);
+  root_->NotifyAll(kNotifyFixPanelOrigin, 0);
+  EXPECT_EQ(box->GetRect(kView), placed);
 }
 
 class ViewRecorder : public CRavelcordDocBase {
