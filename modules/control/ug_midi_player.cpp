@@ -47,6 +47,7 @@ void ug_midi_player::list_interface(std::vector<InterfaceObject>& rows) {
 void ug_midi_player::open() {
   feed_unwired_audio_inputs();
   ug_base::open();
+  last_clock_at_.reset();
   if (load_file() != 0) return;
   // Modules opened after this one must not be woken before their own open: the first tick runs
   // as the first event instead of here.
@@ -150,18 +151,19 @@ void ug_midi_player::push(uint32_t message) {
 // Render.
 void ug_midi_player::loop_again() {
   const double fraction = fraction_;
-  const uint32_t to_next_clock = next_clock_tick_ - current_tick_;
   rewind();
-  // A song shorter than a sample still starts again on time, and the clocks keep their pace
-  // over the loop instead of coming twice or early where it starts.
+  // A song shorter than a sample still starts again on time. A follower's clock starts again with
+  // the song, one clock at the loop's sample: the clock already sent at this sample (a song a
+  // whole number of clocks long, or loops shorter than a sample) stands for tick 0's.
   fraction_ = fraction;
-  next_clock_tick_ = to_next_clock;
+  if (last_clock_at_ == GetClock()) next_clock_tick_ = static_cast<uint32_t>(clock_interval_);
 }
 
 // Render.
 void ug_midi_player::tick() {
   if (next_clock_tick_ == current_tick_) {
     push(0xF8);
+    last_clock_at_ = GetClock();
     next_clock_tick_ += static_cast<uint32_t>(clock_interval_);
   }
   if (next_due_tick_ == current_tick_) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,7 +52,8 @@ class ug_midi_player : public ug_module<ug_midi_player> {
   void request_restart();
   // Render.
   void push(uint32_t message);
-  // Render: the song from tick 0 again, its fraction of a sample and the clocks' phase carried on.
+  // Render: the song from tick 0 again, its fraction of a sample carried on and the clocks from
+  // tick 0 again, one at this sample.
   void loop_again();
   double tempo_input() const;
 
@@ -60,6 +62,7 @@ class ug_midi_player : public ug_module<ug_midi_player> {
   double fraction_ = 0.0;
   uint32_t next_due_tick_ = smf_file::kNoTick;
   uint32_t next_clock_tick_ = 0;
+  std::optional<uint32_t> last_clock_at_;  // the sample of the latest timing clock
   int32_t clock_interval_ = 4;
   bool ignore_tempo_ = false;
   bool loop_ = false;

@@ -102,15 +102,23 @@ TEST(MidiToCv, NotesGiveOneTwelfthOfAVoltPerSemitoneAroundFiveVoltsForNote69) {
   }
 }
 
-TEST(MidiToCv, NoteOffEndsTheGateAtItsSample) {
-  CvRig rig;
-  rig.note_on(0, 60, 90);
-  rig.note_off(50, 60);
-  rig.render(200, {33});
-  EXPECT_EQ(rig.at(GATE, 49), 1.0f);
-  EXPECT_EQ(rig.at(GATE, 50), 0.0f);
-  EXPECT_EQ(rig.at(GATE, 199), 0.0f);
-  EXPECT_EQ(rig.at(PITCH, 199), C::note_pitch(60)) << "pitch stays after the note";
+TEST(MidiToCv, ANoteOffOrANoteOnOfVelocityZeroEndsTheGateAtItsSample) {
+  // Most keyboards and many files end their notes with a note-on of velocity 0.
+  for (bool velocity_zero : {false, true}) {
+    for (bool mono : {false, true}) {
+      SCOPED_TRACE(testing::Message() << (velocity_zero ? "note-on of velocity 0" : "note-off")
+                                      << (mono ? ", mono" : ", poly"));
+      CvRig rig(1, mono ? kMono : std::vector<Setting>{});
+      rig.note_on(0, 60, 90);
+      if (velocity_zero) rig.note_on(50, 60, 0);
+      else rig.note_off(50, 60);
+      rig.render(200, {33});
+      EXPECT_EQ(rig.at(GATE, 49), 1.0f);
+      EXPECT_EQ(rig.at(GATE, 50), 0.0f);
+      EXPECT_EQ(rig.at(GATE, 199), 0.0f);
+      EXPECT_EQ(rig.at(PITCH, 199), C::note_pitch(60)) << "pitch stays after the note";
+    }
+  }
 }
 
 TEST(MidiToCv, ANoteOffOneOrTwoSamplesAfterItsNoteOnLeavesTheGateClosed) {

@@ -1,10 +1,13 @@
 // Host audio and MIDI through a loaded patch, as a host drives it: sample-exact for any block
-// size, MIDI thru at the right deltas, accumulating output, and silence without an engine.
+// size, the host's signals apart on each channel, MIDI thru at the right deltas, accumulating
+// output, and silence without an engine.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
+#include <numbers>
 
 #include "tests/e2e/host_runner.h"
 #include "tests/support/patch_writer.h"
@@ -85,6 +88,33 @@ TEST_F(HostIo, PassThroughIsBitExactForEveryBlockSize) {
     ASSERT_EQ(r.wav.frames(), static_cast<size_t>(kFrames));
     EXPECT_EQ(r.wav.channels[0], input[1]) << blocks;
     EXPECT_EQ(r.wav.channels[1], input[0]) << blocks;
+  }
+}
+
+TEST_F(HostIo, TheHostsSignalsDifferOnEachChannel) {
+  // So that a plug-in, or a plug-in it hosts, that swaps or merges channels shows it.
+  constexpr int kLength = 3000;
+  const double step = 2 * std::numbers::pi * 441.0 / 44100.0;
+  const struct {
+    const char* signal;
+    std::function<float(int, int)> value;  // of sample and channel
+  } cases[] = {
+      {"sine:441",
+       [&](int i, int c) { return static_cast<float>(0.5 * std::sin(step * i + std::numbers::pi / 2 * c)); }},
+      {"ramp", [](int i, int c) { return static_cast<float>((i + 4096 * c) & 0xffff) / 65536.0f; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.signal);
+    Rendered r =
+        render(plugin, folder, {"--blocks", "1,37,96", "--length", std::to_string(kLength), "--input", c.signal});
+    ASSERT_EQ(r.run.status, 0) << r.run.out << r.run.err;
+    ASSERT_EQ(r.wav.channels.size(), 2u);
+    ASSERT_EQ(r.wav.frames(), static_cast<size_t>(kLength));
+    for (int i = 0; i < kLength; ++i) {
+      // The patch swaps the channels.
+      ASSERT_NEAR(r.wav.channels[0][i], c.value(i, 1), 1e-6f) << "sample " << i;
+      ASSERT_NEAR(r.wav.channels[1][i], c.value(i, 0), 1e-6f) << "sample " << i;
+    }
   }
 }
 

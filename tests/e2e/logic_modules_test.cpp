@@ -1,10 +1,13 @@
 // Logic, math and list modules in the built plug-in, fed by the test host's input signals: the
-// gates and counters act at the samples where a sine crosses the logic thresholds, whatever the
-// host's block sizes, and a ramp selects the items of a list through "Voltage To List".
+// gates and counters act at the samples where the sine of their channel crosses the logic
+// thresholds, whatever the host's block sizes, and a ramp selects the items of a list through
+// "Voltage To List".
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -34,6 +37,12 @@ std::vector<std::vector<float>> play(const fixture::PatchWriter& patch, const te
   return played.wav.channels;
 }
 
+// The test host's "sine:210:0.5" on an input channel: a quarter turn further on each channel.
+float host_sine(int t, int channel) {
+  const double step = 2 * std::numbers::pi * 210 / 44100;
+  return static_cast<float>(0.5 * std::sin(step * t + std::numbers::pi / 2 * channel));
+}
+
 TEST(LogicModulesInThePlugin, NotGateAndCounterFollowTheSinesThresholdCrossingsSampleExactly) {
   fixture::PatchWriter patch;
   CUG* inverse = patch.add("NOT Gate");
@@ -51,20 +60,23 @@ TEST(LogicModulesInThePlugin, NotGateAndCounterFollowTheSinesThresholdCrossingsS
     const auto out = play(patch, folder, "sine:210:0.5", blocks, kFrames);
     ASSERT_EQ(out.size(), 3u);
     ASSERT_EQ(out[2].size(), static_cast<size_t>(kFrames));
-    // The levels worked out from the input itself: on above 1/3, off below 1/6.
-    bool level = false;
+    // The levels worked out from the sine on each module's own channel: on above 1/3, off below
+    // 1/6. The third channel, passed through, shows that the test's sine is the host's.
+    bool level[2] = {false, false};
     float b0 = 0.0f;
     int rises = 0;
     for (int t = 0; t < kFrames; ++t) {
-      const float x = out[2][t];
-      if (!level && x > 1.0f / 3.0f) {
-        level = true;
-        b0 = b0 == 0.0f ? 0.5f : 0.0f;
-        ++rises;
-      } else if (level && x < 1.0f / 6.0f) {
-        level = false;
+      ASSERT_EQ(out[2][t], host_sine(t, 2)) << t;
+      for (int channel = 0; channel < 2; ++channel) {
+        const float x = host_sine(t, channel);
+        if (!level[channel] && x > 1.0f / 3.0f) {
+          level[channel] = true;
+          if (channel == 1) b0 = b0 == 0.0f ? 0.5f : 0.0f, ++rises;
+        } else if (level[channel] && x < 1.0f / 6.0f) {
+          level[channel] = false;
+        }
       }
-      ASSERT_EQ(out[0][t], level ? 0.0f : 0.5f) << t;
+      ASSERT_EQ(out[0][t], level[0] ? 0.0f : 0.5f) << t;
       ASSERT_EQ(out[1][t], b0) << t;
     }
     EXPECT_GT(rises, 90);
@@ -123,9 +135,10 @@ TEST(LogicModulesInThePlugin, ARampSelectsListItemsAndCrossesTheComparatorsDefau
   EXPECT_NEAR(out[0][54000], 0.5f * 0.5251713f, 1e-4f);
   EXPECT_NEAR(out[0][56000], 0.4f, 1e-4f);
   EXPECT_NEAR(out[0][65535], 0.4f, 1e-4f);
-  // "Input B" unwired holds 8 V: -5 V up to it, 5 V above.
+  // "Input B" unwired holds 8 V: -5 V up to it, 5 V above. The comparator hears the host's second
+  // channel, whose ramp is 4096 steps ahead.
   for (int t = 0; t < 65536; ++t) {
-    const float ramp = static_cast<float>(t) / 65536.0f;
+    const float ramp = static_cast<float>((t + 4096) & 0xffff) / 65536.0f;
     ASSERT_EQ(out[1][t], ramp > 0.8f ? 0.5f : -0.5f) << t;
   }
 }

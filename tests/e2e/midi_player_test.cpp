@@ -1,11 +1,13 @@
 // The MIDI Player in the built plug-in, driven by the test host with a file embedded in the
 // patch: the timing of the default tempo, files of unusual shapes played note for note, and
-// loops of no length or shorter than a sample.
+// loops of no length or shorter than a sample, with the clock starting again at each loop.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -136,6 +138,31 @@ TEST_F(MidiPlayerPlugin, LoopsASongThatEndsAtTickZeroOnceAClock) {
   EXPECT_TRUE(times_of(sent, 0xFC).empty());
 }
 
+TEST_F(MidiPlayerPlugin, TheClockStartsAgainWithTheSongAtEachLoopOnceAtItsSample) {
+  // Division 960 at 120 bpm: 22 31/32 samples a tick, a clock every 40 ticks. A song of 1922
+  // ticks ends between two clocks; one of 1920 ends on one, which is also the clock of tick 0.
+  constexpr double kSamplesPerTick = 44100.0 / (960 * 2.0);
+  constexpr uint32_t kInterval = 40;
+  constexpr int64_t kLength = 140000;
+  for (uint32_t song : {1922u, 1920u}) {
+    SCOPED_TRACE(testing::Message() << "a song of " << song << " ticks");
+    const std::vector<Sent> sent = play(smf_file_bytes(960, {{{0, kNoteOn}, {song, kNoteOff}}}), true, kLength);
+    std::vector<int64_t> starts, clocks;
+    for (uint32_t pass = 0;; ++pass) {
+      auto sample_of = [&](uint32_t tick) {
+        return static_cast<int64_t>(std::floor((pass * song + tick) * kSamplesPerTick));
+      };
+      if (sample_of(0) >= kLength) break;
+      starts.push_back(sample_of(0));
+      for (uint32_t tick = 0; tick < song && sample_of(tick) < kLength; tick += kInterval)
+        clocks.push_back(sample_of(tick));
+    }
+    ASSERT_EQ(starts.size(), 4u);
+    EXPECT_EQ(times_of(sent, kOn), starts);
+    EXPECT_EQ(times_of(sent, 0xF8), clocks);
+  }
+}
+
 TEST_F(MidiPlayerPlugin, ALoopShorterThanASampleStartsAgainOnTime) {
   // 32767 ticks a quarter note at 120 bpm: a song of one tick lasts 0.67 samples. The host calls
   // are short enough for the plug-in's 400 MIDI records a call.
@@ -151,6 +178,9 @@ TEST_F(MidiPlayerPlugin, ALoopShorterThanASampleStartsAgainOnTime) {
     fraction = samples - std::floor(samples);
   }
   EXPECT_EQ(times_of(sent, kOn), expected);
+  const std::vector<int64_t> clocks = times_of(sent, 0xF8);
+  EXPECT_EQ(std::adjacent_find(clocks.begin(), clocks.end(), std::greater_equal<>()), clocks.end())
+      << "never two clocks at one sample";
 }
 
 }  // namespace

@@ -12,6 +12,7 @@ std::set<std::string> defined_dynamic_symbols(const std::string& library) {
   std::set<std::string> names;
   const std::string command = "nm -D --defined-only '" + library + "'";
   FILE* pipe = popen(command.c_str(), "r");
+  EXPECT_NE(pipe, nullptr) << command;
   if (pipe == nullptr) return names;
   char line[1024];
   while (std::fgets(line, sizeof line, pipe) != nullptr) {
@@ -20,7 +21,8 @@ std::set<std::string> defined_dynamic_symbols(const std::string& library) {
     const auto cut = text.rfind(' ');
     names.insert(cut == std::string::npos ? text : text.substr(cut + 1));
   }
-  pclose(pipe);
+  // nm that cannot read the library says so and fails: its empty list is then no answer.
+  EXPECT_EQ(pclose(pipe), 0) << command;
   return names;
 }
 

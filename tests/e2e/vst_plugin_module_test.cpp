@@ -137,6 +137,8 @@ TEST_F(HostedPlugin, AnEffectWithItsStoredValuesSoundsAsHostedDirectly) {
         play_both(patch, "3BandEQ-vst.so", {"--length", "9600", "--block", "96", "--input", "sine:110"},
                   {"--param", "stopped:0:1.0", "--param", "stopped:4:0.22", "--param", "stopped:5:0.052632"},
                   "Hosting" + std::to_string(++serial) + ".so"));
+    // The host's sine is a quarter turn apart on the two channels: a channel the module swaps or
+    // merges on its way to the plug-in sounds otherwise than hosted directly.
     for (size_t channel = 0; channel < 2; ++channel) {
       SCOPED_TRACE(channel);
       EXPECT_GT(rms(hosted_.wav.channels[channel]), 0.9) << "the boost did not reach the plug-in";

@@ -82,7 +82,7 @@ inline bytes write(const bank& b) {
   for (int i = 0; i < 3; ++i) put_u32(phdr, 0);
   put_u16(pbag, static_cast<uint16_t>(pgen.size() / 4));
   put_u16(pbag, 0);
-  for (int i = 0; i < 4; ++i) put_u16(pgen, 0);
+  for (int i = 0; i < 2; ++i) put_u16(pgen, 0);
 
   uint16_t inst_bag = 0;
   for (const instrument& in : b.instruments) {
@@ -94,7 +94,7 @@ inline bytes write(const bank& b) {
   put_u16(inst, inst_bag);
   put_u16(ibag, static_cast<uint16_t>(igen.size() / 4));
   put_u16(ibag, 0);
-  for (int i = 0; i < 4; ++i) put_u16(igen, 0);
+  for (int i = 0; i < 2; ++i) put_u16(igen, 0);
 
   uint32_t at = 0;
   for (const sample& s : b.samples) {

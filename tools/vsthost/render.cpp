@@ -24,14 +24,22 @@ void signal_source::fill(float* out, int64_t start, int32_t frames, int32_t chan
   switch (request_.type) {
     case signal_request::kind::silence: std::fill_n(out, frames, 0.0f); break;
     case signal_request::kind::constant: std::fill_n(out, frames, request_.value); break;
-    case signal_request::kind::ramp:
-      // A step of 2^-16, wrapped below 1, keeps every value exact in a float.
-      for (int32_t i = 0; i < frames; ++i) out[i] = static_cast<float>((start + i) & 0xffff) * (1.0f / 65536.0f);
-      break;
-    case signal_request::kind::sine: {
-      const double step = 2 * std::numbers::pi * request_.frequency / sample_rate_;
+    // Each channel differs from the others, so that a plug-in that swaps or merges its channels
+    // sounds otherwise than one that keeps them apart.
+    case signal_request::kind::ramp: {
+      // A step of 2^-16, wrapped below 1, keeps every value exact in a float; each further channel
+      // is 4096 steps ahead.
+      const int64_t ahead = int64_t{4096} * channel;
       for (int32_t i = 0; i < frames; ++i)
-        out[i] = static_cast<float>(request_.amplitude * std::sin(step * static_cast<double>(start + i)));
+        out[i] = static_cast<float>((start + i + ahead) & 0xffff) * (1.0f / 65536.0f);
+      break;
+    }
+    case signal_request::kind::sine: {
+      // Each further channel a quarter turn ahead.
+      const double step = 2 * std::numbers::pi * request_.frequency / sample_rate_;
+      const double phase = std::numbers::pi / 2 * channel;
+      for (int32_t i = 0; i < frames; ++i)
+        out[i] = static_cast<float>(request_.amplitude * std::sin(step * static_cast<double>(start + i) + phase));
       break;
     }
     case signal_request::kind::wav: {
