@@ -8,9 +8,9 @@
 #include "platform/classlib/file.h"
 #include "platform/os/module_path.h"
 
-namespace {
-
 char lower_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+namespace {
 
 bool is_separator(char c) { return c == '/' || c == '\\'; }
 

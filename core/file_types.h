@@ -33,6 +33,9 @@ std::string complete_file_path(const std::vector<file_type_record>& records, con
 
 // A drive ("X:") or a leading separator, either one.
 bool is_absolute_patch_path(std::string_view path);
+// An ASCII capital as its small letter; any other character as it is.
+char lower_ascii(char c);
+
 // ASCII letters compared without regard to case.
 bool equal_ignoring_case(std::string_view a, std::string_view b);
 

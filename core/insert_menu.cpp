@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/application.h"
 #include "core/container.h"
+#include "core/file_types.h"
 #include "core/module_database.h"
 #include "platform/ui/menu.h"
 
@@ -22,8 +24,6 @@ struct insert_entry {
 constexpr int32_t kInsertIndexes = 1000;
 constexpr int32_t kPrefabCommandOfOtherBase = 33908;
 
-char lower_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // Whether a sorts after b without regard to case.
 bool greater_case_free(const std::string& a, const std::string& b) {
   const std::size_t n = std::min(a.size(), b.size());
@@ -36,10 +36,8 @@ bool greater_case_free(const std::string& a, const std::string& b) {
 }
 
 bool ends_with_case_free(const std::string& text, const std::string& tail) {
-  if (text.size() < tail.size()) return false;
-  for (std::size_t i = 0; i < tail.size(); ++i)
-    if (lower_ascii(text[text.size() - tail.size() + i]) != lower_ascii(tail[i])) return false;
-  return true;
+  return text.size() >= tail.size() &&
+         equal_ignoring_case(std::string_view(text).substr(text.size() - tail.size()), tail);
 }
 
 // The popup of that exact name among the menu's items, else a new one before the first popup
