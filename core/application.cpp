@@ -122,10 +122,14 @@ bool CRavelcordAppBase::QueueMessage(std::string_view text) {
   std::memcpy(slot.data(), text.data(), length);
   slot[length] = '\0';
   ++message_count_;
+  guard.unlock();
+  // The next idle call shows it, whoever queued it; a busy list leaves it for a later drain.
+  if (MarkUpdatePending() && !gui_updates_.TryPush(this)) SetUpdatePending(false);
   return true;
 }
 
 void CRavelcordAppBase::Refresh() {
+  const os::message_origin_scope origin(MessageOrigin());
   for (;;) {
     std::string text;
     {

@@ -87,8 +87,11 @@ class CRavelcordAppBase : public EngineOwner {
   void CancelIdle(CDocOb* object);
 
   // Queues a text to be shown on the GUI thread. Any thread, the audio thread included: it never
-  // allocates, waits or blocks; a text that finds the queue busy or full is dropped (false).
+  // allocates, waits or blocks; a text that finds the queue busy or full is dropped (false). The
+  // application joins the GUI update list, so that the next idle call shows the text.
   bool QueueMessage(std::string_view text) override;
+  // What marks this instance's texts (os::message_origin_scope), so that its own panel shows them.
+  const void* MessageOrigin() const { return this; }
 
   // This instance's references to the process's shared tables, which the engine's modules reach
   // through the audio master.

@@ -11,6 +11,7 @@
 #include "core/module_info.h"
 #include "core/notifier.h"
 #include "platform/classlib/object.h"
+#include "platform/classlib/patch_header.h"
 
 class CContainer;
 class CDocOb;
@@ -73,7 +74,7 @@ class CDocOb : public CObject, public Notifier, public HasParameters {
   RV_DECLARE_SERIAL(CDocOb)
 
  public:
-  static constexpr int32_t kCurrentFileVersion = 93;
+  static constexpr int32_t kCurrentFileVersion = classlib::kNewestPatchVersion;
 
   // The file version of the document being read on this thread, else 93. Per thread, so that
   // several plug-in instances may read their patches at once.

@@ -113,18 +113,15 @@ bool CRavelcordDocBase::LoadArchive(CArchive& ar, CContainer*& root, bool embedd
   }
 
   std::unique_ptr<CContainer> read_root;
-  bool newer = false;
+  // A refusal on the first word alone: a later version, or bytes that are no patch at all.
+  classlib::patch_verdict verdict = classlib::patch_verdict::not_a_patch;
+  int32_t version_read = 0;
   bool consistent = true;
   const bool read = classlib::try_archive([&] {
     const int32_t v = ar.ReadInt32();
-    if (v > CDocOb::kCurrentFileVersion) {
-      newer = true;
-      // The number keeps its point whatever locale the host runs with.
-      const std::string text = "Load Cancelled.  File created by a newer version of Ravelcord (V" +
-                               float_to_string(v * 0.01, 2) + "). See Ravelcord web site for latest version.";
-      os::show_message(text, os::message_icon::information);
-      return;
-    }
+    version_read = v;
+    verdict = classlib::judge_patch_version(v);
+    if (verdict != classlib::patch_verdict::readable) return;
     file_version = v;
     CDocOb::SetFileVersion(v);
 
@@ -189,7 +186,10 @@ bool CRavelcordDocBase::LoadArchive(CArchive& ar, CContainer*& root, bool embedd
 
   legacy_wire_list().clear();
   file_version = CDocOb::kCurrentFileVersion;
-  if (newer) return false;
+  if (verdict != classlib::patch_verdict::readable) {
+    os::show_message(classlib::patch_refusal_text(verdict, version_read), os::message_icon::information);
+    return false;
+  }
   if (!read || !consistent) {
     read_root.reset();
     os::show_message("The patch could not be read: its data is damaged or incomplete.",

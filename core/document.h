@@ -37,7 +37,8 @@ class CRavelcordDocBase {
   virtual void OpenView(CDocOb* object, int view_type, const std::string& view_title) {}
 
   // Reads a patch archive: the header, then the root container and the tree under it. False (and
-  // no root) for a document of a newer version or a malformed archive. With the embedded switch
+  // no root) for a document of a newer version, bytes whose first word is no file version (no
+  // patch at all) or a malformed archive, each with its message. With the embedded switch
   // on, the fields only the editor uses are read and dropped.
   bool LoadArchive(CArchive& ar, CContainer*& root, bool embedded);
 

@@ -13,46 +13,11 @@ constexpr ui::rect kAboutTitleBox{10, 130, 231, 150};
 constexpr ui::point kAboutCreditLine{12, 153};
 constexpr int32_t kAboutTextInset = 4;
 
-// Word-wraps one line to the width; a word wider than the width is cut where it overflows.
-void wrap_line(const std::string& line, int32_t width, std::vector<std::string>& out) {
-  const ui::font f = ui::popup_font();
-  std::string current;
-  std::size_t at = 0;
-  while (at <= line.size()) {
-    const std::size_t space = std::min(line.find(' ', at), line.size());
-    std::string word = line.substr(at, space - at);
-    at = space + 1;
-    std::string joined = current.empty() ? word : current + " " + word;
-    if (ui::measure_text(f, joined).width <= width) {
-      current = std::move(joined);
-      continue;
-    }
-    if (!current.empty()) out.push_back(current);
-    current.clear();
-    while (!word.empty() && ui::measure_text(f, word).width > width) {
-      std::size_t fits = word.size() - 1;
-      while (fits > 1 && ui::measure_text(f, word.substr(0, fits)).width > width) --fits;
-      out.push_back(word.substr(0, fits));
-      word.erase(0, fits);
-    }
-    current = std::move(word);
-  }
-  out.push_back(current);
-}
-
 }  // namespace
 
 about_dialog::about_dialog(ui::frame_window& frame, std::string title_line, std::string about_text)
     : frame_(frame), title_line_(std::move(title_line)) {
-  const int32_t width = kAboutTextBox.width() - 2 * kAboutTextInset;
-  std::size_t at = 0;
-  while (at <= about_text.size()) {
-    const std::size_t end = std::min(about_text.find('\n', at), about_text.size());
-    std::string line = about_text.substr(at, end - at);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    wrap_line(line, width, lines_);
-    at = end + 1;
-  }
+  lines_ = WrapDialogText(about_text, kAboutTextBox.width() - 2 * kAboutTextInset);
   frame_.add_control(cool_, kAboutCool);
   cool_.set_caption("Cool!");
   cool_.on_press = [this](bool down) {

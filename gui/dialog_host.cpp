@@ -1,15 +1,58 @@
 #include "gui/dialog_host.h"
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <utility>
+#include <vector>
 
 #include "core/doc_ob.h"
 #include "engine/utilities.h"
 
 namespace {
 std::atomic<DialogFrameHook> dialog_frame_hook{nullptr};
+
+// Word-wraps one line to the width; a word wider than the width is cut where it overflows.
+void wrap_line(const std::string& line, int32_t width, std::vector<std::string>& out) {
+  const ui::font f = ui::popup_font();
+  std::string current;
+  std::size_t at = 0;
+  while (at <= line.size()) {
+    const std::size_t space = std::min(line.find(' ', at), line.size());
+    std::string word = line.substr(at, space - at);
+    at = space + 1;
+    std::string joined = current.empty() ? word : current + " " + word;
+    if (ui::measure_text(f, joined).width <= width) {
+      current = std::move(joined);
+      continue;
+    }
+    if (!current.empty()) out.push_back(current);
+    current.clear();
+    while (!word.empty() && ui::measure_text(f, word).width > width) {
+      std::size_t fits = word.size() - 1;
+      while (fits > 1 && ui::measure_text(f, word.substr(0, fits)).width > width) --fits;
+      out.push_back(word.substr(0, fits));
+      word.erase(0, fits);
+    }
+    current = std::move(word);
+  }
+  out.push_back(current);
+}
+
 }  // namespace
+
+std::vector<std::string> WrapDialogText(const std::string& text, int32_t width) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at <= text.size()) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    std::string line = text.substr(at, end - at);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    wrap_line(line, width, lines);
+    at = end + 1;
+  }
+  return lines;
+}
 
 void SetDialogFrameHook(DialogFrameHook hook) { dialog_frame_hook = hook; }
 

@@ -3,7 +3,9 @@
 // what they act on may go while they are open; doc_object_link tells them. GUI thread only.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/notifier.h"
 #include "platform/ui/common_controls.h"
@@ -20,6 +22,10 @@ using DialogFrameHook = ui::frame_window* (*)(CVisualOb& asker, std::string titl
 // Installed once by whoever shows panels; until then no dialog opens.
 void SetDialogFrameHook(DialogFrameHook hook);
 ui::frame_window* OpenDialogFrame(CVisualOb& asker, std::string title, ui::size client_size, bool modal = true);
+
+// A dialog's text as its lines (at "\n", a "\r" before it dropped), each wrapped at words to width
+// in the dialogs' font; a word wider than that is cut.
+std::vector<std::string> WrapDialogText(const std::string& text, int32_t width);
 
 // A link to a document object that goes null when the object is destroyed.
 class doc_object_link : public Notifiable {

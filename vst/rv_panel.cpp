@@ -1,6 +1,7 @@
 #include "vst/rv_panel.h"
 
 #include <algorithm>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -11,6 +12,7 @@
 #include "gui/client_view.h"
 #include "gui/dialog_host.h"
 #include "gui/file_prompt.h"
+#include "gui/message_dialog.h"
 #include "gui/my_button.h"
 #include "gui/panel_view_window.h"
 #include "gui/visual_ob.h"
@@ -128,6 +130,29 @@ std::vector<ui::frame_window*> RvPanel::open_frames() const {
   return shown;
 }
 
+void RvPanel::show_message_box(std::string text) {
+  if (text == shown_message_ && message_frame_ != nullptr) return;
+  if (std::find(waiting_messages_.begin(), waiting_messages_.end(), text) != waiting_messages_.end()) return;
+  if (waiting_messages_.size() == kMostWaitingMessages) return;
+  waiting_messages_.push_back(std::move(text));
+  show_next_message();
+}
+
+void RvPanel::show_next_message() {
+  if (message_frame_ != nullptr || waiting_messages_.empty() || !is_open()) return;
+  shown_message_ = std::move(waiting_messages_.front());
+  waiting_messages_.pop_front();
+  ui::frame_window& frame =
+      open_frame(message_dialog::kTitle, message_dialog::client_size_for(shown_message_, {width_, height_}));
+  frame.set_client_handler(std::make_unique<message_dialog>(frame, shown_message_));
+  message_frame_ = &frame;
+  frame.on_close = [this, shown = &frame] {
+    close_frame(shown);
+    message_frame_ = nullptr;
+    show_next_message();
+  };
+}
+
 void RvPanel::destroy_closed_frames() {
   std::erase_if(frames_, [](const std::unique_ptr<ui::frame_window>& held) { return held->hidden(); });
 }
@@ -147,12 +172,15 @@ void RvPanel::open() {
       return view_type == kViewStructure ? open_structure_frame(*this, object, title)
                                          : open_client_view(object, view_type, title);
     });
+  show_next_message();
 }
 
 void RvPanel::close() {
   if (auto* document = dynamic_cast<CRavelcordDocVST*>(view_->GetDocument())) document->SetViewOpener({});
   // Newest first, so that each gives the focus back to a window that still stands.
   while (!frames_.empty()) frames_.pop_back();
+  // The text on show was seen; those still waiting show at the next open.
+  message_frame_ = nullptr;
   view_->Hide();
   tree_.set_screen(nullptr);
 }

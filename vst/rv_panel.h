@@ -4,7 +4,9 @@
 // document. GUI thread only; nothing here touches the engine.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,6 +65,15 @@ class RvPanel {
   // when the object builds nothing for it.
   bool open_client_view(CDocOb& object, int view_type, const std::string& title);
 
+  // Shows a text as the system's message box over the panel, one box at a time: texts that come
+  // while one is on show wait for its OK, and those that come before the panel opens show when it
+  // does. A text already waiting or on show is not queued again, and past kMostWaitingMessages the
+  // newest are dropped (each went to standard error when it was shown).
+  void show_message_box(std::string text);
+  static constexpr size_t kMostWaitingMessages = 16;
+  ui::frame_window* message_frame() const { return message_frame_; }
+  size_t waiting_messages() const { return waiting_messages_.size(); }
+
   ui::window_tree& tree() { return tree_; }
   CRavelcordAppVST* app() const { return app_; }
   CRavelcordViewVST* view() const { return view_.get(); }
@@ -73,6 +84,10 @@ class RvPanel {
   std::unique_ptr<CRavelcordViewVST> view_;
   std::vector<std::unique_ptr<ui::frame_window>> frames_;
   void destroy_closed_frames();
+  void show_next_message();
+  std::deque<std::string> waiting_messages_;
+  ui::frame_window* message_frame_ = nullptr;
+  std::string shown_message_;
   int32_t width_ = kDefaultWidth;
   int32_t height_ = kDefaultHeight;
 };

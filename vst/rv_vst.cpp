@@ -96,6 +96,8 @@ RvVst::RvVst(audioMasterCallback host, bool& failed) : AudioEffectX(host, 16, 0)
   pending_events_.reserve(kMaxPendingEvents);
   app_.SetEffect(this);
   programsAreChunks(true);
+  // What the patch's load says is this instance's, for its panel to show when it opens.
+  const os::message_origin_scope origin(app_.MessageOrigin());
   if (!app_.InitInstance()) {
     failed = true;
     return;
@@ -128,6 +130,13 @@ RvVst::RvVst(audioMasterCallback host, bool& failed) : AudioEffectX(host, 16, 0)
   setEditor(new (std::nothrow) rv_vst_editor(this));
   needIdle();
   setUniqueID(document.GetVstUniqueId());
+}
+
+intptr_t RvVst::dispatcher(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) {
+  // The audio thread's call shows nothing and must not pay for a thread's first scope.
+  if (opcode == effProcessEvents) return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
+  const os::message_origin_scope origin(app_.MessageOrigin());
+  return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
 }
 
 int32_t RvVst::ProgramsOffered(int32_t header_count) {

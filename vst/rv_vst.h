@@ -9,6 +9,7 @@
 #include "core/notifier.h"
 #include "engine/host_port_registry.h"
 #include "hosting/vst_events_block.h"
+#include "platform/os/message_service.h"
 #include "platform/vst2/audio_effect.h"
 #include "vst/app_vst.h"
 
@@ -59,6 +60,11 @@ class RvVst : public AudioEffectX, public HostPortRegistry {
   ~RvVst() override;
 
   CRavelcordAppVST& GetApp() { return app_; }
+  // The texts this instance showed that its panel has not shown yet (GUI thread).
+  os::message_inbox& PanelMessages() { return panel_messages_; }
+
+  // Every call but the audio thread's runs with this instance's texts marked as its own.
+  intptr_t dispatcher(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) override;
   CContainer* GetMainContainer() const { return main_container_; }
 
   // Host's thread for resume and suspend: builds and opens, or closes and deletes, the engine.
@@ -143,6 +149,8 @@ class RvVst : public AudioEffectX, public HostPortRegistry {
   ug_vst_in* input_module_ = nullptr;
   ug_vst_out* output_module_ = nullptr;
   CRavelcordAppVST app_;
+  // After the application, whose address marks this instance's texts.
+  os::message_inbox panel_messages_{app_.MessageOrigin()};
   CContainer* main_container_ = nullptr;
   std::vector<pending_event> pending_events_;
   // Set by resume: the audio thread drops the events held from before it at its next call.

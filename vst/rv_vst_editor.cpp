@@ -46,14 +46,14 @@ bool rv_vst_editor::open(void* parent_window) {
   if (!window_.open(reinterpret_cast<uintptr_t>(parent_window), rect_.right, rect_.bottom, this, error)) {
     if (window_.parent_was_refused()) refused_parent_ = parent_window;
     // Shown by the next idle call, as every queued text is.
-    CRavelcordAppVST& app = owner_->GetApp();
-    if (app.QueueMessage(error) && app.MarkUpdatePending() && !app.GetGuiUpdates().TryPush(&app))
-      app.SetUpdatePending(false);
+    owner_->GetApp().QueueMessage(error);
     return false;
   }
   system_window_ = parent_window;
   panel_.tree().set_native_host(&window_);
   panel_.open();
+  // What the patch's load and the engine said before the editor opened.
+  show_panel_messages();
   last_tick_ms_ = os::milliseconds();
   return true;
 }
@@ -68,7 +68,13 @@ void rv_vst_editor::close() {
 
 bool rv_vst_editor::is_view_attached() const { return window_.is_open() && panel_.is_open(); }
 
+void rv_vst_editor::show_panel_messages() {
+  if (!panel_.is_open()) return;
+  for (std::string& text : owner_->PanelMessages().take()) panel_.show_message_box(std::move(text));
+}
+
 void rv_vst_editor::pump_events() {
+  show_panel_messages();
   const uint32_t now = os::milliseconds();
   panel_.tree().advance(std::min(now - last_tick_ms_, kMaxTimerStepMs));
   last_tick_ms_ = now;

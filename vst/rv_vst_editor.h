@@ -42,6 +42,8 @@ class rv_vst_editor : public AEffEditor, private ui::window_listener {
   void mouse_wheel(int32_t steps, int32_t x, int32_t y, uint32_t modifiers) override;
   void key_down(uint32_t keysym, const std::string& text, uint32_t modifiers) override;
   void key_up(uint32_t keysym, uint32_t modifiers) override;
+  // The texts this instance showed since the last call go to the open panel's message boxes.
+  void show_panel_messages();
   // The window repaints at the next pump when input or a timer left anything invalid.
   void repaint_if_invalid();
 

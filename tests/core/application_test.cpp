@@ -99,7 +99,7 @@ TEST(Application, IdleRequestFromAnotherThreadWaitsForTheGuiThread) {
   EXPECT_EQ(object.calls(), 1u);
 }
 
-TEST(Application, QueuedMessagesAreShownInOrderOnRefreshAndNeverBlock) {
+TEST(Application, QueuedMessagesAreShownInOrderAtTheNextIdleAndNeverBlock) {
   test_app app;
   os::clear_recorded_messages();
   std::thread([&] {
@@ -107,7 +107,8 @@ TEST(Application, QueuedMessagesAreShownInOrderOnRefreshAndNeverBlock) {
     EXPECT_TRUE(app.QueueMessage(std::string(2000, 'x')));
   }).join();
   EXPECT_TRUE(os::recorded_messages().empty());
-  app.Refresh();
+  // The next idle call shows them: nobody else need ask for the refresh.
+  app.OnIdle();
   const auto shown = os::recorded_messages();
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_EQ(shown[0], "one");

@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "core/plug.h"
 #include "gui/skin_folder.h"
 #include "platform/ui/bmp_reader.h"
+#include "platform/ui/frame_window.h"
 #include "tests/e2e/host_runner.h"
 #include "tests/e2e/x_server.h"
 #include "tests/support/patch_writer.h"
@@ -202,6 +204,53 @@ TEST_F(Editor, WithoutADisplayOpenIsDeclinedWithAMessage) {
   EXPECT_TRUE(has_line(r.out, "host has no display")) << r.out;
   EXPECT_TRUE(has_line(r.out, "instance 0 open 1 answered 0")) << r.out;
   EXPECT_NE(r.err.find("The editor cannot open the X display"), std::string::npos) << r.err;
+}
+
+// A patch whose SoundFont is missing: the text comes up over the panel as the system's message
+// box, a captioned frame with "OK", which the editor paints, and the editor adds no copy of it on
+// standard error (a run without the editor gives the same lines); the same patch naming no file
+// shows none.
+TEST_F(Editor, AMissingSoundFontsMessageShowsInTheEditorAndNoMoreOftenOnStandardError) {
+  const auto pixels_of = [](const rgb_image& image, ui::colour colour) {
+    int count = 0;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x)
+        if (image.at(x, y) == (colour & 0xFFFFFFu)) ++count;
+    return count;
+  };
+  const auto count_of = [](const std::string& text, const std::string& wanted) {
+    int count = 0;
+    for (size_t at = text.find(wanted); at != std::string::npos; at = text.find(wanted, at + 1)) ++count;
+    return count;
+  };
+  const std::string text = "Ravelcord: Can't load file: Missing.sf2";
+  for (const bool missing : {true, false}) {
+    SCOPED_TRACE(missing ? "missing file" : "no file named");
+    fixture::PatchWriter patch;
+    patch.header.panel_width = kWidth;
+    patch.header.panel_height = kHeight;
+    CUG* player = patch.add("Soundfont Oscillator");
+    fixture::plug_or_throw(player, "File Name")->SetValueText(missing ? "Missing.sf2" : "");
+    const std::string with_player = host_runner::install_patch(folder, missing ? "Missing.so" : "None.so", patch);
+    const std::string shot = folder.file(missing ? "missing.png" : "none.png");
+    const run_result r =
+        host_runner::run_host({"--plugin", with_player, "--editor", "--screenshot", shot}, folder);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    rgb_image image;
+    ASSERT_TRUE(read_png(shot, image));
+    if (!missing) {
+      EXPECT_EQ(count_of(r.err, text), 0) << r.err;
+      EXPECT_EQ(pixels_of(image, ui::frame_window::kCaptionColour), 0);
+      continue;
+    }
+    const run_result without_editor = host_runner::run_host({"--plugin", with_player, "--length", "4410"}, folder);
+    ASSERT_EQ(without_editor.status, 0) << without_editor.err;
+    EXPECT_GE(count_of(r.err, text), 1) << r.err;
+    EXPECT_EQ(count_of(r.err, text), count_of(without_editor.err, text)) << r.err;
+    // The caption bar runs across the box, and its face holds the text and the button.
+    EXPECT_GT(pixels_of(image, ui::frame_window::kCaptionColour), 150 * 15) << r.out << r.err;
+    EXPECT_GT(pixels_of(image, ui::frame_window::kFaceColour), 150 * 40);
+  }
 }
 
 }  // namespace editor_test

@@ -61,7 +61,8 @@ TEST(PluginEntry, ADataFileBesideTheLibraryIsFoundAndNotReportedMissing) {
 
 TEST(PluginEntry, AnEmbeddedPatchIsFoundBeforeTheDataFileIsLookedFor) {
   host_runner::temp_folder folder;
-  std::ofstream(folder.file("patch.bin"), std::ios::binary) << "patch bytes";
+  // A readable version, then bytes that are no archive: the embedder takes it, the reader does not.
+  std::ofstream(folder.file("patch.bin"), std::ios::binary) << std::string("\x5d\0\0\0", 4) << "patch bytes";
   const auto embedded = host_runner::run(
       RV_EMBEDDER_PATH, {RV_PLUGIN_PATH, folder.file("patch.bin"), folder.file("Organ.so")}, folder);
   ASSERT_EQ(embedded.status, 0) << embedded.out << embedded.err;

@@ -111,6 +111,31 @@ TEST(MessageService, RecordsEveryTextInOrder) {
   os::clear_recorded_messages();
 }
 
+// Two instances' inboxes: each keeps the texts shown in its own scope and those of no scope, up to
+// its capacity, and a take empties it.
+TEST(MessageService, AnInboxKeepsItsOwnOriginsTextsAndThoseOfNone) {
+  int first_instance = 0, second_instance = 0;
+  os::message_inbox first(&first_instance, 3);
+  os::message_inbox second(&second_instance);
+  {
+    const os::message_origin_scope outer(&first_instance);
+    os::show_message("first's");
+    {
+      const os::message_origin_scope inner(&second_instance);
+      os::show_message("second's");
+    }
+    os::show_message("first's again");
+  }
+  os::show_message("nobody's");
+  os::show_message("over first's capacity");
+  EXPECT_EQ(first.take(), (std::vector<std::string>{"first's", "first's again", "nobody's"}));
+  EXPECT_EQ(second.take(), (std::vector<std::string>{"second's", "nobody's", "over first's capacity"}));
+  EXPECT_TRUE(first.take().empty());
+  os::show_message("after the take");
+  EXPECT_EQ(first.take(), (std::vector<std::string>{"after the take"}));
+  os::clear_recorded_messages();
+}
+
 TEST(DynamicLibrary, ReportsTheLoadersErrorText) {
   os::dynamic_library library;
   EXPECT_FALSE(library.open("/nonexistent/library.so"));

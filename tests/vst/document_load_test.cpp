@@ -139,6 +139,41 @@ TEST_F(DocumentLoad, NewerVersionNumberKeepsItsPointUnderADecimalComma) {
                                      "Ravelcord web site for latest version."));
 }
 
+// Bytes that are no patch at all are named so, not taken for a later version: a text, random
+// bytes, an empty file, a negative first word; the largest plausible version is still "newer".
+TEST_F(DocumentLoad, BytesThatAreNoPatchAreNamedSoAndALaterVersionKeepsItsNumber) {
+  const std::string not_a_patch = "Load Cancelled.  The file is not a Ravelcord patch, or it is damaged.";
+  std::vector<uint8_t> random(256);
+  uint32_t state = 12345;
+  for (uint8_t& b : random) b = static_cast<uint8_t>((state = state * 1103515245u + 12345u) >> 16);
+  const std::string text = "notes for the session\nsecond line\n";
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"text", {text.begin(), text.end()}, not_a_patch},
+      {"random bytes", random, not_a_patch},
+      {"empty", {}, not_a_patch},
+      {"three bytes", {93, 0, 0}, not_a_patch},
+      {"negative version", {0xff, 0xff, 0xff, 0xff, 0, 0}, not_a_patch},
+      {"version 10000", {0x10, 0x27, 0, 0}, not_a_patch},
+      {"version 9999",
+       {0x0f, 0x27, 0, 0},
+       "Load Cancelled.  File created by a newer version of Ravelcord (V99.99). See Ravelcord web site for latest "
+       "version."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    os::clear_recorded_messages();
+    auto document = load(c.bytes);
+    EXPECT_EQ(document->GetRootContainer(), nullptr);
+    EXPECT_EQ(document->file_version, 93);
+    EXPECT_THAT(os::recorded_messages(), ::testing::ElementsAre(c.message));
+  }
+}
+
 struct LegacyCase {
   int32_t version;
   std::string plugin_id;  // as read

@@ -2,9 +2,11 @@
 //   rvembed PLUGIN.so PATCH-FILE OUTPUT.so
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
+#include "platform/classlib/patch_header.h"
 #include "platform/os/embedded_patch.h"
 
 int main(int argc, char** argv) {
@@ -16,6 +18,15 @@ int main(int argc, char** argv) {
   const auto patch = os::read_file_bytes(patch_file);
   if (!patch) {
     std::fprintf(stderr, "rvembed: cannot read %s\n", patch_file.c_str());
+    return 1;
+  }
+  // What the plug-in would refuse on its first word is refused here, with the plug-in's reason;
+  // a patch damaged further on is only found when the plug-in reads it.
+  int32_t version = 0;
+  const classlib::patch_verdict verdict = classlib::judge_patch_bytes(*patch, version);
+  if (verdict != classlib::patch_verdict::readable) {
+    std::fprintf(stderr, "rvembed: %s: %s\n", patch_file.c_str(),
+                 classlib::patch_refusal_text(verdict, version).c_str());
     return 1;
   }
   std::string why;

@@ -48,19 +48,29 @@ struct options {
   std::string png;
   std::string patch;
   bool structure = false;
+  bool help = false;
   std::vector<step> steps;
 };
 
 // The longest wait one step may ask for: ten minutes of panel time.
 constexpr int64_t kMaxWaitMs = 600000;
 
-void usage() {
-  std::fprintf(stderr,
-               "usage: rvpanel --plugin PATH.so [--structure] [STEP...] --png OUT.png [--save-patch FILE]\n"
-               "steps: --click X,Y  --right-click X,Y  --press X,Y  --move X,Y  --release X,Y\n"
-               "       --hover X,Y  --wheel X,Y,DELTA\n"
-               "       --shift, --control (held for the next mouse, wheel, key or type step)\n"
-               "       --key KEYSYM  --type TEXT  --wait MS  --shot FILE.png\n");
+void usage(std::FILE* to) {
+  std::fputs(
+      "usage: rvpanel --plugin PATH.so [--structure] [STEP...] --png OUT.png [--save-patch FILE]\n"
+      "Paints the panel of the patch a plug-in file carries (or its .dat file beside it), off screen,\n"
+      "after the steps, in the order given; the last picture goes to OUT.png.\n"
+      "steps: --click X,Y  --right-click X,Y  --press X,Y  --move X,Y  --release X,Y\n"
+      "         (left button unless named, panel coordinates)\n"
+      "       --hover X,Y (a move with no button held)  --wheel X,Y,DELTA (120 a notch)\n"
+      "       --shift, --control (held for the next mouse, wheel, key or type step)\n"
+      "       --key KEYSYM (decimal or 0x hex)  --type TEXT  --wait MS (the timers run)\n"
+      "       --shot FILE.png (a picture at that point)\n"
+      "  --structure         open the patch's structure view over the panel first\n"
+      "  --save-patch FILE   write the patch as the steps left it, as a .dat file the plug-in reads\n"
+      "  --help              print this and exit\n"
+      "exit status: 0 done, 1 a failed step or load, 2 usage\n",
+      to);
 }
 
 bool parse_int(std::string_view text, int64_t& value) {
@@ -113,6 +123,10 @@ bool parse(int argc, char** argv, options& o) {
       o.structure = true;
       continue;
     }
+    if (flag == "--help" || flag == "-h") {
+      o.help = true;
+      return true;
+    }
     if (i + 1 >= argc) {
       std::fprintf(stderr, "rvpanel: %s needs a value\n", argv[i]);
       return false;
@@ -162,7 +176,7 @@ bool parse(int argc, char** argv, options& o) {
     }
   }
   if (o.plugin.empty() || o.png.empty()) {
-    usage();
+    usage(stderr);
     return false;
   }
   return true;
@@ -255,6 +269,10 @@ bool save_patch(const CRavelcordDocBase& document, const std::string& path) {
 int main(int argc, char** argv) {
   options o;
   if (!parse(argc, argv, o)) return 2;
+  if (o.help) {
+    usage(stdout);
+    return 0;
+  }
   register_serialisable_classes();
   CRavelcordAppVST app;
   if (!app.CRavelcordAppBase::InitInstance() || !app.LoadDocument(o.plugin)) {

@@ -68,6 +68,7 @@ const char* const kUsage =
     "                          input and rendering, just before the picture is taken (default 0);\n"
     "                          with --render-in-editor and --print-end the parameters are printed\n"
     "                          again after them\n"
+    "  --help, -h              print this and exit\n"
     "exit status: 0 done, 1 usage or load failure, 2 no effect, 3 bad effect record\n";
 
 int32_t host_options::max_block() const { return *std::max_element(blocks.begin(), blocks.end()); }
