@@ -245,8 +245,9 @@ TEST_F(Editor, AMissingSoundFontsMessageShowsInTheEditorAndNoMoreOftenOnStandard
     }
     const run_result without_editor = host_runner::run_host({"--plugin", with_player, "--length", "4410"}, folder);
     ASSERT_EQ(without_editor.status, 0) << without_editor.err;
-    EXPECT_GE(count_of(r.err, text), 1) << r.err;
-    EXPECT_EQ(count_of(r.err, text), count_of(without_editor.err, text)) << r.err;
+    // Once on standard error, with the editor open or not: the panel's box adds no copy.
+    EXPECT_EQ(count_of(r.err, text), 1) << r.err;
+    EXPECT_EQ(count_of(without_editor.err, text), 1) << without_editor.err;
     // The caption bar runs across the box, and its face holds the text and the button.
     EXPECT_GT(pixels_of(image, ui::frame_window::kCaptionColour), 150 * 15) << r.out << r.err;
     EXPECT_GT(pixels_of(image, ui::frame_window::kFaceColour), 150 * 40);
