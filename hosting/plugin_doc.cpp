@@ -1,5 +1,9 @@
 #include "hosting/plugin_doc.h"
 
+#include <string>
+#include <vector>
+
+#include "core/plug.h"
 #include "platform/classlib/archive.h"
 #include "platform/os/message_service.h"
 
@@ -20,6 +24,24 @@ void CPlugin::Serialize(CArchive& ar) {
     return;
   }
   ResolveType(ar.ReadString());
+}
+
+void CPlugin::OnLoaded() {
+  CUG::OnLoaded();
+  const Module_Info* type = GetModuleType();
+  const int32_t rows = type ? type->GetPlugCount() : 0;
+  if (rows == 0) return;
+  std::vector<CPlug2*> surplus;
+  for (const auto& plug : GetPlugs())
+    if (plug->GetIndex() >= rows) surplus.push_back(plug.get());
+  if (surplus.empty()) return;
+  std::string pins;
+  for (CPlug2* plug : surplus) {
+    pins += (pins.empty() ? "" : ", ") + std::to_string(plug->GetIndex() + 1);
+    RemovePlug(plug);
+  }
+  os::show_message("The RV Plugin " + type->GetName() + " has " + std::to_string(rows) +
+                   " pins, fewer than the patch stored: pins " + pins + " removed with their wires.");
 }
 
 void CPlugin::ResolveType(const std::string& unique_id) {

@@ -21,6 +21,9 @@ class CPlugin : public CUG {
   static std::unique_ptr<CDocOb> CreateInstance(const Module_Info* type);
 
   void Serialize(CArchive& ar) override;
+  // A library that now lists fewer pins than the patch stored loses the surplus plugs, with their
+  // wires and a message; without a pin list the stored plugs stay as read.
+  void OnLoaded() override;
   // Shows the type's description.
   void ShowHelp() override;
 
