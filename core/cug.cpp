@@ -400,23 +400,6 @@ void CUG::RemovePlug(CPlug2* plug) {
   // Taken out first: removing the partner may drop spares and come back here for this plug.
   std::unique_ptr<CPlug2> taken = TakePlug(plug);
   if (!taken) return;
-  // A plug destroyed while the patch is read tells no wire (its links may dangle then): a plug that
-  // a module drops once its records are read takes its wires out of the tree itself.
-  if (IsReading()) {
-    const CPlug2::WireList wires = plug->GetLines();
-    for (CLine2* wire : wires) {
-      ContainerServices* container = wire->GetContainerServices();
-      CPlug2* other = wire->GetOtherPlug(plug);
-      wire->ForgetPlug(plug);
-      plug->DropForeignLines();
-      if (other && other != plug) {
-        wire->ForgetPlug(other);
-        other->DropForeignLines();
-      }
-      if (container) container->RemoveChild(wire).reset();
-    }
-    plug->DetachLinks();
-  }
   if (auto* boundary = dynamic_cast<CPlugIO2*>(plug); boundary && !IsReading()) {
     if (auto* partner = dynamic_cast<CPlugIO2*>(boundary->GetPartnerPlug())) {
       boundary->SetPartner(nullptr);

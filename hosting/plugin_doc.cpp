@@ -3,11 +3,33 @@
 #include <string>
 #include <vector>
 
+#include "core/container.h"
 #include "core/plug.h"
+#include "core/wire.h"
 #include "platform/classlib/archive.h"
 #include "platform/os/message_service.h"
 
 RV_IMPLEMENT_SERIAL(CPlugin, 1)
+
+void remove_plug_with_wires(CUG& module, CPlug2* plug) {
+  if (CDocOb::IsReading()) {
+    const CPlug2::WireList wires = plug->GetLines();
+    for (CLine2* wire : wires) {
+      if (wire->GetFromPlug() != plug && wire->GetToPlug() != plug) continue;
+      ContainerServices* container = wire->GetContainerServices();
+      CPlug2* other = wire->GetOtherPlug(plug);
+      wire->ForgetPlug(plug);
+      plug->DropForeignLines();
+      if (other && other != plug) {
+        wire->ForgetPlug(other);
+        other->DropForeignLines();
+      }
+      if (container) container->RemoveChild(wire).reset();
+    }
+    plug->DetachLinks();
+  }
+  module.RemovePlug(plug);
+}
 
 CPlugin::CPlugin(const Module_Info* type) : CUG(type) {
   if (type) unique_id_ = type->GetUniqueId();
@@ -38,7 +60,7 @@ void CPlugin::OnLoaded() {
   std::string pins;
   for (CPlug2* plug : surplus) {
     pins += (pins.empty() ? "" : ", ") + std::to_string(plug->GetIndex() + 1);
-    RemovePlug(plug);
+    remove_plug_with_wires(*this, plug);
   }
   os::show_message("The RV Plugin " + type->GetName() + " has " + std::to_string(rows) +
                    " pins, fewer than the patch stored: pins " + pins + " removed with their wires.");

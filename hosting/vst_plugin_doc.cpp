@@ -21,6 +21,7 @@
 #include "gui/visual_ob.h"
 #include "hosting/control_client_vst1.h"
 #include "hosting/control_client_vst2.h"
+#include "hosting/plugin_doc.h"
 #include "hosting/ug_vst_plugin.h"
 #include "platform/classlib/archive.h"
 #include "platform/classlib/file.h"
@@ -196,7 +197,8 @@ int32_t Ctl_VST_Plugin::SetAudioPlugCount(int direction, int32_t count) {
   std::vector<CPlug2*> made;
   for (const auto& plug : GetPlugs())
     if (plug->GetIndex() == row) made.push_back(plug.get());
-  for (size_t i = static_cast<size_t>(std::max(0, count)); i < made.size(); ++i) RemovePlug(made[i]);
+  for (size_t i = static_cast<size_t>(std::max(0, count)); i < made.size(); ++i)
+    remove_plug_with_wires(*this, made[i]);
   for (auto i = static_cast<int32_t>(made.size()); i < count; ++i) AddPlug(row, GetPlugRow(row));
   return static_cast<int32_t>(made.size());
 }
