@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "hosting/plugin_doc.h"
@@ -115,6 +116,15 @@ void Module_Info_Plugin::ReadInfo() {
   std::unique_ptr<ug_base> probe = CreateDspObject();
   if (!probe) return;
   auto* object = static_cast<ug_plugin*>(probe.get());
+  if (object->count_pins() < 0) {
+    // Refused as a library that does not bind: its modules keep the plugs their patch stores.
+    os::show_message("Can't load RV Plugin(its pin list goes on past " + std::to_string(ug_plugin::kMaxPins) +
+                     " pins). (" + path_ + ").");
+    probe.reset();
+    entry_ = nullptr;
+    library_.close();
+    return;
+  }
   rvp::info_record info{};
   object->dispatch(rvp::kInformation, 0, 0, &info);
   if (info.unique_id) {

@@ -59,7 +59,7 @@ std::string parameter_vst_xtra::get_name() const {
 
 std::string parameter_vst_xtra::get_list_spec() const {
   if (index_ != kProgramName) return {};
-  const VST_Wrapper& wrapper = owner_->GetWrapper();
+  VST_Wrapper& wrapper = owner_->GetWrapper();
   const int32_t count = wrapper.IsLoaded() ? wrapper.GetNumPrograms() : 0;
   if (count <= 0) return {};
   std::string list = wrapper.GetCachedProgramName(0);

@@ -1,9 +1,35 @@
 #include "hosting/plugin_doc.h"
 
+#include <string>
+#include <vector>
+
+#include "core/container.h"
+#include "core/plug.h"
+#include "core/wire.h"
 #include "platform/classlib/archive.h"
 #include "platform/os/message_service.h"
 
 RV_IMPLEMENT_SERIAL(CPlugin, 1)
+
+void remove_plug_with_wires(CUG& module, CPlug2* plug) {
+  if (CDocOb::IsReading()) {
+    const CPlug2::WireList wires = plug->GetLines();
+    for (CLine2* wire : wires) {
+      if (wire->GetFromPlug() != plug && wire->GetToPlug() != plug) continue;
+      ContainerServices* container = wire->GetContainerServices();
+      CPlug2* other = wire->GetOtherPlug(plug);
+      wire->ForgetPlug(plug);
+      plug->DropForeignLines();
+      if (other && other != plug) {
+        wire->ForgetPlug(other);
+        other->DropForeignLines();
+      }
+      if (container) container->RemoveChild(wire).reset();
+    }
+    plug->DetachLinks();
+  }
+  module.RemovePlug(plug);
+}
 
 CPlugin::CPlugin(const Module_Info* type) : CUG(type) {
   if (type) unique_id_ = type->GetUniqueId();
@@ -20,6 +46,24 @@ void CPlugin::Serialize(CArchive& ar) {
     return;
   }
   ResolveType(ar.ReadString());
+}
+
+void CPlugin::OnLoaded() {
+  CUG::OnLoaded();
+  const Module_Info* type = GetModuleType();
+  const int32_t rows = type ? type->GetPlugCount() : 0;
+  if (rows == 0) return;
+  std::vector<CPlug2*> surplus;
+  for (const auto& plug : GetPlugs())
+    if (plug->GetIndex() >= rows) surplus.push_back(plug.get());
+  if (surplus.empty()) return;
+  std::string pins;
+  for (CPlug2* plug : surplus) {
+    pins += (pins.empty() ? "" : ", ") + std::to_string(plug->GetIndex() + 1);
+    remove_plug_with_wires(*this, plug);
+  }
+  os::show_message("The RV Plugin " + type->GetName() + " has " + std::to_string(rows) +
+                   " pins, fewer than the patch stored: pins " + pins + " removed with their wires.");
 }
 
 void CPlugin::ResolveType(const std::string& unique_id) {

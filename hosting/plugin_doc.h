@@ -9,6 +9,13 @@
 
 #include "core/cug.h"
 
+class CPlug2;
+
+// Removes the module's plug; while the patch is read, its wires too, which would otherwise stay
+// behind it (a plug destroyed then tells no wire). Only wires that end at it are its own: a
+// damaged patch may list others, which the read refuses later.
+void remove_plug_with_wires(CUG& module, CPlug2* plug);
+
 class CPlugin : public CUG {
   RV_DECLARE_SERIAL(CPlugin)
 
@@ -21,6 +28,9 @@ class CPlugin : public CUG {
   static std::unique_ptr<CDocOb> CreateInstance(const Module_Info* type);
 
   void Serialize(CArchive& ar) override;
+  // A library that now lists fewer pins than the patch stored loses the surplus plugs, with their
+  // wires and a message; without a pin list the stored plugs stay as read.
+  void OnLoaded() override;
   // Shows the type's description.
   void ShowHelp() override;
 

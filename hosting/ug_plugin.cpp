@@ -70,7 +70,7 @@ void ug_plugin::list_interface(std::vector<InterfaceObject>& rows) {
   // Without a descriptor (the stand-in "Plugin", or a library that did not bind) there are no
   // rows: the plugs a stored module brings stay as they are read, and the module plays nothing.
   if (!descriptor_) return;
-  for (int32_t b = 0;; ++b) {
+  for (int32_t b = 0; b < kMaxPins; ++b) {
     rvp::pin_record pin{};
     if (dispatch(rvp::kPinInfo, b, 0, &pin) == 0) break;
     plug_row row(pin.name ? pin.name : "");
@@ -193,6 +193,14 @@ intptr_t ug_plugin::host_callback(int32_t opcode, int32_t index, intptr_t value,
       return 0;
     default: return 0;
   }
+}
+
+int32_t ug_plugin::count_pins() {
+  for (int32_t b = 0; b <= kMaxPins; ++b) {
+    rvp::pin_record pin{};
+    if (dispatch(rvp::kPinInfo, b, 0, &pin) == 0) return b;
+  }
+  return -1;
 }
 
 std::string ug_plugin::get_unique_id() {

@@ -19,6 +19,8 @@ class ug_plugin : public ug_module<ug_plugin> {
  public:
   // The longest text a plug-in is handed for a text pin.
   static constexpr size_t kMaxTextLength = 999;
+  // The most pins a plug-in may list: the host asks for each one in turn.
+  static constexpr int32_t kMaxPins = 1024;
 
   ug_plugin();
   ~ug_plugin() override;
@@ -38,6 +40,8 @@ class ug_plugin : public ug_module<ug_plugin> {
   // The information the type is registered with, when the info record leaves the id unset.
   std::string get_unique_id();
   std::string get_name();
+  // How many pins the plug-in lists; -1 when the list goes on past kMaxPins.
+  int32_t count_pins();
 
   // Binding, by the registry entry.
   rvp::descriptor* descriptor() const { return descriptor_; }

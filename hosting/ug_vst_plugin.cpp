@@ -135,7 +135,10 @@ void ug_vst_plugin::choose_process_routine() {
     reblocked_output_ = false;
   }
   chosen_alignment_fix_ = alignment_fix_;
-  const bool replacing = wrapper_->CanReplacing() && !replacing_fix_ && effect_->processReplacing != nullptr;
+  // A plug-in that has only one of the two entries is called through that one (the load refuses
+  // one with neither).
+  const bool replacing = effect_->process == nullptr ||
+                         (wrapper_->CanReplacing() && !replacing_fix_ && effect_->processReplacing != nullptr);
   if (alignment_fix_) {
     for (int32_t i = 0; i < plugin_inputs_count_; ++i) plugin_inputs_[i] = &staging_inputs_[kStagingFloats * i];
     for (int32_t i = 0; i < plugin_outputs_count_; ++i) {

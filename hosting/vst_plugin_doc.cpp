@@ -21,6 +21,7 @@
 #include "gui/visual_ob.h"
 #include "hosting/control_client_vst1.h"
 #include "hosting/control_client_vst2.h"
+#include "hosting/plugin_doc.h"
 #include "hosting/ug_vst_plugin.h"
 #include "platform/classlib/archive.h"
 #include "platform/classlib/file.h"
@@ -163,24 +164,49 @@ void Ctl_VST_Plugin::MakeParameters() {
 
 void Ctl_VST_Plugin::OnLoaded() {
   CUG_with_patches::OnLoaded();
+  PublishApp();
   if (!wrapper_.IsLoaded()) return;
-  SetAudioPlugCount(DR_IN, wrapper_.GetNumInputs());
-  SetAudioPlugCount(DR_OUT, wrapper_.GetNumOutputs());
+  const int32_t inputs = wrapper_.GetNumInputs(), outputs = wrapper_.GetNumOutputs();
+  const int32_t stored_inputs = SetAudioPlugCount(DR_IN, inputs);
+  const int32_t stored_outputs = SetAudioPlugCount(DR_OUT, outputs);
+  // Another version of the plug-in, or another library under the stored name: the user learns
+  // which plugs the patch lost or gained.
+  if (IsReading() && (inputs != stored_inputs || outputs != stored_outputs)) {
+    std::string changes;
+    auto describe = [&changes](const std::string& what, int32_t stored, int32_t now) {
+      if (stored == now) return;
+      const int32_t first = std::min(stored, now) + 1, last = std::max(stored, now);
+      if (!changes.empty()) changes += "; ";
+      changes += first == last ? what + " " + std::to_string(first)
+                               : what + "s " + std::to_string(first) + " to " + std::to_string(last);
+      if (now > stored) changes += " added";
+      else changes += first == last ? " removed with its wires" : " removed with their wires";
+    };
+    describe("audio input", stored_inputs, inputs);
+    describe("audio output", stored_outputs, outputs);
+    os::show_message("The VST Plugin " + file_name_ + " has " + std::to_string(inputs) + " audio inputs and " +
+                     std::to_string(outputs) + " audio outputs, the patch stored " +
+                     std::to_string(stored_inputs) + " and " + std::to_string(stored_outputs) + ": " + changes +
+                     ".");
+  }
   if (CPlug2* midi_out = FindPlug("MIDI Out")) midi_out->SetDisabled(!wrapper_.CanDo("sendVstMidiEvent"));
 }
 
-void Ctl_VST_Plugin::SetAudioPlugCount(int direction, int32_t count) {
+int32_t Ctl_VST_Plugin::SetAudioPlugCount(int direction, int32_t count) {
   const int32_t row = direction == DR_IN ? kSignalInRow : kSignalOutRow;
   std::vector<CPlug2*> made;
   for (const auto& plug : GetPlugs())
     if (plug->GetIndex() == row) made.push_back(plug.get());
-  for (size_t i = static_cast<size_t>(std::max(0, count)); i < made.size(); ++i) RemovePlug(made[i]);
+  for (size_t i = static_cast<size_t>(std::max(0, count)); i < made.size(); ++i)
+    remove_plug_with_wires(*this, made[i]);
   for (auto i = static_cast<int32_t>(made.size()); i < count; ++i) AddPlug(row, GetPlugRow(row));
+  return static_cast<int32_t>(made.size());
 }
 
 void Ctl_VST_Plugin::SetUpInserted(CUG& module, const std::string& file_name) {
   auto* hosted = dynamic_cast<Ctl_VST_Plugin*>(&module);
   if (hosted && hosted->FindAndResolvePlugin(file_name)) hosted->ApplyQuirks();
+  if (hosted) hosted->PublishApp();
 }
 
 void Ctl_VST_Plugin::ApplyQuirks() {
@@ -249,7 +275,7 @@ ug_base* Ctl_VST_Plugin::CreateDspUnit() {
 void Ctl_VST_Plugin::NotifyDsp() { PostToDspClones(ug_vst_plugin::kNotifyParameterMap, 0); }
 
 void Ctl_VST_Plugin::Refresh() {
-  if (idle_wanted_.exchange(false)) CDocOb::RequestIdle();
+  PublishApp();
   for (const auto& parameter : parameters_)
     if (parameter && parameter->slot().changed.exchange(false)) parameter->notify_value_changed();
 }
@@ -328,6 +354,18 @@ std::unique_ptr<ParameterIterator> Ctl_VST_Plugin::NewParameterIterator() {
                                         CUG_with_patches::NewParameterIterator());
 }
 
+void Ctl_VST_Plugin::PublishApp() {
+  CRavelcordDocBase* document = GetDocument();
+  published_app_.store(document ? document->GetApp() : nullptr, std::memory_order_release);
+  if (idle_wanted_.exchange(false)) CDocOb::RequestIdle();
+}
+
+CRavelcordAppBase* Ctl_VST_Plugin::App() {
+  if (std::this_thread::get_id() != gui_thread_) return published_app_.load(std::memory_order_acquire);
+  CRavelcordDocBase* document = GetDocument();
+  return document ? document->GetApp() : nullptr;
+}
+
 void Ctl_VST_Plugin::RequestIdle() {
   // From inside the plug-in's processing this is the render side, which takes no lock of the
   // document's: a flag, that the next refresh on the GUI side turns into the request.
@@ -336,7 +374,11 @@ void Ctl_VST_Plugin::RequestIdle() {
     automated_.store(true);
     return;
   }
-  CDocOb::RequestIdle();
+  if (std::this_thread::get_id() == gui_thread_) return CDocOb::RequestIdle();
+  // A thread of the plug-in's own, while the GUI thread may be reading the tree: the application
+  // takes requests from any thread; before it is known the request waits for the GUI side.
+  if (CRavelcordAppBase* app = published_app_.load(std::memory_order_acquire)) app->RequestIdle(this);
+  else idle_wanted_.store(true);
 }
 
 ug_vst_plugin* Ctl_VST_Plugin::ProcessingModule() const { return ug_vst_plugin::processing_module(&wrapper_); }
@@ -355,8 +397,7 @@ VstTimeInfo* Ctl_VST_Plugin::GetTimeInfo(int32_t flags) {
 int32_t Ctl_VST_Plugin::GetSampleRate() {
   if (ug_vst_plugin* module = ProcessingModule())
     return static_cast<int32_t>(module->GetMaster()->GetSampleRate());
-  CRavelcordDocBase* document = GetDocument();
-  CRavelcordAppBase* app = document ? document->GetApp() : nullptr;
+  CRavelcordAppBase* app = App();
   const float rate = app ? app->GetSampleRate() : 0.0f;
   return rate > 0.0f ? static_cast<int32_t>(rate) : 44100;
 }

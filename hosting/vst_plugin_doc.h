@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/cug_with_patches.h"
@@ -154,7 +155,8 @@ class Ctl_VST_Plugin : public CUG_with_patches, public VST_HostApp {
   vst_stored_state CaptureState();
   void ApplyState(const vst_stored_state& state, int32_t version);
   void MakeParameters();
-  void SetAudioPlugCount(int direction, int32_t count);
+  // Cuts or adds the direction's audio plugs to the count; the count there was before.
+  int32_t SetAudioPlugCount(int direction, int32_t count);
   // The module whose plug-in is processing on this thread, or null.
   class ug_vst_plugin* ProcessingModule() const;
 
@@ -175,6 +177,15 @@ class Ctl_VST_Plugin : public CUG_with_patches, public VST_HostApp {
   // Set from any thread when the plug-in moved a parameter itself or asked for idle calls from
   // inside its processing; the DSP module asks for a refresh when it finds it set.
   std::atomic<bool> automated_{false};
-  // An idle request made from inside the plug-in's processing, for the GUI side to pass on.
+  // An idle request made from inside the plug-in's processing, or from a thread of the plug-in's
+  // own before the module sat in a document, for the GUI side to pass on.
   std::atomic<bool> idle_wanted_{false};
+  // The thread that makes and reads the module, and changes the tree that leads to its document.
+  const std::thread::id gui_thread_ = std::this_thread::get_id();
+  // The application, for the plug-in's own threads, which may not walk the tree: published on the
+  // GUI thread once the module sits in a document.
+  std::atomic<CRavelcordAppBase*> published_app_{nullptr};
+  void PublishApp();
+  // The application as seen from the calling thread; null when there is none (yet).
+  CRavelcordAppBase* App();
 };

@@ -125,14 +125,26 @@ int VST_Wrapper::Load(const std::string& path) {
       loading_wrapper = nullptr;
       if (effect == nullptr || effect->magic != kEffectMagic) {
         message = format_message("Can't open VST Plugin. (not a vst plugin). (%s).", path);
+      } else if (const std::string lie = RefusalOf(*effect); !lie.empty()) {
+        message = format_message(("Can't open VST Plugin. (" + lie + "). (%s).").c_str(), path);
       } else if (!VST_Wrapper_List::instance().Add(this, effect)) {
         message = format_message("Can't open VST Plugin. (too many plugins). (%s).", path);
       } else {
         effect_ = effect;
         path_ = path;
         // Host calls from inside effOpen find the wrapper through its effect now.
-        OpenEffect();
-        return 0;
+        Dispatch(effOpen);
+        // What it says of itself may change as it opens: it is held to the same bounds after.
+        const std::string opened_lie = RefusalOf(*effect);
+        if (opened_lie.empty()) {
+          OpenEffect();
+          return 0;
+        }
+        message = format_message(("Can't open VST Plugin. (" + opened_lie + "). (%s).").c_str(), path);
+        VST_Wrapper_List::instance().Remove(this);
+        Dispatch(effClose);
+        effect_ = nullptr;
+        path_.clear();
       }
     }
     library_.close();
@@ -142,22 +154,78 @@ int VST_Wrapper::Load(const std::string& path) {
   return 1;
 }
 
+// Only the null entries and counts that the host would trust: each one is called or looped over
+// without a further check.
+std::string VST_Wrapper::RefusalOf(const AEffect& effect) {
+  if (!effect.dispatcher) return "it has no dispatcher";
+  if (!effect.getParameter || !effect.setParameter) return "it has no parameter entries";
+  if (!effect.process && !effect.processReplacing) return "it has no processing entry";
+  const struct {
+    int32_t count;
+    int32_t most;
+    const char* what;
+  } counts[] = {{effect.numPrograms, kMaxPrograms, "programs"},
+                {effect.numParams, kMaxParams, "parameters"},
+                {effect.numInputs, kMaxAudioPlugs, "inputs"},
+                {effect.numOutputs, kMaxAudioPlugs, "outputs"}};
+  for (const auto& c : counts)
+    if (c.count < 0 || c.count > c.most)
+      return "it claims " + std::to_string(c.count) + " " + c.what + ", more than " + std::to_string(c.most);
+  // A patch keeps every program's values of a plug-in without chunks.
+  const int64_t values = static_cast<int64_t>(std::max(1, effect.numPrograms)) * effect.numParams;
+  if (!(effect.flags & effFlagsProgramChunks) && values > kMaxStoredValues)
+    return "it claims " + std::to_string(effect.numPrograms) + " programs of " + std::to_string(effect.numParams) +
+           " parameters, more than " + std::to_string(kMaxStoredValues) + " values";
+  return {};
+}
+
 void VST_Wrapper::OpenEffect() {
-  Dispatch(effOpen);
-  const int32_t count = effect_->numPrograms;
-  const int32_t current = GetProgram();
-  const int32_t version = GetVstVersion();
+  // The program names are read when first asked for: a plug-in that loads a preset on every
+  // program change would otherwise load each of its presets as it opens.
   program_names_.clear();
+  renamed_programs_.clear();
+  names_read_ = false;
+}
+
+void VST_Wrapper::ReadProgramNames() {
+  names_read_ = true;
+  const int32_t count = effect_->numPrograms;
+  const int32_t version = GetVstVersion();
+  program_names_.assign(static_cast<size_t>(std::max(0, count)), std::string());
+  std::vector<int32_t> switched;
   for (int32_t i = 0; i < count; ++i) {
     text_buffer name{};
-    if (version <= 1 || Dispatch(effGetProgramNameIndexed, i, -1, name.data()) != 1) {
-      Dispatch(effSetProgram, 0, i);
-      name.fill(0);
-      Dispatch(effGetProgramName, 0, 0, name.data());
-    }
-    program_names_.push_back(text_of(name));
+    if (version > 1 && Dispatch(effGetProgramNameIndexed, i, -1, name.data()) == 1)
+      program_names_[static_cast<size_t>(i)] = text_of(name);
+    else switched.push_back(i);
   }
-  Dispatch(effSetProgram, 0, current);
+  if (!switched.empty()) {
+    // Switching programs reloads them in some plug-ins: the current one's sound, edits included,
+    // is taken first and given back after.
+    const int32_t current = GetProgram();
+    std::vector<uint8_t> chunk;
+    std::vector<float> values;
+    if (ProgramsAreChunks()) {
+      void* data = nullptr;
+      const int32_t size = GetChunk(&data, true);
+      if (data && size > 0)
+        chunk.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+    } else {
+      for (int32_t i = 0; i < effect_->numParams; ++i) values.push_back(effect_->getParameter(effect_, i));
+    }
+    for (int32_t i : switched) {
+      Dispatch(effSetProgram, 0, i);
+      text_buffer name{};
+      Dispatch(effGetProgramName, 0, 0, name.data());
+      program_names_[static_cast<size_t>(i)] = text_of(name);
+    }
+    Dispatch(effSetProgram, 0, current);
+    if (!chunk.empty()) SetChunk(chunk.data(), static_cast<int32_t>(chunk.size()), true);
+    for (size_t i = 0; i < values.size(); ++i) effect_->setParameter(effect_, static_cast<int32_t>(i), values[i]);
+  }
+  for (const auto& [index, name] : renamed_programs_)
+    if (index < static_cast<int32_t>(program_names_.size())) program_names_[static_cast<size_t>(index)] = name;
+  renamed_programs_.clear();
 }
 
 void VST_Wrapper::Unload() {
@@ -170,13 +238,16 @@ void VST_Wrapper::Unload() {
   // The plug-in frees its record in effClose: it is never touched afterwards.
   Dispatch(effClose);
   effect_ = nullptr;
+  program_names_.clear();
+  renamed_programs_.clear();
+  names_read_ = false;
   editor_open_ = false;
   need_idle_ = false;
   library_.close();
 }
 
 intptr_t VST_Wrapper::Dispatch(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) {
-  if (!effect_) return 0;
+  if (!effect_ || !effect_->dispatcher) return 0;
   try {
     return effect_->dispatcher(effect_, opcode, index, value, ptr, opt);
   } catch (...) {
@@ -201,8 +272,12 @@ int32_t VST_Wrapper::GetProgram() { return static_cast<int32_t>(Dispatch(effGetP
 intptr_t VST_Wrapper::SetProgramName(const std::string& name) {
   if (!effect_) return 0;
   const int32_t current = GetProgram();
-  if (!program_names_.empty() && current >= 0 && current < static_cast<int32_t>(program_names_.size()))
+  if (!names_read_) {
+    // Kept for the names not read yet: the name given stands even where the plug-in drops it.
+    if (current >= 0 && current < effect_->numPrograms) renamed_programs_[current] = name;
+  } else if (current >= 0 && current < static_cast<int32_t>(program_names_.size())) {
     program_names_[static_cast<size_t>(current)] = name;
+  }
   text_buffer buffer{};
   std::memcpy(buffer.data(), name.data(), std::min<size_t>(name.size(), 49));
   return Dispatch(effSetProgramName, 0, 0, buffer.data());
@@ -303,7 +378,8 @@ int32_t VST_Wrapper::GetNumStoredParams() {
   return GetEffectName() == "GakStoar Delta" ? 1000 : effect_->numParams;
 }
 
-std::string VST_Wrapper::GetCachedProgramName(int32_t index) const {
+std::string VST_Wrapper::GetCachedProgramName(int32_t index) {
+  if (effect_ && !names_read_) ReadProgramNames();
   if (index < 0 || index >= static_cast<int32_t>(program_names_.size())) return {};
   return program_names_[static_cast<size_t>(index)];
 }

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,11 @@ class VST_Wrapper {
  public:
   static constexpr const char* kVendorString = "Ravelcord";
   static constexpr const char* kProductString = "Ravelcord";
+  // The most of each that a plug-in may claim: the host loops over them and makes room for each.
+  static constexpr int32_t kMaxPrograms = 1 << 16;
+  static constexpr int32_t kMaxParams = 1 << 16;
+  static constexpr int32_t kMaxAudioPlugs = 256;
+  static constexpr int32_t kMaxStoredValues = 1 << 22;
 
   explicit VST_Wrapper(VST_HostApp* owner) : owner_(owner) {}
   ~VST_Wrapper() { Unload(); }
@@ -85,7 +91,8 @@ class VST_Wrapper {
   bool CanReplacing() const { return (GetFlags() & effFlagsCanReplacing) != 0; }
   bool ProgramsAreChunks() const { return (GetFlags() & effFlagsProgramChunks) != 0; }
   int32_t GetNumStoredParams();
-  std::string GetCachedProgramName(int32_t index) const;
+  // Read from the plug-in on the first call, every name at once, as it answers then.
+  std::string GetCachedProgramName(int32_t index);
   bool IsEditorOpen() const { return editor_open_; }
 
   // Any thread, from inside the plug-in.
@@ -95,9 +102,15 @@ class VST_Wrapper {
   intptr_t Dispatch(int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr, float opt = 0.0f);
   std::string DispatchText(int32_t opcode, int32_t index);
   void OpenEffect();
+  void ReadProgramNames();
+  // Why the host cannot take the plug-in as it describes itself; empty when it can.
+  static std::string RefusalOf(const AEffect& effect);
 
   std::string path_;
   std::vector<std::string> program_names_;
+  bool names_read_ = false;
+  // Names given to programs before the names were read.
+  std::map<int32_t, std::string> renamed_programs_;
   AEffect* effect_ = nullptr;
   os::dynamic_library library_;
   VST_HostApp* owner_;

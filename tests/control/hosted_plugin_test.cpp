@@ -60,32 +60,79 @@ class NoHost : public VST_HostApp {
   int32_t GetBlockSize() override { return 96; }
 };
 
-TEST(VstWrapper, APluginThatRunsIsSwitchedOffBeforeItCloses) {
-  // Held open by the test as well, so that what the plug-in kept outlives the wrapper's unload.
-  void* probe = dlopen(RV_TEST_VST_PROBE_PATH, RTLD_NOW | RTLD_LOCAL);
-  ASSERT_NE(probe, nullptr) << dlerror();
-  using dispatched_fn = const int32_t* (*)(int32_t*);
-  auto dispatched = reinterpret_cast<dispatched_fn>(dlsym(probe, "probe_dispatched"));
-  ASSERT_NE(dispatched, nullptr);
-  auto opcodes_since = [&](int32_t from) {
+// The probe library held open by the test as well, so that the opcodes it kept outlive the
+// wrapper's unload.
+class probe_library {
+ public:
+  probe_library() : handle_(dlopen(RV_TEST_VST_PROBE_PATH, RTLD_NOW | RTLD_LOCAL)) {
+    if (handle_) dispatched_ = reinterpret_cast<dispatched_fn>(dlsym(handle_, "probe_dispatched"));
+  }
+  ~probe_library() {
+    if (handle_) dlclose(handle_);
+  }
+  probe_library(const probe_library&) = delete;
+  probe_library& operator=(const probe_library&) = delete;
+  bool opened() const { return dispatched_ != nullptr; }
+  int32_t count() const {
     int32_t count = 0;
-    const int32_t* opcodes = dispatched(&count);
+    dispatched_(&count);
+    return count;
+  }
+  // The opcodes dispatched since the count was from.
+  std::vector<int32_t> since(int32_t from) const {
+    int32_t count = 0;
+    const int32_t* opcodes = dispatched_(&count);
     return std::vector<int32_t>(opcodes + from, opcodes + count);
-  };
+  }
+
+ private:
+  using dispatched_fn = const int32_t* (*)(int32_t*);
+  void* handle_;
+  dispatched_fn dispatched_ = nullptr;
+};
+
+TEST(VstWrapper, APluginThatRunsIsSwitchedOffBeforeItCloses) {
+  const probe_library probe;
+  ASSERT_TRUE(probe.opened()) << dlerror();
   constexpr int32_t kOff = effMainsChanged * 2, kOn = effMainsChanged * 2 + 1;
   NoHost host;
   for (const bool resumed : {true, false}) {
     SCOPED_TRACE(resumed ? "resumed" : "never resumed");
     VST_Wrapper wrapper(&host);
     ASSERT_EQ(wrapper.Load(RV_TEST_VST_PROBE_PATH), 0);
-    int32_t before = 0;
-    dispatched(&before);
+    const int32_t before = probe.count();
     if (resumed) wrapper.Resume();
     wrapper.Unload();
-    if (resumed) EXPECT_THAT(opcodes_since(before), ElementsAre(kOn, kOff, effClose));
-    else EXPECT_THAT(opcodes_since(before), ElementsAre(effClose));
+    if (resumed) EXPECT_THAT(probe.since(before), ElementsAre(kOn, kOff, effClose));
+    else EXPECT_THAT(probe.since(before), ElementsAre(effClose));
   }
-  dlclose(probe);
+}
+
+// Read at open, the names would cost a preset load per program of a plug-in that loads one on each
+// program change: they are read when first asked for, with the sound the plug-in had kept.
+TEST(VstWrapper, ProgramNamesAreReadWhenFirstAskedForWithTheCurrentSoundKept) {
+  const probe_library probe;
+  ASSERT_TRUE(probe.opened()) << dlerror();
+  NoHost host;
+  VST_Wrapper wrapper(&host);
+  int32_t before = probe.count();
+  ASSERT_EQ(wrapper.Load(RV_TEST_VST_PROBE_PATH), 0);
+  EXPECT_THAT(probe.since(before), ElementsAre(effOpen));
+  wrapper.SetProgram(2);
+  AEffect* effect = wrapper.GetEffect();
+  effect->setParameter(effect, 0, 0.75f);
+  EXPECT_EQ(wrapper.GetCachedProgramName(1), "Second");
+  EXPECT_EQ(wrapper.GetCachedProgramName(0), "First");
+  EXPECT_EQ(wrapper.GetCachedProgramName(2), "Third");
+  EXPECT_EQ(wrapper.GetCachedProgramName(3), "");
+  EXPECT_EQ(wrapper.GetProgram(), 2);
+  EXPECT_EQ(effect->getParameter(effect, 0), 0.75f);
+  // Read once: a rename shows in the names kept.
+  before = probe.count();
+  wrapper.SetProgramName("Renamed");
+  EXPECT_EQ(wrapper.GetCachedProgramName(2), "Renamed");
+  EXPECT_THAT(probe.since(before), ElementsAre(effGetProgram, effSetProgramName));
+  wrapper.Unload();
 }
 
 TEST(VstWrapper, ALibraryThatIsNoPluginIsRefusedWithItsMessage) {
@@ -269,6 +316,32 @@ TEST_F(HostedPlugin, TheRecordGivesAPluginOfChunksItsChunkOverTheStoredProgramsP
   ASSERT_TRUE(read->GetWrapper().IsLoaded());
   EXPECT_EQ(read->GetProgram(), 7);
   EXPECT_NEAR(value_of(read.get(), 0), edited, 1e-4);
+}
+
+TEST_F(HostedPlugin, ProgramNamesReadWhenFirstAskedForAreThePluginsOwnAndKeepAnEditedSound) {
+#if defined(RV_ADDRESS_SANITIZER)
+  const __lsan::ScopedDisabler amsynth_leaks;
+#endif
+  Ctl_VST_Plugin* hosted = loaded("amsynth_vst.so");
+  if (!hosted) GTEST_SKIP() << "amsynth is not installed";
+  AEffect* effect = hosted->GetWrapper().GetEffect();
+  const int32_t programs = hosted->GetProgramCount();
+  ASSERT_GT(programs, 100);
+  hosted->SetProgram(3);
+  const float edited = value_of(hosted, 0) > 0.5f ? 0.125f : 0.875f;
+  effect->setParameter(effect, 0, edited);
+  std::vector<std::string> listed;
+  for (int32_t i = 0; i < programs; ++i) listed.push_back(hosted->GetProgramNameIndexed(i));
+  EXPECT_EQ(hosted->GetProgram(), 3);
+  EXPECT_NEAR(value_of(hosted, 0), edited, 1e-4) << "reading the names loaded the preset over the edit";
+  // The names as the plug-in gives them program by program.
+  for (int32_t i = 0; i < programs; ++i) {
+    SCOPED_TRACE(i);
+    effect->dispatcher(effect, effSetProgram, 0, i, nullptr, 0.0f);
+    char name[256] = {};
+    effect->dispatcher(effect, effGetProgramName, 0, 0, name, 0.0f);
+    ASSERT_EQ(listed[static_cast<size_t>(i)], name);
+  }
 }
 
 TEST_F(HostedPlugin, CopiedProgramsTakeTheCurrentProgramsValuesAndName) {

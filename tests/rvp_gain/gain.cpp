@@ -2,7 +2,9 @@
 // a controller 7 on "MIDI In" sets the gain to value / 127 from its sample on, and a "Polarity"
 // text that starts with '-' turns the output over. It names itself
 // through the info record, or, built with RVP_GAIN_OLD_STYLE, only through the name and id
-// opcodes. Every descriptor lives until the library is unloaded.
+// opcodes; built with RVP_GAIN_ENDLESS_PINS, its pin list never ends (every pin past its own is
+// one more "Gain"); built with RVP_GAIN_FEWER_PINS, it lists only its first three pins, as an
+// older version would. Every descriptor lives until the library is unloaded.
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -35,6 +37,12 @@ intptr_t dispatcher(rvp::descriptor* d, int32_t opcode, int32_t index, intptr_t,
   gain_plugin& p = of(d);
   switch (opcode) {
     case rvp::kPinInfo: {
+#ifdef RVP_GAIN_ENDLESS_PINS
+      if (index >= kPinCount) index = kGain;
+#endif
+#ifdef RVP_GAIN_FEWER_PINS
+      if (index > kGain) return 0;
+#endif
       if (index < 0 || index >= kPinCount) return 0;
       auto* pin = static_cast<rvp::pin_record*>(ptr);
       static const char* const names[] = {"Signal In", "Signal Out", "Gain", "MIDI In", "Polarity"};
