@@ -43,7 +43,8 @@ const work_folder& folder() {
   return f;
 }
 
-// Two channels of different tones, as 16-bit frames, looping whole.
+// Two channels of different tones, as 16-bit frames, looping from the first frame to the last
+// (a loop repeats only when it ends before the data does).
 std::string write_wave_file(const std::string& name, uint32_t rate, size_t frames) {
   using namespace riff_writer;
   const bytes file = wave_file(fmt_chunk(1, 2, rate, 16),
@@ -52,7 +53,7 @@ std::string write_wave_file(const std::string& name, uint32_t rate, size_t frame
                                        const size_t period = c == 0 ? 101 : 67;
                                        return static_cast<int16_t>(static_cast<int64_t>(i % period) * 600 - 30000);
                                      }),
-                               smpl_chunk(0, static_cast<uint32_t>(frames)));
+                               smpl_chunk(0, static_cast<uint32_t>(frames - 1)));
   const std::string path = folder().file(name);
   fixture::write_file(path, file);
   return path;

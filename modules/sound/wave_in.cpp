@@ -300,16 +300,24 @@ void ug_wave_in::play(int32_t offset, int32_t count) {
       read_position_ += static_cast<int32_t>(phase_ >> 24) * kChannels;
       phase_ &= 0xFFFFFF;
     }
-    if (refill_or_stop(i, offset + count)) return;
+    if (read_position_ >= fill_end_ && refill_or_stop(i, offset + count)) return;
     const uint32_t fraction = phase_ & 0xFFFFFF;
     const float* const taps = tap_pairs_.data() + 4 * kSincTaps * (fraction >> 19);
     const float f = static_cast<float>(fraction & 0x7FFFF);
     const float* const frames = buffer_.data() + read_position_ - 3 * kChannels;
     // Lanes: this row and the next of the first channel, then of the last.
     lanes_f32 sums = {0.0f, 0.0f, 0.0f, 0.0f};
+#pragma GCC unroll 8
     for (int32_t j = 0; j < kSincTaps; ++j) {
-      const float first = frames[j * kChannels], last = frames[j * kChannels + kChannels - 1];
-      const lanes_f32 x = {first, first, last, last};
+      lanes_f32 x;
+      if constexpr (kChannels == 2) {
+        using two_f32 = float __attribute__((vector_size(8)));
+        two_f32 frame;
+        std::memcpy(&frame, frames + 2 * j, sizeof frame);
+        x = __builtin_shufflevector(frame, frame, 0, 0, 1, 1);
+      } else {
+        x = lanes_f32{} + frames[j];
+      }
       sums += load_lanes(taps + 4 * j) * x;
     }
     const lanes_f32 weights = {524288.0f - f, f, 524288.0f - f, f};
@@ -329,7 +337,7 @@ void ug_wave_in::copy_frames(int32_t offset, int32_t count) {
   const int32_t end = offset + count;
   for (int32_t i = offset; i < end;) {
     read_position_ += kChannels;
-    if (refill_or_stop(i, end)) return;
+    if (read_position_ >= fill_end_ && refill_or_stop(i, end)) return;
     const int32_t run = std::min(end - i, (fill_end_ - read_position_ + kChannels - 1) / kChannels);
     const float* const frames = buffer_.data() + read_position_;
     for (int32_t k = 0; k < run; ++k) {
