@@ -7,8 +7,10 @@
 
 #include "engine/engine_owner.h"
 #include "engine/io_manager.h"
+#include "engine/midi_queue.h"
 #include "engine/sample_block.h"
 #include "engine/ug_base.h"
+#include "engine/ug_container.h"
 #include "engine/utilities.h"
 #include "platform/os/clock.h"
 #include "platform/os/module_path.h"
@@ -86,6 +88,27 @@ bool could_have_written(const std::string& path, const std::string& file_type) {
   return false;
 }
 
+// Engine start: the records a patch may hold queued at once. Each wired input holds its first
+// state change before the first sample and one at a time after; a change passed on while another
+// waits, and a module's own timed callback, take a second. A MIDI input queues what its sender
+// buffers for a piece. The floor serves what no wire accounts for.
+std::size_t records_for_patch(ug_base* root) {
+  constexpr std::size_t kPerWiredInput = 2;
+  constexpr std::size_t kPerMidiInput = midi_output::kDefaultCapacity;
+  std::vector<ug_base*> modules;
+  if (auto* container = dynamic_cast<ug_container*>(root)) container->gather_modules(modules);
+  if (root) modules.push_back(root);
+  std::size_t records = EventPool::kFloor;
+  for (const ug_base* m : modules) {
+    for (int32_t p = 0; p < m->plug_count(); ++p) {
+      const UPlug* plug = m->get_plug(p);
+      if (plug->IsOutput() || !plug->IsConnected()) continue;
+      records += plug->datatype == DT_MIDI ? kPerMidiInput : kPerWiredInput * plug->connections.size();
+    }
+  }
+  return records;
+}
+
 }  // namespace
 
 bool RvAudioMaster::LoadModuleFile(CDiskFile& file, const std::string& name, const std::string& file_type,
@@ -140,9 +163,10 @@ int RvAudioMaster::Open(ug_base* root) {
   SetMaster(this);
   SetClock(0);
   running_.store(true);
+  pool_.Reserve(records_for_patch(root));
   {
-    // Every wired input queues its first state change now, before any module renders: a large
-    // patch holds more of them at once than the pool has records.
+    // Every wired input queues its first state change now, before any module renders: should the
+    // patch's count fall short, the pool grows rather than leave a module that never starts.
     struct growing {
       EventPool& pool;
       explicit growing(EventPool& p) : pool(p) { pool.AllowGrowth(true); }

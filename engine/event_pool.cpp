@@ -31,6 +31,11 @@ void EventPool::AddRecords(std::size_t count) {
   free_count_ += count;
 }
 
+// Engine start.
+void EventPool::Reserve(std::size_t capacity) {
+  if (capacity > capacity_) AddRecords(capacity - capacity_);
+}
+
 EventPool::~EventPool() = default;
 
 // Render.

@@ -1,7 +1,8 @@
 // The engine's supply of events: a free list of records filled when the engine starts, so that
-// queuing an event on the audio thread never allocates. The audio master owns it. It grows only
-// while the engine starts, when every wired input queues its first state change; while rendering,
-// an event asked for while every record is in use is dropped and counted.
+// queuing an event on the audio thread never allocates. The audio master owns it and sizes it for
+// the patch before opening the modules; it grows only while the engine starts, when every wired
+// input queues its first state change; while rendering, an event asked for while every record is
+// in use is dropped and counted.
 #pragma once
 
 #include <cstddef>
@@ -28,12 +29,13 @@ inline event_node* node_of(ug_event* e) { return reinterpret_cast<event_node*>(e
 
 class EventPool {
  public:
-  // Far more than a patch holds queued at once (a few per module), at 72 bytes a record.
-  static constexpr std::size_t kDefaultCapacity = 32768;
+  // The least a pool holds, at 72 bytes a record: an engine without modules, and the room a small
+  // patch leaves for what no wire accounts for (the panel's notifications, timed callbacks).
+  static constexpr std::size_t kFloor = 512;
   // Records added at a time while growth is allowed.
-  static constexpr std::size_t kGrowChunk = 4096;
+  static constexpr std::size_t kGrowChunk = 1024;
 
-  explicit EventPool(std::size_t capacity = kDefaultCapacity);
+  explicit EventPool(std::size_t capacity = kFloor);
   EventPool(const EventPool&) = delete;
   EventPool& operator=(const EventPool&) = delete;
   ~EventPool();
@@ -41,6 +43,8 @@ class EventPool {
   // Engine start: while allowed, a request that finds no free record adds records instead of
   // failing. The engine allows it only around opening its modules, never while rendering.
   void AllowGrowth(bool allowed) { growth_allowed_ = allowed; }
+  // Engine start: adds records until the pool holds at least capacity.
+  void Reserve(std::size_t capacity);
 
   // Render: takes a record from the free list; null, counted as a drop, when none is free.
   ug_event* Acquire(uint32_t time, int32_t type, int32_t param, int32_t value, void* payload);

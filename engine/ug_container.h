@@ -84,6 +84,10 @@ class ug_container : public VoiceList, public ug_module<ug_container>, public Su
   int16_t current_nrpn() const { return selected_.nrpn; }
   int16_t current_rpn() const { return selected_.rpn; }
 
+  // Every module under this container: per voice in order, a nested container's modules before
+  // the container itself.
+  void gather_modules(std::vector<ug_base*>& into) const;
+
  private:
   // Without a note source in voice 0 a container is monophonic and keeps voice 0 alone;
   // otherwise the polyphonic region, its voice summers and monitors are set up here.
@@ -94,9 +98,6 @@ class ug_container : public VoiceList, public ug_module<ug_container>, public Su
   // thread.
   Voice& make_voice();
   void make_spare_voices();
-  // Every module under this container: per voice in order, a nested container's modules before
-  // the container itself.
-  void gather_modules(std::vector<ug_base*>& into) const;
 
   float* spare_ = nullptr;
   int16_t polyphony_ = 6;

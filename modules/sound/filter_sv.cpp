@@ -262,31 +262,45 @@ struct lanes_sample {
   F f, keep, drive;
 };
 
+// Where the lanes' frequency coefficients come from: one row per sample while the cutoffs stream,
+// one coefficient per lane (and the keep it gives) while they are static.
+template <class F>
+struct lanes_coefficients {
+  const float (*rows)[sizeof(F) / sizeof(float)];
+  F f, keep;
+};
+
 // The coefficients of sample j of every lane, as sv_coefficients gives them.
-template <class Lanes, class F = typename Lanes::f32>
-RV_LANE_CODE void load_lanes_sample(const float (*f)[Lanes::kCount], const float (*in)[Lanes::kCount], int32_t j,
+template <class Lanes, bool kStaticCutoff, class F = typename Lanes::f32>
+RV_LANE_CODE void load_lanes_sample(const lanes_coefficients<F>& f, const float (*in)[Lanes::kCount], int32_t j,
                                     const F& q, lanes_sample<F>& s) {
   F inj;
-  Lanes::load(f[j], s.f);
   Lanes::load(in[j], inj);
-  s.keep = 1.0f - s.f * (q + s.f);
+  if constexpr (kStaticCutoff) {
+    s.f = f.f;
+    s.keep = f.keep;
+  } else {
+    Lanes::load(f.rows[j], s.f);
+    s.keep = 1.0f - s.f * (q + s.f);
+  }
   s.drive = s.f * inj;
 }
 
 // sv_run on lanes of voices side by side, one lane each, over n samples of a stretch whose first
-// is at the sample time clock: f[j] and in[j] hold the lanes' coefficients and inputs of sample j,
+// is at the sample time clock: f gives the lanes' coefficients and in[j] their inputs of sample j,
 // out[j] takes their low-pass values. Every lane takes the very operations sv_run gives its voice
 // (the second of a pair from the states before the first, or two single steps where the band
 // after the first is tiny), choosing per lane where sv_run would branch.
-template <class Lanes, class F = typename Lanes::f32, class I = typename Lanes::i32, class U = typename Lanes::u32>
-RV_LANE_CODE void sv_run_lanes(int32_t n, uint32_t clock, const float (*f)[Lanes::kCount],
+template <class Lanes, bool kStaticCutoff, class F = typename Lanes::f32, class I = typename Lanes::i32,
+          class U = typename Lanes::u32>
+RV_LANE_CODE void sv_run_lanes(int32_t n, uint32_t clock, const lanes_coefficients<F>& f,
                                const float (*in)[Lanes::kCount], float (*out)[Lanes::kCount], const F& q, F& low,
                                F& band, lanes_cut<F, I>& cut) {
   F lo = low, bd = band;
   int32_t j = 0;
   if (n > 0 && (clock & 1u) != 0) {
     lanes_sample<F> b;
-    load_lanes_sample<Lanes>(f, in, 0, q, b);
+    load_lanes_sample<Lanes, kStaticCutoff>(f, in, 0, q, b);
     const F single_low = lo + b.f * bd;
     F single_band;
     flush_tiny_lanes<Lanes>(b.keep * bd + (b.drive - b.f * lo), single_band);
@@ -311,7 +325,7 @@ RV_LANE_CODE void sv_run_lanes(int32_t n, uint32_t clock, const float (*f)[Lanes
   cut.waiting = I{};
   for (; j < n; j += 2) {
     lanes_sample<F> a;
-    load_lanes_sample<Lanes>(f, in, j, q, a);
+    load_lanes_sample<Lanes, kStaticCutoff>(f, in, j, q, a);
     const F mid = a.keep * bd + (a.drive - a.f * lo);
     const F first_low = lo + a.f * bd;
     Lanes::store(out[j], first_low);
@@ -328,7 +342,7 @@ RV_LANE_CODE void sv_run_lanes(int32_t n, uint32_t clock, const float (*f)[Lanes
       break;
     }
     lanes_sample<F> b;
-    load_lanes_sample<Lanes>(f, in, j + 1, q, b);
+    load_lanes_sample<Lanes, kStaticCutoff>(f, in, j + 1, q, b);
     const F pair_low = (1.0f - b.f * a.f) * lo + ((a.f + b.f * a.keep) * bd + b.f * a.drive);
     F pair_band;
     flush_tiny_lanes<Lanes>(
@@ -372,17 +386,20 @@ RV_LANE_CODE void voice_rows_to_sample_rows(const float* const* voices, int32_t 
     for (int32_t v = 0; v < W; ++v) rows[j][v] = voices[v < g ? v : 0][j];
 }
 
-// Renders the modulated low-pass of g voices side by side over count samples from buffer index
-// offset, the first at the sample time clock, in the stretches of process_low_pass_modulated.
-template <class Lanes, class F = typename Lanes::f32, class I = typename Lanes::i32>
+// Renders the low-pass of g voices side by side over count samples from buffer index offset, the
+// first at the sample time clock, in the stretches of process_low_pass_modulated; with a static
+// cutoff each voice keeps its coefficient f, as process_low_pass does.
+template <class Lanes, bool kStaticCutoff, class F = typename Lanes::f32, class I = typename Lanes::i32>
 RV_LANE_CODE void low_pass_side_by_side(ug_filter_sv::voice_lane* voices, int32_t g, int32_t offset, int32_t count,
                                         uint32_t clock) {
   constexpr int32_t W = Lanes::kCount;
   F q{}, low{}, band{};
   lanes_cut<F, I> cut{};
+  lanes_coefficients<F> f{};
   for (int32_t v = 0; v < W; ++v) {
     const ug_filter_sv::voice_lane& voice = voices[v < g ? v : 0];
     q[v] = voice.q;
+    f.f[v] = voice.f;
     low[v] = voice.low;
     band[v] = voice.band;
     cut.waiting[v] = voice.cut.waiting ? -1 : 0;
@@ -395,6 +412,7 @@ RV_LANE_CODE void low_pass_side_by_side(ug_filter_sv::voice_lane* voices, int32_
     cut.keep[v] = voice.cut.keep;
     cut.drive[v] = voice.cut.drive;
   }
+  f.keep = 1.0f - f.f * (q + f.f);
   alignas(32) float coefficients[W][kStretch];
   const float* coefficient_rows[W];
   const float* input_rows[W];
@@ -402,23 +420,26 @@ RV_LANE_CODE void low_pass_side_by_side(ug_filter_sv::voice_lane* voices, int32_
   alignas(32) float f_rows[kStretch][W];
   alignas(32) float in_rows[kStretch][W];
   alignas(32) float out_rows[kStretch][W];
+  f.rows = f_rows;
   for (int32_t done = 0; done < count; done += kStretch) {
     const int32_t start = offset + done;
     const int32_t n = std::min(kStretch, count - done);
     for (int32_t v = 0; v < g; ++v) {
-      // The lane code inline rather than through cutoff_reader::fill, so that its constants are
-      // set up once for every voice (the same bits: each width gives those of one sample).
-      const ug_filter_sv::cutoff_reader& cutoff = voices[v].cutoff;
-      const float* const pitch = voices[v].pitch + start;
-      int32_t k = cutoff.khz ? 0
-                             : fill_octave_cutoffs<Lanes>(cutoff.table, cutoff.limit, cutoff.rate, pitch,
-                                                          coefficients[v], n);
-      for (; k < n; ++k) coefficients[v][k] = cutoff(pitch[k]);
       input_rows[v] = voices[v].in + start;
+      if constexpr (!kStaticCutoff) {
+        // The lane code inline rather than through cutoff_reader::fill, so that its constants are
+        // set up once for every voice (the same bits: each width gives those of one sample).
+        const ug_filter_sv::cutoff_reader& cutoff = voices[v].cutoff;
+        const float* const pitch = voices[v].pitch + start;
+        int32_t k = cutoff.khz ? 0
+                               : fill_octave_cutoffs<Lanes>(cutoff.table, cutoff.limit, cutoff.rate, pitch,
+                                                            coefficients[v], n);
+        for (; k < n; ++k) coefficients[v][k] = cutoff(pitch[k]);
+      }
     }
-    voice_rows_to_sample_rows<Lanes>(coefficient_rows, g, n, f_rows);
+    if constexpr (!kStaticCutoff) voice_rows_to_sample_rows<Lanes>(coefficient_rows, g, n, f_rows);
     voice_rows_to_sample_rows<Lanes>(input_rows, g, n, in_rows);
-    sv_run_lanes<Lanes>(n, clock, f_rows, in_rows, out_rows, q, low, band, cut);
+    sv_run_lanes<Lanes, kStaticCutoff>(n, clock, f, in_rows, out_rows, q, low, band, cut);
     int32_t j = 0;
     for (; j + W <= n; j += W) {
       F block[W];
@@ -451,8 +472,9 @@ RV_LANE_CODE void low_pass_side_by_side(ug_filter_sv::voice_lane* voices, int32_
 
 #if RV_HAS_WIDE_LANES
 RV_WIDE_LANES void low_pass_side_by_side_wide(ug_filter_sv::voice_lane* voices, int32_t g, int32_t offset,
-                                              int32_t count, uint32_t clock) {
-  low_pass_side_by_side<eight_lanes>(voices, g, offset, count, clock);
+                                              int32_t count, uint32_t clock, bool static_cutoff) {
+  if (static_cutoff) low_pass_side_by_side<eight_lanes, true>(voices, g, offset, count, clock);
+  else low_pass_side_by_side<eight_lanes, false>(voices, g, offset, count, clock);
 }
 #endif
 
@@ -631,7 +653,7 @@ void ug_filter_sv::process_all_outputs(int32_t offset, int32_t count) {
 
 // Render: q and the limit stay those of the last Resonance change.
 void ug_filter_sv::process_low_pass_modulated(int32_t offset, int32_t count) {
-  if (take_side_by_side_result(count) || render_side_by_side(offset, count)) return;
+  if (take_side_by_side_result(count) || render_side_by_side(offset, count, false)) return;
   // The coefficients of a stretch come first, in a loop of their own: a pitch off the table calls
   // the exponential, which would otherwise set aside the whole recurrence's registers each time.
   const cutoff_reader cutoff = reader();
@@ -665,26 +687,25 @@ bool ug_filter_sv::take_side_by_side_result(int32_t count) {
 }
 
 // Render: whether this copy's call in the current piece will be (clock, end - clock) in the
-// modulated low-pass, as the caller's is: it has not rendered the piece yet, runs the same
-// routine, and no event of it falls before end. Its inputs are then written, since whatever
-// feeds it runs before every module of its order.
-bool ug_filter_sv::joins_side_by_side(uint32_t clock, uint32_t end, int32_t order) const {
+// caller's low-pass routine: it has not rendered the piece yet, runs the same routine, and no
+// event of it falls before end. Its inputs are then written, since whatever feeds it runs before
+// every module of its order.
+bool ug_filter_sv::joins_side_by_side(uint32_t clock, uint32_t end, int32_t order, process_routine routine) const {
   if (sleeping || HasFlag(UGF_SUSPENDED) || !HasFlag(UGF_OPEN) || side_by_side_.ready) return false;
   if (sort_order != order || GetClock() != clock) return false;
-  if (get_process_routine() != static_cast<process_routine>(&ug_filter_sv::process_low_pass_modulated))
-    return false;
+  if (get_process_routine() != routine) return false;
   const ug_event* e = FirstEvent();
   return e == nullptr || !sample_time_before(e->time, end);
 }
 
 ug_filter_sv::voice_lane ug_filter_sv::side_by_side_lane() {
-  return {signal_, pitch_, low_pass_, reader(), q, low, band, cut_pair_};
+  return {signal_, pitch_, low_pass_, reader(), f, q, low, band, cut_pair_};
 }
 
 // Render: the first voice copy to render a piece's last call renders the copies of the other voices
 // that will make the same call along with its own, side by side in lanes; their calls then
 // take what it left them. False when no other voice joins.
-bool ug_filter_sv::render_side_by_side(int32_t offset, int32_t count) {
+bool ug_filter_sv::render_side_by_side(int32_t offset, int32_t count, bool static_cutoff) {
   if (!voice_lanes_enabled() || count <= 0) return false;
   const uint32_t clock = GetClock();
   const uint32_t end = clock + static_cast<uint32_t>(count);
@@ -697,20 +718,23 @@ bool ug_filter_sv::render_side_by_side(int32_t offset, int32_t count) {
   const bool wide = false;
 #endif
   const int32_t width = wide ? 8 : kLanes;
+  const process_routine routine = static_cutoff
+                                      ? static_cast<process_routine>(&ug_filter_sv::process_low_pass)
+                                      : static_cast<process_routine>(&ug_filter_sv::process_low_pass_modulated);
   ug_filter_sv* members[8] = {this};
   voice_lane lanes[8];
   int32_t g = 1;
   for (ug_base* m = first; m != nullptr && g < width; m = m->next_clone) {
     auto* other = static_cast<ug_filter_sv*>(m);
-    if (other != this && other->joins_side_by_side(clock, end, sort_order)) members[g++] = other;
+    if (other != this && other->joins_side_by_side(clock, end, sort_order, routine)) members[g++] = other;
   }
   if (g < 2) return false;
   for (int32_t v = 0; v < g; ++v) lanes[v] = members[v]->side_by_side_lane();
 #if RV_HAS_WIDE_LANES
-  if (wide) low_pass_side_by_side_wide(lanes, g, offset, count, clock);
-  else
+  if (wide) low_pass_side_by_side_wide(lanes, g, offset, count, clock, static_cutoff);
 #endif
-    low_pass_side_by_side<four_lanes>(lanes, g, offset, count, clock);
+  if (!wide && static_cutoff) low_pass_side_by_side<four_lanes, true>(lanes, g, offset, count, clock);
+  if (!wide && !static_cutoff) low_pass_side_by_side<four_lanes, false>(lanes, g, offset, count, clock);
   low = lanes[0].low;
   band = lanes[0].band;
   cut_pair_ = lanes[0].cut;
@@ -721,6 +745,7 @@ bool ug_filter_sv::render_side_by_side(int32_t offset, int32_t count) {
 
 // Render.
 void ug_filter_sv::process_low_pass(int32_t offset, int32_t count) {
+  if (take_side_by_side_result(count) || render_side_by_side(offset, count, true)) return;
   const float coefficient = f, damping = q;
   const float* const in = signal_;
   float* const out = low_pass_;

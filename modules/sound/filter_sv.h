@@ -87,13 +87,14 @@ class ug_filter_sv : public ug_module<ug_filter_sv> {
     float f = 0.0f, keep = 0.0f, drive = 0.0f;
   };
 
-  // What one voice's copy gives and takes in a render of several voices side by side.
+  // What one voice's copy gives and takes in a render of several voices side by side: pitch and
+  // cutoff while the cutoff streams, f while it is static.
   struct voice_lane {
     const float* in;
     const float* pitch;
     float* out;
     cutoff_reader cutoff;
-    float q, low, band;
+    float f, q, low, band;
     cut_pair cut;
   };
 
@@ -108,9 +109,10 @@ class ug_filter_sv : public ug_module<ug_filter_sv> {
   };
 
   bool take_side_by_side_result(int32_t count);
-  bool joins_side_by_side(uint32_t clock, uint32_t end, int32_t order) const;
+  bool joins_side_by_side(uint32_t clock, uint32_t end, int32_t order, process_routine routine) const;
   voice_lane side_by_side_lane();
-  bool render_side_by_side(int32_t offset, int32_t count);
+  // In the low-pass routines: process_low_pass's static cutoff or the modulated one's.
+  bool render_side_by_side(int32_t offset, int32_t count, bool static_cutoff);
 
   cut_pair cut_pair_;
   side_by_side_result side_by_side_;

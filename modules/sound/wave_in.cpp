@@ -7,6 +7,7 @@
 #include "engine/file_lookup.h"
 #include "engine/io_manager.h"
 #include "engine/lookup_table.h"
+#include "engine/sample_lanes.h"
 #include "engine/utilities.h"
 #include "modules/sound/riff_file.h"
 #include "platform/classlib/file.h"
@@ -55,7 +56,14 @@ void ug_wave_in::open() {
   feed_unwired_audio_inputs();
   ug_base::open();
   opened_at_ = GetClock();
-  sinc_ = get_sinc_table();
+  const float* const sinc = get_sinc_table();
+  for (int32_t r = 0; r + 1 < kSincRows; ++r) {
+    for (int32_t j = 0; j < kSincTaps; ++j) {
+      float* const lanes = tap_pairs_.data() + 4 * (r * kSincTaps + j);
+      lanes[0] = lanes[2] = sinc[r * kSincTaps + j];
+      lanes[1] = lanes[3] = sinc[(r + 1) * kSincTaps + j];
+    }
+  }
   file_mode_ = mode == MODE_FILE;
   if (file_mode_) {
     open_wave_file();
@@ -257,14 +265,36 @@ void ug_wave_in::play_mono(int32_t offset, int32_t count) { play<1>(offset, coun
 // Render.
 void ug_wave_in::play_stereo(int32_t offset, int32_t count) { play<2>(offset, count); }
 
-// Render: one output sample per step, interpolated from the 8 frames around the read point.
+// Render: moves the read point past the buffer's fill end by refilling; at the end of the data the
+// outputs stop after sample i and the samples from i to end are silent, and it answers true.
+bool ug_wave_in::refill_or_stop(int32_t i, int32_t end) {
+  while (read_position_ >= fill_end_) {
+    if (refill_buffer(gate_[i])) {
+      const uint32_t next = GetBlockStartTime() + static_cast<uint32_t>(i) + 1;
+      set_output_state(next, get_plug(PN_LEFT_OUT), ST_STOP);
+      set_output_state(next, get_plug(PN_RIGHT_OUT), ST_STOP);
+      play_silence(i, end - i);
+      return true;
+    }
+  }
+  return false;
+}
+
+// Render: one output sample per step, interpolated from the 8 frames around the read point: per
+// channel the taps of two neighbouring rows of the table, blended by the rest of the fraction.
+// The four sums (two rows, two channels) run side by side in lanes, each taking the very
+// operations of its own sum. A static step of exactly one frame from a whole frame reads whole
+// frames only: those are copied.
 template <int32_t kChannels>
 void ug_wave_in::play(int32_t offset, int32_t count) {
+  const bool pitch_streams = pitch_state_ == ST_RUN;
+  if (!pitch_streams && increment_ == kOneFrame && (phase_ & 0xFFFFFF) == 0) {
+    copy_frames<kChannels>(offset, count);
+    return;
+  }
   const float* const pitch = pitch_;
-  const float* const gate = gate_;
   float* const left = left_out_;
   float* const right = right_out_;
-  const bool pitch_streams = pitch_state_ == ST_RUN;
   for (int32_t i = offset; i < offset + count; ++i) {
     if (pitch_streams) increment_ = pitch_to_increment(pitch[i]);
     phase_ += increment_;
@@ -272,29 +302,51 @@ void ug_wave_in::play(int32_t offset, int32_t count) {
       read_position_ += static_cast<int32_t>(phase_ >> 24) * kChannels;
       phase_ &= 0xFFFFFF;
     }
-    while (read_position_ >= fill_end_) {
-      if (refill_buffer(gate[i])) {
-        const uint32_t next = GetBlockStartTime() + static_cast<uint32_t>(i) + 1;
-        set_output_state(next, get_plug(PN_LEFT_OUT), ST_STOP);
-        set_output_state(next, get_plug(PN_RIGHT_OUT), ST_STOP);
-        play_silence(i, offset + count - i);
-        return;
-      }
-    }
+    if (read_position_ >= fill_end_ && refill_or_stop(i, offset + count)) return;
     const uint32_t fraction = phase_ & 0xFFFFFF;
-    const float* const row = sinc_ + kSincTaps * (fraction >> 19);
+    const float* const taps = tap_pairs_.data() + 4 * kSincTaps * (fraction >> 19);
     const float f = static_cast<float>(fraction & 0x7FFFF);
     const float* const frames = buffer_.data() + read_position_ - 3 * kChannels;
-    float value[kChannels];
-    for (int32_t ch = 0; ch < kChannels; ++ch) {
-      float s0 = 0.0f, s1 = 0.0f;
-      for (int32_t j = 0; j < kSincTaps; ++j) {
-        s0 += row[j] * frames[j * kChannels + ch];
-        s1 += row[kSincTaps + j] * frames[j * kChannels + ch];
+    // Lanes: this row and the next of the first channel, then of the last.
+    lanes_f32 sums = {0.0f, 0.0f, 0.0f, 0.0f};
+#pragma GCC unroll 8
+    for (int32_t j = 0; j < kSincTaps; ++j) {
+      lanes_f32 x;
+      if constexpr (kChannels == 2) {
+        using two_f32 = float __attribute__((vector_size(8)));
+        two_f32 frame;
+        std::memcpy(&frame, frames + 2 * j, sizeof frame);
+        x = __builtin_shufflevector(frame, frame, 0, 0, 1, 1);
+      } else {
+        x = lanes_f32{} + frames[j];
       }
-      value[ch] = (s0 * (524288.0f - f) + s1 * f) * (1.0f / 1048576.0f);
+      sums += load_lanes(taps + 4 * j) * x;
     }
-    left[i] = value[0];
-    right[i] = value[kChannels - 1];
+    const lanes_f32 weights = {524288.0f - f, f, 524288.0f - f, f};
+    const lanes_f32 blend = sums * weights;
+    left[i] = (blend[0] + blend[1]) * (1.0f / 1048576.0f);
+    right[i] = (blend[2] + blend[3]) * (1.0f / 1048576.0f);
+  }
+}
+
+// Render: each sample the next frame at the interpolation's half level, by runs of the frames
+// the buffer holds. The interpolation's centre tap is one only to within a rounding, so the copy
+// is also the exact answer it stands for.
+template <int32_t kChannels>
+void ug_wave_in::copy_frames(int32_t offset, int32_t count) {
+  float* const left = left_out_;
+  float* const right = right_out_;
+  const int32_t end = offset + count;
+  for (int32_t i = offset; i < end;) {
+    read_position_ += kChannels;
+    if (read_position_ >= fill_end_ && refill_or_stop(i, end)) return;
+    const int32_t run = std::min(end - i, (fill_end_ - read_position_ + kChannels - 1) / kChannels);
+    const float* const frames = buffer_.data() + read_position_;
+    for (int32_t k = 0; k < run; ++k) {
+      left[i + k] = 0.5f * frames[k * kChannels];
+      right[i + k] = 0.5f * frames[k * kChannels + kChannels - 1];
+    }
+    read_position_ += (run - 1) * kChannels;
+    i += run;
   }
 }

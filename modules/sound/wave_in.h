@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/lookup_table.h"
 #include "engine/ug_base.h"
 
 class ug_wave_in : public ug_module<ug_wave_in> {
@@ -27,6 +28,8 @@ class ug_wave_in : public ug_module<ug_wave_in> {
   static constexpr int32_t kBufferFloats = 4096;
   // At most 127 frames a sample, so that one refill always brings the read point back inside.
   static constexpr uint32_t kMaxIncrement = 0x7FFFFFFF;
+  // The increment of one frame per output sample.
+  static constexpr uint32_t kOneFrame = 1u << 24;
 
   void list_interface(std::vector<InterfaceObject>& rows) override;
   // Engine start: reads the file whole (its failures are only reported), or registers as the live
@@ -63,6 +66,9 @@ class ug_wave_in : public ug_module<ug_wave_in> {
   using playback_routine = void (ug_wave_in::*)(int32_t, int32_t);
   template <int32_t kChannels>
   void play(int32_t offset, int32_t count);
+  template <int32_t kChannels>
+  void copy_frames(int32_t offset, int32_t count);
+  bool refill_or_stop(int32_t i, int32_t end);
   void forget_file();
   // Engine start.
   bool refuse(const std::string& text);
@@ -94,7 +100,10 @@ class ug_wave_in : public ug_module<ug_wave_in> {
   uint32_t phase_ = 0;
   int32_t read_position_ = 0;  // in floats, at the first sample of a frame
   int32_t fill_end_ = 0;
-  const float* sinc_ = nullptr;
+  // Per row of the interpolation table and tap: the row's and the next row's tap, twice (a lane
+  // each for two channels).
+  static constexpr size_t kTapPairFloats = static_cast<size_t>(4 * kSincTaps * (kSincRows - 1));
+  std::array<float, kTapPairFloats> tap_pairs_{};
   std::array<float, kBufferFloats> buffer_{};
   playback_routine playback_ = &ug_wave_in::play_silence;
   int32_t gate_watch_ = 0;

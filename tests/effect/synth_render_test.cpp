@@ -31,9 +31,9 @@ intptr_t host(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
   return opcode == audioMasterVersion ? 2400 : 0;
 }
 
-std::vector<uint8_t> synth_patch() {
+std::vector<uint8_t> synth_patch(bool lfo_on_cutoff) {
   fixture::PatchWriter patch;
-  fixture::build_two_oscillator_synth(patch, kVoices);
+  fixture::build_two_oscillator_synth(patch, kVoices, lfo_on_cutoff);
   return patch.bytes();
 }
 
@@ -54,9 +54,10 @@ std::vector<timed_note> score() {
 
 class SynthInstance {
  public:
-  explicit SynthInstance(float rate) : SynthInstance() { start(rate); }
+  explicit SynthInstance(float rate, bool lfo_on_cutoff = true) : SynthInstance(lfo_on_cutoff) { start(rate); }
   // Created only: the effect opens and starts its engine in start.
-  SynthInstance() : effect_(effect_loader::create_with_patch(synth_patch(), host)) {}
+  explicit SynthInstance(bool lfo_on_cutoff = true)
+      : effect_(effect_loader::create_with_patch(synth_patch(lfo_on_cutoff), host)) {}
   void start(float rate) {
     if (!effect_) return;
     dispatch(effOpen);
@@ -109,8 +110,9 @@ std::vector<float> render_in_blocks(SynthInstance& synth, const std::vector<int>
   return out;
 }
 
-std::vector<float> render_in_blocks(const std::vector<int>& sizes, float rate = 44100.0f) {
-  SynthInstance synth(rate);
+std::vector<float> render_in_blocks(const std::vector<int>& sizes, float rate = 44100.0f,
+                                    bool lfo_on_cutoff = true) {
+  SynthInstance synth(rate, lfo_on_cutoff);
   return render_in_blocks(synth, sizes);
 }
 
@@ -147,21 +149,25 @@ TEST(SynthRender, EightLanesPlayTheSameBitsAsFour) {
 }
 
 // Voices rendered side by side in lanes play the very bits of voices rendered one by one, on
-// either lane width and for host blocks that cut pairs of samples, stretches and notes anywhere.
+// either lane width and for host blocks that cut pairs of samples, stretches and notes anywhere;
+// with the LFO streaming the filter's cutoff, and with the cutoff static while the chord holds.
 TEST(SynthRender, VoicesSideBySidePlayTheSameBitsAsVoiceByVoice) {
-  set_voice_lanes(false);
-  const std::vector<float> voice_by_voice = render_in_blocks({256});
-  set_voice_lanes(true);
-  ASSERT_EQ(voice_by_voice.size(), static_cast<size_t>(kLength));
-  for (bool wide : {true, false}) {
-    if (wide && !wide_lanes_supported()) continue;
-    set_wide_lanes(wide);
-    for (int block : {1, 7, 96, 256, 1000}) {
-      SCOPED_TRACE(testing::Message() << (wide ? "eight" : "four") << " lanes, blocks of " << block);
-      expect_same_bits(render_in_blocks({block}), voice_by_voice);
+  for (bool lfo_on_cutoff : {true, false}) {
+    set_voice_lanes(false);
+    const std::vector<float> voice_by_voice = render_in_blocks({256}, 44100.0f, lfo_on_cutoff);
+    set_voice_lanes(true);
+    ASSERT_EQ(voice_by_voice.size(), static_cast<size_t>(kLength));
+    for (bool wide : {true, false}) {
+      if (wide && !wide_lanes_supported()) continue;
+      set_wide_lanes(wide);
+      for (int block : {1, 7, 96, 256, 1000}) {
+        SCOPED_TRACE(testing::Message() << (lfo_on_cutoff ? "streaming" : "static") << " cutoff, "
+                                        << (wide ? "eight" : "four") << " lanes, blocks of " << block);
+        expect_same_bits(render_in_blocks({block}, 44100.0f, lfo_on_cutoff), voice_by_voice);
+      }
     }
+    set_wide_lanes(true);
   }
-  set_wide_lanes(true);
 }
 
 TEST(SynthRender, InstancesAtTwoRatesInOneProcessEachPlayTheirOwnRatesTables) {

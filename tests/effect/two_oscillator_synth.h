@@ -1,6 +1,7 @@
 // A heavier instrument than the demo synth, for speed figures and for the checks that run it:
 // per voice a saw and a pulse oscillator, a key-synced LFO that moves the pulse width and the
-// filter cutoff, the state-variable filter, one ADSR on the cutoff and one on a VCA.
+// filter cutoff, the state-variable filter, one ADSR on the cutoff and one on a VCA. Without the
+// LFO on the cutoff, the cutoff holds still once its ADSR reaches the sustain.
 #pragma once
 
 #include <stdexcept>
@@ -12,7 +13,7 @@
 
 namespace fixture {
 
-inline void build_two_oscillator_synth(PatchWriter& patch, int voices) {
+inline void build_two_oscillator_synth(PatchWriter& patch, int voices, bool lfo_on_cutoff = true) {
   patch.header.plugin_id = "RvTo";
   patch.header.product = "Ravelcord Two Oscillators";
   patch.header.option_word = 1;  // an instrument
@@ -43,7 +44,7 @@ inline void build_two_oscillator_synth(PatchWriter& patch, int voices) {
   patch.wire(lfo, "Audio Out", pulse, "Pulse Width");
   patch.wire(saw, "Audio Out", filter, "Signal");
   patch.wire(pulse, "Audio Out", filter, "Signal");
-  patch.wire(lfo, "Audio Out", filter, "Pitch");
+  if (lfo_on_cutoff) patch.wire(lfo, "Audio Out", filter, "Pitch");
   patch.wire(cutoff_envelope, "Signal Out", filter, "Pitch");
   patch.wire(filter, "Low Pass", amplifier, "Signal");
   patch.wire(envelope, "Signal Out", amplifier, "Volume");

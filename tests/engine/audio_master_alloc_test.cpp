@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/audio_master.h"
+#include "engine/ug_container.h"
 #include "tests/engine/test_modules.h"
 #include "tests/support/counting_allocator.h"
 
@@ -75,6 +76,35 @@ TEST(EventPool, WhileGrowthIsAllowedAFullPoolAddsRecordsAndAfterwardsDropsAgain)
   EXPECT_EQ(pool.DropCount(), 1u);
   for (ug_event* e : held) EventPool::Free(e);
   EXPECT_EQ(pool.FreeCount(), pool.Capacity());
+}
+
+// The engine sizes its pool for the patch before opening it, in proportion to the patch: after
+// the first samples every wire can hold a change while another waits on it, where a pool filled
+// only as far as opening needed would drop them.
+TEST(EventPool, TheEngineSizesThePoolForThePatchBeforeOpeningIt) {
+  for (int followers : {8, 3000}) {
+    SCOPED_TRACE(testing::Message() << followers << " wired inputs");
+    RvAudioMaster master(nullptr);
+    ug_container root;
+    root.SetMaster(&master);
+    auto* source = static_cast<TestSource*>(root.add_module(make_module<TestSource>(master, 100)));
+    std::vector<TestFollower*> sleepers;
+    for (int i = 0; i < followers; ++i) {
+      sleepers.push_back(static_cast<TestFollower*>(root.add_module(make_module<TestFollower>(master, 50))));
+      wire(source->get_plug(0), sleepers.back()->get_plug(0));
+    }
+    root.link_io();
+    root.sort_modules();
+    master.Open(&root);
+    master.Process(96);
+    const uint32_t now = master.GetSampleClock();
+    source->get_plug(0)->SetState(now, ST_RUN);
+    source->get_plug(0)->SetState(now + 1, ST_STOP);
+    master.Process(96);
+    EXPECT_EQ(master.GetEventPool().DropCount(), 0u);
+    EXPECT_LT(master.GetEventPool().Capacity(), EventPool::kFloor + 3u * followers);
+    for (const TestFollower* s : sleepers) ASSERT_GT(s->rendered, 96);
+  }
 }
 
 TEST(EventPool, AFullPoolDropsAndCountsWithoutAllocating) {

@@ -46,8 +46,8 @@ bytes ramp_file(size_t frames, const bytes& extra = {}) {
 // An "Audio In" with sources on Gate and Pitch Shift and recorders on both outputs.
 class PlayerRig {
  public:
-  explicit PlayerRig(bytes file, float gate = 1.0f, float pitch = 0.5f) {
-    set_engine_sample_rate(44100.0f);
+  explicit PlayerRig(bytes file, float gate = 1.0f, float pitch = 0.5f, float rate = 44100.0f) {
+    set_engine_sample_rate(rate);
     master.files["take"] = std::move(file);
     player = make_module<P>(master, 10);
     player->file_name = "take";
@@ -228,6 +228,32 @@ TEST(WaveIn, ADegenerateLoopPlaysTheFileToItsEnd) {
     SCOPED_TRACE(c.name);
     PlayerRig rig(ramp_file(1000, c.smpl));
     const auto [left, right] = rig.render(50);
+    EXPECT_EQ(left.back(), 0.0f);
+    EXPECT_EQ(rig.left_state(), ST_STOP);
+  }
+}
+
+// Where the increment is exactly one frame (a file at 32768 Hz played at that rate and 5 V), each
+// output sample is the next frame at half level, bit for bit, across the refills of the stream
+// buffer; the outputs stop at the end of the data.
+TEST(WaveIn, AtOneFramePerSampleThePlayerGivesTheFilesFramesExactly) {
+  constexpr size_t kFrames = 9000;
+  constexpr float kRate = 32768.0f;
+  auto code = [](size_t i, int c) {
+    return static_cast<int16_t>(static_cast<int64_t>((i * 7919 + c * 104729) % 65521) - 32760);
+  };
+  for (int channels : {1, 2}) {
+    SCOPED_TRACE(testing::Message() << channels << " channels");
+    PlayerRig rig(wave_file(fmt_chunk(1, channels, 32768, 16), pcm16(kFrames, channels, code)), 1.0f, 0.5f, kRate);
+    rig.open();
+    ASSERT_EQ(rig.player->pitch_to_increment(0.5f), P::kOneFrame);
+    // Past the data the stream buffer's zeros play out before the outputs stop.
+    const auto [left, right] = rig.render(150);
+    // Output sample t plays frame t + 1.
+    for (size_t t = 0; t + 1 < kFrames; ++t) {
+      ASSERT_EQ(left[t], 0.5f * static_cast<float>(code(t + 1, 0)) / 32768.0f) << t;
+      ASSERT_EQ(right[t], 0.5f * static_cast<float>(code(t + 1, channels - 1)) / 32768.0f) << t;
+    }
     EXPECT_EQ(left.back(), 0.0f);
     EXPECT_EQ(rig.left_state(), ST_STOP);
   }
