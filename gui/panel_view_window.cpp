@@ -16,9 +16,10 @@ constexpr command_range kRelayed[] = {{32784, 32784}, {32789, 32789}, {32794, 32
 
 }  // namespace
 
-CRavelcordViewBase::CRavelcordViewBase(EngineOwner* messages) : messages_(messages) {
-  skin::find_skin(skin::kDefaultSkinName, messages_);
-}
+// The skin, and the fonts its categories name, are looked up at the first paint (GetSkin), not
+// here: the effect makes its editor, and so this view, when the host loads it, and a host that
+// never opens the editor should not pay for the font list.
+CRavelcordViewBase::CRavelcordViewBase(EngineOwner* messages) : messages_(messages) {}
 
 CRavelcordViewBase::~CRavelcordViewBase() {
   if (object_) object_->OnViewClosed(view_type_);
