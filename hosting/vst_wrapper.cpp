@@ -127,6 +127,13 @@ int VST_Wrapper::Load(const std::string& path) {
         message = format_message("Can't open VST Plugin. (not a vst plugin). (%s).", path);
       } else if (const std::string lie = RefusalOf(*effect); !lie.empty()) {
         message = format_message(("Can't open VST Plugin. (" + lie + "). (%s).").c_str(), path);
+        // Refused, it is still given its close, in which a plug-in frees what its entry made.
+        if (effect->dispatcher) {
+          try {
+            effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
+          } catch (...) {
+          }
+        }
       } else if (!VST_Wrapper_List::instance().Add(this, effect)) {
         message = format_message("Can't open VST Plugin. (too many plugins). (%s).", path);
       } else {

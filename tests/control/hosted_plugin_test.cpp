@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -418,7 +419,9 @@ class ChangingLibrary : public HostedPlugin {
     HostedPlugin::SetUp();
     if (!std::filesystem::exists(kEffect) || !std::filesystem::exists(kSynth))
       GTEST_SKIP() << "dpf-plugins-vst is missing";
-    const std::string folder = ::testing::TempDir() + "changing-vst/";
+    // A folder of this process's own: CTest runs these tests side by side, and one's copy of the
+    // library would otherwise change the file another has just loaded.
+    folder = ::testing::TempDir() + "changing-vst-" + std::to_string(getpid()) + "/";
     std::filesystem::create_directories(folder);
     library = folder + "Changing.so";
     std::filesystem::remove(library);
@@ -428,6 +431,8 @@ class ChangingLibrary : public HostedPlugin {
   void TearDown() override {
     unsetenv("VST_PATH");
     HostedPlugin::TearDown();
+    std::error_code ignored;
+    if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
   }
   void Rebuild() const {
     std::filesystem::remove(library);
@@ -438,6 +443,7 @@ class ChangingLibrary : public HostedPlugin {
   static constexpr int32_t kSynthId = 0x444b7273;
   const std::string kEffect = kVstFolder + "PingPongPan-vst.so";
   const std::string kSynth = kVstFolder + "Kars-vst.so";
+  std::string folder;
   std::string library;
 };
 

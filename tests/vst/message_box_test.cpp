@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "core/module_database.h"
 #include "gui/message_dialog.h"
 #include "platform/os/message_service.h"
+#include "platform/os/module_path.h"
 #include "platform/ui/common_controls.h"
 #include "tests/support/patch_writer.h"
 #include "vst/app_vst.h"
@@ -46,6 +48,12 @@ class MessageBox : public ::testing::Test {
     return text;
   }
 
+  // The documents' module types belong to the registry: a use of it outlives the apps below,
+  // which keep their documents after the patch writer that read them has gone.
+  struct registry_use {
+    registry_use() { module_database::acquire(os::own_library_path()); }
+    ~registry_use() { module_database::release(); }
+  } registry;
   std::filesystem::path folder;
   CRavelcordAppVST app;
 };

@@ -57,7 +57,14 @@ float get_parameter(AEffect*, int32_t) { return 0.0f; }
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) AEffect* VSTPluginMain(audioMasterCallback host) {
+#ifdef LIAR_NO_DISPATCHER
+  // With no dispatcher it can never be closed, so it frees nothing either: one record for the
+  // library's life, which the leak checker does not take for the host's leak.
+  static liar only;
+  liar* self = &only;
+#else
   auto* self = new liar;
+#endif
   self->host = host;
   AEffect* effect = &self->effect;
   effect->object = self;
