@@ -103,8 +103,8 @@ class CUG : public CDocOb, public DocumentModule {
   static CUG* OfTwin(const ug_base* twin);
   // A twin made outside the engine build (a test rig's) takes the place of the built one.
   void BindDspUnit(ug_base* twin) { dsp_unit_ = twin; }
-  // The type's descriptor row at index, or null.
-  const InterfaceObject* GetPlugRow(int32_t index) const;
+  // The type's descriptor row at index, or null; a module may answer for rows its type lacks.
+  virtual const InterfaceObject* GetPlugRow(int32_t index) const;
   // Whether the plug list is one that the type's rows make: in row order, one plug for each row
   // and more only for auto-duplicating rows, any number for a template row that does not
   // duplicate itself (its module counts them out), boundary plugs exactly on boundary rows. A read

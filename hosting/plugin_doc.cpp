@@ -52,7 +52,10 @@ void CPlugin::OnLoaded() {
   CUG::OnLoaded();
   const Module_Info* type = GetModuleType();
   const int32_t rows = type ? type->GetPlugCount() : 0;
-  if (rows == 0) return;
+  if (rows == 0) {
+    KeepStoredPlugs();
+    return;
+  }
   std::vector<CPlug2*> surplus;
   for (const auto& plug : GetPlugs())
     if (plug->GetIndex() >= rows) surplus.push_back(plug.get());
@@ -64,6 +67,29 @@ void CPlugin::OnLoaded() {
   }
   os::show_message("The RV Plugin " + type->GetName() + " has " + std::to_string(rows) +
                    " pins, fewer than the patch stored: pins " + pins + " removed with their wires.");
+}
+
+void CPlugin::KeepStoredPlugs() {
+  stored_rows_.clear();
+  for (const auto& plug : GetPlugs()) {
+    const CPlug2::WireList& wires = plug->GetLines();
+    if (wires.empty() || stored_rows_.count(plug->GetIndex())) continue;
+    CLine2* wire = wires.front();
+    const bool output = wire->GetFromPlug() == plug.get();
+    // The far end's own kind where it has one; audio past a boundary, whose kind would be this
+    // plug's, and as the plugs a module without its library brings are taken to be.
+    int32_t datatype = DT_FSAMPLE;
+    CPlug2* far = wire->GetOtherPlug(plug.get());
+    if (far && !dynamic_cast<CPlugIO2*>(far) && far->GetOwner() != this)
+      if (const InterfaceObject* row = far->GetInterfaceObject()) datatype = row->GetDatatype();
+    stored_rows_.emplace(plug->GetIndex(), plug_row("").kind(output ? DR_OUT : DR_IN, datatype).value("0"));
+  }
+}
+
+const InterfaceObject* CPlugin::GetPlugRow(int32_t index) const {
+  if (stored_rows_.empty()) return CUG::GetPlugRow(index);
+  const auto row = stored_rows_.find(index);
+  return row == stored_rows_.end() ? nullptr : &row->second;
 }
 
 void CPlugin::ResolveType(const std::string& unique_id) {

@@ -4,10 +4,12 @@
 // it. GUI.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 
 #include "core/cug.h"
+#include "engine/interface_object.h"
 
 class CPlug2;
 
@@ -29,8 +31,10 @@ class CPlugin : public CUG {
 
   void Serialize(CArchive& ar) override;
   // A library that now lists fewer pins than the patch stored loses the surplus plugs, with their
-  // wires and a message; without a pin list the stored plugs stay as read.
+  // wires and a message; without a pin list (a missing or refused library) the stored plugs stay
+  // as read, each with a row of its own that keeps its side and kind for the wires and the host.
   void OnLoaded() override;
+  const InterfaceObject* GetPlugRow(int32_t index) const override;
   // Shows the type's description.
   void ShowHelp() override;
 
@@ -40,5 +44,9 @@ class CPlugin : public CUG {
   const std::string& GetPluginId() const { return unique_id_; }
 
  private:
+  // The rows of the stored plugs of a type without rows, by plug index.
+  void KeepStoredPlugs();
+
   std::string unique_id_;
+  std::map<int32_t, InterfaceObject> stored_rows_;
 };

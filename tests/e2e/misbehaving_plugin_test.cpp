@@ -65,8 +65,8 @@ void play(const fixture::PatchWriter& patch, const host_runner::temp_folder& fol
   const std::string plugin = host_runner::install_patch(folder, name, patch);
   const std::string wav = folder.file(name + ".wav");
   played.run = host_runner::run_host(
-      {"--plugin", plugin, "--wav", wav, "--length", "4410", "--block", "96", "--input", "const:0.5"}, folder,
-      kTimeoutSeconds);
+      {"--plugin", plugin, "--print", "--wav", wav, "--length", "4410", "--block", "96", "--input", "const:0.5"},
+      folder, kTimeoutSeconds);
   ASSERT_FALSE(played.run.timed_out) << "the host hung";
   ASSERT_EQ(played.run.status, 0) << "signal " << played.run.signal << "\n" << played.run.err;
   std::string why;
@@ -151,6 +151,12 @@ TEST(MisbehavingPlugin, AModulePluginWhosePinListNeverEndsIsRefusedAndTheRestPla
   ASSERT_NO_FATAL_FAILURE(play(patch, folder, "Endless.so", played));
   EXPECT_THAT(played.run.err, HasSubstr("Can't load RV Plugin(its pin list goes on past 1024 pins). ("));
   EXPECT_THAT(played.run.err, HasSubstr("RvGain.rvp)."));
+  // The stored plugs stay, silent: the host sees the gain's input and output beside the oscillator's.
+  EXPECT_THAT(played.run.out, HasSubstr("numInputs      1\n"));
+  EXPECT_THAT(played.run.out, HasSubstr("numOutputs     2\n"));
+  ASSERT_EQ(played.wav.channels.size(), 2u) << played.run.err;
+  for (float s : played.wav.channels[0]) ASSERT_EQ(s, 0.0f) << "the refused gain passed sound";
+  played.wav.channels.erase(played.wav.channels.begin());
   EXPECT_GT(loudest_channel_rms(played.wav), 0.05) << "the rest of the patch stopped playing";
 }
 

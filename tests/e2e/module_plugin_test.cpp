@@ -117,8 +117,9 @@ TEST(ModulePlugin, ALibraryNotForThisMachineIsReportedAndItsModuleStandsInSilent
       plugin, {"--length", "960", "--block", "96", "--input", "const:0.5"}, folder, played));
   EXPECT_THAT(played.run.err, HasSubstr("Can't load RV Plugin(not a shared library for this machine)"));
   EXPECT_THAT(played.run.err, HasSubstr("Can't load RV Plugin. >RVGainOld"));
-  // The patch is read and the rest of it plays; nothing passes through the stand-in.
-  ASSERT_GE(played.wav.channels.size(), 1u) << played.run.err;
+  // The patch is read and the rest of it plays; nothing passes through the stand-in, whose stored
+  // output stays the host's first.
+  ASSERT_EQ(played.wav.channels.size(), 2u) << played.run.err;
   for (size_t channel = 0; channel + 1 < played.wav.channels.size(); ++channel)
     for (float s : played.wav.channels[channel]) ASSERT_EQ(s, 0.0f) << channel;
   double sum = 0;
