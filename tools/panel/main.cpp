@@ -196,6 +196,9 @@ std::vector<uint32_t> characters_of(const std::string& text) {
 bool write_picture(RvPanel& panel, const std::string& path) {
   ui::canvas picture(panel.width(), panel.height());
   panel.paint_all(picture);
+  // The tree keeps the canvas it last painted as its screen, for the repaints a drag makes at
+  // once: this one goes with the function.
+  panel.tree().set_screen(nullptr);
   std::string error;
   if (!ui::write_png(path, picture, error)) {
     std::fprintf(stderr, "rvpanel: %s\n", error.c_str());
