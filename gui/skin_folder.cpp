@@ -96,9 +96,14 @@ bool read_skin_file(const std::string& folder, const std::string& file, std::str
   return false;
 }
 
+const std::vector<std::string>& standard_faces() {
+  static const std::vector<std::string> faces{"Arial", "Times New Roman", "Courier New", "System"};
+  return faces;
+}
+
 const std::vector<std::string>& installed_faces() {
   static const std::vector<std::string> faces = [] {
-    std::vector<std::string> list{"Arial", "Times New Roman", "Courier New", "System"};
+    std::vector<std::string> list = standard_faces();
     for (std::string& name : ui::installed_font_families())
       if (std::none_of(list.begin(), list.end(),
                        [&](const std::string& f) { return equal_ignoring_case(f, name); }))
@@ -113,10 +118,9 @@ void read_file_categories(SkinInfo& skin) {
   if (!read_skin_file(skin.GetName(), "global.txt", text, path) &&
       !read_skin_file(kDefaultSkinName, "global.txt", text, path))
     return;
-  // Listing the installed fonts takes a while: only a file that chooses faces needs it.
-  static const std::vector<std::string> no_faces;
-  const bool chooses_faces = text.find("font-family") != std::string::npos;
-  for (auto& category : parse_global_txt(text, chooses_faces ? installed_faces() : no_faces))
+  // Listing the installed fonts takes a while, and every patch load reads its skins: only a line
+  // that names a face beyond the standard ones needs the list.
+  for (auto& category : parse_global_txt(text, face_choices(standard_faces(), &installed_faces)))
     skin.AddFontInfo(std::move(category));
 }
 

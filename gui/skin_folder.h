@@ -25,8 +25,10 @@ void set_skins_root(std::string root);
 // or the file is too large to be one of a skin's; path is the file's path on disk either way.
 bool read_skin_file(const std::string& folder, const std::string& file, std::string& bytes, std::string& path);
 
-// Face names a "global.txt" may choose: the installed font families, and the system's usual
-// names that the panel maps to installed fonts (Arial, Times New Roman, Courier New, System).
+// The system's usual face names, which the panel maps to installed fonts: Arial, Times New Roman,
+// Courier New, System.
+const std::vector<std::string>& standard_faces();
+// Face names a "global.txt" may choose: the standard ones, then the installed font families.
 const std::vector<std::string>& installed_faces();
 
 // Reads the categories of a new skin's "global.txt" (its own folder's, else the default's) into

@@ -69,8 +69,17 @@ std::vector<std::string> split_global_txt_line(std::string_view rest) {
   return words;
 }
 
-std::vector<std::unique_ptr<SkinFontInfo>> parse_global_txt(std::string_view text,
-                                                            const std::vector<std::string>& installed_faces) {
+const std::string* face_choices::find(std::string_view word) const {
+  const auto in = [&](const std::vector<std::string>& faces) -> const std::string* {
+    for (const std::string& face : faces)
+      if (equal_ignoring_case(face, word)) return &face;
+    return nullptr;
+  };
+  if (const std::string* face = in(first_)) return face;
+  return whole_ ? in(whole_()) : nullptr;
+}
+
+std::vector<std::unique_ptr<SkinFontInfo>> parse_global_txt(std::string_view text, const face_choices& faces) {
   std::vector<std::unique_ptr<SkinFontInfo>> categories;
   if (text.size() > kGlobalTxtMaxBytes) text = text.substr(0, kGlobalTxtMaxBytes);
   // Property lines before the first category change this one, which is dropped.
@@ -92,14 +101,10 @@ std::vector<std::unique_ptr<SkinFontInfo>> parse_global_txt(std::string_view tex
       current = categories.back().get();
     } else if (key == "font-family") {
       for (size_t i = 1; i < words.size(); ++i) {
-        bool found = false;
-        for (const std::string& face : installed_faces) {
-          if (!equal_ignoring_case(face, words[i])) continue;
-          set(face, current->GetSize(), current->GetColour());
-          found = true;
+        if (const std::string* face = faces.find(words[i])) {
+          set(*face, current->GetSize(), current->GetColour());
           break;
         }
-        if (found) break;
       }
     } else if (key == "font-size") {
       set(current->GetFace(), read_c_number(words[1], 10), current->GetColour());

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/skin_font_info.h"
@@ -31,9 +32,24 @@ int32_t read_c_number(std::string_view s, int base);
 // The words of one line, quotes taken off, as the file's grammar splits them.
 std::vector<std::string> split_global_txt_line(std::string_view line);
 
-// The categories the text defines, in file order. installed_faces are the face names a
-// "font-family" line may choose from (compared case-insensitively, spelled as listed).
-std::vector<std::unique_ptr<SkinFontInfo>> parse_global_txt(std::string_view text,
-                                                            const std::vector<std::string>& installed_faces);
+// The face names a "font-family" line may choose from, compared case-insensitively and spelled as
+// listed. The whole list may begin with faces known without asking the system: the rest of it is
+// then asked for only when a line names a face that is none of those.
+class face_choices {
+ public:
+  using whole_list = const std::vector<std::string>& (*)();
+  face_choices(std::vector<std::string> faces) : first_(std::move(faces)) {}  // NOLINT: a plain list converts
+  face_choices(std::vector<std::string> first, whole_list whole) : first_(std::move(first)), whole_(whole) {}
+  // The first face of the list equal to the word, or null.
+  const std::string* find(std::string_view word) const;
+
+ private:
+  std::vector<std::string> first_;
+  whole_list whole_ = nullptr;  // begins with first_
+};
+
+// The categories the text defines, in file order, each "font-family" line choosing its first
+// listed word that is one of the faces.
+std::vector<std::unique_ptr<SkinFontInfo>> parse_global_txt(std::string_view text, const face_choices& faces);
 
 }  // namespace skin

@@ -55,8 +55,14 @@ double ug_step_sequencer::tick_length() const {
   return get_sample_rate() / (tempo_.load(std::memory_order_relaxed) * 0.4);
 }
 
+const std::shared_ptr<sequencer_handover>& ug_step_sequencer::patterns() const {
+  std::call_once(patterns_made_, [this] { patterns_ = std::make_shared<sequencer_handover>(); });
+  return patterns_;
+}
+
 void ug_step_sequencer::open() {
   ug_control::open();
+  patterns();
   current_bar_ = &bars_[0];
   song_position_.store(-1, std::memory_order_relaxed);
   running_ = false;

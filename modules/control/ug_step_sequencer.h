@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "engine/ug_control.h"
@@ -80,8 +81,9 @@ class ug_step_sequencer : public ug_module<ug_step_sequencer, ug_control> {
 
   // GUI or engine start: beats per minute, held within 1..300 (NaN is 1); from the next tick.
   void set_tempo(double bpm);
-  // Shared with the document, which fills it.
-  const std::shared_ptr<sequencer_handover>& patterns() const { return patterns_; }
+  // Shared with the document, which fills it. Made at its first call, at engine start or by the
+  // document: a sequencer made only to list its plugs never needs the copies (about 1 MB).
+  const std::shared_ptr<sequencer_handover>& patterns() const;
   // GUI: 100 or 0, the beat light.
   int32_t get_beat_level() const { return beat_level_.load(std::memory_order_relaxed); }
   // GUI: the song entry playing; -1 before the first bar.
@@ -103,8 +105,9 @@ class ug_step_sequencer : public ug_module<ug_step_sequencer, ug_control> {
   void wake_output();
   uint32_t channel_nibble() const { return channel_ < 0 ? 0u : static_cast<uint32_t>(channel_ & 0x0F); }
 
-  std::shared_ptr<sequencer_handover> patterns_ = std::make_shared<sequencer_handover>();
-  int16_t sync_ = 0;  // 0 "Internal", 1 "MIDI In"
+  mutable std::once_flag patterns_made_;
+  mutable std::shared_ptr<sequencer_handover> patterns_;  // render reads it once open() has made it
+  int16_t sync_ = 0;                                      // 0 "Internal", 1 "MIDI In"
   std::atomic<int32_t> song_position_{-1};
   std::atomic<int32_t> beat_level_{0};
   int32_t tick_count_ = 0;

@@ -56,7 +56,7 @@ void ug_delay::open() {
   const float rate = GetMaster()->GetSampleRate();
   const int32_t capacity = line_length_for(rate, kMaxSeconds);
   if (capacity_ != capacity) {
-    line_ = std::make_unique<float[]>(static_cast<size_t>(capacity));
+    line_ = os::resident_array<float>(static_cast<size_t>(capacity));
     capacity_ = capacity;
   }
   build_line();

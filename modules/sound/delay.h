@@ -4,10 +4,10 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "engine/ug_base.h"
+#include "platform/os/resident_memory.h"
 
 class ug_delay : public ug_module<ug_delay> {
  public:
@@ -49,7 +49,7 @@ class ug_delay : public ug_module<ug_delay> {
   // Render: the infinities and NaNs among the count samples written from line index from become 0.
   void clear_non_finite_written(int32_t from, int32_t count);
 
-  std::unique_ptr<float[]> line_;
+  os::resident_array<float> line_;
   int32_t capacity_ = 0;
   float* signal_in_ = nullptr;
   float* modulation_ = nullptr;

@@ -43,7 +43,8 @@ struct Category {
 
 std::vector<Category> parse(const std::string& text) {
   std::vector<Category> out;
-  for (const auto& c : skin::parse_global_txt(text, {"Arial", "DejaVu Sans", "Courier New"}))
+  for (const auto& c :
+       skin::parse_global_txt(text, std::vector<std::string>{"Arial", "DejaVu Sans", "Courier New"}))
     out.push_back({c->GetCategory(), c->GetFace(), c->GetSize(), c->GetColour()});
   return out;
 }
@@ -71,9 +72,41 @@ TEST(GlobalTxt, KeywordsSetTheCurrentCategory) {
   for (const Case& c : cases) EXPECT_EQ(parse(c.text), c.categories) << c.text;
 }
 
+// The system's font list is slow to read: a skin whose lines choose a standard face first never
+// asks for it, and one that names another face first chooses as the whole list would.
+int whole_list_asked = 0;
+const std::vector<std::string>& whole_list() {
+  static const std::vector<std::string> faces{"Arial", "Courier New", "DejaVu Sans"};
+  ++whole_list_asked;
+  return faces;
+}
+
+TEST(GlobalTxt, TheWholeFaceListIsAskedForOnlyWhenALineNamesAFaceBeyondTheFirst) {
+  struct Case {
+    const char* family;
+    const char* face;
+    bool asks;
+  } cases[] = {
+      {"Arial, sans-serif", "Arial", false},
+      {"'courier new'", "Courier New", false},
+      {"\"DejaVu Sans\", Arial", "DejaVu Sans", true},
+      {"Nothing, arial", "Arial", true},
+      {"Nothing, Here", "Arial", true},  // no face chosen: the category's own stays
+  };
+  for (const Case& c : cases) {
+    whole_list_asked = 0;
+    const std::string text = std::string("FONT_CATEGORY a\nfont-family ") + c.family + "\n";
+    const auto categories =
+        skin::parse_global_txt(text, skin::face_choices({"Arial", "Courier New"}, &whole_list));
+    ASSERT_EQ(categories.size(), 1u) << c.family;
+    EXPECT_EQ(categories[0]->GetFace(), c.face) << c.family;
+    EXPECT_EQ(whole_list_asked > 0, c.asks) << c.family;
+  }
+}
+
 TEST(GlobalTxt, LookupsAreExactAndFallBackToTheBuiltInCategory) {
   SkinInfo skin;
-  for (auto& c : skin::parse_global_txt("FONT_CATEGORY Control_Label\nfont-size 9\n", {}))
+  for (auto& c : skin::parse_global_txt("FONT_CATEGORY Control_Label\nfont-size 9\n", std::vector<std::string>{}))
     skin.AddFontInfo(std::move(c));
   EXPECT_EQ(skin.FindFontInfo("control_label")->GetSize(), 9);
   const SkinFontInfo* missing = skin.FindFontInfo("Control_Label");

@@ -1,0 +1,55 @@
+// Zeroed memory for a buffer that engine start sets up and render writes: a delay line, a loaded
+// sample. Each page of a large block is made present when the block is made, in one call, so that
+// render meets no first-touch page fault, and so that making it costs one call rather than one
+// fault a page (a fault costs several microseconds on a virtual machine).
+#pragma once
+
+#include <cstddef>
+#include <new>
+#include <type_traits>
+
+namespace os {
+
+class resident_block {
+ public:
+  resident_block() = default;
+  // Zeroed bytes; throws std::bad_alloc when there is no memory for them.
+  explicit resident_block(size_t bytes);
+  ~resident_block() { release(); }
+  resident_block(resident_block&& other) noexcept { *this = static_cast<resident_block&&>(other); }
+  resident_block& operator=(resident_block&& other) noexcept;
+  resident_block(const resident_block&) = delete;
+  resident_block& operator=(const resident_block&) = delete;
+
+  void* data() const { return data_; }
+  size_t size() const { return size_; }
+
+  // Blocks from this size on are mapped on their own pages; smaller ones come from the heap.
+  static constexpr size_t kMappedFrom = size_t{64} * 1024;
+
+ private:
+  void release() noexcept;
+
+  void* data_ = nullptr;
+  size_t size_ = 0;
+};
+
+// An array of zeroed trivial values in a resident_block.
+template <class T>
+class resident_array {
+  static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+
+ public:
+  resident_array() = default;
+  explicit resident_array(size_t count) : block_(count * sizeof(T)), count_(count) {}
+
+  T* get() const { return static_cast<T*>(block_.data()); }
+  size_t size() const { return count_; }
+  T& operator[](size_t i) const { return get()[i]; }
+
+ private:
+  resident_block block_;
+  size_t count_ = 0;
+};
+
+}  // namespace os

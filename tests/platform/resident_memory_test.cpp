@@ -1,0 +1,46 @@
+// Engine-start buffers: zeroed on both sides of the size from which they are mapped, and handed on
+// by a move without being freed twice.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+
+#include "platform/os/resident_memory.h"
+
+namespace resident_memory_test {
+
+namespace {
+
+TEST(ResidentMemory, BlocksAreZeroedOnBothSidesOfTheMappedSize) {
+  for (size_t bytes : {size_t{1}, size_t{4096}, os::resident_block::kMappedFrom - 1,
+                       os::resident_block::kMappedFrom, size_t{3} * 1024 * 1024 + 7}) {
+    SCOPED_TRACE(bytes);
+    os::resident_block block(bytes);
+    ASSERT_NE(block.data(), nullptr);
+    ASSERT_EQ(block.size(), bytes);
+    const auto* bytes_of = static_cast<const uint8_t*>(block.data());
+    size_t nonzero = 0;
+    for (size_t i = 0; i < bytes; ++i) nonzero += bytes_of[i] != 0;
+    EXPECT_EQ(nonzero, 0u);
+    static_cast<uint8_t*>(block.data())[bytes - 1] = 1;  // every byte is writable
+  }
+  EXPECT_EQ(os::resident_block(0).data(), nullptr);
+}
+
+TEST(ResidentMemory, AMoveHandsTheBlockOnAndLeavesTheSourceEmpty) {
+  os::resident_array<float> line(200000);
+  line[199999] = 2.5f;
+  float* const held = line.get();
+  os::resident_array<float> moved = std::move(line);
+  EXPECT_EQ(moved.get(), held);
+  EXPECT_EQ(moved.size(), 200000u);
+  EXPECT_EQ(moved[199999], 2.5f);
+  EXPECT_EQ(line.get(), nullptr);  // NOLINT: a moved-from array is empty
+  moved = os::resident_array<float>(16);
+  EXPECT_EQ(moved[15], 0.0f);
+}
+
+}  // namespace
+
+}  // namespace resident_memory_test
