@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/ui/canvas.h"
+#include "platform/ui/system_library.h"
 
 namespace ui {
 
@@ -132,7 +133,11 @@ std::vector<std::string> installed_font_families() {
   std::vector<std::string> families;
   FcConfig* config = FcInitLoadConfigAndFonts();
   FcPattern* pattern = FcPatternCreate();
-  FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
+  FcObjectSet* objects = FcObjectSetCreate();
+  if (objects && !FcObjectSetAdd(objects, FC_FAMILY)) {
+    FcObjectSetDestroy(objects);
+    objects = nullptr;
+  }
   if (FcFontSet* set = config && pattern && objects ? FcFontList(config, pattern, objects) : nullptr) {
     for (int i = 0; i < set->nfont; ++i) {
       FcChar8* family = nullptr;
@@ -258,3 +263,66 @@ void canvas::text_out(int32_t x, int32_t y, std::string_view text) {
 }
 
 }  // namespace ui
+
+// The drawing and font libraries, opened at the first drawing or font list (system_library.h).
+RV_SYSTEM_FUNCTION(cairo, void, cairo_clip, (cairo_t * cr), (cr))
+RV_SYSTEM_FUNCTION(cairo, void, cairo_close_path, (cairo_t * cr), (cr))
+RV_SYSTEM_FUNCTION(cairo, cairo_t*, cairo_create, (cairo_surface_t * target), (target))
+RV_SYSTEM_FUNCTION(cairo, void, cairo_destroy, (cairo_t * cr), (cr))
+RV_SYSTEM_FUNCTION(cairo, void, cairo_fill, (cairo_t * cr), (cr))
+RV_SYSTEM_FUNCTION(cairo, void, cairo_font_extents, (cairo_t * cr, cairo_font_extents_t* extents), (cr, extents))
+RV_SYSTEM_FUNCTION(cairo, cairo_font_options_t*, cairo_font_options_create, (), ())
+RV_SYSTEM_FUNCTION(cairo, void, cairo_font_options_destroy, (cairo_font_options_t * options), (options))
+RV_SYSTEM_FUNCTION(cairo, void, cairo_font_options_set_antialias,
+                   (cairo_font_options_t * options, cairo_antialias_t antialias), (options, antialias))
+RV_SYSTEM_FUNCTION(cairo, void, cairo_font_options_set_hint_metrics,
+                   (cairo_font_options_t * options, cairo_hint_metrics_t hint_metrics), (options, hint_metrics))
+RV_SYSTEM_FUNCTION(cairo, cairo_surface_t*, cairo_image_surface_create,
+                   (cairo_format_t format, int width, int height), (format, width, height))
+RV_SYSTEM_FUNCTION(cairo, cairo_surface_t*, cairo_image_surface_create_for_data,
+                   (unsigned char* data, cairo_format_t format, int width, int height, int stride),
+                   (data, format, width, height, stride))
+RV_SYSTEM_FUNCTION(cairo, void, cairo_line_to, (cairo_t * cr, double x, double y), (cr, x, y))
+RV_SYSTEM_FUNCTION(cairo, void, cairo_move_to, (cairo_t * cr, double x, double y), (cr, x, y))
+RV_SYSTEM_FUNCTION(cairo, void, cairo_rectangle, (cairo_t * cr, double x, double y, double width, double height),
+                   (cr, x, y, width, height))
+RV_SYSTEM_FUNCTION(cairo, void, cairo_select_font_face,
+                   (cairo_t * cr, const char* family, cairo_font_slant_t slant, cairo_font_weight_t weight),
+                   (cr, family, slant, weight))
+RV_SYSTEM_FUNCTION(cairo, void, cairo_set_antialias, (cairo_t * cr, cairo_antialias_t antialias), (cr, antialias))
+RV_SYSTEM_FUNCTION(cairo, void, cairo_set_fill_rule, (cairo_t * cr, cairo_fill_rule_t fill_rule), (cr, fill_rule))
+RV_SYSTEM_FUNCTION(cairo, void, cairo_set_font_options, (cairo_t * cr, const cairo_font_options_t* options),
+                   (cr, options))
+RV_SYSTEM_FUNCTION(cairo, void, cairo_set_font_size, (cairo_t * cr, double size), (cr, size))
+RV_SYSTEM_FUNCTION(cairo, void, cairo_set_line_cap, (cairo_t * cr, cairo_line_cap_t line_cap), (cr, line_cap))
+RV_SYSTEM_FUNCTION(cairo, void, cairo_set_line_join, (cairo_t * cr, cairo_line_join_t line_join), (cr, line_join))
+RV_SYSTEM_FUNCTION(cairo, void, cairo_set_line_width, (cairo_t * cr, double width), (cr, width))
+RV_SYSTEM_FUNCTION(cairo, void, cairo_set_source_rgb, (cairo_t * cr, double red, double green, double blue),
+                   (cr, red, green, blue))
+RV_SYSTEM_FUNCTION(cairo, void, cairo_show_text, (cairo_t * cr, const char* utf8), (cr, utf8))
+RV_SYSTEM_FUNCTION(cairo, void, cairo_stroke, (cairo_t * cr), (cr))
+RV_SYSTEM_FUNCTION(cairo, void, cairo_surface_destroy, (cairo_surface_t * surface), (surface))
+RV_SYSTEM_FUNCTION(cairo, void, cairo_surface_flush, (cairo_surface_t * surface), (surface))
+RV_SYSTEM_FUNCTION(cairo, void, cairo_surface_mark_dirty, (cairo_surface_t * surface), (surface))
+RV_SYSTEM_FUNCTION(cairo, void, cairo_text_extents,
+                   (cairo_t * cr, const char* utf8, cairo_text_extents_t* extents), (cr, utf8, extents))
+RV_SYSTEM_FUNCTION(cairo, void, cairo_translate, (cairo_t * cr, double tx, double ty), (cr, tx, ty))
+RV_SYSTEM_FUNCTION(fontconfig, void, FcConfigDestroy, (FcConfig * config), (config))
+RV_SYSTEM_FUNCTION(fontconfig, FcBool, FcConfigSubstitute, (FcConfig * config, FcPattern* p, FcMatchKind kind),
+                   (config, p, kind))
+RV_SYSTEM_FUNCTION(fontconfig, void, FcDefaultSubstitute, (FcPattern * pattern), (pattern))
+RV_SYSTEM_FUNCTION(fontconfig, FcFontSet*, FcFontList, (FcConfig * config, FcPattern* p, FcObjectSet* os),
+                   (config, p, os))
+RV_SYSTEM_FUNCTION(fontconfig, FcPattern*, FcFontMatch, (FcConfig * config, FcPattern* p, FcResult* result),
+                   (config, p, result))
+RV_SYSTEM_FUNCTION(fontconfig, void, FcFontSetDestroy, (FcFontSet * s), (s))
+RV_SYSTEM_FUNCTION(fontconfig, FcConfig*, FcInitLoadConfigAndFonts, (), ())
+RV_SYSTEM_FUNCTION(fontconfig, FcObjectSet*, FcObjectSetCreate, (), ())
+RV_SYSTEM_FUNCTION(fontconfig, FcBool, FcObjectSetAdd, (FcObjectSet * os, const char* object), (os, object))
+RV_SYSTEM_FUNCTION(fontconfig, void, FcObjectSetDestroy, (FcObjectSet * os), (os))
+RV_SYSTEM_FUNCTION(fontconfig, FcBool, FcPatternAddString, (FcPattern * p, const char* object, const FcChar8* s),
+                   (p, object, s))
+RV_SYSTEM_FUNCTION(fontconfig, FcPattern*, FcPatternCreate, (), ())
+RV_SYSTEM_FUNCTION(fontconfig, void, FcPatternDestroy, (FcPattern * p), (p))
+RV_SYSTEM_FUNCTION(fontconfig, FcResult, FcPatternGetString,
+                   (const FcPattern* p, const char* object, int n, FcChar8** s), (p, object, n, s))

@@ -4,9 +4,12 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <utility>
 #include <vector>
+
+#include "platform/ui/system_library.h"
 
 namespace ui {
 
@@ -115,3 +118,40 @@ bool read_png(const std::string& path, canvas& image, std::string& error) {
 }
 
 }  // namespace ui
+
+// The picture library, opened at the first picture read or written (system_library.h).
+extern "C" void png_longjmp(png_const_structrp png_ptr, int val) {
+  static const auto library_function =
+      reinterpret_cast<decltype(&::png_longjmp)>(ui::system_function(ui::system_library::png, "png_longjmp"));
+  library_function(png_ptr, val);
+  std::abort();  // the library's own never returns
+}
+RV_SYSTEM_FUNCTION(png, png_infop, png_create_info_struct, (png_const_structrp png_ptr), (png_ptr))
+RV_SYSTEM_FUNCTION(png, png_structp, png_create_write_struct,
+                   (png_const_charp user_png_ver, png_voidp error_ptr, png_error_ptr error_fn,
+                    png_error_ptr warn_fn),
+                   (user_png_ver, error_ptr, error_fn, warn_fn))
+RV_SYSTEM_FUNCTION(png, void, png_destroy_write_struct, (png_structpp png_ptr_ptr, png_infopp info_ptr_ptr),
+                   (png_ptr_ptr, info_ptr_ptr))
+RV_SYSTEM_FUNCTION(png, png_voidp, png_get_error_ptr, (png_const_structrp png_ptr), (png_ptr))
+RV_SYSTEM_FUNCTION(png, int, png_image_begin_read_from_file, (png_imagep image, const char* file_name),
+                   (image, file_name))
+RV_SYSTEM_FUNCTION(png, int, png_image_finish_read,
+                   (png_imagep image, png_const_colorp background, void* buffer, png_int_32 row_stride,
+                    void* colormap),
+                   (image, background, buffer, row_stride, colormap))
+RV_SYSTEM_FUNCTION(png, void, png_image_free, (png_imagep image), (image))
+RV_SYSTEM_FUNCTION(png, void, png_init_io, (png_structrp png_ptr, png_FILE_p fp), (png_ptr, fp))
+RV_SYSTEM_FUNCTION(png, void, png_set_IHDR,
+                   (png_const_structrp png_ptr, png_inforp info_ptr, png_uint_32 width, png_uint_32 height,
+                    int bit_depth, int color_type, int interlace_method, int compression_method,
+                    int filter_method),
+                   (png_ptr, info_ptr, width, height, bit_depth, color_type, interlace_method, compression_method,
+                    filter_method))
+RV_SYSTEM_FUNCTION(png, jmp_buf*, png_set_longjmp_fn,
+                   (png_structrp png_ptr, png_longjmp_ptr longjmp_fn, size_t jmp_buf_size),
+                   (png_ptr, longjmp_fn, jmp_buf_size))
+RV_SYSTEM_FUNCTION(png, void, png_write_end, (png_structrp png_ptr, png_inforp info_ptr), (png_ptr, info_ptr))
+RV_SYSTEM_FUNCTION(png, void, png_write_image, (png_structrp png_ptr, png_bytepp image), (png_ptr, image))
+RV_SYSTEM_FUNCTION(png, void, png_write_info, (png_structrp png_ptr, png_const_inforp info_ptr),
+                   (png_ptr, info_ptr))

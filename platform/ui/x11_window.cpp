@@ -9,6 +9,8 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/ui/system_library.h"
+
 namespace ui {
 
 // Where one 8-bit channel goes in a TrueColor pixel (a member of x_state, so not file-local).
@@ -127,6 +129,12 @@ bool x11_window::open(uintptr_t parent, int32_t width, int32_t height, window_li
   }
   if (width <= 0 || height <= 0) {
     error = "The editor window has no size.";
+    return false;
+  }
+  // The editor draws through cairo into its X window: both libraries, before either is called.
+  std::string missing;
+  if (!open_system_library(system_library::x11, missing) || !open_system_library(system_library::cairo, missing)) {
+    error = "The editor cannot start. " + missing;
     return false;
   }
   Display* display = XOpenDisplay(nullptr);
@@ -358,3 +366,45 @@ void x11_window::paint() {
 }
 
 }  // namespace ui
+
+// The window library, opened at the first editor (system_library.h).
+RV_SYSTEM_FUNCTION(x11, int, XCloseDisplay, (Display * a0), (a0))
+RV_SYSTEM_FUNCTION(x11, GC, XCreateGC, (Display * a0, Drawable a1, unsigned long a2, XGCValues* a3),
+                   (a0, a1, a2, a3))
+RV_SYSTEM_FUNCTION(x11, XImage*, XCreateImage,
+                   (Display * a0, Visual* a1, unsigned int a2, int a3, int a4, char* a5, unsigned int a6,
+                    unsigned int a7, int a8, int a9),
+                   (a0, a1, a2, a3, a4, a5, a6, a7, a8, a9))
+RV_SYSTEM_FUNCTION(x11, Window, XCreateSimpleWindow,
+                   (Display * a0, Window a1, int a2, int a3, unsigned int a4, unsigned int a5, unsigned int a6,
+                    unsigned long a7, unsigned long a8),
+                   (a0, a1, a2, a3, a4, a5, a6, a7, a8))
+RV_SYSTEM_FUNCTION(x11, Window, XCreateWindow,
+                   (Display * a0, Window a1, int a2, int a3, unsigned int a4, unsigned int a5, unsigned int a6,
+                    int a7, unsigned int a8, Visual* a9, unsigned long a10, XSetWindowAttributes* a11),
+                   (a0, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11))
+RV_SYSTEM_FUNCTION(x11, int, XDestroyWindow, (Display * a0, Window a1), (a0, a1))
+RV_SYSTEM_FUNCTION(x11, int, XFlush, (Display * a0), (a0))
+RV_SYSTEM_FUNCTION(x11, int, XFree, (void* a0), (a0))
+RV_SYSTEM_FUNCTION(x11, int, XFreeGC, (Display * a0, GC a1), (a0, a1))
+RV_SYSTEM_FUNCTION(x11, int, XGetWindowAttributes, (Display * a0, Window a1, XWindowAttributes* a2), (a0, a1, a2))
+RV_SYSTEM_FUNCTION(x11, int, XInitImage, (XImage * a0), (a0))
+RV_SYSTEM_FUNCTION(x11, int, XLookupString, (XKeyEvent * a0, char* a1, int a2, KeySym* a3, XComposeStatus* a4),
+                   (a0, a1, a2, a3, a4))
+RV_SYSTEM_FUNCTION(x11, int, XMapWindow, (Display * a0, Window a1), (a0, a1))
+RV_SYSTEM_FUNCTION(x11, int, XMoveResizeWindow,
+                   (Display * a0, Window a1, int a2, int a3, unsigned int a4, unsigned int a5),
+                   (a0, a1, a2, a3, a4, a5))
+RV_SYSTEM_FUNCTION(x11, int, XNextEvent, (Display * a0, XEvent* a1), (a0, a1))
+RV_SYSTEM_FUNCTION(x11, Display*, XOpenDisplay, (const char* a0), (a0))
+RV_SYSTEM_FUNCTION(x11, int, XPending, (Display * a0), (a0))
+RV_SYSTEM_FUNCTION(x11, int, XPutImage,
+                   (Display * a0, Drawable a1, GC a2, XImage* a3, int a4, int a5, int a6, int a7, unsigned int a8,
+                    unsigned int a9),
+                   (a0, a1, a2, a3, a4, a5, a6, a7, a8, a9))
+RV_SYSTEM_FUNCTION(x11, int, XQueryTree,
+                   (Display * a0, Window a1, Window* a2, Window* a3, Window** a4, unsigned int* a5),
+                   (a0, a1, a2, a3, a4, a5))
+RV_SYSTEM_FUNCTION(x11, XErrorHandler, XSetErrorHandler, (XErrorHandler a0), (a0))
+RV_SYSTEM_FUNCTION(x11, int, XSetInputFocus, (Display * a0, Window a1, int a2, Time a3), (a0, a1, a2, a3))
+RV_SYSTEM_FUNCTION(x11, int, XSync, (Display * a0, int a1), (a0, a1))

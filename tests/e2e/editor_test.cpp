@@ -109,6 +109,25 @@ long resident_after(const std::string& out, int cycle) {
 
 }  // namespace
 
+TEST_F(Editor, TheDrawingLibrariesAreLoadedWhenTheEditorOpensAndNotBefore) {
+  // A host that only plays the plug-in never loads the drawing, font and picture libraries, nor
+  // the score of libraries they bring. The dynamic loader's own log tells what it loaded.
+  const auto host_logging_loads = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), {"LD_DEBUG=files", RV_VSTHOST_PATH, "--plugin", plugin, "--length", "4410"});
+    return host_runner::run("/usr/bin/env", args, folder);
+  };
+  const run_result playing = host_logging_loads({});
+  ASSERT_EQ(playing.status, 0) << playing.out << playing.err;
+  // The log is there: the test host itself links the window library.
+  ASSERT_NE(playing.err.find("file=libX11.so.6"), std::string::npos) << playing.err;
+  for (const char* library : {"libcairo.so.2", "libfontconfig.so.1", "libpng16.so.16"})
+    EXPECT_EQ(playing.err.find(std::string("file=") + library), std::string::npos) << library;
+  const run_result editing = host_logging_loads({"--editor"});
+  ASSERT_EQ(editing.status, 0) << editing.out << editing.err;
+  EXPECT_NE(editing.err.find("file=libcairo.so.2"), std::string::npos);
+  expect_children(editing.out, 0, 1);
+}
+
 TEST_F(Editor, OpensOnePaintedChildOfThePanelSizeAndLeavesNoWindowBehind) {
   // Hosts' windows come with either TrueColor visual; the editor's window takes its parent's.
   for (const char* depth : {"24", "32"}) {
