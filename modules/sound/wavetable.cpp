@@ -206,7 +206,7 @@ void make_silent_table(Uwavetable& silent, const wavetable_set& sine_set) {
   silent.SetFilled(true);
 }
 
-void oscillator_wavetables::build() {
+void oscillator_wavetables::compute() {
   const wave_basis waves;
   build_wavetable_set(sine, wave_kind::sine, true, waves);
   make_silent_table(silent, sine);

@@ -4,6 +4,7 @@
 // bounds are phase increments (2^32 = one cycle per sample).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -95,8 +96,14 @@ struct oscillator_wavetables : LookupTable {
   oscillator_wavetables() = default;
   oscillator_wavetables(const oscillator_wavetables&) = delete;
   oscillator_wavetables& operator=(const oscillator_wavetables&) = delete;
-  // Builds every set and the silent table and marks the entry filled. Engine start or GUI, never render.
+  // Copies every set from the ones compiled in (wavetable_stored.h), makes the silent table and
+  // marks the entry filled. Engine start or GUI, never render.
   void build();
+  // The same sets computed, as the build computes the ones compiled in: a few milliseconds of
+  // extended-precision sums that every process would otherwise spend.
+  void compute();
+  // The four sets in their stored order.
+  std::array<wavetable_set*, 4> sets() { return {&sine, &saw_smooth, &saw, &triangle}; }
 
   wavetable_set sine;
   wavetable_set saw_smooth;

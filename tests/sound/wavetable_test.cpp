@@ -135,9 +135,22 @@ void build_by_definition(wavetable_set& set, const std::vector<int>& harmonics,
 }
 
 TEST(Wavetable, TheBuiltSetsHoldTheValuesOfTheirDefinitionBitForBit) {
-  oscillator_wavetables sets;
+  // The sets a process copies from the ones compiled in, checked against the definition; the
+  // computed ones must agree with them to the bit, selectors too.
+  oscillator_wavetables sets, computed;
   sets.build();
+  computed.compute();
   EXPECT_TRUE(sets.IsFilled());
+  for (size_t s = 0; s < 4; ++s) {
+    const wavetable_set &built = *sets.sets()[s], &fresh = *computed.sets()[s];
+    ASSERT_EQ(built.size(), fresh.size()) << "set " << s;
+    for (size_t t = 0; t < built.size(); ++t) {
+      for (int i = 0; i < 3; ++i) EXPECT_EQ(built[t]->selector[i], fresh[t]->selector[i]) << s << " " << t;
+      for (int v = 0; v < kWavetableEntries; ++v)
+        ASSERT_EQ(std::bit_cast<uint32_t>(built[t]->GetValue(v)), std::bit_cast<uint32_t>(fresh[t]->GetValue(v)))
+            << "set " << s << " table " << t << " entry " << v;
+    }
+  }
   std::vector<int> saw = numbers(1, 256, 1), triangle = numbers(1, 255, 2);
   std::vector<double> saw_amplitudes, triangle_amplitudes;
   for (int n : saw) saw_amplitudes.push_back(-1.0 / n * (0.64 * 0.5));
