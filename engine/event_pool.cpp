@@ -19,7 +19,7 @@ EventPool::EventPool(std::size_t capacity) { AddRecords(capacity); }
 // Engine start.
 void EventPool::AddRecords(std::size_t count) {
   if (count == 0) return;
-  auto nodes = std::make_unique<event_node[]>(count);
+  os::resident_array<event_node> nodes(count);
   // The lowest address is taken first.
   for (std::size_t i = count; i-- > 0;) {
     nodes[i].home = this;

@@ -7,11 +7,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <type_traits>
 #include <vector>
 
 #include "engine/ug_event.h"
+#include "platform/os/resident_memory.h"
 
 class EventPool;
 
@@ -63,7 +63,7 @@ class EventPool {
   // Engine start.
   void AddRecords(std::size_t count);
 
-  std::vector<std::unique_ptr<event_node[]>> chunks_;
+  std::vector<os::resident_array<event_node>> chunks_;  // zeroed, each page present
   event_node* free_ = nullptr;
   std::size_t capacity_ = 0;
   std::size_t free_count_ = 0;
