@@ -1,6 +1,7 @@
 #include "controls/ctl_wnd.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "controls/control.h"
 #include "core/cug_with_patches.h"
@@ -60,7 +61,31 @@ class framing_visual_factory : public visual_factory {
   }
 };
 
+// Whether r covers a neighbour that the stored rectangle left free.
+bool covers_new_neighbour(const ui::rect& r, const ui::rect& stored, const std::vector<ui::rect>& neighbours) {
+  return std::any_of(neighbours.begin(), neighbours.end(), [&](const ui::rect& n) {
+    return !ui::intersect(r, n).empty() && ui::intersect(stored, n).empty();
+  });
+}
+
 }  // namespace
+
+ui::rect place_grown_frame(const ui::rect& stored, visual_size size, const std::vector<ui::rect>& neighbours) {
+  const ui::rect right_down{stored.left, stored.top, stored.left + size.cx, stored.top + size.cy};
+  if (!covers_new_neighbour(right_down, stored, neighbours)) return right_down;
+  // Growing towards the left or up keeps the far edge where it was stored; only an edge that
+  // grows moves, and never past the view's origin.
+  const int32_t dx = size.cx > stored.width() ? size.cx - stored.width() : 0;
+  const int32_t dy = size.cy > stored.height() ? size.cy - stored.height() : 0;
+  const ui::point shifts[] = {{dx, 0}, {0, dy}, {dx, dy}};
+  for (const ui::point shift : shifts) {
+    if ((shift.x == 0 && shift.y == 0) || stored.left < shift.x || stored.top < shift.y) continue;
+    const ui::rect moved{right_down.left - shift.x, right_down.top - shift.y, right_down.right - shift.x,
+                         right_down.bottom - shift.y};
+    if (!covers_new_neighbour(moved, stored, neighbours)) return moved;
+  }
+  return right_down;
+}
 
 visual_factory& module_visual_factory() {
   static framing_visual_factory factory;
@@ -113,7 +138,14 @@ void Ctl_Wnd::Show() {
       width = std::max(stored.width(), min.cx);
       height = std::max(stored.height(), min.cy);
     }
-    ui::rect placed{stored.left, stored.top, stored.left + width, stored.top + height};
+    // A frame that needs more room than it was stored with must not lie over a neighbour's
+    // widgets: a drop-down box, a window of its own, would cover whatever the frame paints there.
+    std::vector<ui::rect> neighbours;
+    CVisualOb* parent = width > stored.width() || height > stored.height() ? GetParent() : nullptr;
+    if (parent)
+      for (CVisualOb* sibling : parent->Children())
+        if (sibling != this && dynamic_cast<Ctl_Wnd*>(sibling)) neighbours.push_back(sibling->GetRect());
+    ui::rect placed = place_grown_frame(stored, {width, height}, neighbours);
     SetRect(placed);
   }
   CBorder::Show();

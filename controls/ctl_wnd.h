@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "core/doc_ob.h"
 #include "core/visual_factory.h"
@@ -24,7 +25,8 @@ class Ctl_Wnd : public CBorder {
   std::string GetCaption() override;
   CDocOb* GetDocOb() override;
   // Builds the inner group and the module's widgets, then takes the module's rectangle: its
-  // minimum size, or for a resizable frame the stored size where that is not smaller.
+  // minimum size, or for a resizable frame the stored size where that is not smaller, placed by
+  // place_grown_frame among the other module frames of its parent.
   void Show() override;
   // Also stores the rectangle in the module for the frame's view, and has the plug labels tell
   // their plugs where they now are, so that the wires follow.
@@ -53,6 +55,12 @@ class Ctl_Wnd : public CBorder {
  private:
   CUG* module_;
 };
+
+// Where a frame stored at `stored` shows at a size it needs: from the stored corner, growing right
+// and down; when that would cover one of the neighbours that the stored rectangle kept clear of,
+// growing left, up or both instead, as far as the view's origin allows; when every way covers a
+// new neighbour, right and down after all.
+ui::rect place_grown_frame(const ui::rect& stored, visual_size size, const std::vector<ui::rect>& neighbours);
 
 // The visual factory that the registry installs: modules are framed by a Ctl_Wnd, everything
 // else is made by the panel's own factory.

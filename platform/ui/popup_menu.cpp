@@ -15,6 +15,8 @@ constexpr int32_t kItemPadding = 6;
 constexpr int32_t kMinItemHeight = 18;
 constexpr int32_t kSeparatorHeight = 7;
 constexpr int32_t kArrowInset = 10;  // from the row's right edge to the popup arrow's left
+constexpr int32_t kWheelRows = 3;    // rows a notch of the wheel scrolls
+constexpr colour kSpentArrowColour = rgb(190, 190, 190);
 constexpr colour kMenuFrameColour = rgb(128, 128, 128);
 constexpr colour kSeparatorColour = rgb(190, 190, 190);
 
@@ -43,6 +45,14 @@ void draw_popup_arrow(canvas& dc, int32_t x, int32_t y, colour c) {
   dc.polygon(corners, pen{c, 1}, c);
 }
 
+// A scroll strip's solid triangle, pointing up or down, centred on (x, y).
+void draw_scroll_arrow(canvas& dc, int32_t x, int32_t y, bool up, colour c) {
+  const int32_t tip = up ? y - 2 : y + 2;
+  const int32_t base = up ? y + 2 : y - 2;
+  const point corners[] = {{x - 4, base}, {x, tip}, {x + 4, base}};
+  dc.polygon(corners, pen{c, 1}, c);
+}
+
 }  // namespace
 
 // One level on screen: the menu's own items or a submenu's, in a top-level window of its own.
@@ -68,13 +78,46 @@ class popup_menu::level : public window_handler {
     height = y + kMenuBorder;
   }
 
+  // Taller than the room it has, a level shows a window of that height whose rows scroll between
+  // an arrow strip at its top and one at its bottom.
+  bool scrolls() const { return view_height < height; }
+  int32_t max_scroll() const { return scrolls() ? height - view_height + 2 * (kScrollStrip - kMenuBorder) : 0; }
+  // The rows' part of the client area.
+  rect rows_rect() const {
+    return scrolls() ? rect{0, kScrollStrip, width, view_height - kScrollStrip} : rect{0, 0, width, height};
+  }
+
   rect item_rect(std::size_t index) const {
     if (index + 1 >= tops.size()) return {};
-    return {kMenuBorder, tops[index], width - kMenuBorder, tops[index + 1]};
+    const int32_t shift = scrolls() ? kScrollStrip - kMenuBorder - scroll : 0;
+    return {kMenuBorder, tops[index] + shift, width - kMenuBorder, tops[index + 1] + shift};
+  }
+
+  // Scrolls by dy pixels (positive: towards the last rows), as far as there is more to show.
+  void scroll_by(int32_t dy) {
+    const int32_t to = std::clamp(scroll + dy, 0, max_scroll());
+    if (to == scroll) return;
+    scroll = to;
+    if (shown) owner_.tree_->invalidate(shown, shown->client_rect());
+  }
+  // Scrolls as little as it takes for the item's whole row to show.
+  void scroll_into_view(std::size_t index) {
+    const rect r = item_rect(index);
+    const rect room = rows_rect();
+    if (r.top < room.top) scroll_by(r.top - room.top);
+    else if (r.bottom > room.bottom) scroll_by(r.bottom - room.bottom);
+  }
+  // -1 for the strip at the top, 1 for the one at the bottom, 0 for neither.
+  int strip_at(point p) const {
+    if (!scrolls() || p.x < 0 || p.x >= width) return 0;
+    if (p.y >= 0 && p.y < kScrollStrip) return -1;
+    if (p.y >= view_height - kScrollStrip && p.y < view_height) return 1;
+    return 0;
   }
 
   // The item under a client point that can be lit (no separator); -1 for none.
   int item_at(point p) const {
+    if (!contains(rows_rect(), p)) return -1;
     for (std::size_t i = 0; i < items.size(); ++i)
       if (contains(item_rect(i), p)) return items[i].is_separator() ? -1 : static_cast<int>(i);
     return -1;
@@ -96,6 +139,7 @@ class popup_menu::level : public window_handler {
       at = ((at + direction) % count + count) % count;
       if (!items[static_cast<std::size_t>(at)].is_separator()) {
         set_highlight(at);
+        scroll_into_view(static_cast<std::size_t>(at));
         return;
       }
     }
@@ -123,6 +167,15 @@ class popup_menu::level : public window_handler {
       const int32_t text_height = dc.text_extent(items[i].text).height;
       dc.text_out(r.left + kCheckColumn, r.top + (r.height() - text_height) / 2, items[i].text);
     }
+    if (!scrolls()) return;
+    // The strips cover the rows scrolled out of sight; an arrow greys at its end of the list.
+    const int32_t middle = width / 2;
+    dc.fill_rect({kMenuFrame, kMenuFrame, width - kMenuFrame, kScrollStrip}, kFaceColour);
+    dc.fill_rect({kMenuFrame, view_height - kScrollStrip, width - kMenuFrame, view_height - kMenuFrame},
+                 kFaceColour);
+    draw_scroll_arrow(dc, middle, kScrollStrip / 2, true, scroll > 0 ? kTextColour : kSpentArrowColour);
+    draw_scroll_arrow(dc, middle, view_height - kScrollStrip / 2, false,
+                      scroll < max_scroll() ? kTextColour : kSpentArrowColour);
   }
 
   void on_mouse(mouse_event event, uint32_t, point p) override {
@@ -133,16 +186,38 @@ class popup_menu::level : public window_handler {
 
   void on_key(uint32_t key, bool down) override { owner_.on_key(key, down); }
 
+  // The wheel over an open menu never reaches the panel under it.
+  bool on_wheel(int32_t delta, uint32_t, point) override {
+    if (!scrolls()) return true;
+    // Whole notches only: a notch forward shows the rows above.
+    scroll_by(-delta / 120 * kWheelRows * kMinItemHeight);
+    return true;
+  }
+
   popup_menu& owner_;
   std::vector<menu_item> items;
   std::vector<int32_t> tops;  // of each item, in client coordinates; one more for the bottom
   int32_t width = 0;
-  int32_t height = 0;
+  int32_t height = 0;       // of all its rows
+  int32_t view_height = 0;  // of its window
+  int32_t scroll = 0;       // pixels of rows scrolled out at the top
   window* shown = nullptr;
   int highlight = -1;
 };
 
 popup_menu::popup_menu() = default;
+
+rect popup_menu::place_level(level& placed, int32_t left, int32_t top) const {
+  placed.view_height = placed.height;
+  // Taller than the bounds: as tall as they are, and scrolling, while the strips leave a row.
+  if (placed.height > bounds_.height() && bounds_.height() >= 2 * kScrollStrip + kMinItemHeight) {
+    placed.view_height = bounds_.height();
+    top = bounds_.top;
+  } else {
+    top = place_within(top, placed.height, bounds_.top, bounds_.bottom);
+  }
+  return {left, top, left + placed.width, top + placed.view_height};
+}
 
 popup_menu::~popup_menu() { close(); }
 
@@ -150,16 +225,15 @@ void popup_menu::open(window_tree& tree, const menu& items, point at, const rect
   close();
   if (items.empty()) return;
   auto first = std::make_unique<level>(*this, items);
-  const int32_t left = place_within(at.x, first->width, bounds.left, bounds.right);
-  const int32_t top = place_within(at.y, first->height, bounds.top, bounds.bottom);
+  bounds_ = bounds;
+  const rect placed = place_level(*first, place_within(at.x, first->width, bounds.left, bounds.right), at.y);
 
   tree_ = &tree;
   tree_alive_ = tree.lifetime();
-  bounds_ = bounds;
   previous_capture_ = tree.capture();
   previous_focus_ = tree.focus();
   on_choose_ = std::move(on_choose);
-  first->shown = tree.create(nullptr, {left, top, left + first->width, top + first->height}, first.get());
+  first->shown = tree.create(nullptr, placed, first.get());
   // The menu's own window keeps the capture and the focus while submenus come and go: every
   // press and key reaches it, and a submenu's closing leaves them where they are.
   tree.set_capture(first->shown);
@@ -229,9 +303,8 @@ void popup_menu::open_submenu(std::size_t at, std::size_t index) {
   // the popup item's.
   int32_t left = beside.right;
   if (left + next->width > bounds_.right) left = std::max(bounds_.left, beside.left - next->width);
-  const int32_t top = place_within(beside.top + parent.item_rect(index).top - kMenuBorder, next->height,
-                                   bounds_.top, bounds_.bottom);
-  next->shown = tree_->create(nullptr, {left, top, left + next->width, top + next->height}, next.get());
+  const rect placed = place_level(*next, left, beside.top + parent.item_rect(index).top - kMenuBorder);
+  next->shown = tree_->create(nullptr, placed, next.get());
   levels_.push_back(std::move(next));
 }
 
@@ -261,7 +334,12 @@ void popup_menu::on_mouse(mouse_event event, point p) {
     case mouse_event::right_down:
       if (at < 0) {
         close();
-      } else if (index >= 0) {
+      } else if (index < 0) {
+        // A press on an arrow strip scrolls its level by a row.
+        level& under = *levels_[static_cast<std::size_t>(at)];
+        const point origin = under.shown->screen_origin();
+        under.scroll_by(under.strip_at({p.x - origin.x, p.y - origin.y}) * kMinItemHeight);
+      } else {
         const auto level_index = static_cast<std::size_t>(at);
         if (levels_[level_index]->items[static_cast<std::size_t>(index)].is_popup()) rest_on(level_index, index);
         else choose(level_index, static_cast<std::size_t>(index));

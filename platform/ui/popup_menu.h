@@ -26,7 +26,10 @@ class popup_menu {
 
   // Shows the items with the top-left at the point (tree coordinates), moved left and up as far
   // as it takes to stay inside bounds, while it fits; it takes the mouse capture and the focus. A
-  // menu already open is closed first, with no command. An empty menu shows nothing.
+  // menu already open is closed first, with no command. An empty menu shows nothing. A level
+  // (the menu or a submenu) taller than the bounds is shown as tall as they are, at their top,
+  // and scrolls: a strip with an arrow at its top and at its bottom scrolls it by a row when
+  // pressed, the wheel by three rows a notch, and Up and Down scroll the lit item into view.
   //
   // The menu then answers the mouse and the keys as a menu does: a press on an item (either
   // button, as the menu is tracked with the right one) chooses it; resting the pointer on a popup
@@ -48,6 +51,8 @@ class popup_menu {
   // text, a popup item's arrow at the right.
   rect item_rect(std::size_t index, std::size_t level = 0) const;
   static constexpr int32_t kCheckColumn = 20;
+  // The height of a scrolling level's arrow strips.
+  static constexpr int32_t kScrollStrip = 12;
 
   // X keysyms.
   static constexpr uint32_t kKeyEscape = 0xff1b;
@@ -68,6 +73,9 @@ class popup_menu {
   // Input that reached any level's window, the point in tree coordinates.
   void on_mouse(mouse_event event, point p);
   void on_key(uint32_t key, bool down);
+  // Gives the level the window height it has room for and returns its window's rectangle: at
+  // left, and at top moved up to fit in the bounds, or at their top when it scrolls.
+  rect place_level(level& placed, int32_t left, int32_t top) const;
   // The deepest level whose window holds the point; -1 for none.
   int level_at(point p) const;
   // The pointer rests on the item (-1: on none) of the level: deeper levels close unless the item

@@ -78,8 +78,9 @@ TEST_F(ControlFacesOnThePanel, EachControlShowsItsSkinBitmapsFrameForItsValue) {
   const CAnimBitmap& slider = Bitmap("vslider_med");
   EXPECT_NE(find(picture, slider_at(slider, slider.GetHandleRangeHigh()), kSliderArea).x, -1);
   EXPECT_NE(find(picture, frame(Bitmap("button_sm"), 0), kButtonArea).x, -1);
-  // The LED's frame is as wide as its title, in whose middle it sits.
-  EXPECT_NE(find(picture, frame(Bitmap("led"), 0), {260, 20, 330, 70}).x, -1);
+  // The LED's frame is as wide as its title, in whose middle it sits; growing to the right would
+  // cover the meter, so it grows to the left.
+  EXPECT_NE(find(picture, frame(Bitmap("led"), 0), {230, 20, 320, 70}).x, -1);
   EXPECT_NE(find(picture, frame(Bitmap("bar_graph1"), 1), {320, 20, 360, 110}).x, -1);
 }
 

@@ -460,24 +460,34 @@ TEST_F(PanelRender, ASlidersPropertyPageShowsItsSectionTitlesOutputAndSwitches) 
 }
 
 TEST_F(PanelRender, ARotarySwitchBesideAListEntryKeepsItsLabelsWhole) {
-  // Lists of an oscillator's waveforms: the switch's labels reach past the rectangle it is stored
-  // with, towards where its neighbour stands.
-  const auto add_list = [&](int left, const char* appearance) {
+  // Lists of an oscillator's waveforms: the switch's labels need more room than the rectangle it
+  // is stored with; its neighbour stands right after that rectangle, its drop-down box level with
+  // "Triangle" and "Pulse".
+  const auto add_list = [&](doc_rect r, const char* appearance) {
     CUG* oscillator = patch.add("Oscillator");
-    oscillator->SetRect(kViewPanel, {380 + left / 50, 290, 383 + left / 50, 293});
+    oscillator->SetRect(kViewPanel, {380 + r.left / 50, 290, 383 + r.left / 50, 293});
     CUG* list = patch.add("List Entry");
-    list->SetRect(kViewPanel, {left, 20, left + 92, 170});
+    list->SetRect(kViewPanel, r);
     fixture::plug_or_throw(list, "Appearance")->SetValueText(appearance);
     patch.wire(list, "Choice", oscillator, "Waveform");
   };
-  add_list(100, "5");
+  add_list({100, 20, 192, 170}, "5");
   const ui::canvas alone = Render();
-  add_list(198, "0");
+  // Alone, the switch grows to the right, past where the neighbour will stand.
+  const ui::rect labels{100, 58, 208, 115};
+  EXPECT_GT(NotBackground(alone, {192, 58, 208, 115}), 20);
+  add_list({192, 50, 284, 200}, "0");
   const ui::canvas beside = Render();
-  // The labels from "Ramp" down, below the neighbour's drop-down list, as the switch alone shows them.
-  const ui::rect labels{100, 58, 215, 115};
-  EXPECT_GT(NotBackground(alone, {192, 58, 215, 115}), 20);
-  EXPECT_EQ(skin_faces::differing(alone, beside, labels), 0);
+  // Beside it, the switch grows to the left instead: every label whole, only moved.
+  int moved = -1;
+  for (int dx = 0; dx <= 40 && moved < 0; ++dx) {
+    int differing = 0;
+    for (int y = labels.top; y < labels.bottom; ++y)
+      for (int x = labels.left; x < labels.right; ++x)
+        differing += (alone.pixel(x, y) & 0xffffffu) != (beside.pixel(x - dx, y) & 0xffffffu);
+    if (differing == 0) moved = dx;
+  }
+  EXPECT_GT(moved, 0);
 }
 
 }  // namespace

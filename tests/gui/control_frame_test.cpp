@@ -122,6 +122,47 @@ TEST_F(Frames, AResizableFrameKeepsAStoredSizeThatHoldsItsWidgets) {
   }
 }
 
+TEST_F(Frames, AFrameThatGrowsKeepsClearOfTheNeighboursItWasStoredClearOf) {
+  struct growth {
+    const char* what;
+    doc_rect stored;
+    std::vector<doc_rect> neighbours;
+    ui::rect shown;
+  };
+  // The frame needs 51 by 20.
+  const growth cases[] = {
+      {"alone: right", {100, 10, 120, 30}, {}, {100, 10, 151, 30}},
+      {"a neighbour right after it: left", {100, 10, 120, 30}, {{120, 10, 170, 30}}, {69, 10, 120, 30}},
+      {"hemmed in on both sides: right",
+       {100, 10, 120, 30},
+       {{120, 10, 170, 30}, {60, 10, 80, 30}},
+       {100, 10, 151, 30}},
+      {"already over the neighbour as stored: right",
+       {100, 10, 120, 30},
+       {{110, 10, 170, 30}},
+       {100, 10, 151, 30}},
+      {"no room before the view's edge: right", {20, 10, 40, 30}, {{40, 10, 90, 30}}, {20, 10, 71, 30}},
+      {"a neighbour below it: up", {100, 40, 151, 50}, {{100, 50, 151, 80}}, {100, 30, 151, 50}},
+      {"neighbours right and below: left and up",
+       {100, 40, 120, 50},
+       {{120, 40, 170, 50}, {100, 50, 120, 80}},
+       {69, 30, 120, 50}},
+  };
+  for (const growth& c : cases) {
+    Stacked* module = Add<Stacked>(c.stored);
+    module->sizes = {{50, 19}};
+    std::vector<CUG*> neighbours;
+    for (const doc_rect& r : c.neighbours) neighbours.push_back(AddBox(r));
+    Open();
+    ASSERT_NE(FrameOf(module), nullptr);
+    EXPECT_EQ(FrameOf(module)->GetRect(), c.shown) << c.what;
+    for (std::size_t i = 0; i < neighbours.size(); ++i)
+      EXPECT_EQ(FrameOf(neighbours[i])->GetRect(), to_ui(c.neighbours[i])) << c.what;
+    module->Delete();
+    for (CUG* neighbour : neighbours) neighbour->Delete();
+  }
+}
+
 TEST_F(Frames, SetRectStoresTheRectangleAndTheModulesRectangleMovesTheFrame) {
   CUG* module = AddBox({10, 10, 50, 30});
   Open();

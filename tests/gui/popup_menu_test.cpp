@@ -7,6 +7,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "tests/gui/view_fixture.h"
@@ -401,6 +402,106 @@ TEST_F(Submenus, ASubmenuWithNoRoomAtTheRightOpensAtTheLeftInsideTheBounds) {
   EXPECT_EQ(inner.right, parent.left);
   EXPECT_LE(inner.bottom, kScreen.bottom);
   EXPECT_GE(inner.left, kScreen.left);
+}
+
+// Forty items, commands 100 and on: taller than a 200-pixel screen; "Long" opens them off a
+// short menu.
+constexpr int32_t kFirstOfMany = 100;
+constexpr std::size_t kMany = 40;
+ui::menu many_items() {
+  ui::menu m;
+  for (std::size_t i = 0; i < kMany; ++i)
+    m.append(kFirstOfMany + static_cast<int32_t>(i), "Item " + std::to_string(i));
+  return m;
+}
+
+class TallMenus : public Submenus {
+ protected:
+  static constexpr ui::rect kShort{0, 0, 400, 200};
+  void OpenTall(const ui::menu& items) {
+    popup_.open(tree_, items, {20, 30}, kShort, [this](int32_t command) { chosen_.push_back(command); });
+  }
+  // Whether the item's whole row shows between the level's arrow strips.
+  bool Shows(std::size_t item, std::size_t level = 0) {
+    const ui::rect r = popup_.item_rect(item, level);
+    const int32_t height = popup_.get_window(level)->get_rect().height();
+    return r.top >= ui::popup_menu::kScrollStrip && r.bottom <= height - ui::popup_menu::kScrollStrip;
+  }
+  ui::point Middle() { return centre_of(popup_.get_window()->get_rect()); }
+  ui::point Strip(bool bottom, std::size_t level = 0) {
+    const ui::rect r = popup_.get_window(level)->get_rect();
+    return {(r.left + r.right) / 2,
+            bottom ? r.bottom - ui::popup_menu::kScrollStrip / 2 : r.top + ui::popup_menu::kScrollStrip / 2};
+  }
+};
+
+TEST_F(TallMenus, ALevelTallerThanItsBoundsScrollsSoThatTheMouseReachesEveryItem) {
+  const std::size_t last = kMany - 1;
+  const int32_t last_command = kFirstOfMany + static_cast<int32_t>(last);
+  struct road {
+    const char* name;
+    std::function<void()> scroll;
+  };
+  const road roads[] = {
+      {"presses on the bottom strip",
+       [&] {
+         for (std::size_t i = 0; i < kMany && !Shows(last); ++i) Press(Strip(true));
+       }},
+      {"the wheel turned towards the user",
+       [&] {
+         for (std::size_t i = 0; i < kMany && !Shows(last); ++i) tree_.wheel(-120, 0, Middle());
+       }},
+  };
+  for (const road& r : roads) {
+    SCOPED_TRACE(r.name);
+    chosen_.clear();
+    OpenTall(many_items());
+    ASSERT_TRUE(popup_.is_open());
+    // As tall as the bounds, at their top; the first rows show, the last do not.
+    EXPECT_EQ(popup_.get_window()->get_rect().top, kShort.top);
+    EXPECT_EQ(popup_.get_window()->get_rect().bottom, kShort.bottom);
+    EXPECT_TRUE(Shows(0));
+    EXPECT_FALSE(Shows(last));
+    r.scroll();
+    ASSERT_TRUE(Shows(last));
+    EXPECT_FALSE(Shows(0));
+    // A press on a strip, over the rows scrolled under it, chooses nothing.
+    EXPECT_TRUE(chosen_.empty());
+    EXPECT_TRUE(popup_.is_open());
+    Press(At(last, 0));
+    EXPECT_EQ(chosen_, std::vector<int32_t>{last_command});
+  }
+
+  // Back up by the wheel, and no further than the first row.
+  OpenTall(many_items());
+  const int32_t first_top = popup_.item_rect(0).top;
+  tree_.wheel(-120, 0, Middle());
+  EXPECT_LT(popup_.item_rect(0).top, first_top);
+  for (int i = 0; i < 30; ++i) tree_.wheel(120, 0, Middle());
+  EXPECT_EQ(popup_.item_rect(0).top, first_top);
+
+  // The keys scroll the lit item into view: Up from none lights the last.
+  Key(ui::popup_menu::kKeyUp);
+  EXPECT_EQ(popup_.highlighted(), static_cast<int>(last));
+  EXPECT_TRUE(Shows(last));
+  Key(ui::popup_menu::kKeyDown);
+  EXPECT_TRUE(Shows(0));
+  popup_.close();
+
+  // A submenu too tall for the bounds scrolls in the same way.
+  ui::menu outer;
+  outer.append(kAbout, "About...");
+  outer.append_popup("Long") = many_items();
+  chosen_.clear();
+  OpenTall(outer);
+  Hover(1, 0);
+  ASSERT_EQ(popup_.depth(), 2u);
+  EXPECT_EQ(popup_.get_window(1)->get_rect().top, kShort.top);
+  EXPECT_EQ(popup_.get_window(1)->get_rect().bottom, kShort.bottom);
+  for (std::size_t i = 0; i < kMany && !Shows(last, 1); ++i) Press(Strip(true, 1));
+  ASSERT_TRUE(Shows(last, 1));
+  Press(At(last, 1));
+  EXPECT_EQ(chosen_, std::vector<int32_t>{last_command});
 }
 
 }  // namespace
