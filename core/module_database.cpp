@@ -110,7 +110,7 @@ const Module_Info* module_database::find_by_name(const std::string& name) const 
 
 const Module_Info* module_database::find_by_id_string(const std::string& id) const {
   for (int32_t index = type_count() - 1; index >= 0; --index)
-    if (types_[index]->GetUniqueId() == id) return types_[index].get();
+    if (types_[index]->HasUniqueId(id)) return types_[index].get();
   return nullptr;
 }
 

@@ -1,5 +1,6 @@
 #include "core/module_info.h"
 
+#include <charconv>
 #include <cstdio>
 #include <typeinfo>
 
@@ -29,6 +30,13 @@ Module_Info::Module_Info(const module_type_row& row, int32_t module_id)
 Module_Info::~Module_Info() = default;
 
 std::string Module_Info::GetUniqueId() const { return "BI" + std::to_string(module_id_); }
+
+bool Module_Info::HasUniqueId(std::string_view id) const {
+  char digits[16];
+  const auto written = std::to_chars(digits, digits + sizeof digits, module_id_);
+  const std::string_view number(digits, static_cast<size_t>(written.ptr - digits));
+  return id.size() == 2 + number.size() && id.substr(0, 2) == "BI" && id.substr(2) == number;
+}
 
 std::unique_ptr<ug_base> Module_Info::CreateDspObject() const {
   return factory_ ? std::unique_ptr<ug_base>(factory_()) : nullptr;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/interface_object.h"
@@ -64,6 +65,9 @@ class Module_Info {
 
   // The identifier a patch stores for a module of this type: "BI<id>" for built-in types.
   virtual std::string GetUniqueId() const;
+  // Whether the identifier is this type's, without making the type's text: a patch's load asks
+  // it of every type for every module it reads.
+  virtual bool HasUniqueId(std::string_view id) const;
   // A fresh, unconnected DSP object of the type; null for types without a DSP side.
   virtual std::unique_ptr<ug_base> CreateDspObject() const;
 

@@ -25,6 +25,7 @@ class Module_Info_Plugin : public Module_Info {
                                              const std::string& group, int32_t module_id);
 
   std::string GetUniqueId() const override { return unique_id_; }
+  bool HasUniqueId(std::string_view id) const override { return id == unique_id_; }
   // A new DSP object bound to the library; null when it is not loaded or binding fails.
   std::unique_ptr<ug_base> CreateDspObject() const override;
   // Gives the object a descriptor of its own; true when bound.

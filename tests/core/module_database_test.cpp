@@ -97,7 +97,7 @@ TEST_F(Registry, FindsTypesByIdentifierText) {
   EXPECT_EQ(db->find_by_id_string("BI0")->GetName(), "Oscillator");
   EXPECT_EQ(db->find_by_id_string("BI3")->GetName(), "Container");
   EXPECT_EQ(db->find_by_id_string("BI114"), db->at_index(114));
-  for (const char* absent : {"BI115", "bi3", "BI", "BI-1", "3"})
+  for (const char* absent : {"BI115", "bi3", "BI", "BI-1", "3", "BI03", "BI3 ", "BI+3", "BI-0", "BI4294967299"})
     EXPECT_EQ(db->find_by_id_string(absent), nullptr) << absent;
 }
 
