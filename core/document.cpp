@@ -242,7 +242,7 @@ bool CRavelcordDocBase::LoadSnapshot(CFile& file) {
   return true;
 }
 
-bool CRavelcordDocBase::LoadPatchBytes(const std::vector<uint8_t>& bytes) {
+bool CRavelcordDocBase::LoadPatchBytes(std::span<const uint8_t> bytes) {
   // The scope outlives the archive: objects it still holds are deleted with it.
   CDocOb::ReadScope scope(CDocOb::kCurrentFileVersion);
   CMemFile file(bytes);
@@ -273,13 +273,13 @@ bool CRavelcordDocVST::LoadEmbeddedPatch(const std::string& module_file_name) {
     return root_container_ != nullptr;
   }
   const std::string data_file = os::data_file_name_for(module_file_name);
-  auto bytes = os::read_file_bytes(data_file);
+  auto bytes = os::read_file_resident(data_file);
   if (!bytes) {
     const std::string shown = strip_extension(strip_folder(data_file));
     os::show_message(shown + ": Can't find plugin data file. (" + data_file + ")", os::message_icon::exclamation);
     return false;
   }
-  LoadPatchBytes(*bytes);
+  LoadPatchBytes({bytes->get(), bytes->size()});
   return root_container_ != nullptr;
 }
 

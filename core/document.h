@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -77,7 +78,7 @@ class CRavelcordDocBase {
   bool LoadSnapshot(CFile& file);
 
   // Reads a whole patch archive from memory into the root; false leaves no root container.
-  bool LoadPatchBytes(const std::vector<uint8_t>& bytes);
+  bool LoadPatchBytes(std::span<const uint8_t> bytes);
 
  protected:
   void DeleteRoot();
