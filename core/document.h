@@ -79,6 +79,8 @@ class CRavelcordDocBase {
 
   // Reads a whole patch archive from memory into the root; false leaves no root container.
   bool LoadPatchBytes(std::span<const uint8_t> bytes);
+  // The same, read from the file as it goes: what the patch carries goes straight into its copies.
+  bool LoadPatchFile(CFile& file);
 
  protected:
   void DeleteRoot();

@@ -122,27 +122,13 @@ std::string data_file_name_for(const std::string& library) {
   return (dot_in_name ? library.substr(0, dot) : library) + ".dat";
 }
 
-namespace {
-
-// Bytes is made zeroed for a count and read into through its first element's address.
-template <class Bytes, class Data>
-std::optional<Bytes> read_whole_file(const std::string& path, Data data) {
+std::optional<std::vector<uint8_t>> read_file_bytes(const std::string& path) {
   bounded_file in(path);
   if (!in.ok()) return std::nullopt;
   if (in.size() > std::numeric_limits<size_t>::max() / 2) return std::nullopt;
-  Bytes bytes(static_cast<size_t>(in.size()));
-  if (!in.read(0, data(bytes), in.size())) return std::nullopt;
+  std::vector<uint8_t> bytes(in.size());
+  if (!in.read(0, bytes.data(), bytes.size())) return std::nullopt;
   return bytes;
-}
-
-}  // namespace
-
-std::optional<std::vector<uint8_t>> read_file_bytes(const std::string& path) {
-  return read_whole_file<std::vector<uint8_t>>(path, [](std::vector<uint8_t>& b) { return b.data(); });
-}
-
-std::optional<resident_array<uint8_t>> read_file_resident(const std::string& path) {
-  return read_whole_file<resident_array<uint8_t>>(path, [](resident_array<uint8_t>& b) { return b.get(); });
 }
 
 }  // namespace os

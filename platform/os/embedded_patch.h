@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/os/resident_memory.h"
-
 namespace os {
 
 // The section that holds the embedded patch (resource type "RV1", id 165).
@@ -33,8 +31,5 @@ std::string data_file_name_for(const std::string& library);
 
 // A whole file's bytes; none when it cannot be opened or read.
 std::optional<std::vector<uint8_t>> read_file_bytes(const std::string& path);
-// The same in memory made present in one call, for a file of megabytes read once (a patch that
-// carries its samples): no page fault a page.
-std::optional<resident_array<uint8_t>> read_file_resident(const std::string& path);
 
 }  // namespace os
