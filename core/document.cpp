@@ -242,10 +242,14 @@ bool CRavelcordDocBase::LoadSnapshot(CFile& file) {
   return true;
 }
 
-bool CRavelcordDocBase::LoadPatchBytes(const std::vector<uint8_t>& bytes) {
+bool CRavelcordDocBase::LoadPatchBytes(std::span<const uint8_t> bytes) {
+  CMemFile file(bytes);
+  return LoadPatchFile(file);
+}
+
+bool CRavelcordDocBase::LoadPatchFile(CFile& file) {
   // The scope outlives the archive: objects it still holds are deleted with it.
   CDocOb::ReadScope scope(CDocOb::kCurrentFileVersion);
-  CMemFile file(bytes);
   CArchive ar(file, CArchive::load);
   LoadArchive(ar, root_container_, true);
   return root_container_ != nullptr;
@@ -273,14 +277,15 @@ bool CRavelcordDocVST::LoadEmbeddedPatch(const std::string& module_file_name) {
     return root_container_ != nullptr;
   }
   const std::string data_file = os::data_file_name_for(module_file_name);
-  auto bytes = os::read_file_bytes(data_file);
-  if (!bytes) {
+  // Read as it goes rather than copied whole first: a patch may carry megabytes of samples, and
+  // each fresh page of a copy costs.
+  CDiskFile file;
+  if (!file.Open(data_file, CDiskFile::OpenMode::read)) {
     const std::string shown = strip_extension(strip_folder(data_file));
     os::show_message(shown + ": Can't find plugin data file. (" + data_file + ")", os::message_icon::exclamation);
     return false;
   }
-  LoadPatchBytes(*bytes);
-  return root_container_ != nullptr;
+  return LoadPatchFile(file);
 }
 
 void vi_OnFileUpdate::Visit(CDocOb& object) { object.ReloadIfFileChanged(); }

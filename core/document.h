@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -77,7 +78,9 @@ class CRavelcordDocBase {
   bool LoadSnapshot(CFile& file);
 
   // Reads a whole patch archive from memory into the root; false leaves no root container.
-  bool LoadPatchBytes(const std::vector<uint8_t>& bytes);
+  bool LoadPatchBytes(std::span<const uint8_t> bytes);
+  // The same, read from the file as it goes: what the patch carries goes straight into its copies.
+  bool LoadPatchFile(CFile& file);
 
  protected:
   void DeleteRoot();

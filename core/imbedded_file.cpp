@@ -17,8 +17,8 @@ imbedded_file::imbedded_file(const std::string& file_name) : file_name_(file_nam
     return;
   }
   const auto length = static_cast<uint32_t>(file.GetLength());
-  std::vector<uint8_t> bytes(length);
-  if (file.Read(bytes.data(), length) != length) {
+  os::resident_array<uint8_t> bytes(length);
+  if (file.Read(bytes.get(), length) != length) {
     os::show_message("Can't save file: " + file_name);
     return;
   }
@@ -30,13 +30,16 @@ void imbedded_file::Serialize(CArchive& ar) {
   if (ar.IsStoring()) {
     ar.WriteString(file_name_);
     ar.WriteUInt32(length_);
-    ar.Write(bytes_.data(), bytes_.size());
+    ar.Write(bytes_.get(), bytes_.size());
     return;
   }
   file_name_ = ar.ReadString();
   const uint32_t length = ar.ReadUInt32();
   // Checked against the bytes left before anything is allocated.
-  bytes_ = ar.ReadBytes(length);
+  if (length > ar.GetBytesLeft()) throw classlib::archive_error(classlib::archive_error::reason::bad_length);
+  os::resident_array<uint8_t> bytes(length);
+  ar.Read(bytes.get(), length);
+  bytes_ = std::move(bytes);
   length_ = length;
 }
 
@@ -70,7 +73,7 @@ std::string imbedded_file::extract(const std::string& folder,
 
   CDiskFile file;
   if (!file.Open(path, CDiskFile::OpenMode::write, CDiskFile::FinalLink::refuse)) return {};
-  if (!bytes_.empty() && !file.Write(bytes_.data(), bytes_.size())) return {};
+  if (bytes_.size() != 0 && !file.Write(bytes_.get(), bytes_.size())) return {};
   if (!file.Close()) return {};
   return path;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/classlib/object.h"
+#include "platform/os/resident_memory.h"
 
 class imbedded_file : public CObject {
   RV_DECLARE_SERIAL(imbedded_file)
@@ -28,14 +29,15 @@ class imbedded_file : public CObject {
 
   const std::string& GetFileName() const { return file_name_; }
   uint32_t GetLength() const { return length_; }
-  const uint8_t* GetBytes() const { return bytes_.empty() ? nullptr : bytes_.data(); }
+  const uint8_t* GetBytes() const { return bytes_.size() == 0 ? nullptr : bytes_.get(); }
 
  private:
   imbedded_file() = default;
 
   std::string file_name_;
   uint32_t length_ = 0;
-  std::vector<uint8_t> bytes_;
+  // A sample or bank of some megabytes, made present in one call rather than a page fault at a time.
+  os::resident_array<uint8_t> bytes_;
 };
 
 // The bare file name of a stored path (either separator), or empty when that name is "", "." or

@@ -64,20 +64,24 @@ bool CRiffFile::read_chunk_data(const riff_match& row, const chunk_record& chunk
   if (row.offset_out != nullptr)
     *row.offset_out =
         static_cast<int32_t>(std::min<uint64_t>(chunk.data_start, std::numeric_limits<int32_t>::max()));
-  if (row.data_out == nullptr) return true;
+  if (row.data_out == nullptr && row.resident_out == nullptr) return true;
   std::vector<uint8_t> data;
+  os::resident_array<uint8_t> resident;
   try {
-    data.resize(static_cast<size_t>(size));
+    if (row.resident_out != nullptr) resident = os::resident_array<uint8_t>(static_cast<size_t>(size));
+    else data.resize(static_cast<size_t>(size));
   } catch (const std::bad_alloc&) {
     error_ = "no memory for the chunk \"" + row.label + "\"";
     return false;
   }
+  uint8_t* const into = row.resident_out != nullptr ? resident.get() : data.data();
   if (!file_->Seek(static_cast<int64_t>(chunk.data_start), CFile::SeekFrom::begin) ||
-      file_->Read(data.data(), data.size()) != data.size()) {
+      file_->Read(into, static_cast<size_t>(size)) != size) {
     error_ = "the chunk \"" + row.label + "\" could not be read whole";
     return false;
   }
-  *row.data_out = std::move(data);
+  if (row.resident_out != nullptr) *row.resident_out = std::move(resident);
+  else *row.data_out = std::move(data);
   return true;
 }
 

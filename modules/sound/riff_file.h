@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/resident_memory.h"
+
 class CFile;
 
 // A four-character code packed first character in the low byte.
@@ -38,6 +40,9 @@ struct riff_match {
   int32_t* count_out = nullptr;              // receives chunk size / element_size
   int32_t element_size = 1;
   int32_t* offset_out = nullptr;  // receives the position of the chunk data in the file
+  // Receives the chunk data instead in memory made present in one call: sample data of some megabytes that
+  // render reads.
+  os::resident_array<uint8_t>* resident_out = nullptr;
 };
 
 class CRiffFile {

@@ -78,7 +78,8 @@ void ug_wave_in::open() {
 void ug_wave_in::forget_file() {
   opened_name_.clear();
   format_.clear();
-  data_.clear();
+  data_ = {};
+  samples_ = nullptr;
   loop_record_.clear();
   data_offset_ = -1;
   data_size_ = 0;
@@ -108,8 +109,11 @@ bool ug_wave_in::open_wave_file() {
 
   const uint32_t wave = riff_fourcc("WAVE");
   int32_t data_count = 0;
+  const auto* memory = dynamic_cast<const CMemFile*>(file.get());
+  const bool in_place = memory != nullptr && !memory->IsWritable();
   riff.AddMatch({"Format", wave, riff_fourcc("fmt "), &format_, nullptr, 2, nullptr});
-  riff.AddMatch({"Data", wave, riff_fourcc("data"), &data_, &data_count, 1, &data_offset_});
+  riff.AddMatch(
+      {"Data", wave, riff_fourcc("data"), nullptr, &data_count, 1, &data_offset_, in_place ? nullptr : &data_});
   riff.AddMatch({"LoopInfo", wave, riff_fourcc("smpl"), &loop_record_, nullptr, 1, nullptr});
   // A fault after the chunks that matter (a damaged chunk behind the data) leaves them usable;
   // every chunk that was read lay inside the file.
@@ -130,7 +134,15 @@ bool ug_wave_in::open_wave_file() {
   channels_ = static_cast<int16_t>(channels);
 
   const int64_t frame_bytes = channels_ * bits_ / 8;
-  data_size_ = static_cast<int64_t>(data_.size()) / frame_bytes * frame_bytes;
+  int64_t data_bytes = static_cast<int64_t>(data_.size());
+  samples_ = data_.get();
+  if (in_place) {
+    // The walk kept every chunk inside the file.
+    const std::span<const uint8_t> bytes = memory->GetData();
+    data_bytes = std::min<int64_t>(data_count, static_cast<int64_t>(bytes.size()) - data_offset_);
+    samples_ = bytes.data() + data_offset_;
+  }
+  data_size_ = data_bytes / frame_bytes * frame_bytes;
   // The first loop record, when whole; a loop that does not run forwards inside the data is none.
   loop_start_ = 0;
   loop_end_ = data_size_ + 20;
@@ -192,7 +204,7 @@ bool ug_wave_in::refill_buffer(float gate) {
     const int64_t available = (limit - data_position_) / sample_bytes;
     if (available <= 0) break;
     const int32_t n = static_cast<int32_t>(std::min<int64_t>(wanted - got, available));
-    const uint8_t* from = data_.data() + data_position_;
+    const uint8_t* from = samples_ + data_position_;
     float* to = into + got;
     if (bits_ == 8) {
       for (int32_t i = 0; i < n; ++i) to[i] = (static_cast<float>(from[i]) - 128.0f) / 256.0f;

@@ -1,8 +1,8 @@
 // "Audio In": plays a WAV file (from disk, or the copy the patch carries) on a rising Gate, at a
 // speed set by Pitch Shift (1 V per octave around 5 V), repeating the file's "smpl" loop while the
-// Gate stays high; or stands as the engine's live audio input ("Soundcard In"). The file is read
-// whole at engine start; rendering streams it through a small buffer with an 8-tap interpolation.
-// Its container owns it.
+// Gate stays high; or stands as the engine's live audio input ("Soundcard In"). A disk file is read
+// whole at engine start, the patch's copy is played where it lies; rendering streams it through a
+// small buffer with an 8-tap interpolation. Its container owns it.
 #pragma once
 
 #include <array>
@@ -13,6 +13,7 @@
 
 #include "engine/lookup_table.h"
 #include "engine/ug_base.h"
+#include "platform/os/resident_memory.h"
 
 class ug_wave_in : public ug_module<ug_wave_in> {
  public:
@@ -82,7 +83,10 @@ class ug_wave_in : public ug_module<ug_wave_in> {
 
   // The file, read whole at engine start.
   std::vector<uint8_t> format_;
-  std::vector<uint8_t> data_;
+  // The sample data: a disk file's read into data_ at once, an embedded copy's read in place
+  // (the registry keeps those bytes while any instance, and so any engine, lives).
+  os::resident_array<uint8_t> data_;
+  const uint8_t* samples_ = nullptr;
   std::vector<uint8_t> loop_record_;
   int32_t data_offset_ = -1;
   int64_t data_size_ = 0;  // whole frames only

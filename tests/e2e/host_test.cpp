@@ -135,6 +135,60 @@ TEST(WavFile, RoundTripsFloatSamplesBitForBit) {
   for (size_t c = 0; c < 3; ++c) EXPECT_EQ(bits_of(wav.channels[c]), bits_of(written.channels[c]));
 }
 
+// The file is written as the blocks come: any split, and frames that straddle the writer's
+// buffer, give the samples whole and in order.
+TEST(WavFile, BlocksOfAnySizeMakeOneFile) {
+  temp_folder folder;
+  constexpr size_t kFrames = 20000;  // three channels: several buffers, none a whole number of frames
+  std::vector<std::vector<float>> channels(3);
+  for (size_t i = 0; i < kFrames; ++i)
+    for (size_t c = 0; c < 3; ++c) channels[c].push_back(static_cast<float>(i) + 0.25f * static_cast<float>(c));
+  const std::string path = folder.file("blocks.wav");
+  vsthost::float_wav_writer file;
+  file.open(path, 3, 22050, kFrames);
+  const size_t kBlocks[] = {1, 37, 5000, 4096};
+  for (size_t done = 0, b = 0; done < kFrames; ++b) {
+    const size_t n = std::min(kBlocks[b % 4], kFrames - done);
+    const float* block[] = {channels[0].data() + done, channels[1].data() + done, channels[2].data() + done};
+    file.write(block, n);
+    done += n;
+  }
+  std::string error;
+  ASSERT_TRUE(file.finish(error)) << error;
+  const float_wav wav = read_back(path);
+  EXPECT_EQ(wav.fact_frames, kFrames);
+  ASSERT_EQ(wav.channels.size(), 3u);
+  for (size_t c = 0; c < 3; ++c) EXPECT_EQ(bits_of(wav.channels[c]), bits_of(channels[c])) << "channel " << c;
+}
+
+TEST(WavFile, WriterReportsWhatWentWrong) {
+  temp_folder folder;
+  const std::vector<float> samples(10, 0.5f);
+  const float* block[] = {samples.data()};
+  const struct {
+    const char* name;
+    std::string path;
+    size_t channels;
+    size_t promised;
+    size_t given;
+    const char* error;
+  } kCases[] = {
+      {"no folder", folder.file("none/out.wav"), 1, 10, 10, "cannot write"},
+      {"no channels", folder.file("out.wav"), 0, 10, 10, "does not fit"},
+      {"too long", folder.file("out.wav"), 1, 0x40000000, 0, "does not fit"},
+      {"short", folder.file("out.wav"), 1, 10, 9, "less audio"},
+      {"long", folder.file("out.wav"), 1, 9, 10, "more audio"},
+  };
+  for (const auto& c : kCases) {
+    vsthost::float_wav_writer file;
+    file.open(c.path, c.channels, 44100, c.promised);
+    file.write(block, c.given);
+    std::string error;
+    EXPECT_FALSE(file.finish(error)) << c.name;
+    EXPECT_THAT(error, HasSubstr(c.error)) << c.name;
+  }
+}
+
 TEST(WavFile, ReadsSixteenBitPcmPastOddSizedChunks) {
   temp_folder folder;
   byte_writer data;
@@ -395,6 +449,26 @@ TEST(VstHost, InputSignalsReachThePluginBitForBit) {
     const float_wav wav = read_back(folder.file("out.wav"));
     ASSERT_EQ(wav.channels.size(), 1u);
     EXPECT_EQ(bits_of(wav.channels[0]), bits_of(c.expected)) << c.input[1];
+  }
+}
+
+// The level summary is gathered block by block: a crossing that straddles two blocks counts and
+// is placed as in one block, and the text is the same for every split.
+TEST(VstHost, SummaryIsTheSameWhateverTheBlockSizes) {
+  REQUIRE_PLUGIN(pass, "glBars-vst.so");
+  temp_folder folder;
+  vsthost::wav_audio input;
+  input.channels = {{-1.0f, 1.0f, 1.0f, 1.0f, -1.0f, 1.0f, 1.0f, 1.0f, -1.0f, 1.0f, 0.0f}};
+  std::string error;
+  ASSERT_TRUE(vsthost::write_float_wav(folder.file("in.wav"), input, error)) << error;
+  // Rising crossings at 0.5, 4.5 and 8.5: a period of four samples.
+  const std::string expected =
+      "rendered 11 samples at 44100 Hz\n  channel 0: peak 1.000000 rms 0.953463 pitch 11025.00 Hz\n";
+  for (const char* blocks : {"11", "1,10", "5,6", "1", "2,3"}) {
+    const auto result = run_host(
+        {"--plugin", pass, "--length", "11", "--blocks", blocks, "--input-wav", folder.file("in.wav")}, folder);
+    ASSERT_EQ(result.status, 0) << blocks << ": " << result.err;
+    EXPECT_THAT(result.out, HasSubstr(expected)) << blocks;
   }
 }
 

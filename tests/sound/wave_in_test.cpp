@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -32,9 +36,21 @@ class FileMaster : public TestMaster {
   std::unique_ptr<CFile> OpenModuleFile(const std::string& name, const std::string& type) override {
     const auto it = files.find(name);
     if (it == files.end()) return nullptr;
+    if (from_disk) {
+      // As a file beside the plug-in is served: written out, then opened from disk.
+      const std::string path = ::testing::TempDir() + "wave_in_" + std::to_string(getpid()) + "_" + name + ".wav";
+      std::ofstream(path, std::ios::binary)
+          .write(reinterpret_cast<const char*>(it->second.data()),
+                 static_cast<std::streamsize>(it->second.size()));
+      auto disk = std::make_unique<CDiskFile>();
+      const bool opened = disk->Open(path, CDiskFile::OpenMode::read);
+      std::remove(path.c_str());  // the open file stays readable
+      return opened ? std::move(disk) : nullptr;
+    }
     return std::make_unique<CMemFile>(std::span<const uint8_t>(it->second.data(), it->second.size()));
   }
   std::map<std::string, bytes> files;
+  bool from_disk = false;
 };
 
 // A ramp of n frames: frame i holds i (as a 16-bit code).
@@ -46,8 +62,10 @@ bytes ramp_file(size_t frames, const bytes& extra = {}) {
 // An "Audio In" with sources on Gate and Pitch Shift and recorders on both outputs.
 class PlayerRig {
  public:
-  explicit PlayerRig(bytes file, float gate = 1.0f, float pitch = 0.5f, float rate = 44100.0f) {
+  explicit PlayerRig(bytes file, float gate = 1.0f, float pitch = 0.5f, float rate = 44100.0f,
+                     bool from_disk = false) {
     set_engine_sample_rate(rate);
+    master.from_disk = from_disk;
     master.files["take"] = std::move(file);
     player = make_module<P>(master, 10);
     player->file_name = "take";
@@ -322,6 +340,31 @@ TEST(WaveIn, AChunkThatRunsPastTheFilePlaysWhatTheFileHolds) {
   EXPECT_NEAR(ramp_frame(left[50]), frame_at(50), 0.05f);
   EXPECT_EQ(left[150], 0.0f);
   EXPECT_EQ(rig.left_state(), ST_STOP);
+}
+
+// A disk file's data is read into memory of the player's own, an embedded copy's is played in
+// place: both sound the same, also when the file ends inside its data chunk.
+TEST(WaveIn, AFileFromDiskPlaysAsItsEmbeddedCopy) {
+  auto code = [](size_t i, int c) { return static_cast<int16_t>((i * 977 + c * 3331) % 60000 - 30000); };
+  bytes cut = wave_file(fmt_chunk(1, 2, 44100, 16), pcm16(3000, 2, code));
+  cut.resize(cut.size() - 1001);  // half a frame short as well
+  const struct {
+    const char* name;
+    bytes file;
+  } kCases[] = {
+      {"looped", wave_file(fmt_chunk(1, 2, 44100, 16), pcm16(3000, 2, code), smpl_chunk(100, 2500))},
+      {"cut short", cut},
+  };
+  for (const auto& c : kCases) {
+    PlayerRig in_memory(c.file);
+    PlayerRig on_disk(c.file, 1.0f, 0.5f, 44100.0f, true);
+    const auto expected = in_memory.render(300);
+    const auto got = on_disk.render(300);
+    EXPECT_TRUE(on_disk.player->has_file()) << c.name;
+    EXPECT_NE(expected.first, std::vector<float>(expected.first.size(), 0.0f)) << c.name;
+    EXPECT_EQ(got.first, expected.first) << c.name;
+    EXPECT_EQ(got.second, expected.second) << c.name;
+  }
 }
 
 }  // namespace wave_in_test

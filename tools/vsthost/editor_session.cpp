@@ -183,7 +183,8 @@ void send_inputs(Display* display, Window window, const std::vector<editor_input
 // and the parameters as a run without the editor gives them.
 bool render_in_editor(std::FILE* out, host_plugin& host, const host_options& options) {
   host.dispatch(effStartProcess);
-  wav_audio output;
+  render_output output;
+  output.summarise = !discards(out);
   std::string error;
   const bool rendered = render(host, options, output, error);
   host.dispatch(effStopProcess);
@@ -191,14 +192,14 @@ bool render_in_editor(std::FILE* out, host_plugin& host, const host_options& opt
     std::fprintf(stderr, "vsthost: %s\n", error.c_str());
     return false;
   }
-  print_summary(out, output);
+  if (output.summarise) output.summary.print(out);
   if (options.print_end) print_parameters(out, host);
   // What the editor's gestures left in the patch, as the host would store it with the editor open.
   if (!options.save_chunk_path.empty() && !save_chunk(options, host, options.save_chunk_path)) {
     std::fprintf(stderr, "vsthost: cannot write the chunk file\n");
     return false;
   }
-  if (!options.wav_path.empty() && !write_float_wav(options.wav_path, output, error)) {
+  if (!options.wav_path.empty() && !output.file.finish(error)) {
     std::fprintf(stderr, "vsthost: %s\n", error.c_str());
     return false;
   }

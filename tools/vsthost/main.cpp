@@ -145,7 +145,8 @@ int main(int argc, char** argv) {
     return finish(options, host, status, false);
   }
   host.dispatch(effStartProcess);
-  vsthost::wav_audio output;
+  vsthost::render_output output;
+  output.summarise = !vsthost::discards(stdout);
   const bool rendered = vsthost::render(host, options, output, error);
   if (options.print_end) vsthost::print_parameters(stdout, host);
   bool saved = true;
@@ -167,11 +168,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vsthost: %s\n", error.c_str());
     status = kFailed;
   } else {
-    vsthost::print_summary(stdout, output);
+    if (output.summarise) output.summary.print(stdout);
     std::printf("plug-in sent %zu MIDI events\n", host.midi_sent().size() + host.midi_dropped());
     if (const size_t short_records = host.midi_short())
       std::printf("plug-in sent %zu MIDI events too short to read\n", short_records);
-    if (!options.wav_path.empty() && !vsthost::write_float_wav(options.wav_path, output, error)) {
+    if (!options.wav_path.empty() && !output.file.finish(error)) {
       std::fprintf(stderr, "vsthost: %s\n", error.c_str());
       status = kFailed;
     }

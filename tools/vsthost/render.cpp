@@ -75,10 +75,8 @@ void perform(host_plugin& host, const host_action& action) {
   }
 }
 
-bool render(host_plugin& host, const host_options& options, wav_audio& output, std::string& error) {
+bool render(host_plugin& host, const host_options& options, render_output& output, std::string& error) {
   AEffect* effect = host.effect();
-  output = wav_audio{};
-  output.sample_rate = options.sample_rate;
 
   AEffectProcessProc process = nullptr;
   if (options.accumulate) {
@@ -108,7 +106,10 @@ bool render(host_plugin& host, const host_options& options, wav_audio& output, s
   std::vector<float*> in_pointers, out_pointers;
   for (auto& b : in_buffers) in_pointers.push_back(b.data());
   for (auto& b : out_buffers) out_pointers.push_back(b.data());
-  output.channels.assign(std::max(num_outputs, 1), std::vector<float>(static_cast<size_t>(options.length)));
+  output.summary.start(out_buffers.size(), options.sample_rate);
+  if (!options.wav_path.empty())
+    output.file.open(options.wav_path, out_buffers.size(), options.sample_rate,
+                     static_cast<size_t>(options.length));
 
   // Events stay in place for the whole run: a plug-in may keep the pointers until its next call.
   std::vector<midi_request> midi = options.midi;
@@ -160,8 +161,8 @@ bool render(host_plugin& host, const host_options& options, wav_audio& output, s
     process(effect, in_pointers.data(), out_pointers.data(), frames);
     // Hosts call the idle operation from their GUI thread at 10 to 20 Hz; once per block here.
     if (!options.no_idle) host.dispatch(effIdle);
-    for (size_t c = 0; c < out_buffers.size(); ++c)
-      std::copy_n(out_buffers[c].data(), frames, output.channels[c].data() + start);
+    if (output.summarise) output.summary.add(out_pointers.data(), static_cast<size_t>(frames));
+    if (!options.wav_path.empty()) output.file.write(out_pointers.data(), static_cast<size_t>(frames));
     start += frames;
   }
   return true;

@@ -1,5 +1,7 @@
 #include "tools/vsthost/report.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -187,45 +189,64 @@ void print_midi(std::FILE* out, const std::vector<midi_record>& midi) {
   }
 }
 
-namespace {
-
-// The pitch of a periodic signal from its rising zero crossings (interpolated between samples);
-// 0 when there are fewer than two.
-double estimate_pitch(const std::vector<float>& samples, int sample_rate) {
-  double first = -1, last = -1;
-  int crossings = 0;
-  for (size_t i = 1; i < samples.size(); ++i) {
-    const float a = samples[i - 1], b = samples[i];
-    if (!(a < 0 && b >= 0)) continue;
-    const double at = static_cast<double>(i - 1) + a / (static_cast<double>(a) - b);
-    if (first < 0) first = at;
-    last = at;
-    ++crossings;
-  }
-  if (crossings < 2 || last <= first) return 0;
-  return (crossings - 1) * static_cast<double>(sample_rate) / (last - first);
+bool discards(std::FILE* out) {
+  struct stat target {
+  }, null_device{};
+  return fstat(fileno(out), &target) == 0 && S_ISCHR(target.st_mode) && stat("/dev/null", &null_device) == 0 &&
+         S_ISCHR(null_device.st_mode) && target.st_rdev == null_device.st_rdev;
 }
 
-}  // namespace
+void level_summary::start(size_t channels, int32_t sample_rate) {
+  channels_.assign(channels, channel_levels{});
+  frames_ = 0;
+  sample_rate_ = sample_rate;
+}
 
-void print_summary(std::FILE* out, const wav_audio& audio) {
-  std::fprintf(out, "rendered %zu samples at %d Hz\n", audio.frames(), audio.sample_rate);
-  for (size_t c = 0; c < audio.channels.size(); ++c) {
-    double peak = 0, sum = 0;
+void level_summary::add(const float* const* channels, size_t frames) {
+  for (size_t c = 0; c < channels_.size(); ++c) {
+    channel_levels& levels = channels_[c];
+    const float* samples = channels[c];
+    double peak = levels.peak, sum = levels.sum;
     size_t non_finite = 0;
-    for (float sample : audio.channels[c]) {
-      if (!std::isfinite(sample)) {
-        ++non_finite;
-        continue;
+    float a = levels.previous;
+    for (size_t i = 0; i < frames; ++i) {
+      const float b = samples[i];
+      const bool finite = std::isfinite(b);
+      non_finite += finite ? 0 : 1;
+      // A non-finite sample adds nothing: the sum is never -0, so adding +0 leaves it as it is.
+      const double level = finite ? std::fabs(static_cast<double>(b)) : 0.0;
+      peak = std::max(peak, level);
+      sum += level * level;
+      // A rising zero crossing, placed between the two samples by interpolation.
+      if (a < 0 && b >= 0) [[unlikely]] {
+        const double at =
+            static_cast<double>(frames_ + static_cast<int64_t>(i) - 1) + a / (static_cast<double>(a) - b);
+        if (levels.first_crossing < 0) levels.first_crossing = at;
+        levels.last_crossing = at;
+        ++levels.crossings;
       }
-      peak = std::max(peak, std::fabs(static_cast<double>(sample)));
-      sum += static_cast<double>(sample) * sample;
+      a = b;
     }
-    const double rms = audio.frames() > 0 ? std::sqrt(sum / static_cast<double>(audio.frames())) : 0;
-    std::fprintf(out, "  channel %zu: peak %.6f rms %.6f", c, peak, rms);
-    if (const double pitch = estimate_pitch(audio.channels[c], audio.sample_rate); pitch > 0)
-      std::fprintf(out, " pitch %.2f Hz", pitch);
-    if (non_finite > 0) std::fprintf(out, " non-finite %zu", non_finite);
+    levels.peak = peak;
+    levels.sum = sum;
+    levels.non_finite += non_finite;
+    levels.previous = a;
+  }
+  frames_ += static_cast<int64_t>(frames);
+}
+
+void level_summary::print(std::FILE* out) const {
+  std::fprintf(out, "rendered %" PRId64 " samples at %d Hz\n", frames_, sample_rate_);
+  for (size_t c = 0; c < channels_.size(); ++c) {
+    const channel_levels& levels = channels_[c];
+    const double rms = frames_ > 0 ? std::sqrt(levels.sum / static_cast<double>(frames_)) : 0;
+    std::fprintf(out, "  channel %zu: peak %.6f rms %.6f", c, levels.peak, rms);
+    // The pitch of a periodic signal: from two crossings on.
+    if (levels.crossings >= 2 && levels.last_crossing > levels.first_crossing)
+      std::fprintf(out, " pitch %.2f Hz",
+                   static_cast<double>(levels.crossings - 1) * static_cast<double>(sample_rate_) /
+                       (levels.last_crossing - levels.first_crossing));
+    if (levels.non_finite > 0) std::fprintf(out, " non-finite %zu", levels.non_finite);
     std::fprintf(out, "\n");
   }
 }

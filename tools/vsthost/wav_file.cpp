@@ -1,5 +1,11 @@
 #include "tools/vsthost/wav_file.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -9,6 +15,8 @@ namespace {
 
 constexpr uint16_t kFormatPcm = 1;
 constexpr uint16_t kFormatFloat = 3;
+// Large enough that a long render takes few system calls, small enough to stay in the cache.
+constexpr size_t kPendingBytes = size_t{64} * 1024;
 
 void put_u16(std::vector<uint8_t>& out, uint16_t v) {
   out.push_back(static_cast<uint8_t>(v));
@@ -17,6 +25,12 @@ void put_u16(std::vector<uint8_t>& out, uint16_t v) {
 
 void put_u32(std::vector<uint8_t>& out, uint32_t v) {
   for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<uint8_t>(v >> shift));
+}
+
+// Little-endian whatever the machine: one store a sample.
+void store_u32(uint8_t* p, uint32_t v) {
+  if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap32(v);
+  std::memcpy(p, &v, 4);
 }
 
 void put_tag(std::vector<uint8_t>& out, const char* tag) { out.insert(out.end(), tag, tag + 4); }
@@ -30,58 +44,114 @@ uint32_t get_u32(const uint8_t* p) {
 
 }  // namespace
 
+float_wav_writer::~float_wav_writer() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void float_wav_writer::open(const std::string& path, size_t channels, int32_t sample_rate, size_t frames) {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  path_ = path;
+  error_.clear();
+  const uint64_t data_bytes = static_cast<uint64_t>(frames) * channels * 4;
+  // 4 ("WAVE") + fmt chunk (8 + 18) + fact chunk (8 + 4) + data chunk header (8).
+  constexpr uint64_t kHeaderBytes = 4 + 26 + 12 + 8;
+  if (channels == 0 || channels > 0xffff || sample_rate <= 0 || data_bytes + kHeaderBytes > 0xffffffffu) {
+    error_ = "audio does not fit a WAV file";
+    return;
+  }
+  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd_ < 0) {
+    error_ = "cannot write " + path;
+    return;
+  }
+  channels_ = channels;
+  frames_left_ = frames;
+  std::vector<uint8_t> header;
+  put_tag(header, "RIFF");
+  put_u32(header, static_cast<uint32_t>(kHeaderBytes + data_bytes));
+  put_tag(header, "WAVE");
+  put_tag(header, "fmt ");
+  put_u32(header, 18);  // a non-PCM format carries the extra-size field, here zero
+  put_u16(header, kFormatFloat);
+  put_u16(header, static_cast<uint16_t>(channels));
+  put_u32(header, static_cast<uint32_t>(sample_rate));
+  put_u32(header, static_cast<uint32_t>(sample_rate * channels * 4));
+  put_u16(header, static_cast<uint16_t>(channels * 4));
+  put_u16(header, 32);
+  put_u16(header, 0);
+  put_tag(header, "fact");
+  put_u32(header, 4);
+  put_u32(header, static_cast<uint32_t>(frames));
+  put_tag(header, "data");
+  put_u32(header, static_cast<uint32_t>(data_bytes));
+  pending_.resize(std::max(kPendingBytes, std::max(header.size(), channels * 4)));
+  std::copy(header.begin(), header.end(), pending_.begin());
+  pending_used_ = header.size();
+}
+
+void float_wav_writer::write(const float* const* channels, size_t frames) {
+  if (fd_ < 0) return;
+  if (frames > frames_left_) {
+    error_ = "more audio than the file was made for";
+    frames = frames_left_;
+  }
+  frames_left_ -= frames;
+  const size_t frame_bytes = channels_ * 4;
+  for (size_t done = 0; done < frames;) {
+    if (pending_used_ + frame_bytes > pending_.size() && !flush()) return;
+    const size_t n = std::min(frames - done, (pending_.size() - pending_used_) / frame_bytes);
+    uint8_t* out = pending_.data() + pending_used_;
+    for (size_t c = 0; c < channels_; ++c) {
+      const float* from = channels[c] + done;
+      for (size_t i = 0; i < n; ++i) store_u32(out + i * frame_bytes + 4 * c, std::bit_cast<uint32_t>(from[i]));
+    }
+    pending_used_ += n * frame_bytes;
+    done += n;
+  }
+}
+
+bool float_wav_writer::flush() {
+  for (size_t at = 0; at < pending_used_;) {
+    const ssize_t wrote = ::write(fd_, pending_.data() + at, pending_used_ - at);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) {
+      error_ = "cannot write " + path_;
+      ::close(fd_);
+      fd_ = -1;
+      return false;
+    }
+    at += static_cast<size_t>(wrote);
+  }
+  pending_used_ = 0;
+  return true;
+}
+
+bool float_wav_writer::finish(std::string& error) {
+  if (fd_ >= 0 && flush()) {
+    if (frames_left_ != 0 && error_.empty()) error_ = "less audio than the file was made for";
+    if (::close(fd_) != 0 && error_.empty()) error_ = "cannot write " + path_;
+    fd_ = -1;
+  }
+  if (error_.empty()) return true;
+  error = error_;
+  return false;
+}
+
 bool write_float_wav(const std::string& path, const wav_audio& audio, std::string& error) {
-  const size_t channels = audio.channels.size();
   const size_t frames = audio.frames();
+  std::vector<const float*> channels;
   for (const auto& channel : audio.channels) {
     if (channel.size() != frames) {
       error = "channels differ in length";
       return false;
     }
+    channels.push_back(channel.data());
   }
-  const uint64_t data_bytes = static_cast<uint64_t>(frames) * channels * 4;
-  // 4 ("WAVE") + fmt chunk (8 + 18) + fact chunk (8 + 4) + data chunk header (8).
-  constexpr uint64_t kHeaderBytes = 4 + 26 + 12 + 8;
-  if (channels == 0 || channels > 0xffff || audio.sample_rate <= 0 || data_bytes + kHeaderBytes > 0xffffffffu) {
-    error = "audio does not fit a WAV file";
-    return false;
-  }
-
-  std::vector<uint8_t> bytes;
-  bytes.reserve(static_cast<size_t>(kHeaderBytes + 8 + data_bytes));
-  put_tag(bytes, "RIFF");
-  put_u32(bytes, static_cast<uint32_t>(kHeaderBytes + data_bytes));
-  put_tag(bytes, "WAVE");
-  put_tag(bytes, "fmt ");
-  put_u32(bytes, 18);  // a non-PCM format carries the extra-size field, here zero
-  put_u16(bytes, kFormatFloat);
-  put_u16(bytes, static_cast<uint16_t>(channels));
-  put_u32(bytes, static_cast<uint32_t>(audio.sample_rate));
-  put_u32(bytes, static_cast<uint32_t>(audio.sample_rate * channels * 4));
-  put_u16(bytes, static_cast<uint16_t>(channels * 4));
-  put_u16(bytes, 32);
-  put_u16(bytes, 0);
-  put_tag(bytes, "fact");
-  put_u32(bytes, 4);
-  put_u32(bytes, static_cast<uint32_t>(frames));
-  put_tag(bytes, "data");
-  put_u32(bytes, static_cast<uint32_t>(data_bytes));
-  for (size_t frame = 0; frame < frames; ++frame) {
-    for (size_t c = 0; c < channels; ++c) {
-      uint32_t bits;
-      std::memcpy(&bits, &audio.channels[c][frame], 4);
-      put_u32(bytes, bits);
-    }
-  }
-
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  file.close();
-  if (!file) {
-    error = "cannot write " + path;
-    return false;
-  }
-  return true;
+  float_wav_writer file;
+  file.open(path, channels.size(), audio.sample_rate, frames);
+  file.write(channels.data(), frames);
+  return file.finish(error);
 }
 
 bool read_wav(const std::string& path, wav_audio& audio, std::string& error) {
