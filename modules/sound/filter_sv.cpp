@@ -698,8 +698,21 @@ bool ug_filter_sv::joins_side_by_side(uint32_t clock, uint32_t end, int32_t orde
   return e == nullptr || !sample_time_before(e->time, end);
 }
 
-ug_filter_sv::voice_lane ug_filter_sv::side_by_side_lane() {
-  return {signal_, pitch_, low_pass_, reader(), f, q, low, band, cut_pair_};
+// Field by field: a whole record built aside and copied in would read back its pieces in wider
+// loads than they were stored with, which stalls each lane.
+void ug_filter_sv::fill_side_by_side_lane(voice_lane& lane) const {
+  lane.in = signal_;
+  lane.pitch = pitch_;
+  lane.out = low_pass_;
+  lane.cutoff.khz = freq_scale != 0;
+  lane.cutoff.table = cutoff_data_;
+  lane.cutoff.limit = freq_limit;
+  lane.cutoff.rate = sample_rate_;
+  lane.f = f;
+  lane.q = q;
+  lane.low = low;
+  lane.band = band;
+  lane.cut = cut_pair_;
 }
 
 // Render: the first voice copy to render a piece's last call renders the copies of the other voices
@@ -729,7 +742,7 @@ bool ug_filter_sv::render_side_by_side(int32_t offset, int32_t count, bool stati
     if (other != this && other->joins_side_by_side(clock, end, sort_order, routine)) members[g++] = other;
   }
   if (g < 2) return false;
-  for (int32_t v = 0; v < g; ++v) lanes[v] = members[v]->side_by_side_lane();
+  for (int32_t v = 0; v < g; ++v) members[v]->fill_side_by_side_lane(lanes[v]);
 #if RV_HAS_WIDE_LANES
   if (wide) low_pass_side_by_side_wide(lanes, g, offset, count, clock, static_cutoff);
 #endif
