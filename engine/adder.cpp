@@ -78,7 +78,7 @@ void ug_adder::process_sum(int32_t offset, int32_t count) {
     return;
   }
   sum_samples(out_, streaming_[0], streaming_[1], offset, count);
-  for (int32_t b = 2; b < streaming_count_; ++b) accumulate_samples(out_, streaming_[b], offset, count);
+  if (streaming_count_ > 2) accumulate_samples(out_, streaming_.data() + 2, streaming_count_ - 2, offset, count);
 }
 
 // Render.
@@ -88,7 +88,7 @@ void ug_adder::process_sum_constant(int32_t offset, int32_t count) {
     return;
   }
   sum_samples(out_, streaming_[0], constant_, streaming_[1], offset, count);
-  for (int32_t b = 2; b < streaming_count_; ++b) accumulate_samples(out_, streaming_[b], offset, count);
+  if (streaming_count_ > 2) accumulate_samples(out_, streaming_.data() + 2, streaming_count_ - 2, offset, count);
 }
 
 // Render.

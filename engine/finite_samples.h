@@ -5,11 +5,23 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
-// Render: true when no sample of x[0, n) is an infinity or a NaN (all exponent bits set).
+#include "engine/sample_lanes.h"
+
+// Render: true when no sample of x[0, n) is an infinity or a NaN (all exponent bits set). Four
+// samples a step: the compiler leaves a loop of unknown length one sample a step.
 inline bool all_finite(const float* x, int32_t n) {
-  uint32_t found = 0;
-  for (int32_t i = 0; i < n; ++i) found |= (std::bit_cast<uint32_t>(x[i]) & 0x7F800000u) == 0x7F800000u;
+  const lanes_u32 exponent = lanes_u32{} + 0x7F800000u;
+  lanes_u32 found_lanes = {};
+  int32_t i = 0;
+  for (; i + kLanes <= n; i += kLanes) {
+    lanes_u32 v;
+    std::memcpy(&v, x + i, sizeof v);
+    found_lanes |= (lanes_u32)((v & exponent) == exponent);
+  }
+  uint32_t found = (found_lanes[0] | found_lanes[1]) | (found_lanes[2] | found_lanes[3]);
+  for (; i < n; ++i) found |= (std::bit_cast<uint32_t>(x[i]) & 0x7F800000u) == 0x7F800000u;
   return found == 0;
 }
 

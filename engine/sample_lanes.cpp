@@ -53,6 +53,31 @@ RV_WIDE_LANES int32_t accumulate_samples_wide(float* out, const float* in, int32
   return k;
 }
 
+RV_WIDE_LANES int32_t accumulate_samples_wide(float* out, const float* const* in, int32_t n, int32_t k,
+                                              int32_t end) {
+  // Four stretches of eight at a time: each sum waits on the one before it, and four chains of
+  // them keep the adder busy.
+  constexpr int32_t kChains = 4;
+  for (; k + kChains * kWideLanes <= end; k += kChains * kWideLanes) {
+    wide_f32 sum[kChains];
+#pragma GCC unroll 4
+    for (int32_t c = 0; c < kChains; ++c) sum[c] = load_wide(out + k + c * kWideLanes);
+    for (int32_t b = 0; b < n; ++b) {
+      const float* const from = in[b] + k;
+#pragma GCC unroll 4
+      for (int32_t c = 0; c < kChains; ++c) sum[c] += load_wide(from + c * kWideLanes);
+    }
+#pragma GCC unroll 4
+    for (int32_t c = 0; c < kChains; ++c) store_wide(out + k + c * kWideLanes, sum[c]);
+  }
+  for (; k + kWideLanes <= end; k += kWideLanes) {
+    wide_f32 sum = load_wide(out + k);
+    for (int32_t b = 0; b < n; ++b) sum += load_wide(in[b] + k);
+    store_wide(out + k, sum);
+  }
+  return k;
+}
+
 RV_WIDE_LANES int32_t scale_samples_wide(float* out, const float* in, float gain, int32_t k, int32_t end) {
   for (; k + kWideLanes <= end; k += kWideLanes) store_wide(out + k, gain * load_wide(in + k));
   return k;

@@ -217,6 +217,7 @@ int32_t add_to_samples_wide(float* out, const float* in, float add, int32_t k, i
 int32_t sum_samples_wide(float* out, const float* a, const float* b, int32_t k, int32_t end);
 int32_t sum_samples_wide(float* out, const float* a, float add, const float* b, int32_t k, int32_t end);
 int32_t accumulate_samples_wide(float* out, const float* in, int32_t k, int32_t end);
+int32_t accumulate_samples_wide(float* out, const float* const* in, int32_t n, int32_t k, int32_t end);
 int32_t scale_samples_wide(float* out, const float* in, float gain, int32_t k, int32_t end);
 #endif
 
@@ -262,6 +263,26 @@ inline void accumulate_samples(float* out, const float* in, int32_t offset, int3
 #endif
   for (; k + kLanes <= end; k += kLanes) store_lanes(out + k, load_lanes(out + k) + load_lanes(in + k));
   for (; k < end; ++k) out[k] += in[k];
+}
+
+// out[k] += in[0][k], then in[1][k] and so on to in[n - 1][k], for k in [offset, offset + count):
+// the sums of n calls of the form above in one pass, each sample kept in a register meanwhile.
+inline void accumulate_samples(float* out, const float* const* in, int32_t n, int32_t offset, int32_t count) {
+  const int32_t end = offset + count;
+  int32_t k = offset;
+#if RV_HAS_WIDE_LANES
+  if (count >= kWideLanes && wide_lanes_enabled()) k = accumulate_samples_wide(out, in, n, k, end);
+#endif
+  for (; k + kLanes <= end; k += kLanes) {
+    lanes_f32 sum = load_lanes(out + k);
+    for (int32_t b = 0; b < n; ++b) sum += load_lanes(in[b] + k);
+    store_lanes(out + k, sum);
+  }
+  for (; k < end; ++k) {
+    float sum = out[k];
+    for (int32_t b = 0; b < n; ++b) sum += in[b][k];
+    out[k] = sum;
+  }
 }
 
 // out[k] = gain * in[k] for k in [offset, offset + count).

@@ -225,6 +225,9 @@ inline float sv_high(float in, float q, float low, float band_before) { return i
 // The stretch of samples whose cutoffs come before their recurrence (see process_low_pass_modulated).
 constexpr int32_t kStretch = 64;
 
+// The most voices a side-by-side render takes: two sets of the widest lanes.
+constexpr int32_t kMostSideBySide = 16;
+
 // Each lane's cut pair (see ug_filter_sv::cut_pair).
 template <class F, class I>
 struct lanes_cut {
@@ -264,163 +267,191 @@ struct lanes_sample {
 
 // Where the lanes' frequency coefficients come from: one row per sample while the cutoffs stream,
 // one coefficient per lane (and the keep it gives) while they are static.
-template <class F>
+template <class F, int32_t kRow>
 struct lanes_coefficients {
-  const float (*rows)[sizeof(F) / sizeof(float)];
+  const float (*rows)[kRow];
   F f, keep;
 };
 
-// The coefficients of sample j of every lane, as sv_coefficients gives them.
-template <class Lanes, bool kStaticCutoff, class F = typename Lanes::f32>
-RV_LANE_CODE void load_lanes_sample(const lanes_coefficients<F>& f, const float (*in)[Lanes::kCount], int32_t j,
-                                    const F& q, lanes_sample<F>& s) {
+// The coefficients of sample j of the lanes of set h, as sv_coefficients gives them.
+template <class Lanes, bool kStaticCutoff, int32_t kRow, class F = typename Lanes::f32>
+RV_LANE_CODE void load_lanes_sample(const lanes_coefficients<F, kRow>& f, const float (*in)[kRow], int32_t j,
+                                    int32_t h, const F& q, lanes_sample<F>& s) {
   F inj;
-  Lanes::load(in[j], inj);
+  Lanes::load(in[j] + h * Lanes::kCount, inj);
   if constexpr (kStaticCutoff) {
     s.f = f.f;
     s.keep = f.keep;
   } else {
-    Lanes::load(f.rows[j], s.f);
+    Lanes::load(f.rows[j] + h * Lanes::kCount, s.f);
     s.keep = 1.0f - s.f * (q + s.f);
   }
   s.drive = s.f * inj;
 }
 
-// sv_run on lanes of voices side by side, one lane each, over n samples of a stretch whose first
-// is at the sample time clock: f gives the lanes' coefficients and in[j] their inputs of sample j,
-// out[j] takes their low-pass values. Every lane takes the very operations sv_run gives its voice
-// (the second of a pair from the states before the first, or two single steps where the band
-// after the first is tiny), choosing per lane where sv_run would branch.
-template <class Lanes, bool kStaticCutoff, class F = typename Lanes::f32, class I = typename Lanes::i32,
-          class U = typename Lanes::u32>
-RV_LANE_CODE void sv_run_lanes(int32_t n, uint32_t clock, const lanes_coefficients<F>& f,
-                               const float (*in)[Lanes::kCount], float (*out)[Lanes::kCount], const F& q, F& low,
-                               F& band, lanes_cut<F, I>& cut) {
-  F lo = low, bd = band;
+// sv_run on G sets of lanes of voices side by side, one lane each, over n samples of a stretch
+// whose first is at the sample time clock: f[h] gives the coefficients of set h and in[j] the
+// inputs of sample j, out[j] takes the low-pass values. Every lane takes the very operations
+// sv_run gives its voice (the second of a pair from the states before the first, or two single
+// steps where the band after the first is tiny), choosing per lane where sv_run would branch.
+template <class Lanes, bool kStaticCutoff, int32_t G, class F = typename Lanes::f32, class I = typename Lanes::i32,
+          class U = typename Lanes::u32, int32_t kRow = G* Lanes::kCount>
+RV_LANE_CODE void sv_run_lanes(int32_t n, uint32_t clock, const lanes_coefficients<F, kRow> (&f)[G],
+                               const float (*in)[kRow], float (*out)[kRow], const F (&q)[G], F (&low)[G],
+                               F (&band)[G], lanes_cut<F, I> (&cut)[G]) {
+  constexpr int32_t W = Lanes::kCount;
+  F lo[G], bd[G];
+#pragma GCC unroll 4
+  for (int32_t h = 0; h < G; ++h) {
+    lo[h] = low[h];
+    bd[h] = band[h];
+  }
   int32_t j = 0;
   if (n > 0 && (clock & 1u) != 0) {
-    lanes_sample<F> b;
-    load_lanes_sample<Lanes, kStaticCutoff>(f, in, 0, q, b);
-    const F single_low = lo + b.f * bd;
-    F single_band;
-    flush_tiny_lanes<Lanes>(b.keep * bd + (b.drive - b.f * lo), single_band);
-    const I finish = cut.waiting & (cut.second_time == (I{} + static_cast<int32_t>(clock))) &
-                     ((U)lo == (U)cut.low_after) & ((U)bd == (U)cut.band_after);
-    if (every_lane<Lanes>(~finish)) {
-      lo = single_low;
-      bd = single_band;
-    } else {
-      const F pair_low =
-          (1.0f - b.f * cut.f) * cut.low_before + ((cut.f + b.f * cut.keep) * cut.band_before + b.f * cut.drive);
-      F pair_band;
-      flush_tiny_lanes<Lanes>((b.keep * cut.keep - b.f * cut.f) * cut.band_before +
-                                  ((b.drive + b.keep * cut.drive) - (b.keep * cut.f + b.f) * cut.low_before),
-                              pair_band);
-      lo = finish ? pair_low : single_low;
-      bd = finish ? pair_band : single_band;
+#pragma GCC unroll 4
+    for (int32_t h = 0; h < G; ++h) {
+      const lanes_cut<F, I>& c = cut[h];
+      lanes_sample<F> b;
+      load_lanes_sample<Lanes, kStaticCutoff>(f[h], in, 0, h, q[h], b);
+      const F single_low = lo[h] + b.f * bd[h];
+      F single_band;
+      flush_tiny_lanes<Lanes>(b.keep * bd[h] + (b.drive - b.f * lo[h]), single_band);
+      const I finish = c.waiting & (c.second_time == (I{} + static_cast<int32_t>(clock))) &
+                       ((U)lo[h] == (U)c.low_after) & ((U)bd[h] == (U)c.band_after);
+      if (every_lane<Lanes>(~finish)) {
+        lo[h] = single_low;
+        bd[h] = single_band;
+      } else {
+        const F pair_low =
+            (1.0f - b.f * c.f) * c.low_before + ((c.f + b.f * c.keep) * c.band_before + b.f * c.drive);
+        F pair_band;
+        flush_tiny_lanes<Lanes>((b.keep * c.keep - b.f * c.f) * c.band_before +
+                                    ((b.drive + b.keep * c.drive) - (b.keep * c.f + b.f) * c.low_before),
+                                pair_band);
+        lo[h] = finish ? pair_low : single_low;
+        bd[h] = finish ? pair_band : single_band;
+      }
+      Lanes::store(out[0] + h * W, lo[h]);
     }
-    Lanes::store(out[0], lo);
     j = 1;
   }
-  cut.waiting = I{};
+#pragma GCC unroll 4
+  for (int32_t h = 0; h < G; ++h) cut[h].waiting = I{};
   for (; j < n; j += 2) {
-    lanes_sample<F> a;
-    load_lanes_sample<Lanes, kStaticCutoff>(f, in, j, q, a);
-    const F mid = a.keep * bd + (a.drive - a.f * lo);
-    const F first_low = lo + a.f * bd;
-    Lanes::store(out[j], first_low);
-    I paired;
-    above_flush_bound<Lanes>(mid, paired);
-    if (j + 1 == n) {
-      cut = {paired,    I{} + static_cast<int32_t>(clock + static_cast<uint32_t>(n)),
-             lo,        bd,
-             first_low, mid,
-             a.f,       a.keep,
-             a.drive};
-      lo = first_low;
-      flush_tiny_lanes<Lanes>(mid, bd);
-      break;
+    // A pair cut by the end of the stretch leaves its first sample to the next.
+    const bool cut_here = j + 1 == n;
+#pragma GCC unroll 4
+    for (int32_t h = 0; h < G; ++h) {
+      lanes_sample<F> a, b;
+      load_lanes_sample<Lanes, kStaticCutoff>(f[h], in, j, h, q[h], a);
+      const F mid = a.keep * bd[h] + (a.drive - a.f * lo[h]);
+      const F first_low = lo[h] + a.f * bd[h];
+      Lanes::store(out[j] + h * W, first_low);
+      I paired;
+      above_flush_bound<Lanes>(mid, paired);
+      if (cut_here) {
+        cut[h] = {paired,    I{} + static_cast<int32_t>(clock + static_cast<uint32_t>(n)),
+                  lo[h],     bd[h],
+                  first_low, mid,
+                  a.f,       a.keep,
+                  a.drive};
+        lo[h] = first_low;
+        flush_tiny_lanes<Lanes>(mid, bd[h]);
+        continue;
+      }
+      load_lanes_sample<Lanes, kStaticCutoff>(f[h], in, j + 1, h, q[h], b);
+      const F pair_low = (1.0f - b.f * a.f) * lo[h] + ((a.f + b.f * a.keep) * bd[h] + b.f * a.drive);
+      F pair_band;
+      flush_tiny_lanes<Lanes>(
+          (b.keep * a.keep - b.f * a.f) * bd[h] + ((b.drive + b.keep * a.drive) - (b.keep * a.f + b.f) * lo[h]),
+          pair_band);
+      if (every_lane<Lanes>(paired)) {
+        lo[h] = pair_low;
+        bd[h] = pair_band;
+      } else {
+        F first_band, single_band;
+        flush_tiny_lanes<Lanes>(mid, first_band);
+        const F single_low = first_low + b.f * first_band;
+        flush_tiny_lanes<Lanes>(b.keep * first_band + (b.drive - b.f * first_low), single_band);
+        lo[h] = paired ? pair_low : single_low;
+        bd[h] = paired ? pair_band : single_band;
+      }
+      Lanes::store(out[j + 1] + h * W, lo[h]);
     }
-    lanes_sample<F> b;
-    load_lanes_sample<Lanes, kStaticCutoff>(f, in, j + 1, q, b);
-    const F pair_low = (1.0f - b.f * a.f) * lo + ((a.f + b.f * a.keep) * bd + b.f * a.drive);
-    F pair_band;
-    flush_tiny_lanes<Lanes>(
-        (b.keep * a.keep - b.f * a.f) * bd + ((b.drive + b.keep * a.drive) - (b.keep * a.f + b.f) * lo),
-        pair_band);
-    if (every_lane<Lanes>(paired)) {
-      lo = pair_low;
-      bd = pair_band;
-    } else {
-      F first_band, single_band;
-      flush_tiny_lanes<Lanes>(mid, first_band);
-      const F single_low = first_low + b.f * first_band;
-      flush_tiny_lanes<Lanes>(b.keep * first_band + (b.drive - b.f * first_low), single_band);
-      lo = paired ? pair_low : single_low;
-      bd = paired ? pair_band : single_band;
-    }
-    Lanes::store(out[j + 1], lo);
   }
   const U exponent = U{} + 0x7f800000u;
-  const I finite = (((U)lo & exponent) != exponent) & (((U)bd & exponent) != exponent);
-  low = finite ? lo : F{};
-  band = finite ? bd : F{};
+#pragma GCC unroll 4
+  for (int32_t h = 0; h < G; ++h) {
+    const I finite = (((U)lo[h] & exponent) != exponent) & (((U)bd[h] & exponent) != exponent);
+    low[h] = finite ? lo[h] : F{};
+    band[h] = finite ? bd[h] : F{};
+  }
 }
 
-// n samples of each of g voices into rows of one sample of every lane, by blocks of a lane count
-// turned about; lanes without a voice repeat the first, so that they branch as it does.
-template <class Lanes, class F = typename Lanes::f32>
+// n samples of each of g voices into rows of one sample of every lane (kRow lanes, a whole number
+// of the width's), by blocks of the width turned about; lanes without a voice repeat the first, so
+// that they branch as it does.
+template <class Lanes, int32_t kRow, class F = typename Lanes::f32>
 RV_LANE_CODE void voice_rows_to_sample_rows(const float* const* voices, int32_t g, int32_t n,
-                                            float (*rows)[Lanes::kCount]) {
+                                            float (*rows)[kRow]) {
   constexpr int32_t W = Lanes::kCount;
   int32_t j = 0;
   for (; j + W <= n; j += W) {
-    F block[W];
+#pragma GCC unroll 2
+    for (int32_t h = 0; h < kRow; h += W) {
+      F block[W];
 #pragma GCC unroll 8
-    for (int32_t v = 0; v < W; ++v) Lanes::load(voices[v < g ? v : 0] + j, block[v]);
-    Lanes::transpose(block);
+      for (int32_t v = 0; v < W; ++v) Lanes::load(voices[h + v < g ? h + v : 0] + j, block[v]);
+      Lanes::transpose(block);
 #pragma GCC unroll 8
-    for (int32_t s = 0; s < W; ++s) Lanes::store(rows[j + s], block[s]);
+      for (int32_t s = 0; s < W; ++s) Lanes::store(rows[j + s] + h, block[s]);
+    }
   }
   for (; j < n; ++j)
-    for (int32_t v = 0; v < W; ++v) rows[j][v] = voices[v < g ? v : 0][j];
+    for (int32_t v = 0; v < kRow; ++v) rows[j][v] = voices[v < g ? v : 0][j];
 }
 
-// Renders the low-pass of g voices side by side over count samples from buffer index offset, the
-// first at the sample time clock, in the stretches of process_low_pass_modulated; with a static
-// cutoff each voice keeps its coefficient f, as process_low_pass does.
+// Renders the low-pass of g voices (up to two sets of the width's lanes) side by side over count
+// samples from buffer index offset, the first at the sample time clock, in the stretches of
+// process_low_pass_modulated; with a static cutoff each voice keeps its coefficient f, as
+// process_low_pass does. The recurrence steps both sets at once.
 template <class Lanes, bool kStaticCutoff, class F = typename Lanes::f32, class I = typename Lanes::i32>
 RV_LANE_CODE void low_pass_side_by_side(ug_filter_sv::voice_lane* voices, int32_t g, int32_t offset, int32_t count,
                                         uint32_t clock) {
   constexpr int32_t W = Lanes::kCount;
-  F q{}, low{}, band{};
-  lanes_cut<F, I> cut{};
-  lanes_coefficients<F> f{};
-  for (int32_t v = 0; v < W; ++v) {
+  constexpr int32_t G = 2;
+  constexpr int32_t R = G * W;
+  F q[G] = {}, low[G] = {}, band[G] = {};
+  lanes_cut<F, I> cut[G] = {};
+  lanes_coefficients<F, R> f[G] = {};
+  for (int32_t v = 0; v < R; ++v) {
     const ug_filter_sv::voice_lane& voice = voices[v < g ? v : 0];
-    q[v] = voice.q;
-    f.f[v] = voice.f;
-    low[v] = voice.low;
-    band[v] = voice.band;
-    cut.waiting[v] = voice.cut.waiting ? -1 : 0;
-    cut.second_time[v] = static_cast<int32_t>(voice.cut.second_time);
-    cut.low_before[v] = voice.cut.low_before;
-    cut.band_before[v] = voice.cut.band_before;
-    cut.low_after[v] = voice.cut.low_after;
-    cut.band_after[v] = voice.cut.band_after;
-    cut.f[v] = voice.cut.f;
-    cut.keep[v] = voice.cut.keep;
-    cut.drive[v] = voice.cut.drive;
+    const int32_t h = v / W, k = v % W;
+    q[h][k] = voice.q;
+    f[h].f[k] = voice.f;
+    low[h][k] = voice.low;
+    band[h][k] = voice.band;
+    cut[h].waiting[k] = voice.cut.waiting ? -1 : 0;
+    cut[h].second_time[k] = static_cast<int32_t>(voice.cut.second_time);
+    cut[h].low_before[k] = voice.cut.low_before;
+    cut[h].band_before[k] = voice.cut.band_before;
+    cut[h].low_after[k] = voice.cut.low_after;
+    cut[h].band_after[k] = voice.cut.band_after;
+    cut[h].f[k] = voice.cut.f;
+    cut[h].keep[k] = voice.cut.keep;
+    cut[h].drive[k] = voice.cut.drive;
   }
-  f.keep = 1.0f - f.f * (q + f.f);
-  alignas(32) float coefficients[W][kStretch];
-  const float* coefficient_rows[W];
-  const float* input_rows[W];
-  for (int32_t v = 0; v < W; ++v) coefficient_rows[v] = coefficients[v];
-  alignas(32) float f_rows[kStretch][W];
-  alignas(32) float in_rows[kStretch][W];
-  alignas(32) float out_rows[kStretch][W];
-  f.rows = f_rows;
+  alignas(32) float coefficients[R][kStretch];
+  const float* coefficient_rows[R];
+  const float* input_rows[R];
+  for (int32_t v = 0; v < R; ++v) coefficient_rows[v] = coefficients[v];
+  alignas(32) float f_rows[kStretch][R];
+  alignas(32) float in_rows[kStretch][R];
+  alignas(32) float out_rows[kStretch][R];
+  for (int32_t h = 0; h < G; ++h) {
+    f[h].keep = 1.0f - f[h].f * (q[h] + f[h].f);
+    f[h].rows = f_rows;
+  }
   for (int32_t done = 0; done < count; done += kStretch) {
     const int32_t start = offset + done;
     const int32_t n = std::min(kStretch, count - done);
@@ -437,18 +468,22 @@ RV_LANE_CODE void low_pass_side_by_side(ug_filter_sv::voice_lane* voices, int32_
         for (; k < n; ++k) coefficients[v][k] = cutoff(pitch[k]);
       }
     }
-    if constexpr (!kStaticCutoff) voice_rows_to_sample_rows<Lanes>(coefficient_rows, g, n, f_rows);
-    voice_rows_to_sample_rows<Lanes>(input_rows, g, n, in_rows);
-    sv_run_lanes<Lanes, kStaticCutoff>(n, clock, f, in_rows, out_rows, q, low, band, cut);
+    if constexpr (!kStaticCutoff) voice_rows_to_sample_rows<Lanes, R>(coefficient_rows, g, n, f_rows);
+    voice_rows_to_sample_rows<Lanes, R>(input_rows, g, n, in_rows);
+    sv_run_lanes<Lanes, kStaticCutoff, G>(n, clock, f, in_rows, out_rows, q, low, band, cut);
     int32_t j = 0;
     for (; j + W <= n; j += W) {
-      F block[W];
+#pragma GCC unroll 2
+      for (int32_t h = 0; h < R; h += W) {
+        if (h >= g) break;
+        F block[W];
 #pragma GCC unroll 8
-      for (int32_t s = 0; s < W; ++s) Lanes::load(out_rows[j + s], block[s]);
-      Lanes::transpose(block);
+        for (int32_t s = 0; s < W; ++s) Lanes::load(out_rows[j + s] + h, block[s]);
+        Lanes::transpose(block);
 #pragma GCC unroll 8
-      for (int32_t v = 0; v < W; ++v)
-        if (v < g) Lanes::store(voices[v].out + start + j, block[v]);
+        for (int32_t v = 0; v < W; ++v)
+          if (h + v < g) Lanes::store(voices[h + v].out + start + j, block[v]);
+      }
     }
     for (; j < n; ++j)
       for (int32_t v = 0; v < g; ++v) voices[v].out[start + j] = out_rows[j][v];
@@ -456,17 +491,19 @@ RV_LANE_CODE void low_pass_side_by_side(ug_filter_sv::voice_lane* voices, int32_
   }
   for (int32_t v = 0; v < g; ++v) {
     ug_filter_sv::voice_lane& voice = voices[v];
-    voice.low = low[v];
-    voice.band = band[v];
-    voice.cut = {cut.waiting[v] != 0,
-                 static_cast<uint32_t>(cut.second_time[v]),
-                 cut.low_before[v],
-                 cut.band_before[v],
-                 cut.low_after[v],
-                 cut.band_after[v],
-                 cut.f[v],
-                 cut.keep[v],
-                 cut.drive[v]};
+    const int32_t h = v / W, k = v % W;
+    const lanes_cut<F, I>& c = cut[h];
+    voice.low = low[h][k];
+    voice.band = band[h][k];
+    voice.cut = {c.waiting[k] != 0,
+                 static_cast<uint32_t>(c.second_time[k]),
+                 c.low_before[k],
+                 c.band_before[k],
+                 c.low_after[k],
+                 c.band_after[k],
+                 c.f[k],
+                 c.keep[k],
+                 c.drive[k]};
   }
 }
 
@@ -698,8 +735,21 @@ bool ug_filter_sv::joins_side_by_side(uint32_t clock, uint32_t end, int32_t orde
   return e == nullptr || !sample_time_before(e->time, end);
 }
 
-ug_filter_sv::voice_lane ug_filter_sv::side_by_side_lane() {
-  return {signal_, pitch_, low_pass_, reader(), f, q, low, band, cut_pair_};
+// Field by field: a whole record built aside and copied in would read back its pieces in wider
+// loads than they were stored with, which stalls each lane.
+void ug_filter_sv::fill_side_by_side_lane(voice_lane& lane) const {
+  lane.in = signal_;
+  lane.pitch = pitch_;
+  lane.out = low_pass_;
+  lane.cutoff.khz = freq_scale != 0;
+  lane.cutoff.table = cutoff_data_;
+  lane.cutoff.limit = freq_limit;
+  lane.cutoff.rate = sample_rate_;
+  lane.f = f;
+  lane.q = q;
+  lane.low = low;
+  lane.band = band;
+  lane.cut = cut_pair_;
 }
 
 // Render: the first voice copy to render a piece's last call renders the copies of the other voices
@@ -717,19 +767,19 @@ bool ug_filter_sv::render_side_by_side(int32_t offset, int32_t count, bool stati
 #else
   const bool wide = false;
 #endif
-  const int32_t width = wide ? 8 : kLanes;
+  const int32_t width = 2 * (wide ? 8 : kLanes);
   const process_routine routine = static_cutoff
                                       ? static_cast<process_routine>(&ug_filter_sv::process_low_pass)
                                       : static_cast<process_routine>(&ug_filter_sv::process_low_pass_modulated);
-  ug_filter_sv* members[8] = {this};
-  voice_lane lanes[8];
+  ug_filter_sv* members[kMostSideBySide] = {this};
+  voice_lane lanes[kMostSideBySide];
   int32_t g = 1;
   for (ug_base* m = first; m != nullptr && g < width; m = m->next_clone) {
     auto* other = static_cast<ug_filter_sv*>(m);
     if (other != this && other->joins_side_by_side(clock, end, sort_order, routine)) members[g++] = other;
   }
   if (g < 2) return false;
-  for (int32_t v = 0; v < g; ++v) lanes[v] = members[v]->side_by_side_lane();
+  for (int32_t v = 0; v < g; ++v) members[v]->fill_side_by_side_lane(lanes[v]);
 #if RV_HAS_WIDE_LANES
   if (wide) low_pass_side_by_side_wide(lanes, g, offset, count, clock, static_cutoff);
 #endif

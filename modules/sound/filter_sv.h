@@ -110,7 +110,7 @@ class ug_filter_sv : public ug_module<ug_filter_sv> {
 
   bool take_side_by_side_result(int32_t count);
   bool joins_side_by_side(uint32_t clock, uint32_t end, int32_t order, process_routine routine) const;
-  voice_lane side_by_side_lane();
+  void fill_side_by_side_lane(voice_lane& lane) const;
   // In the low-pass routines: process_low_pass's static cutoff or the modulated one's.
   bool render_side_by_side(int32_t offset, int32_t count, bool static_cutoff);
 

@@ -42,6 +42,10 @@ TEST(SampleHelpers, EightLanesGiveTheBitsOfFourInsideTheStretchOnly) {
       [](float* o, const float* a, const float* b, int32_t k, int32_t n) { sum_samples(o, a, -2.5f, b, k, n); },
       [](float* o, const float* a, const float*, int32_t k, int32_t n) { accumulate_samples(o, a, k, n); },
       [](float* o, const float* a, const float*, int32_t k, int32_t n) { scale_samples(o, a, 0.7f, k, n); },
+      [](float* o, const float* a, const float* b, int32_t k, int32_t n) {
+        const float* streams[] = {a, b, a, b, a};
+        accumulate_samples(o, streams, 5, k, n);
+      },
   };
   const stretch stretches[] = {{0, 96}, {3, 13}, {5, 8}, {1, 7}, {17, 79}, {40, 0}};
   for (size_t h = 0; h < std::size(helpers); ++h)
@@ -58,6 +62,28 @@ TEST(SampleHelpers, EightLanesGiveTheBitsOfFourInsideTheStretchOnly) {
         }
       }
     }
+}
+
+// A summer of many inputs adds them in one pass: each sample must still take the sums in the
+// order of one pass per input, on either width.
+TEST(SampleHelpers, AccumulatingManyStreamsInOnePassAddsThemInTheirOrder) {
+  const helper one_pass = [](float* o, const float* a, const float* b, int32_t k, int32_t n) {
+    const float* streams[] = {a, b, b, a, b, a, a};
+    accumulate_samples(o, streams, 7, k, n);
+  };
+  const helper pass_by_pass = [](float* o, const float* a, const float* b, int32_t k, int32_t n) {
+    for (const float* stream : {a, b, b, a, b, a, a}) accumulate_samples(o, stream, k, n);
+  };
+  const stretch stretches[] = {{0, 96}, {3, 45}, {1, 7}, {50, 33}};
+  for (bool wide : {false, true}) {
+    if (wide && !wide_lanes_supported()) continue;
+    for (const stretch& s : stretches) {
+      const std::vector<float> fused = run(one_pass, s, wide), expected = run(pass_by_pass, s, wide);
+      for (int32_t i = 0; i < kEngineBlockSize; ++i)
+        ASSERT_EQ(std::bit_cast<uint32_t>(fused[i]), std::bit_cast<uint32_t>(expected[i]))
+            << (wide ? "eight" : "four") << " lanes, stretch " << s.offset << "+" << s.count << " sample " << i;
+    }
+  }
 }
 
 }  // namespace
