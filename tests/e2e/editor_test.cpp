@@ -118,13 +118,15 @@ TEST_F(Editor, TheDrawingLibrariesAreLoadedWhenTheEditorOpensAndNotBefore) {
   };
   const run_result playing = host_logging_loads({});
   ASSERT_EQ(playing.status, 0) << playing.out << playing.err;
-  // The log is there: the test host itself links the window library.
-  ASSERT_NE(playing.err.find("file=libX11.so.6"), std::string::npos) << playing.err;
-  for (const char* library : {"libcairo.so.2", "libfontconfig.so.1", "libpng16.so.16"})
+  // The log is there: it names the plug-in the host loaded.
+  ASSERT_NE(playing.err.find("file=" + plugin), std::string::npos) << playing.err;
+  const char* const libraries[] = {"libX11.so.6", "libcairo.so.2", "libfontconfig.so.1", "libpng16.so.16"};
+  for (const char* library : libraries)
     EXPECT_EQ(playing.err.find(std::string("file=") + library), std::string::npos) << library;
   const run_result editing = host_logging_loads({"--editor"});
   ASSERT_EQ(editing.status, 0) << editing.out << editing.err;
-  EXPECT_NE(editing.err.find("file=libcairo.so.2"), std::string::npos);
+  for (const char* library : {libraries[0], libraries[1]})
+    EXPECT_NE(editing.err.find(std::string("file=") + library), std::string::npos) << library;
   expect_children(editing.out, 0, 1);
 }
 

@@ -13,6 +13,7 @@
 
 #include "platform/ui/canvas.h"
 #include "platform/ui/png_file.h"
+#include "platform/ui/system_library.h"
 #include "tools/vsthost/render.h"
 #include "tools/vsthost/report.h"
 #include "tools/vsthost/wav_file.h"
@@ -361,3 +362,20 @@ bool run_editor_session(std::FILE* out, const std::vector<host_plugin*>& hosts, 
 }
 
 }  // namespace vsthost
+
+// The rest of the window library the session calls, opened with the panel's at the first editor:
+// a run without an editor loads no window library.
+RV_SYSTEM_FUNCTION(x11, Colormap, XCreateColormap, (Display * a0, Window a1, Visual* a2, int a3), (a0, a1, a2, a3))
+RV_SYSTEM_FUNCTION(x11, int, XFreeColormap, (Display * a0, Colormap a1), (a0, a1))
+RV_SYSTEM_FUNCTION(x11, XImage*, XGetImage,
+                   (Display * a0, Drawable a1, int a2, int a3, unsigned int a4, unsigned int a5, unsigned long a6,
+                    int a7),
+                   (a0, a1, a2, a3, a4, a5, a6, a7))
+RV_SYSTEM_FUNCTION(x11, int, XGetInputFocus, (Display * a0, Window* a1, int* a2), (a0, a1, a2))
+RV_SYSTEM_FUNCTION(x11, KeyCode, XKeysymToKeycode, (Display * a0, KeySym a1), (a0, a1))
+RV_SYSTEM_FUNCTION(x11, int, XMatchVisualInfo, (Display * a0, int a1, int a2, int a3, XVisualInfo* a4),
+                   (a0, a1, a2, a3, a4))
+RV_SYSTEM_FUNCTION(x11, int, XSelectInput, (Display * a0, Window a1, long a2), (a0, a1, a2))
+RV_SYSTEM_FUNCTION(x11, int, XSendEvent, (Display * a0, Window a1, int a2, long a3, XEvent* a4),
+                   (a0, a1, a2, a3, a4))
+RV_SYSTEM_FUNCTION(x11, int, XWindowEvent, (Display * a0, Window a1, long a2, XEvent* a3), (a0, a1, a2, a3))
