@@ -1,6 +1,7 @@
 #include "modules/sound/wave_in.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -13,6 +14,20 @@
 #include "platform/classlib/file.h"
 
 namespace {
+
+// Render: little-endian 16-bit samples as floats of +-1, eight at a time where the machine is
+// little-endian (the same values: the scale is a power of two, so multiplying is dividing).
+void wave_pcm16_to_float(const uint8_t* from, float* to, int32_t n) {
+  int32_t i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; i + 8 <= n; i += 8) {
+      int16_t eight[8];
+      std::memcpy(eight, from + 2 * i, sizeof eight);
+      for (int32_t k = 0; k < 8; ++k) to[i + k] = static_cast<float>(eight[k]) * (1.0f / 32768.0f);
+    }
+  }
+  for (; i < n; ++i) to[i] = static_cast<float>(static_cast<int16_t>(riff_le16(from + 2 * i))) / 32768.0f;
+}
 
 constexpr const char* kNotWave = "This is not a valid WAVE file format";
 constexpr const char* kConvertTo16 =
@@ -209,8 +224,7 @@ bool ug_wave_in::refill_buffer(float gate) {
     if (bits_ == 8) {
       for (int32_t i = 0; i < n; ++i) to[i] = (static_cast<float>(from[i]) - 128.0f) / 256.0f;
     } else if (bits_ == 16) {
-      for (int32_t i = 0; i < n; ++i)
-        to[i] = static_cast<float>(static_cast<int16_t>(riff_le16(from + 2 * i))) / 32768.0f;
+      wave_pcm16_to_float(from, to, n);
     } else {
       std::memcpy(to, from, 4 * static_cast<size_t>(n));
     }
