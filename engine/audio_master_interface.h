@@ -57,7 +57,8 @@ class AudioMasterInterface {
   // from a master without a registry.
   virtual std::string ModuleFilePath(const std::string& name, const std::string& file_type) { return name; }
   // Engine start: name completed for its file type and opened for reading, from disk or else the
-  // patch's embedded copy; null when neither exists.
+  // patch's embedded copy; null when neither exists. An embedded copy comes as a read-only
+  // memory file over bytes that outlive the engine, which modules may keep reading while it runs.
   virtual std::unique_ptr<CFile> OpenModuleFile(const std::string& name, const std::string& file_type) {
     return nullptr;
   }

@@ -38,7 +38,8 @@ class EngineOwner : public Refreshable {
   // Engine start: the folder of the file type as a path of this system; empty without a registry.
   virtual std::string FileTypeFolder(const std::string& file_type) const = 0;
   // Engine start: the completed name opened for reading through the registry, from disk or else
-  // the loaded patch's embedded copy; null when neither exists.
+  // the loaded patch's embedded copy (a read-only memory file over the registry's bytes, which
+  // outlive every engine); null when neither exists.
   virtual std::unique_ptr<CFile> OpenModuleFile(const std::string& name, const std::string& file_type) const = 0;
 
  protected:
