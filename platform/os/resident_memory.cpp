@@ -2,17 +2,45 @@
 
 #include <sys/mman.h>
 
+#include <cstdint>
 #include <cstdlib>
 
 namespace os {
 
 namespace {
 
-// MAP_POPULATE makes every page present and zeroed before mmap returns. Where the kernel cannot
-// populate, the pages still come zeroed, only on first touch.
+constexpr size_t kHugePage = size_t{2} << 20;
+constexpr int kPopulateWrite = 23;  // MADV_POPULATE_WRITE, Linux 5.14
+
+// What a block of that many bytes maps: from a huge page's size on, whole huge pages.
+size_t mapped_length(size_t bytes) {
+  return bytes >= kHugePage / 2 ? (bytes + kHugePage - 1) / kHugePage * kHugePage : bytes;
+}
+
+// Pages made present and zeroed before the block is handed out. A block of a megabyte or more is
+// laid on huge pages where the system gives them, which makes it present in a few faults rather
+// than one a 4 KiB page.
 void* map_resident(size_t bytes) {
-  void* pages = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-  return pages == MAP_FAILED ? nullptr : pages;
+  const size_t length = mapped_length(bytes);
+  if (length == bytes) {
+    void* pages = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    return pages == MAP_FAILED ? nullptr : pages;
+  }
+  void* reserved = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (reserved == MAP_FAILED) return nullptr;
+  const auto start = reinterpret_cast<uintptr_t>(reserved);
+  const uintptr_t aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
+  if (aligned > start) munmap(reserved, aligned - start);
+  if (const uintptr_t end = start + length + kHugePage; end > aligned + length)
+    munmap(reinterpret_cast<void*>(aligned + length), end - aligned - length);
+  void* pages = reinterpret_cast<void*>(aligned);
+  madvise(pages, length, MADV_HUGEPAGE);
+  if (madvise(pages, length, kPopulateWrite) != 0) {
+    // An older kernel: a write to each page makes it present.
+    auto* bytes_of = static_cast<volatile unsigned char*>(pages);
+    for (size_t i = 0; i < length; i += 4096) bytes_of[i] = 0;
+  }
+  return pages;
 }
 
 }  // namespace
@@ -38,7 +66,7 @@ resident_block& resident_block::operator=(resident_block&& other) noexcept {
 
 void resident_block::release() noexcept {
   if (!data_) return;
-  if (size_ >= kMappedFrom) munmap(data_, size_);
+  if (size_ >= kMappedFrom) munmap(data_, mapped_length(size_));
   else std::free(data_);
   data_ = nullptr;
   size_ = 0;

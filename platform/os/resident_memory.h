@@ -1,7 +1,9 @@
 // Zeroed memory for a buffer that engine start sets up and render writes: a delay line, a loaded
 // sample. Each page of a large block is made present when the block is made, in one call, so that
 // render meets no first-touch page fault, and so that making it costs one call rather than one
-// fault a page (a fault costs several microseconds on a virtual machine).
+// fault a page (a fault costs several microseconds on a virtual machine). A block of a megabyte or
+// more is laid on whole 2 MiB huge pages where the system gives them: a few faults for all of it,
+// and render's reads across it miss the address cache less.
 #pragma once
 
 #include <cstddef>

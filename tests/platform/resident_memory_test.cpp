@@ -2,8 +2,12 @@
 // by a move without being freed twice.
 #include <gtest/gtest.h>
 
+#include <cinttypes>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <string>
 #include <utility>
 
 #include "platform/os/resident_memory.h"
@@ -26,6 +30,29 @@ TEST(ResidentMemory, BlocksAreZeroedOnBothSidesOfTheMappedSize) {
     static_cast<uint8_t*>(block.data())[bytes - 1] = 1;  // every byte is writable
   }
   EXPECT_EQ(os::resident_block(0).data(), nullptr);
+}
+
+// Whether any mapping of the process overlaps [from, to).
+bool mapped(uintptr_t from, uintptr_t to) {
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line)) {
+    uintptr_t start = 0, end = 0;
+    if (std::sscanf(line.c_str(), "%" SCNxPTR "-%" SCNxPTR, &start, &end) == 2 && start < to && from < end)
+      return true;
+  }
+  return false;
+}
+
+TEST(ResidentMemory, ABlockLaidOnHugePagesLeavesNothingMappedWhenItGoes) {
+  // A block of 3 MB and a little is laid on two whole huge pages: all of them go with it.
+  uintptr_t at = 0;
+  {
+    os::resident_block block(size_t{3} * 1024 * 1024 + 7);
+    at = reinterpret_cast<uintptr_t>(block.data());
+    ASSERT_TRUE(mapped(at, at + (size_t{4} << 20)));
+  }
+  EXPECT_FALSE(mapped(at, at + (size_t{4} << 20)));
 }
 
 TEST(ResidentMemory, AMoveHandsTheBlockOnAndLeavesTheSourceEmpty) {
