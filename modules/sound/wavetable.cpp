@@ -1,8 +1,6 @@
 #include "modules/sound/wavetable.h"
 
-#include <algorithm>
 #include <cmath>
-#include <cstddef>
 
 namespace {
 
@@ -76,24 +74,20 @@ long double wave_basis::at(int32_t n, int32_t v, bool cosine) const {
   return turn_sin_[h] * step_cos_[l] + turn_cos_[h] * step_sin_[l];
 }
 
-namespace {
+void build_wavetable_set(wavetable_set& set, wave_kind kind, bool smooth) {
+  wave_basis basis;
+  build_wavetable_set(set, kind, smooth, basis);
+}
 
-struct set_to_build {
-  wavetable_set* set;
-  bool smooth;
-};
-
-// A set's tables, empty, with their bounds, and each table's harmonics' weights, richest last.
-struct set_plan {
-  std::vector<int32_t> tops;  // index of each table's top harmonic, simplest first
-  std::vector<std::vector<double>> weights;
-};
-
-set_plan plan_set(wavetable_set& set, const harmonic_list& h, bool smooth) {
+void build_wavetable_set(wavetable_set& set, wave_kind kind, bool smooth, const wave_basis& waves) {
+  const harmonic_list h = harmonics_of(kind);
   const int32_t count = static_cast<int32_t>(h.numbers.size());
   set.clear();
-  set_plan plan;
+
+  // The tables and their harmonics' weights first, from the simplest up.
   const double pi = 3.1415927f;
+  std::vector<int32_t> tops;  // index of each table's top harmonic
+  std::vector<std::vector<double>> weights;
   int32_t m = 0;
   for (;;) {
     // The next table starts at least half an octave above this one's top harmonic.
@@ -110,11 +104,11 @@ set_plan plan_set(wavetable_set& set, const harmonic_list& h, bool smooth) {
       simpler.selector[WT_RICHER_MAX_INCREMENT] = table.selector[WT_MAX_INCREMENT];
       simpler.selector[WT_KEEP_MIN_INCREMENT] = increment_bound(h.numbers[m], 3.0);
     }
-    plan.tops.push_back(m);
-    plan.weights.emplace_back(static_cast<size_t>(m) + 1);
+    tops.push_back(m);
+    weights.emplace_back(static_cast<size_t>(m) + 1);
     for (int32_t j = 0; j <= m; ++j) {
       const double taper = smooth ? 0.54 + 0.46 * std::cos((h.numbers[j] - 1) * pi / (m + 1)) : 1.0;
-      plan.weights.back()[j] = h.amplitudes[j] * taper;
+      weights.back()[j] = h.amplitudes[j] * taper;
     }
 
     if (k >= count) break;
@@ -122,79 +116,20 @@ set_plan plan_set(wavetable_set& set, const harmonic_list& h, bool smooth) {
   }
   set.front()->selector[WT_RICHER_MAX_INCREMENT] = 0;
   set.front()->selector[WT_KEEP_MIN_INCREMENT] = 0;
-  return plan;
-}
 
-// Entries first to first + 3 of every table: each table's sum of its harmonics from the top one
-// down, four entries side by side. Each sum adds the same terms in the same order as one entry
-// alone would; side by side, the sums do not wait on one another.
-void sum_four_entries(int32_t first, const long double* waves, int32_t count, wavetable_set& set,
-                      const set_plan& plan) {
-  const size_t tables = plan.tops.size();
-  const long double *w0 = waves, *w1 = waves + count, *w2 = waves + 2 * count, *w3 = waves + 3 * count;
-  for (size_t t = 0; t < tables; ++t) {
-    const double* weight = plan.weights[t].data();
-    long double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
-    for (int32_t j = plan.tops[t]; j >= 0; --j) {
-      s0 += weight[j] * w0[j];
-      s1 += weight[j] * w1[j];
-      s2 += weight[j] * w2[j];
-      s3 += weight[j] * w3[j];
-    }
-    Uwavetable& table = *set[tables - 1 - t];
-    table.SetValue(first, static_cast<float>(s0));
-    table.SetValue(first + 1, static_cast<float>(s1));
-    table.SetValue(first + 2, static_cast<float>(s2));
-    table.SetValue(first + 3, static_cast<float>(s3));
-  }
-}
-
-void sum_entry(int32_t v, const long double* wave, wavetable_set& set, const set_plan& plan) {
-  const size_t tables = plan.tops.size();
-  for (size_t t = 0; t < tables; ++t) {
-    const double* weight = plan.weights[t].data();
-    long double sum = 0;
-    for (int32_t j = plan.tops[t]; j >= 0; --j) sum += weight[j] * wave[j];
-    set[tables - 1 - t]->SetValue(v, static_cast<float>(sum));
-  }
-}
-
-// The sets of one kind in one pass: each harmonic's wave at an entry is the same for all of them.
-void build_sets(wave_kind kind, const std::vector<set_to_build>& sets, const wave_basis& basis) {
-  const harmonic_list h = harmonics_of(kind);
-  const int32_t count = static_cast<int32_t>(h.numbers.size());
-  std::vector<set_plan> plans;
-  for (const set_to_build& s : sets) plans.push_back(plan_set(*s.set, h, s.smooth));
-
-  constexpr int32_t kSideBySide = 4;
-  std::vector<long double> waves(static_cast<size_t>(kSideBySide) * count);
-  for (int32_t v = 0; v < kWavetableEntries; v += kSideBySide) {
-    const int32_t entries = std::min(kSideBySide, kWavetableEntries - v);
-    for (int32_t e = 0; e < entries; ++e)
-      for (int32_t j = 0; j < count; ++j)
-        waves[static_cast<size_t>(e) * count + j] = basis.at(h.numbers[j], v + e, h.cosine_basis);
-    for (size_t s = 0; s < sets.size(); ++s) {
-      if (entries == kSideBySide) {
-        sum_four_entries(v, waves.data(), count, *sets[s].set, plans[s]);
-      } else {
-        for (int32_t e = 0; e < entries; ++e)
-          sum_entry(v + e, waves.data() + static_cast<size_t>(e) * count, *sets[s].set, plans[s]);
-      }
+  // Then entry by entry: each harmonic's wave there, and each table's sum of its harmonics from
+  // the top one down.
+  std::vector<long double> wave(static_cast<size_t>(count));
+  const size_t tables = tops.size();
+  for (int32_t v = 0; v < kWavetableEntries; ++v) {
+    for (int32_t j = 0; j < count; ++j) wave[j] = waves.at(h.numbers[j], v, h.cosine_basis);
+    for (size_t t = 0; t < tables; ++t) {
+      long double sum = 0;
+      for (int32_t j = tops[t]; j >= 0; --j) sum += weights[t][j] * wave[j];
+      set[tables - 1 - t]->SetValue(v, static_cast<float>(sum));
     }
   }
-  for (const set_to_build& s : sets)
-    for (auto& table : *s.set) table->SetFilled(true);
-}
-
-}  // namespace
-
-void build_wavetable_set(wavetable_set& set, wave_kind kind, bool smooth) {
-  wave_basis basis;
-  build_wavetable_set(set, kind, smooth, basis);
-}
-
-void build_wavetable_set(wavetable_set& set, wave_kind kind, bool smooth, const wave_basis& waves) {
-  build_sets(kind, {{&set, smooth}}, waves);
+  for (auto& table : set) table->SetFilled(true);
 }
 
 void make_silent_table(Uwavetable& silent, const wavetable_set& sine_set) {
@@ -210,7 +145,8 @@ void oscillator_wavetables::compute() {
   const wave_basis waves;
   build_wavetable_set(sine, wave_kind::sine, true, waves);
   make_silent_table(silent, sine);
-  build_sets(wave_kind::saw, {{&saw_smooth, true}, {&saw, false}}, waves);
+  build_wavetable_set(saw_smooth, wave_kind::saw, true, waves);
+  build_wavetable_set(saw, wave_kind::saw, false, waves);
   build_wavetable_set(triangle, wave_kind::triangle, false, waves);
   SetFilled(true);
 }
