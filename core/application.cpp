@@ -89,11 +89,11 @@ void CRavelcordAppBase::RequestIdle(CDocOb* object) {
 }
 
 void CRavelcordAppBase::CancelIdle(CDocOb* object) {
-  {
-    std::lock_guard guard(foreign_idle_lock_);
-    std::erase(foreign_idle_requests_, object);
-  }
   std::erase(idle_list_, object);
+  // The mark is cleared under the lock that a request from another thread queues and marks
+  // under: cleared after such a request, it would let the object's destructor leave it queued.
+  std::lock_guard guard(foreign_idle_lock_);
+  std::erase(foreign_idle_requests_, object);
   object->idle_app_.store(nullptr);
 }
 
