@@ -39,6 +39,12 @@ bool Module_Info::HasUniqueId(std::string_view id) const {
 }
 
 std::unique_ptr<ug_base> Module_Info::CreateDspObject() const {
+  // The listing may find the type's rows misnumbered and take its factory away.
+  EnsurePlugList();
+  return NewProbe();
+}
+
+std::unique_ptr<ug_base> Module_Info::NewProbe() const {
   return factory_ ? std::unique_ptr<ug_base>(factory_()) : nullptr;
 }
 
@@ -51,7 +57,7 @@ std::unique_ptr<CDocOb> Module_Info::CreateDocObject() const { return creator_ ?
 void Module_Info::BuildPlugList() {
   plugs_.clear();
   std::vector<InterfaceObject> listed;
-  if (std::unique_ptr<ug_base> probe = CreateDspObject()) probe->list_interface(listed);
+  if (std::unique_ptr<ug_base> probe = NewProbe()) probe->list_interface(listed);
   if (const int32_t wrong = find_misnumbered_row(listed); wrong >= 0) {
     // Its code would read other plugs than it means to: the type keeps its plugs for the patches
     // that hold it, but makes no DSP object.

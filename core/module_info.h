@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -86,13 +87,27 @@ class Module_Info {
   // Fills the plug descriptions from a temporary DSP object; a type without one keeps none. A type
   // whose rows break their declared plug numbers is reported on stderr and makes no DSP object.
   void BuildPlugList();
-  int32_t GetPlugCount() const { return static_cast<int32_t>(plugs_.size()); }
+  // The registry's types build their plug lists when first asked for plugs or a DSP object, once,
+  // whatever thread asks: a process that reads one patch probes only the types that patch holds.
+  // The lists are the ones BuildPlugList makes.
+  void BuildPlugListWhenFirstAsked() { listed_on_demand_ = true; }
+  int32_t GetPlugCount() const {
+    EnsurePlugList();
+    return static_cast<int32_t>(plugs_.size());
+  }
   // The plug descriptor row at index, or null outside the rows.
   const InterfaceObject* GetPlug(int32_t index) const {
     return index >= 0 && index < GetPlugCount() ? &plugs_[index] : nullptr;
   }
 
  protected:
+  // The temporary object BuildPlugList asks for its plugs.
+  virtual std::unique_ptr<ug_base> NewProbe() const;
+  void EnsurePlugList() const {
+    if (listed_on_demand_)
+      std::call_once(plugs_listed_, [this] { const_cast<Module_Info*>(this)->BuildPlugList(); });
+  }
+
   dsp_factory factory_;
   doc_creator creator_;
   int32_t module_id_;
@@ -100,6 +115,8 @@ class Module_Info {
   int32_t name_string_id_;
   int32_t category_string_id_;
   std::vector<InterfaceObject> plugs_;
+  bool listed_on_demand_ = false;  // set before the registry is published, never after
+  mutable std::once_flag plugs_listed_;
   std::string category_;
   std::string name_;
   std::string help_;

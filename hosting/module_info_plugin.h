@@ -28,6 +28,8 @@ class Module_Info_Plugin : public Module_Info {
   bool HasUniqueId(std::string_view id) const override { return id == unique_id_; }
   // A new DSP object bound to the library; null when it is not loaded or binding fails.
   std::unique_ptr<ug_base> CreateDspObject() const override;
+  // Its plugs are listed when the library is read, from an object bound to it.
+  std::unique_ptr<ug_base> NewProbe() const override { return CreateDspObject(); }
   // Gives the object a descriptor of its own; true when bound.
   bool BindPlugin(ug_plugin* object) const;
 

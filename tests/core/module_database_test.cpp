@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 #include <typeinfo>
 #include <vector>
@@ -201,6 +202,50 @@ TEST(ModuleInfo, TypeWhoseRowsBreakTheirPlugNumbersMakesNoDspObject) {
   type.BuildPlugList();
   EXPECT_EQ(type.CreateDspObject(), nullptr);
   EXPECT_EQ(type.GetPlugCount(), 3);  // a patch holding one still reads its plugs
+}
+
+std::atomic<int> probes_made{0};
+ug_base* make_counted_probe() {
+  ++probes_made;
+  return new probe_dsp;
+}
+ug_base* make_counted_misnumbered() {
+  ++probes_made;
+  return new misnumbered_dsp;
+}
+
+// The registry lists a type's plugs when first asked, once, whoever asks first and from whatever
+// thread; a misnumbered type loses its DSP object then, as it would have at init.
+TEST(ModuleDatabase, ListsATypesPlugsOnceWhenFirstAskedFromAnyThread) {
+  const module_type_row table[] = {
+      {"Counted", "", 0, 0, nullptr, make_counted_probe, 0x100, ""},
+      {"Misnumbered", "", 0, 0, nullptr, make_counted_misnumbered, 0x100, ""},
+      {"***", "", 0, 0, nullptr, nullptr, 0, ""},
+  };
+  const module_type_row* installed = builtin_module_table();
+  install_builtin_module_table(table);
+  probes_made = 0;
+  module_database* db = module_database::acquire("/tmp/a.so");
+  EXPECT_EQ(probes_made.load(), 0) << "probed at init";
+
+  const Module_Info* counted = db->at_index(0);
+  std::vector<std::thread> askers;
+  std::vector<int32_t> counts(8, -1);
+  for (size_t i = 0; i < counts.size(); ++i) askers.emplace_back([&, i] { counts[i] = counted->GetPlugCount(); });
+  for (std::thread& t : askers) t.join();
+  for (int32_t c : counts) EXPECT_EQ(c, 5);
+  EXPECT_EQ(probes_made.load(), 1);
+  EXPECT_EQ(counted->GetPlug(0)->GetFlags(), IO_POLYPHONIC_INPUT);
+  EXPECT_NE(counted->CreateDspObject(), nullptr);
+  EXPECT_EQ(probes_made.load(), 2);
+
+  const Module_Info* misnumbered = db->at_index(1);
+  EXPECT_EQ(misnumbered->CreateDspObject(), nullptr);  // its first ask lists it: one probe, no object
+  EXPECT_EQ(probes_made.load(), 3);
+  EXPECT_EQ(misnumbered->GetPlugCount(), 3);
+
+  module_database::release();
+  install_builtin_module_table(installed);
 }
 
 TEST(ModuleInfo, UnknownStringIdReadsEmpty) {
