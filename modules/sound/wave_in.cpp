@@ -234,8 +234,18 @@ bool ug_wave_in::refill_buffer(float gate) {
     if (looping && data_position_ >= loop_end_) data_position_ = loop_start_;
   }
   std::fill(into + got, buffer_.end(), 0.0f);
+  if (channels_ == 2) spread_frames();
   read_position_ -= wanted;
   return false;
+}
+
+// Render: each stereo frame of the buffer as the lanes its interpolation multiplies by the taps.
+void ug_wave_in::spread_frames() {
+  for (size_t k = 0; k < spread_.size(); ++k) {
+    const float l = buffer_[2 * k];
+    const float r = buffer_[2 * k + 1];
+    spread_[k] = lanes_f32{l, l, r, r};
+  }
 }
 
 // Render.
@@ -289,7 +299,15 @@ void ug_wave_in::play_silence(int32_t offset, int32_t count) {
 void ug_wave_in::play_mono(int32_t offset, int32_t count) { play<1>(offset, count); }
 
 // Render.
-void ug_wave_in::play_stereo(int32_t offset, int32_t count) { play<2>(offset, count); }
+void ug_wave_in::play_stereo(int32_t offset, int32_t count) {
+#if RV_HAS_WIDE_LANES
+  if (wide_lanes_enabled()) {
+    play_stereo_wide(offset, count);
+    return;
+  }
+#endif
+  play<2>(offset, count);
+}
 
 // Render: moves the read point past the buffer's fill end by refilling; at the end of the data the
 // outputs stop after sample i and the samples from i to end are silent, and it answers true.
@@ -306,11 +324,36 @@ bool ug_wave_in::refill_or_stop(int32_t i, int32_t end) {
   return false;
 }
 
-// Render: one output sample per step, interpolated from the 8 frames around the read point: per
-// channel the taps of two neighbouring rows of the table, blended by the rest of the fraction.
-// The four sums (two rows, two channels) run side by side in lanes, each taking the very
-// operations of its own sum. A static step of exactly one frame from a whole frame reads whole
-// frames only: those are copied.
+// Render: the sample interpolated from the 8 frames around a read point: per channel the taps of
+// two neighbouring rows of the table, blended by the rest of the fraction. The four sums (two rows,
+// two channels) run side by side in lanes, each taking the very operations of its own sum; a
+// stereo frame is read as its lanes already spread (spread_frames).
+template <int32_t kChannels>
+inline void ug_wave_in::interpolate(int32_t at, uint32_t fraction, float& left, float& right) const {
+  const auto* const taps = static_cast<const float*>(
+      __builtin_assume_aligned(tap_pairs_.data() + 4 * kSincTaps * (fraction >> 19), 16));
+  const float f = static_cast<float>(fraction & 0x7FFFF);
+  // Lanes: this row and the next of the first channel, then of the last.
+  lanes_f32 sums = {0.0f, 0.0f, 0.0f, 0.0f};
+  if constexpr (kChannels == 2) {
+    const lanes_f32* const frames = spread_.data() + at / 2 - 3;
+#pragma GCC unroll 8
+    for (int32_t j = 0; j < kSincTaps; ++j) sums += load_lanes(taps + 4 * j) * frames[j];
+  } else {
+    const float* const frames = buffer_.data() + at - 3;
+#pragma GCC unroll 8
+    for (int32_t j = 0; j < kSincTaps; ++j) sums += load_lanes(taps + 4 * j) * (lanes_f32{} + frames[j]);
+  }
+  const lanes_f32 weights = {524288.0f - f, f, 524288.0f - f, f};
+  const lanes_f32 blend = sums * weights;
+  // Each channel's two rows added in one go (an addition gives the same in either order).
+  const lanes_f32 rows = (blend + __builtin_shufflevector(blend, blend, 1, 0, 3, 2)) * (1.0f / 1048576.0f);
+  left = rows[0];
+  right = rows[2];
+}
+
+// Render: one output sample per step. A static step of exactly one frame from a whole frame reads
+// whole frames only: those are copied.
 template <int32_t kChannels>
 void ug_wave_in::play(int32_t offset, int32_t count) {
   const bool pitch_streams = pitch_state_ == ST_RUN;
@@ -321,39 +364,121 @@ void ug_wave_in::play(int32_t offset, int32_t count) {
   const float* const pitch = pitch_;
   float* const left = left_out_;
   float* const right = right_out_;
-  for (int32_t i = offset; i < offset + count; ++i) {
-    if (pitch_streams) increment_ = pitch_to_increment(pitch[i]);
-    phase_ += increment_;
-    if (phase_ > 0xFFFFFF) {
-      read_position_ += static_cast<int32_t>(phase_ >> 24) * kChannels;
-      phase_ &= 0xFFFFFF;
-    }
-    if (read_position_ >= fill_end_ && refill_or_stop(i, offset + count)) return;
-    const uint32_t fraction = phase_ & 0xFFFFFF;
-    const float* const taps = tap_pairs_.data() + 4 * kSincTaps * (fraction >> 19);
-    const float f = static_cast<float>(fraction & 0x7FFFF);
-    const float* const frames = buffer_.data() + read_position_ - 3 * kChannels;
-    // Lanes: this row and the next of the first channel, then of the last.
-    lanes_f32 sums = {0.0f, 0.0f, 0.0f, 0.0f};
-#pragma GCC unroll 8
-    for (int32_t j = 0; j < kSincTaps; ++j) {
-      lanes_f32 x;
-      if constexpr (kChannels == 2) {
-        using two_f32 = float __attribute__((vector_size(8)));
-        two_f32 frame;
-        std::memcpy(&frame, frames + 2 * j, sizeof frame);
-        x = __builtin_shufflevector(frame, frame, 0, 0, 1, 1);
-      } else {
-        x = lanes_f32{} + frames[j];
-      }
-      sums += load_lanes(taps + 4 * j) * x;
-    }
-    const lanes_f32 weights = {524288.0f - f, f, 524288.0f - f, f};
-    const lanes_f32 blend = sums * weights;
-    left[i] = (blend[0] + blend[1]) * (1.0f / 1048576.0f);
-    right[i] = (blend[2] + blend[3]) * (1.0f / 1048576.0f);
+  const int32_t end = offset + count;
+  // The read point steps in locals, which the members take back around a refill and at the end:
+  // a member would be stored and loaded again every sample.
+  playhead head = load_playhead();
+  for (int32_t i = offset; i < end; ++i) {
+    head.step<kChannels>(pitch_streams ? pitch_to_increment(pitch[i]) : head.increment);
+    if (head.position >= fill_end_ && !refill_for(head, i, end)) return;
+    interpolate<kChannels>(head.position, head.phase, left[i], right[i]);
   }
+  store_playhead(head);
 }
+
+// Render: play<>'s refill for sample i of a stretch that ends at end, with the members in step;
+// false when the data ended at sample i.
+bool ug_wave_in::refill_for(playhead& head, int32_t i, int32_t end) {
+  store_playhead(head);
+  if (refill_or_stop(i, end)) return false;
+  head = load_playhead();
+  return true;
+}
+
+#if RV_HAS_WIDE_LANES
+namespace {
+
+// Two samples' sums blended by the rests of their fractions, as ug_wave_in::interpolate blends one.
+RV_WIDE_LANES inline void blend_two(wide_f32 sums, float f_a, float f_b, float* left, float* right) {
+  const wide_f32 weights = {524288.0f - f_a, f_a, 524288.0f - f_a, f_a,
+                            524288.0f - f_b, f_b, 524288.0f - f_b, f_b};
+  const wide_f32 blend = sums * weights;
+  const wide_f32 rows =
+      (blend + __builtin_shufflevector(blend, blend, 1, 0, 3, 2, 5, 4, 7, 6)) * (1.0f / 1048576.0f);
+  left[0] = rows[0];
+  right[0] = rows[2];
+  left[1] = rows[4];
+  right[1] = rows[6];
+}
+
+// Two stereo samples interpolated side by side in eight lanes, each half the four lanes of
+// ug_wave_in::interpolate with the very operations it takes.
+RV_WIDE_LANES inline void interpolate_two(const lanes_f32* frames_a, const float* taps_a, float f_a,
+                                          const lanes_f32* frames_b, const float* taps_b, float f_b, float* left,
+                                          float* right) {
+  wide_f32 sums = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+#pragma GCC unroll 8
+  for (int32_t j = 0; j < kSincTaps; ++j) {
+    const wide_f32 taps =
+        __builtin_shufflevector(load_lanes(taps_a + 4 * j), load_lanes(taps_b + 4 * j), 0, 1, 2, 3, 4, 5, 6, 7);
+    const wide_f32 frames = __builtin_shufflevector(frames_a[j], frames_b[j], 0, 1, 2, 3, 4, 5, 6, 7);
+    sums += taps * frames;
+  }
+  blend_two(sums, f_a, f_b, left, right);
+}
+
+// The same for the common pair: the second sample reads from the next frame, with the same row of
+// taps, so that each tap's frames for both are one load and its taps one, twice over.
+RV_WIDE_LANES inline void interpolate_next_two(const lanes_f32* frames, const float* taps, float f_a, float f_b,
+                                               float* left, float* right) {
+  wide_f32 sums = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+#pragma GCC unroll 8
+  for (int32_t j = 0; j < kSincTaps; ++j) {
+    const lanes_f32 row = load_lanes(taps + 4 * j);
+    wide_f32 both;
+    std::memcpy(&both, frames + j, sizeof both);
+    sums += __builtin_shufflevector(row, row, 0, 1, 2, 3, 0, 1, 2, 3) * both;
+  }
+  blend_two(sums, f_a, f_b, left, right);
+}
+
+}  // namespace
+
+// Render: play<2> two samples at a time. Each pair's read points are stepped first, in order; a
+// second sample that needs a refill is taken alone, after the first has read the buffer it needs.
+RV_WIDE_LANES void ug_wave_in::play_stereo_wide(int32_t offset, int32_t count) {
+  const bool pitch_streams = pitch_state_ == ST_RUN;
+  if (!pitch_streams && increment_ == kOneFrame && (phase_ & 0xFFFFFF) == 0) {
+    copy_frames<2>(offset, count);
+    return;
+  }
+  const float* const pitch = pitch_;
+  float* const left = left_out_;
+  float* const right = right_out_;
+  const int32_t end = offset + count;
+  auto taps_of = [this](uint32_t fraction) {
+    return static_cast<const float*>(
+        __builtin_assume_aligned(tap_pairs_.data() + 4 * kSincTaps * (fraction >> 19), 16));
+  };
+  playhead head = load_playhead();
+  for (int32_t i = offset; i < end; i += 2) {
+    head.step<2>(pitch_streams ? pitch_to_increment(pitch[i]) : head.increment);
+    if (head.position >= fill_end_ && !refill_for(head, i, end)) return;
+    const playhead first = head;
+    if (i + 1 == end) {
+      interpolate<2>(first.position, first.phase, left[i], right[i]);
+      break;
+    }
+    head.step<2>(pitch_streams ? pitch_to_increment(pitch[i + 1]) : head.increment);
+    if (head.position >= fill_end_) {
+      interpolate<2>(first.position, first.phase, left[i], right[i]);
+      if (!refill_for(head, i + 1, end)) return;
+      interpolate<2>(head.position, head.phase, left[i + 1], right[i + 1]);
+      continue;
+    }
+    if (head.position == first.position + 2 && head.phase >> 19 == first.phase >> 19) {
+      interpolate_next_two(spread_.data() + first.position / 2 - 3, taps_of(first.phase),
+                           static_cast<float>(first.phase & 0x7FFFF), static_cast<float>(head.phase & 0x7FFFF),
+                           left + i, right + i);
+      continue;
+    }
+    interpolate_two(spread_.data() + first.position / 2 - 3, taps_of(first.phase),
+                    static_cast<float>(first.phase & 0x7FFFF), spread_.data() + head.position / 2 - 3,
+                    taps_of(head.phase), static_cast<float>(head.phase & 0x7FFFF), left + i, right + i);
+  }
+  store_playhead(head);
+}
+#endif
 
 // Render: each sample the next frame at the interpolation's half level, by runs of the frames
 // the buffer holds. The interpolation's centre tap is one only to within a rounding, so the copy

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/lookup_table.h"
+#include "engine/sample_lanes.h"
 #include "engine/ug_base.h"
 #include "platform/os/resident_memory.h"
 
@@ -69,7 +70,35 @@ class ug_wave_in : public ug_module<ug_wave_in> {
   void play(int32_t offset, int32_t count);
   template <int32_t kChannels>
   void copy_frames(int32_t offset, int32_t count);
+  template <int32_t kChannels>
+  void interpolate(int32_t at, uint32_t fraction, float& left, float& right) const;
   bool refill_or_stop(int32_t i, int32_t end);
+  // The read point as the playback loops step it, in locals.
+  struct playhead {
+    uint32_t increment;
+    uint32_t phase;
+    int32_t position;
+    template <int32_t kChannels>
+    void step(uint32_t by) {
+      increment = by;
+      phase += by;
+      if (phase > 0xFFFFFF) {
+        position += static_cast<int32_t>(phase >> 24) * kChannels;
+        phase &= 0xFFFFFF;
+      }
+    }
+  };
+  playhead load_playhead() const { return {increment_, phase_, read_position_}; }
+  void store_playhead(const playhead& head) {
+    increment_ = head.increment;
+    phase_ = head.phase;
+    read_position_ = head.position;
+  }
+  bool refill_for(playhead& head, int32_t i, int32_t end);
+  void spread_frames();
+#if RV_HAS_WIDE_LANES
+  void play_stereo_wide(int32_t offset, int32_t count);
+#endif
   void forget_file();
   // Engine start.
   bool refuse(const std::string& text);
@@ -107,8 +136,11 @@ class ug_wave_in : public ug_module<ug_wave_in> {
   // Per row of the interpolation table and tap: the row's and the next row's tap, twice (a lane
   // each for two channels).
   static constexpr size_t kTapPairFloats = static_cast<size_t>(4 * kSincTaps * (kSincRows - 1));
-  std::array<float, kTapPairFloats> tap_pairs_{};
+  alignas(16) std::array<float, kTapPairFloats> tap_pairs_{};
   std::array<float, kBufferFloats> buffer_{};
+  // A stereo buffer's frames as lanes (left, left, right, right), spread at each refill; never read
+  // before the first.
+  std::array<lanes_f32, kBufferFloats / 2> spread_;
   playback_routine playback_ = &ug_wave_in::play_silence;
   int32_t gate_watch_ = 0;
   int32_t pitch_state_ = ST_STOP;

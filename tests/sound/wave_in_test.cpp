@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -107,12 +108,19 @@ class PlayerRig {
     gate_->get_plug(0)->SetState(master.sample_clock, ST_ONE_OFF);
   }
   int32_t left_state() const { return recorders[0]->states.back().state; }
+  // Gate or Pitch Shift streaming the wave from the current sample.
+  void stream_gate(std::function<float(uint32_t)> wave) { stream(*gate_, std::move(wave)); }
+  void stream_pitch(std::function<float(uint32_t)> wave) { stream(*pitch_, std::move(wave)); }
 
   FileMaster master;
   std::unique_ptr<P> player;
   std::vector<std::unique_ptr<TestRecorder>> recorders;
 
  private:
+  void stream(SignalSource& source, std::function<float(uint32_t)> wave) {
+    source.wave = std::move(wave);
+    source.get_plug(0)->SetState(master.sample_clock, ST_RUN);
+  }
   std::unique_ptr<SignalSource> gate_, pitch_;
   bool opened_ = false;
 };
@@ -274,6 +282,48 @@ TEST(WaveIn, AtOneFramePerSampleThePlayerGivesTheFilesFramesExactly) {
     }
     EXPECT_EQ(left.back(), 0.0f);
     EXPECT_EQ(rig.left_state(), ST_STOP);
+  }
+}
+
+// The stereo routine that renders two samples side by side in eight lanes plays the very samples
+// of the one-sample routine: pitches whose pairs read the next frame, the same frame or frames
+// apart, a streaming pitch, refills that fall inside a pair, and a streaming Gate that restarts
+// the file and splits the blocks at odd samples.
+TEST(WaveIn, EightLanesGiveTheSameBitsAsFour) {
+  if (!wide_lanes_supported()) GTEST_SKIP() << "this processor runs four lanes only";
+  auto code = [](size_t i, int c) {
+    return static_cast<int16_t>(static_cast<int64_t>((i * 7919 + c * 104729) % 65521) - 32760);
+  };
+  const bytes file = wave_file(fmt_chunk(1, 2, 44100, 16), pcm16(12000, 2, code));
+  const struct {
+    const char* name;
+    float pitch;
+    std::function<float(uint32_t)> streamed;
+  } cases[] = {
+      {"5 V", 0.5f, nullptr},
+      {"a fifth up", 0.5583f, nullptr},
+      {"two octaves down", 0.3f, nullptr},
+      {"three octaves up", 0.8f, nullptr},
+      {"streaming", 0.5f, [](uint32_t t) { return 0.5f + 0.08f * std::sin(static_cast<float>(t) * 0.003f); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto play = [&](bool wide) {
+      set_wide_lanes(wide);
+      PlayerRig rig(file, 1.0f, c.pitch);
+      rig.open();
+      rig.stream_gate([](uint32_t t) { return t % 1537 < 1201 ? 1.0f : 0.0f; });
+      if (c.streamed) rig.stream_pitch(c.streamed);
+      return rig.render(120);
+    };
+    const auto four = play(false), eight = play(true);
+    set_wide_lanes(true);
+    ASSERT_EQ(four.first.size(), eight.first.size());
+    for (size_t i = 0; i < four.first.size(); ++i) {
+      ASSERT_EQ(std::bit_cast<uint32_t>(eight.first[i]), std::bit_cast<uint32_t>(four.first[i])) << "left " << i;
+      ASSERT_EQ(std::bit_cast<uint32_t>(eight.second[i]), std::bit_cast<uint32_t>(four.second[i]))
+          << "right " << i;
+    }
   }
 }
 

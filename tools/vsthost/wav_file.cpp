@@ -102,6 +102,18 @@ void float_wav_writer::write(const float* const* channels, size_t frames) {
     if (pending_used_ + frame_bytes > pending_.size() && !flush()) return;
     const size_t n = std::min(frames - done, (pending_.size() - pending_used_) / frame_bytes);
     uint8_t* out = pending_.data() + pending_used_;
+    if (std::endian::native == std::endian::little && channels_ == 2) {
+      // The common case, interleaved a frame at a time so that the stores run side by side.
+      const float* left = channels[0] + done;
+      const float* right = channels[1] + done;
+      for (size_t i = 0; i < n; ++i) {
+        std::memcpy(out + 8 * i, left + i, 4);
+        std::memcpy(out + 8 * i + 4, right + i, 4);
+      }
+      pending_used_ += n * frame_bytes;
+      done += n;
+      continue;
+    }
     for (size_t c = 0; c < channels_; ++c) {
       const float* from = channels[c] + done;
       for (size_t i = 0; i < n; ++i) store_u32(out + i * frame_bytes + 4 * c, std::bit_cast<uint32_t>(from[i]));
