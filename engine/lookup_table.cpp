@@ -62,9 +62,7 @@ int32_t ULookup_Integer::GetValueFast(float x) const {
   return entries_[i] + static_cast<int32_t>((f * (static_cast<int64_t>(entries_[i + 1]) - entries_[i])) >> 14);
 }
 
-void fill_sinc_interpolation(ULookup& table) {
-  table.SetSize(320);
-  float* entry = table.GetEntries();
+void compute_sinc_interpolation(float* entry) {
   const long double pi = 3.1415927f;
   for (int r = 0; r < 32; ++r) {
     for (int j = 0; j < kSincTaps; ++j) {
@@ -88,5 +86,4 @@ void fill_sinc_interpolation(ULookup& table) {
       entry[8 * r + j] = is_denormal(tap) ? 0.0f : tap;
     }
   }
-  table.SetFilled(true);
 }

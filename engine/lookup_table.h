@@ -146,5 +146,13 @@ inline constexpr const char* kSincTableName = "Sine-C Interpolation";
 inline constexpr int32_t kSincRows = 33;
 inline constexpr int32_t kSincTaps = 8;
 
-// Fills the kernel table (sizes it to 320 entries, of which 33 x 8 are used) and marks it filled.
+inline constexpr int32_t kSincTableEntries = 320;  // of which kSincRows x kSincTaps are used
+
+// The kernel's entries as its definition computes them, into kSincTableEntries zeros. The build
+// runs it once (tools/wavetables) and compiles the result in.
+void compute_sinc_interpolation(float* entry);
+// Fills the kernel table from the entries compiled in (sizes it to kSincTableEntries) and marks it
+// filled.
 void fill_sinc_interpolation(ULookup& table);
+// The entries compute_sinc_interpolation gave when the plug-in was built.
+extern const float kStoredSincInterpolation[kSincTableEntries];

@@ -16,10 +16,9 @@ class ug_vst_in : public ug_module<ug_vst_in> {
   // host block loses nothing while the patch drains the queue as it reads.
   static constexpr int32_t kMidiCapacity = 4096;
 
-  ug_vst_in() { midi_out_.SetCapacity(kMidiCapacity); }
   void list_interface(std::vector<InterfaceObject>& rows) override;
-  // Engine start: registers with the effect; the connected audio outputs stream from
-  // the start.
+  // Engine start: makes the MIDI queue its full size and registers with the effect; the connected
+  // audio outputs stream from the start.
   void open() override;
   // Engine stop.
   void close() override;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -186,6 +187,11 @@ TEST(LookupTable, SincKernelRowsAreNormalisedAndRowZeroIsTheIdentity) {
   EXPECT_NEAR(table.GetValue(256 + 4), 1.0f, 1e-6);
   // Half-way rows are symmetric about the centre.
   EXPECT_NEAR(table.GetValue(8 * 16 + 3), table.GetValue(8 * 16 + 4), 1e-6);
+  // The entries compiled in are the definition's, bit for bit.
+  std::vector<float> computed(kSincTableEntries, 0.0f);
+  compute_sinc_interpolation(computed.data());
+  for (int i = 0; i < kSincTableEntries; ++i)
+    ASSERT_EQ(std::bit_cast<uint32_t>(table.GetValue(i)), std::bit_cast<uint32_t>(computed[i])) << "entry " << i;
 }
 
 }  // namespace lookup_table_test
