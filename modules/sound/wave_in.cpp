@@ -241,10 +241,11 @@ bool ug_wave_in::refill_buffer(float gate) {
 
 // Render: each stereo frame of the buffer as the lanes its interpolation multiplies by the taps.
 void ug_wave_in::spread_frames() {
-  for (size_t k = 0; k < spread_.size(); ++k) {
-    const float l = buffer_[2 * k];
-    const float r = buffer_[2 * k + 1];
-    spread_[k] = lanes_f32{l, l, r, r};
+  // Two frames a load.
+  for (size_t k = 0; k < spread_.size(); k += 2) {
+    const lanes_f32 two = load_lanes(buffer_.data() + 2 * k);
+    spread_[k] = __builtin_shufflevector(two, two, 0, 0, 1, 1);
+    spread_[k + 1] = __builtin_shufflevector(two, two, 2, 2, 3, 3);
   }
 }
 
@@ -424,10 +425,11 @@ RV_WIDE_LANES inline void interpolate_next_two(const lanes_f32* frames, const fl
   wide_f32 sums = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
 #pragma GCC unroll 8
   for (int32_t j = 0; j < kSincTaps; ++j) {
-    const lanes_f32 row = load_lanes(taps + 4 * j);
+    // The row's taps for both halves straight from memory, one load.
+    const wide_f32 row = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(taps + 4 * j));
     wide_f32 both;
     std::memcpy(&both, frames + j, sizeof both);
-    sums += __builtin_shufflevector(row, row, 0, 1, 2, 3, 0, 1, 2, 3) * both;
+    sums += row * both;
   }
   blend_two(sums, f_a, f_b, left, right);
 }
