@@ -1,5 +1,10 @@
 #include "platform/os/embedded_patch.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <limits>
@@ -16,27 +21,42 @@ constexpr uint16_t kExtendedIndex = 0xFFFF;
 
 class bounded_file {
  public:
-  explicit bounded_file(const std::string& path) : in_(path, std::ios::binary) {
-    if (in_) {
-      in_.seekg(0, std::ios::end);
-      const auto end = in_.tellg();
-      size_ = end < 0 ? 0 : static_cast<uint64_t>(end);
-    }
+  // Only a regular file, opened without blocking: the name is the library's own.
+  explicit bounded_file(const std::string& path)
+      : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)) {
+    struct stat info {};
+    if (fd_ >= 0 && ::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode)) size_ = static_cast<uint64_t>(info.st_size);
+    else close();
   }
-  bool ok() const { return static_cast<bool>(in_); }
+  ~bounded_file() { close(); }
+  bounded_file(const bounded_file&) = delete;
+  bounded_file& operator=(const bounded_file&) = delete;
+  bool ok() const { return fd_ >= 0; }
   uint64_t size() const { return size_; }
 
   bool holds(uint64_t offset, uint64_t count) const { return offset <= size_ && count <= size_ - offset; }
 
+  // One positioned read per call, as the section walk reads a header at a time.
   bool read(uint64_t offset, void* out, uint64_t count) {
-    if (!holds(offset, count)) return false;
-    in_.seekg(static_cast<std::streamoff>(offset));
-    in_.read(static_cast<char*>(out), static_cast<std::streamsize>(count));
-    return static_cast<uint64_t>(in_.gcount()) == count;
+    if (!ok() || !holds(offset, count)) return false;
+    auto* to = static_cast<char*>(out);
+    while (count > 0) {
+      const ssize_t got = ::pread(fd_, to, count, static_cast<off_t>(offset));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) return false;
+      to += got;
+      offset += static_cast<uint64_t>(got);
+      count -= static_cast<uint64_t>(got);
+    }
+    return true;
   }
 
  private:
-  std::ifstream in_;
+  void close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+  int fd_;
   uint64_t size_ = 0;
 };
 
