@@ -138,9 +138,8 @@ class ug_wave_in : public ug_module<ug_wave_in> {
   static constexpr size_t kTapPairFloats = static_cast<size_t>(4 * kSincTaps * (kSincRows - 1));
   alignas(16) std::array<float, kTapPairFloats> tap_pairs_{};
   std::array<float, kBufferFloats> buffer_{};
-  // A stereo buffer's frames as lanes (left, left, right, right), spread at each refill; never read
-  // before the first.
-  std::array<lanes_f32, kBufferFloats / 2> spread_;
+  // A stereo buffer's frames as lanes (left, left, right, right), spread at each refill.
+  std::array<lanes_f32, kBufferFloats / 2> spread_{};
   playback_routine playback_ = &ug_wave_in::play_silence;
   int32_t gate_watch_ = 0;
   int32_t pitch_state_ = ST_STOP;
