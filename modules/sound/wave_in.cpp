@@ -302,7 +302,7 @@ void ug_wave_in::play_mono(int32_t offset, int32_t count) { play<1>(offset, coun
 // Render.
 void ug_wave_in::play_stereo(int32_t offset, int32_t count) {
 #if RV_HAS_WIDE_LANES
-  if (wide_lanes_enabled()) {
+  if (wide_lanes_enabled() && !plays_whole_frames()) {
     play_stereo_wide(offset, count);
     return;
   }
@@ -331,13 +331,12 @@ bool ug_wave_in::refill_or_stop(int32_t i, int32_t end) {
 // stereo frame is read as its lanes already spread (spread_frames).
 template <int32_t kChannels>
 inline void ug_wave_in::interpolate(int32_t at, uint32_t fraction, float& left, float& right) const {
-  const auto* const taps = static_cast<const float*>(
-      __builtin_assume_aligned(tap_pairs_.data() + 4 * kSincTaps * (fraction >> 19), 16));
+  const float* const taps = taps_for(fraction);
   const float f = static_cast<float>(fraction & 0x7FFFF);
   // Lanes: this row and the next of the first channel, then of the last.
   lanes_f32 sums = {0.0f, 0.0f, 0.0f, 0.0f};
   if constexpr (kChannels == 2) {
-    const lanes_f32* const frames = spread_.data() + at / 2 - 3;
+    const lanes_f32* const frames = spread_around(at);
 #pragma GCC unroll 8
     for (int32_t j = 0; j < kSincTaps; ++j) sums += load_lanes(taps + 4 * j) * frames[j];
   } else {
@@ -357,11 +356,11 @@ inline void ug_wave_in::interpolate(int32_t at, uint32_t fraction, float& left, 
 // whole frames only: those are copied.
 template <int32_t kChannels>
 void ug_wave_in::play(int32_t offset, int32_t count) {
-  const bool pitch_streams = pitch_state_ == ST_RUN;
-  if (!pitch_streams && increment_ == kOneFrame && (phase_ & 0xFFFFFF) == 0) {
+  if (plays_whole_frames()) {
     copy_frames<kChannels>(offset, count);
     return;
   }
+  const bool pitch_streams = pitch_state_ == ST_RUN;
   const float* const pitch = pitch_;
   float* const left = left_out_;
   float* const right = right_out_;
@@ -436,22 +435,14 @@ RV_WIDE_LANES inline void interpolate_next_two(const lanes_f32* frames, const fl
 
 }  // namespace
 
-// Render: play<2> two samples at a time. Each pair's read points are stepped first, in order; a
-// second sample that needs a refill is taken alone, after the first has read the buffer it needs.
+// Render: play<2> two samples at a time, where it interpolates. Each pair's read points are stepped first, in
+// order; a second sample that needs a refill is taken alone, after the first has read the buffer it needs.
 RV_WIDE_LANES void ug_wave_in::play_stereo_wide(int32_t offset, int32_t count) {
   const bool pitch_streams = pitch_state_ == ST_RUN;
-  if (!pitch_streams && increment_ == kOneFrame && (phase_ & 0xFFFFFF) == 0) {
-    copy_frames<2>(offset, count);
-    return;
-  }
   const float* const pitch = pitch_;
   float* const left = left_out_;
   float* const right = right_out_;
   const int32_t end = offset + count;
-  auto taps_of = [this](uint32_t fraction) {
-    return static_cast<const float*>(
-        __builtin_assume_aligned(tap_pairs_.data() + 4 * kSincTaps * (fraction >> 19), 16));
-  };
   playhead head = load_playhead();
   for (int32_t i = offset; i < end; i += 2) {
     head.step<2>(pitch_streams ? pitch_to_increment(pitch[i]) : head.increment);
@@ -469,14 +460,14 @@ RV_WIDE_LANES void ug_wave_in::play_stereo_wide(int32_t offset, int32_t count) {
       continue;
     }
     if (head.position == first.position + 2 && head.phase >> 19 == first.phase >> 19) {
-      interpolate_next_two(spread_.data() + first.position / 2 - 3, taps_of(first.phase),
+      interpolate_next_two(spread_around(first.position), taps_for(first.phase),
                            static_cast<float>(first.phase & 0x7FFFF), static_cast<float>(head.phase & 0x7FFFF),
                            left + i, right + i);
       continue;
     }
-    interpolate_two(spread_.data() + first.position / 2 - 3, taps_of(first.phase),
-                    static_cast<float>(first.phase & 0x7FFFF), spread_.data() + head.position / 2 - 3,
-                    taps_of(head.phase), static_cast<float>(head.phase & 0x7FFFF), left + i, right + i);
+    interpolate_two(spread_around(first.position), taps_for(first.phase),
+                    static_cast<float>(first.phase & 0x7FFFF), spread_around(head.position), taps_for(head.phase),
+                    static_cast<float>(head.phase & 0x7FFFF), left + i, right + i);
   }
   store_playhead(head);
 }

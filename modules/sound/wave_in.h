@@ -95,6 +95,17 @@ class ug_wave_in : public ug_module<ug_wave_in> {
     read_position_ = head.position;
   }
   bool refill_for(playhead& head, int32_t i, int32_t end);
+  // A static step of exactly one frame from a whole frame: playback copies the frames.
+  bool plays_whole_frames() const {
+    return pitch_state_ != ST_RUN && increment_ == kOneFrame && (phase_ & 0xFFFFFF) == 0;
+  }
+  // The interpolation's row of tap pairs for a fraction.
+  const float* taps_for(uint32_t fraction) const {
+    return static_cast<const float*>(
+        __builtin_assume_aligned(tap_pairs_.data() + 4 * kSincTaps * (fraction >> 19), 16));
+  }
+  // The first of the 8 spread frames a stereo read point at float position reads.
+  const lanes_f32* spread_around(int32_t position) const { return spread_.data() + position / 2 - 3; }
   void spread_frames();
 #if RV_HAS_WIDE_LANES
   void play_stereo_wide(int32_t offset, int32_t count);
