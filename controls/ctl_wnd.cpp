@@ -80,8 +80,7 @@ ui::rect place_grown_frame(const ui::rect& stored, visual_size size, const std::
   const ui::point shifts[] = {{dx, 0}, {0, dy}, {dx, dy}};
   for (const ui::point shift : shifts) {
     if ((shift.x == 0 && shift.y == 0) || stored.left < shift.x || stored.top < shift.y) continue;
-    const ui::rect moved{right_down.left - shift.x, right_down.top - shift.y, right_down.right - shift.x,
-                         right_down.bottom - shift.y};
+    const ui::rect moved = ui::offset(right_down, -shift.x, -shift.y);
     if (!covers_new_neighbour(moved, stored, neighbours)) return moved;
   }
   return right_down;

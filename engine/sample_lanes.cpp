@@ -48,11 +48,6 @@ RV_WIDE_LANES int32_t sum_samples_wide(float* out, const float* a, float add, co
   return k;
 }
 
-RV_WIDE_LANES int32_t accumulate_samples_wide(float* out, const float* in, int32_t k, int32_t end) {
-  for (; k + kWideLanes <= end; k += kWideLanes) store_wide(out + k, load_wide(out + k) + load_wide(in + k));
-  return k;
-}
-
 RV_WIDE_LANES int32_t accumulate_samples_wide(float* out, const float* const* in, int32_t n, int32_t k,
                                               int32_t end) {
   // Four stretches of eight at a time: each sum waits on the one before it, and four chains of

@@ -216,7 +216,6 @@ struct eight_lanes {
 int32_t add_to_samples_wide(float* out, const float* in, float add, int32_t k, int32_t end);
 int32_t sum_samples_wide(float* out, const float* a, const float* b, int32_t k, int32_t end);
 int32_t sum_samples_wide(float* out, const float* a, float add, const float* b, int32_t k, int32_t end);
-int32_t accumulate_samples_wide(float* out, const float* in, int32_t k, int32_t end);
 int32_t accumulate_samples_wide(float* out, const float* const* in, int32_t n, int32_t k, int32_t end);
 int32_t scale_samples_wide(float* out, const float* in, float gain, int32_t k, int32_t end);
 #endif
@@ -254,19 +253,8 @@ inline void sum_samples(float* out, const float* a, float add, const float* b, i
   for (; k < end; ++k) out[k] = (a[k] + add) + b[k];
 }
 
-// out[k] += in[k] for k in [offset, offset + count).
-inline void accumulate_samples(float* out, const float* in, int32_t offset, int32_t count) {
-  const int32_t end = offset + count;
-  int32_t k = offset;
-#if RV_HAS_WIDE_LANES
-  if (count >= kWideLanes && wide_lanes_enabled()) k = accumulate_samples_wide(out, in, k, end);
-#endif
-  for (; k + kLanes <= end; k += kLanes) store_lanes(out + k, load_lanes(out + k) + load_lanes(in + k));
-  for (; k < end; ++k) out[k] += in[k];
-}
-
 // out[k] += in[0][k], then in[1][k] and so on to in[n - 1][k], for k in [offset, offset + count):
-// the sums of n calls of the form above in one pass, each sample kept in a register meanwhile.
+// the sums of n single-input calls in one pass, each sample kept in a register meanwhile.
 inline void accumulate_samples(float* out, const float* const* in, int32_t n, int32_t offset, int32_t count) {
   const int32_t end = offset + count;
   int32_t k = offset;
@@ -283,6 +271,11 @@ inline void accumulate_samples(float* out, const float* const* in, int32_t n, in
     for (int32_t b = 0; b < n; ++b) sum += in[b][k];
     out[k] = sum;
   }
+}
+
+// out[k] += in[k] for k in [offset, offset + count).
+inline void accumulate_samples(float* out, const float* in, int32_t offset, int32_t count) {
+  accumulate_samples(out, &in, 1, offset, count);
 }
 
 // out[k] = gain * in[k] for k in [offset, offset + count).

@@ -68,6 +68,25 @@ std::string settings_name(const std::string& picture) {
   return picture.substr(0, picture.size() >= 3 ? picture.size() - 3 : 0) + "txt";
 }
 
+// The system's usual face names, which the panel maps to installed fonts.
+const std::vector<std::string>& standard_faces() {
+  static const std::vector<std::string> faces{"Arial", "Times New Roman", "Courier New", "System"};
+  return faces;
+}
+
+// Face names a "global.txt" may choose: the standard ones, then the installed font families.
+const std::vector<std::string>& installed_faces() {
+  static const std::vector<std::string> faces = [] {
+    std::vector<std::string> list = standard_faces();
+    for (std::string& name : ui::installed_font_families())
+      if (std::none_of(list.begin(), list.end(),
+                       [&](const std::string& f) { return equal_ignoring_case(f, name); }))
+        list.push_back(std::move(name));
+    return list;
+  }();
+  return faces;
+}
+
 }  // namespace
 
 std::string skins_root() {
@@ -94,23 +113,6 @@ bool read_skin_file(const std::string& folder, const std::string& file, std::str
     return true;
   }
   return false;
-}
-
-const std::vector<std::string>& standard_faces() {
-  static const std::vector<std::string> faces{"Arial", "Times New Roman", "Courier New", "System"};
-  return faces;
-}
-
-const std::vector<std::string>& installed_faces() {
-  static const std::vector<std::string> faces = [] {
-    std::vector<std::string> list = standard_faces();
-    for (std::string& name : ui::installed_font_families())
-      if (std::none_of(list.begin(), list.end(),
-                       [&](const std::string& f) { return equal_ignoring_case(f, name); }))
-        list.push_back(std::move(name));
-    return list;
-  }();
-  return faces;
 }
 
 void read_file_categories(SkinInfo& skin) {

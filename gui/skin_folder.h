@@ -5,7 +5,6 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 class CAnimBitmap;
 class EngineOwner;
@@ -24,12 +23,6 @@ void set_skins_root(std::string root);
 // disk in the folder "default" is taken from the compiled-in skin. False when there is neither
 // or the file is too large to be one of a skin's; path is the file's path on disk either way.
 bool read_skin_file(const std::string& folder, const std::string& file, std::string& bytes, std::string& path);
-
-// The system's usual face names, which the panel maps to installed fonts: Arial, Times New Roman,
-// Courier New, System.
-const std::vector<std::string>& standard_faces();
-// Face names a "global.txt" may choose: the standard ones, then the installed font families.
-const std::vector<std::string>& installed_faces();
 
 // Reads the categories of a new skin's "global.txt" (its own folder's, else the default's) into
 // it. Installed as the skins' file category reader at start-up.

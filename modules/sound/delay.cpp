@@ -55,10 +55,8 @@ void ug_delay::open() {
   ug_base::open();
   const float rate = GetMaster()->GetSampleRate();
   const int32_t capacity = line_length_for(rate, kMaxSeconds);
-  if (capacity_ != capacity) {
+  if (line_.size() != static_cast<size_t>(capacity))
     line_ = os::resident_array<float>(static_cast<size_t>(capacity));
-    capacity_ = capacity;
-  }
   build_line();
   set_read_offset(get_plug(PN_MODULATION)->GetSample());
   feedback = get_plug(PN_FEEDBACK)->GetSample();
@@ -68,7 +66,8 @@ void ug_delay::open() {
 
 // Render.
 void ug_delay::build_line() {
-  line_length = std::min(line_length_for(GetMaster()->GetSampleRate(), max_delay_time), capacity_);
+  line_length =
+      std::min(line_length_for(GetMaster()->GetSampleRate(), max_delay_time), static_cast<int32_t>(line_.size()));
   std::fill_n(line_.get(), line_length, 0.0f);
   write_index = 0;
 }

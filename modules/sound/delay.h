@@ -50,7 +50,6 @@ class ug_delay : public ug_module<ug_delay> {
   void clear_non_finite_written(int32_t from, int32_t count);
 
   os::resident_array<float> line_;
-  int32_t capacity_ = 0;
   float* signal_in_ = nullptr;
   float* modulation_ = nullptr;
   float* signal_out_ = nullptr;

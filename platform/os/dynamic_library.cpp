@@ -2,9 +2,6 @@
 
 #include <dlfcn.h>
 #include <elf.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cctype>
 #include <cstdlib>
@@ -13,6 +10,8 @@
 #include <string_view>
 
 #include <utility>
+
+#include "platform/os/regular_file.h"
 
 namespace os {
 
@@ -64,15 +63,8 @@ void* dynamic_library::symbol(const char* name) const {
 namespace os {
 
 bool is_native_shared_object(const std::string& path) {
-  // A FIFO or a device under a library's name would block a plain open or its first read.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return false;
   Elf64_Ehdr header{};
-  struct stat st {};
-  const bool read_whole = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-                          ::pread(fd, &header, sizeof header, 0) == static_cast<ssize_t>(sizeof header);
-  ::close(fd);
-  if (!read_whole) return false;
+  if (!regular_file(path).read(0, &header, sizeof header)) return false;
   if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0) return false;
 #if defined(__x86_64__)
   constexpr unsigned char kClass = ELFCLASS64;

@@ -1,13 +1,10 @@
 #include "platform/os/embedded_patch.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <limits>
+
+#include "platform/os/regular_file.h"
 
 namespace os {
 
@@ -18,47 +15,6 @@ constexpr size_t kFileHeaderSize = 64;
 constexpr size_t kSectionHeaderSize = 64;
 constexpr uint32_t kSectionNoBits = 8;
 constexpr uint16_t kExtendedIndex = 0xFFFF;
-
-class bounded_file {
- public:
-  // Only a regular file, opened without blocking: the name is the library's own.
-  explicit bounded_file(const std::string& path)
-      : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)) {
-    struct stat info {};
-    if (fd_ >= 0 && ::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode)) size_ = static_cast<uint64_t>(info.st_size);
-    else close();
-  }
-  ~bounded_file() { close(); }
-  bounded_file(const bounded_file&) = delete;
-  bounded_file& operator=(const bounded_file&) = delete;
-  bool ok() const { return fd_ >= 0; }
-  uint64_t size() const { return size_; }
-
-  bool holds(uint64_t offset, uint64_t count) const { return offset <= size_ && count <= size_ - offset; }
-
-  // One positioned read per call, as the section walk reads a header at a time.
-  bool read(uint64_t offset, void* out, uint64_t count) {
-    if (!ok() || !holds(offset, count)) return false;
-    auto* to = static_cast<char*>(out);
-    while (count > 0) {
-      const ssize_t got = ::pread(fd_, to, count, static_cast<off_t>(offset));
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) return false;
-      to += got;
-      offset += static_cast<uint64_t>(got);
-      count -= static_cast<uint64_t>(got);
-    }
-    return true;
-  }
-
- private:
-  void close() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-  int fd_;
-  uint64_t size_ = 0;
-};
 
 template <class T>
 T load(const uint8_t* at) {
@@ -83,7 +39,7 @@ section_header decode_section(const uint8_t* raw) {
 }  // namespace
 
 std::optional<std::vector<uint8_t>> read_elf_section(const std::string& file, const std::string& section) {
-  bounded_file in(file);
+  regular_file in(file);
   if (!in.ok()) return std::nullopt;
   uint8_t header[kFileHeaderSize];
   if (!in.read(0, header, sizeof header)) return std::nullopt;
@@ -143,7 +99,7 @@ std::string data_file_name_for(const std::string& library) {
 }
 
 std::optional<std::vector<uint8_t>> read_file_bytes(const std::string& path) {
-  bounded_file in(path);
+  regular_file in(path);
   if (!in.ok()) return std::nullopt;
   if (in.size() > std::numeric_limits<size_t>::max() / 2) return std::nullopt;
   std::vector<uint8_t> bytes(in.size());

@@ -43,15 +43,19 @@ class resident_array {
 
  public:
   resident_array() = default;
-  explicit resident_array(size_t count) : block_(count * sizeof(T)), count_(count) {}
+  // Throws std::bad_alloc when there is no memory for count values, or their bytes overflow.
+  explicit resident_array(size_t count) : block_(bytes_of(count)) {}
 
   T* get() const { return static_cast<T*>(block_.data()); }
-  size_t size() const { return count_; }
+  size_t size() const { return block_.size() / sizeof(T); }
   T& operator[](size_t i) const { return get()[i]; }
 
  private:
+  static size_t bytes_of(size_t count) {
+    if (count > static_cast<size_t>(-1) / sizeof(T)) throw std::bad_alloc();
+    return count * sizeof(T);
+  }
   resident_block block_;
-  size_t count_ = 0;
 };
 
 }  // namespace os

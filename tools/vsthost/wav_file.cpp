@@ -110,13 +110,11 @@ void float_wav_writer::write(const float* const* channels, size_t frames) {
         std::memcpy(out + 8 * i, left + i, 4);
         std::memcpy(out + 8 * i + 4, right + i, 4);
       }
-      pending_used_ += n * frame_bytes;
-      done += n;
-      continue;
-    }
-    for (size_t c = 0; c < channels_; ++c) {
-      const float* from = channels[c] + done;
-      for (size_t i = 0; i < n; ++i) store_u32(out + i * frame_bytes + 4 * c, std::bit_cast<uint32_t>(from[i]));
+    } else {
+      for (size_t c = 0; c < channels_; ++c) {
+        const float* from = channels[c] + done;
+        for (size_t i = 0; i < n; ++i) store_u32(out + i * frame_bytes + 4 * c, std::bit_cast<uint32_t>(from[i]));
+      }
     }
     pending_used_ += n * frame_bytes;
     done += n;
