@@ -4,9 +4,9 @@
 
 #include "engine/ug_base.h"
 
-midi_output::midi_output() : capacity_(kDefaultCapacity), records_(new midi_fifo_record[kDefaultCapacity]()) {}
+midi_output::midi_output() : capacity_(kDefaultCapacity), records_(kDefaultCapacity) {}
 
-midi_output::midi_output(shared_tag) : capacity_(1), records_(new midi_fifo_record[1]()), shared_(true) {}
+midi_output::midi_output(shared_tag) : capacity_(1), records_(1), shared_(true) {}
 
 midi_output::~midi_output() {
   for (midi_input* r : readers_) r->queue_ = nullptr;
@@ -19,7 +19,7 @@ midi_output& midi_output::shared_empty() {
 
 bool midi_output::SetCapacity(int32_t n) {
   if (n < 1 || shared_) return false;
-  records_.reset(new midi_fifo_record[n]());
+  records_ = os::resident_array<midi_fifo_record>(static_cast<size_t>(n));
   capacity_ = n;
   bool out_of_range = read_index_ >= n || write_index_ >= n;
   for (midi_input* r : readers_) out_of_range = out_of_range || r->position_ >= n;

@@ -3,8 +3,9 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <vector>
+
+#include "platform/os/resident_memory.h"
 
 class ug_base;
 class midi_input;
@@ -61,7 +62,7 @@ class midi_output {
   int32_t read_index_ = 0;
   int32_t write_index_ = 0;
   int32_t capacity_ = 0;
-  std::unique_ptr<midi_fifo_record[]> records_;
+  os::resident_array<midi_fifo_record> records_;
   // Readers that have their own position; the writer must not overrun any of them.
   std::vector<midi_input*> readers_;
   bool read_by_index_ = false;

@@ -71,16 +71,17 @@ void ug_wave_in::open() {
   feed_unwired_audio_inputs();
   ug_base::open();
   opened_at_ = GetClock();
-  const float* const sinc = get_sinc_table();
-  for (int32_t r = 0; r + 1 < kSincRows; ++r) {
-    for (int32_t j = 0; j < kSincTaps; ++j) {
-      float* const lanes = tap_pairs_.data() + 4 * (r * kSincTaps + j);
-      lanes[0] = lanes[2] = sinc[r * kSincTaps + j];
-      lanes[1] = lanes[3] = sinc[(r + 1) * kSincTaps + j];
-    }
-  }
   file_mode_ = mode == MODE_FILE;
   if (file_mode_) {
+    stream_ = os::resident_array<stream_buffers>(1);
+    const float* const sinc = get_sinc_table();
+    for (int32_t r = 0; r + 1 < kSincRows; ++r) {
+      for (int32_t j = 0; j < kSincTaps; ++j) {
+        float* const lanes = stream().tap_pairs.data() + 4 * (r * kSincTaps + j);
+        lanes[0] = lanes[2] = sinc[r * kSincTaps + j];
+        lanes[1] = lanes[3] = sinc[(r + 1) * kSincTaps + j];
+      }
+    }
     open_wave_file();
     set_process_routine(&ug_wave_in::process_gate);
     playback_ = &ug_wave_in::play_silence;
@@ -191,7 +192,8 @@ void ug_wave_in::start_playback(uint32_t time) {
   playback_ = channels_ == 1 ? &ug_wave_in::play_mono : &ug_wave_in::play_stereo;
   phase_ = 0;
   data_position_ = 0;
-  std::fill(buffer_.end() - 16, buffer_.end(), 0.0f);
+  std::array<float, kBufferFloats>& buffer = stream().buffer;
+  std::fill(buffer.end() - 16, buffer.end(), 0.0f);
   refill_buffer(1.0f);
   read_position_ = 8 * channels_;
   fill_end_ = kBufferFloats - 4 * channels_;
@@ -207,10 +209,11 @@ bool ug_wave_in::refill_buffer(float gate) {
     return true;
   }
   const int32_t history = 8 * channels_;
-  std::copy(buffer_.end() - history, buffer_.end(), buffer_.begin());
+  std::array<float, kBufferFloats>& buffer = stream().buffer;
+  std::copy(buffer.end() - history, buffer.end(), buffer.begin());
   const int32_t wanted = kBufferFloats - history;
   const int32_t sample_bytes = bits_ / 8;
-  float* const into = buffer_.data() + history;
+  float* const into = buffer.data() + history;
   // A loop repeats only while the Gate is high, and only from before its end.
   const bool looping = loop_end_ < data_size_ && gate > 0.0f && data_position_ < loop_end_;
   int32_t got = 0;
@@ -233,7 +236,7 @@ bool ug_wave_in::refill_buffer(float gate) {
     // Each turn reads at least one frame of a loop that runs forwards, so this ends.
     if (looping && data_position_ >= loop_end_) data_position_ = loop_start_;
   }
-  std::fill(into + got, buffer_.end(), 0.0f);
+  std::fill(into + got, buffer.end(), 0.0f);
   if (channels_ == 2) spread_frames();
   read_position_ -= wanted;
   return false;
@@ -242,10 +245,11 @@ bool ug_wave_in::refill_buffer(float gate) {
 // Render: each stereo frame of the buffer as the lanes its interpolation multiplies by the taps.
 void ug_wave_in::spread_frames() {
   // Two frames a load.
-  for (size_t k = 0; k < spread_.size(); k += 2) {
-    const lanes_f32 two = load_lanes(buffer_.data() + 2 * k);
-    spread_[k] = __builtin_shufflevector(two, two, 0, 0, 1, 1);
-    spread_[k + 1] = __builtin_shufflevector(two, two, 2, 2, 3, 3);
+  std::array<lanes_f32, kBufferFloats / 2>& spread = stream().spread;
+  for (size_t k = 0; k < spread.size(); k += 2) {
+    const lanes_f32 two = load_lanes(stream().buffer.data() + 2 * k);
+    spread[k] = __builtin_shufflevector(two, two, 0, 0, 1, 1);
+    spread[k + 1] = __builtin_shufflevector(two, two, 2, 2, 3, 3);
   }
 }
 
@@ -340,7 +344,7 @@ inline void ug_wave_in::interpolate(int32_t at, uint32_t fraction, float& left, 
 #pragma GCC unroll 8
     for (int32_t j = 0; j < kSincTaps; ++j) sums += load_lanes(taps + 4 * j) * frames[j];
   } else {
-    const float* const frames = buffer_.data() + at - 3;
+    const float* const frames = stream().buffer.data() + at - 3;
 #pragma GCC unroll 8
     for (int32_t j = 0; j < kSincTaps; ++j) sums += load_lanes(taps + 4 * j) * (lanes_f32{} + frames[j]);
   }
@@ -485,7 +489,7 @@ void ug_wave_in::copy_frames(int32_t offset, int32_t count) {
     read_position_ += kChannels;
     if (read_position_ >= fill_end_ && refill_or_stop(i, end)) return;
     const int32_t run = std::min(end - i, (fill_end_ - read_position_ + kChannels - 1) / kChannels);
-    const float* const frames = buffer_.data() + read_position_;
+    const float* const frames = stream().buffer.data() + read_position_;
     for (int32_t k = 0; k < run; ++k) {
       left[i + k] = 0.5f * frames[k * kChannels];
       right[i + k] = 0.5f * frames[k * kChannels + kChannels - 1];

@@ -102,10 +102,10 @@ class ug_wave_in : public ug_module<ug_wave_in> {
   // The interpolation's row of tap pairs for a fraction.
   const float* taps_for(uint32_t fraction) const {
     return static_cast<const float*>(
-        __builtin_assume_aligned(tap_pairs_.data() + 4 * kSincTaps * (fraction >> 19), 16));
+        __builtin_assume_aligned(stream().tap_pairs.data() + 4 * kSincTaps * (fraction >> 19), 16));
   }
   // The first of the 8 spread frames a stereo read point at float position reads.
-  const lanes_f32* spread_around(int32_t position) const { return spread_.data() + position / 2 - 3; }
+  const lanes_f32* spread_around(int32_t position) const { return stream().spread.data() + position / 2 - 3; }
   void spread_frames();
 #if RV_HAS_WIDE_LANES
   void play_stereo_wide(int32_t offset, int32_t count);
@@ -144,13 +144,19 @@ class ug_wave_in : public ug_module<ug_wave_in> {
   uint32_t phase_ = 0;
   int32_t read_position_ = 0;  // in floats, at the first sample of a frame
   int32_t fill_end_ = 0;
-  // Per row of the interpolation table and tap: the row's and the next row's tap, twice (a lane
-  // each for two channels).
   static constexpr size_t kTapPairFloats = static_cast<size_t>(4 * kSincTaps * (kSincRows - 1));
-  alignas(16) std::array<float, kTapPairFloats> tap_pairs_{};
-  std::array<float, kBufferFloats> buffer_{};
-  // A stereo buffer's frames as lanes (left, left, right, right), spread at each refill.
-  std::array<lanes_f32, kBufferFloats / 2> spread_{};
+  // What playback reads, made when a file is opened at engine start: a module made only to list
+  // its plugs, or one that never plays a file, holds none of its 52 KB.
+  struct stream_buffers {
+    // Per row of the interpolation table and tap: the row's and the next row's tap, twice (a lane
+    // each for two channels).
+    alignas(16) std::array<float, kTapPairFloats> tap_pairs;
+    std::array<float, kBufferFloats> buffer;
+    // A stereo buffer's frames as lanes (left, left, right, right), spread at each refill.
+    std::array<lanes_f32, kBufferFloats / 2> spread;
+  };
+  os::resident_array<stream_buffers> stream_;
+  stream_buffers& stream() const { return stream_[0]; }
   playback_routine playback_ = &ug_wave_in::play_silence;
   int32_t gate_watch_ = 0;
   int32_t pitch_state_ = ST_STOP;

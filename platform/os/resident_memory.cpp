@@ -52,6 +52,13 @@ resident_block::resident_block(size_t bytes) : size_(bytes) {
     size_ = 0;
     throw std::bad_alloc();
   }
+  if (bytes >= kMappedFrom) return;
+  // calloc leaves the heap's fresh pages untouched, knowing them zero, and render would meet
+  // them: a write to each page makes it present.
+  auto* bytes_of = static_cast<volatile unsigned char*>(data_);
+  const uintptr_t start = reinterpret_cast<uintptr_t>(data_);
+  for (uintptr_t page = start & ~uintptr_t{4095}; page < start + bytes; page += 4096)
+    bytes_of[page < start ? 0 : page - start] = 0;
 }
 
 resident_block& resident_block::operator=(resident_block&& other) noexcept {

@@ -1,6 +1,7 @@
 // Zeroed memory for a buffer that engine start sets up and render writes: a delay line, a loaded
-// sample. Each page of a large block is made present when the block is made, in one call, so that
-// render meets no first-touch page fault, and so that making it costs one call rather than one
+// sample, a MIDI queue. Each page of a block is present when the block is made, so that render
+// meets no first-touch page fault. A small block comes from the heap and is written once; one of
+// a few pages or more is mapped with its pages present in one call, which costs less than one
 // fault a page (a fault costs several microseconds on a virtual machine). A block of a megabyte or
 // more is laid on whole 2 MiB huge pages where the system gives them: a few faults for all of it,
 // and render's reads across it miss the address cache less.
@@ -27,7 +28,7 @@ class resident_block {
   size_t size() const { return size_; }
 
   // Blocks from this size on are mapped on their own pages; smaller ones come from the heap.
-  static constexpr size_t kMappedFrom = size_t{64} * 1024;
+  static constexpr size_t kMappedFrom = size_t{16} * 1024;
 
  private:
   void release() noexcept;

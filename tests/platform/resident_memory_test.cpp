@@ -1,7 +1,11 @@
-// Engine-start buffers: zeroed on both sides of the size from which they are mapped, and handed on
-// by a move without being freed twice.
+// Engine-start buffers: zeroed and present on both sides of the size from which they are mapped,
+// and handed on by a move without being freed twice.
 #include <gtest/gtest.h>
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +13,7 @@
 #include <fstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/os/resident_memory.h"
 
@@ -30,6 +35,26 @@ TEST(ResidentMemory, BlocksAreZeroedOnBothSidesOfTheMappedSize) {
     static_cast<uint8_t*>(block.data())[bytes - 1] = 1;  // every byte is writable
   }
   EXPECT_EQ(os::resident_block(0).data(), nullptr);
+}
+
+// Whether every page that holds a byte of [from, from + bytes) is in memory.
+bool present(const void* from, size_t bytes) {
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  const uintptr_t first = reinterpret_cast<uintptr_t>(from) / page * page;
+  const uintptr_t end = reinterpret_cast<uintptr_t>(from) + bytes;
+  std::vector<unsigned char> in_memory((end - first + page - 1) / page);
+  if (mincore(reinterpret_cast<void*>(first), end - first, in_memory.data()) != 0) return false;
+  return std::all_of(in_memory.begin(), in_memory.end(), [](unsigned char p) { return (p & 1) != 0; });
+}
+
+TEST(ResidentMemory, EveryPageOfABlockIsPresentWhenItIsMade) {
+  // The heap's top given back first, so that a small block comes from pages it never touched.
+  for (size_t bytes : {size_t{12} * 1024, os::resident_block::kMappedFrom, size_t{3} * 1024 * 1024 + 7}) {
+    SCOPED_TRACE(bytes);
+    malloc_trim(0);
+    os::resident_block block(bytes);
+    EXPECT_TRUE(present(block.data(), bytes));
+  }
 }
 
 // Whether any mapping of the process overlaps [from, to).

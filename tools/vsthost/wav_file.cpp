@@ -85,8 +85,8 @@ void float_wav_writer::open(const std::string& path, size_t channels, int32_t sa
   put_u32(header, static_cast<uint32_t>(frames));
   put_tag(header, "data");
   put_u32(header, static_cast<uint32_t>(data_bytes));
-  pending_.resize(std::max(kPendingBytes, std::max(header.size(), channels * 4)));
-  std::copy(header.begin(), header.end(), pending_.begin());
+  pending_ = os::resident_array<uint8_t>(std::max(kPendingBytes, std::max(header.size(), channels * 4)));
+  std::copy(header.begin(), header.end(), pending_.get());
   pending_used_ = header.size();
 }
 
@@ -101,12 +101,23 @@ void float_wav_writer::write(const float* const* channels, size_t frames) {
   for (size_t done = 0; done < frames;) {
     if (pending_used_ + frame_bytes > pending_.size() && !flush()) return;
     const size_t n = std::min(frames - done, (pending_.size() - pending_used_) / frame_bytes);
-    uint8_t* out = pending_.data() + pending_used_;
+    uint8_t* out = pending_.get() + pending_used_;
     if (std::endian::native == std::endian::little && channels_ == 2) {
-      // The common case, interleaved a frame at a time so that the stores run side by side.
+      // The common case, four frames a step: two loads, two shuffles, two stores.
       const float* left = channels[0] + done;
       const float* right = channels[1] + done;
-      for (size_t i = 0; i < n; ++i) {
+      using four = float __attribute__((vector_size(16)));
+      size_t i = 0;
+      for (; i + 4 <= n; i += 4) {
+        four l, r;
+        std::memcpy(&l, left + i, sizeof l);
+        std::memcpy(&r, right + i, sizeof r);
+        const four first = __builtin_shufflevector(l, r, 0, 4, 1, 5);
+        const four second = __builtin_shufflevector(l, r, 2, 6, 3, 7);
+        std::memcpy(out + 8 * i, &first, sizeof first);
+        std::memcpy(out + 8 * i + 16, &second, sizeof second);
+      }
+      for (; i < n; ++i) {
         std::memcpy(out + 8 * i, left + i, 4);
         std::memcpy(out + 8 * i + 4, right + i, 4);
       }
@@ -123,7 +134,7 @@ void float_wav_writer::write(const float* const* channels, size_t frames) {
 
 bool float_wav_writer::flush() {
   for (size_t at = 0; at < pending_used_;) {
-    const ssize_t wrote = ::write(fd_, pending_.data() + at, pending_used_ - at);
+    const ssize_t wrote = ::write(fd_, pending_.get() + at, pending_used_ - at);
     if (wrote < 0 && errno == EINTR) continue;
     if (wrote <= 0) {
       error_ = "cannot write " + path_;

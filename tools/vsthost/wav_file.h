@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/resident_memory.h"
+
 namespace vsthost {
 
 struct wav_audio {
@@ -42,7 +44,9 @@ class float_wav_writer {
   std::string error_;
   size_t channels_ = 0;
   size_t frames_left_ = 0;
-  std::vector<uint8_t> pending_;  // a buffer's worth, filled up to pending_used_
+  // A buffer's worth, filled up to pending_used_; its pages present from the start, where a
+  // vector's would each fault at its first write.
+  os::resident_array<uint8_t> pending_;
   size_t pending_used_ = 0;
 };
 
