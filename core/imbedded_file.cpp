@@ -36,7 +36,7 @@ void imbedded_file::Serialize(CArchive& ar) {
   file_name_ = ar.ReadString();
   const uint32_t length = ar.ReadUInt32();
   // Checked against the bytes left before anything is allocated.
-  if (length > ar.GetBytesLeft()) throw classlib::archive_error(classlib::archive_error::reason::bad_length);
+  ar.RequireBytesLeft(length);
   os::resident_array<uint8_t> bytes(length);
   ar.Read(bytes.get(), length);
   bytes_ = std::move(bytes);

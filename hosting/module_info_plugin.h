@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/module_info.h"
+#include "engine/ug_base.h"
 #include "hosting/rvp_interface.h"
 #include "platform/os/dynamic_library.h"
 

@@ -101,9 +101,13 @@ void CArchive::ReadRaw(void* buffer, size_t n) {
 
 void CArchive::Read(void* buffer, size_t n) { ReadRaw(buffer, n); }
 
-std::vector<uint8_t> CArchive::ReadBytes(size_t n) {
+void CArchive::RequireBytesLeft(size_t n) {
   NeedLoad();
-  if (n > m_left) Fail(reason::bad_length);  // before allocating
+  if (n > m_left) Fail(reason::bad_length);
+}
+
+std::vector<uint8_t> CArchive::ReadBytes(size_t n) {
+  RequireBytesLeft(n);  // before allocating
   std::vector<uint8_t> out(n);
   ReadRaw(out.data(), n);
   return out;

@@ -113,6 +113,9 @@ class CArchive {
   // Raw bytes: exactly n, or archive_error.
   void Read(void* buffer, size_t n);
   std::vector<uint8_t> ReadBytes(size_t n);
+  // Fails the archive as ReadBytes would when fewer than n bytes are left: for a reader that
+  // makes its own room for them, before it allocates.
+  void RequireBytesLeft(size_t n);
 
   // An object reference into a slot that owns it (null for the null tag).
   template <class T = CObject>

@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 
@@ -21,6 +22,8 @@ size_t mapped_length(size_t bytes) {
 // laid on huge pages where the system gives them, which makes it present in a few faults rather
 // than one a 4 KiB page.
 void* map_resident(size_t bytes) {
+  // No such block fits the address space; the sums below would wrap.
+  if (bytes > SIZE_MAX - 2 * kHugePage) return nullptr;
   const size_t length = mapped_length(bytes);
   if (length == bytes) {
     void* pages = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
@@ -36,6 +39,11 @@ void* map_resident(size_t bytes) {
   void* pages = reinterpret_cast<void*>(aligned);
   madvise(pages, length, MADV_HUGEPAGE);
   if (madvise(pages, length, kPopulateWrite) != 0) {
+    // Out of memory: no block, rather than a process killed at the first write.
+    if (errno != EINVAL) {
+      munmap(pages, length);
+      return nullptr;
+    }
     // An older kernel: a write to each page makes it present.
     auto* bytes_of = static_cast<volatile unsigned char*>(pages);
     for (size_t i = 0; i < length; i += 4096) bytes_of[i] = 0;

@@ -131,6 +131,8 @@ std::string installed_family(std::string_view face) {
 
 std::vector<std::string> installed_font_families() {
   std::vector<std::string> families;
+  // A patch's skin may ask with no editor open: without the font library there are no faces.
+  if (std::string missing; !open_system_library(system_library::fontconfig, missing)) return families;
   FcConfig* config = FcInitLoadConfigAndFonts();
   FcPattern* pattern = FcPatternCreate();
   FcObjectSet* objects = FcObjectSetCreate();

@@ -61,6 +61,7 @@ bool write_png(const std::string& path, const canvas& image, std::string& error)
     error = "empty image";
     return false;
   }
+  if (!open_system_library(system_library::png, error)) return false;
   std::unique_ptr<FILE, file_closer> file(std::fopen(path.c_str(), "wb"));
   if (!file) {
     error = "cannot write " + path;
@@ -94,6 +95,10 @@ bool write_png(const std::string& path, const canvas& image, std::string& error)
 }
 
 bool read_png(const std::string& path, canvas& image, std::string& error) {
+  if (std::string missing; !open_system_library(system_library::png, missing)) {
+    error = path + ": " + missing;
+    return false;
+  }
   png_image read{};
   read.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_file(&read, path.c_str())) {

@@ -99,6 +99,9 @@ class popup_menu::level : public window_handler {
     if (to == scroll) return;
     scroll = to;
     if (shown) owner_.tree_->invalidate(shown, shown->client_rect());
+    // A submenu stands beside the row that opened it: the row moves away, the submenu goes.
+    for (std::size_t at = 0; at < owner_.levels_.size(); ++at)
+      if (owner_.levels_[at].get() == this) owner_.close_below(at);
   }
   // Scrolls as little as it takes for the item's whole row to show.
   void scroll_into_view(std::size_t index) {
@@ -149,7 +152,6 @@ class popup_menu::level : public window_handler {
     if (!shown) return;
     const rect client = shown->client_rect();
     dc.fill_rect(client, kFaceColour);
-    dc.frame_rect(client, kMenuFrameColour, kMenuFrame);
     const text_selection text(dc, popup_font(), kTextColour, align_left | align_top);
     for (std::size_t i = 0; i < items.size(); ++i) {
       const rect r = item_rect(i);
@@ -167,15 +169,18 @@ class popup_menu::level : public window_handler {
       const int32_t text_height = dc.text_extent(items[i].text).height;
       dc.text_out(r.left + kCheckColumn, r.top + (r.height() - text_height) / 2, items[i].text);
     }
-    if (!scrolls()) return;
-    // The strips cover the rows scrolled out of sight; an arrow greys at its end of the list.
-    const int32_t middle = width / 2;
-    dc.fill_rect({kMenuFrame, kMenuFrame, width - kMenuFrame, kScrollStrip}, kFaceColour);
-    dc.fill_rect({kMenuFrame, view_height - kScrollStrip, width - kMenuFrame, view_height - kMenuFrame},
-                 kFaceColour);
-    draw_scroll_arrow(dc, middle, kScrollStrip / 2, true, scroll > 0 ? kTextColour : kSpentArrowColour);
-    draw_scroll_arrow(dc, middle, view_height - kScrollStrip / 2, false,
-                      scroll < max_scroll() ? kTextColour : kSpentArrowColour);
+    if (scrolls()) {
+      // The strips cover the rows scrolled out of sight; an arrow greys at its end of the list.
+      const int32_t middle = width / 2;
+      dc.fill_rect({kMenuFrame, kMenuFrame, width - kMenuFrame, kScrollStrip}, kFaceColour);
+      dc.fill_rect({kMenuFrame, view_height - kScrollStrip, width - kMenuFrame, view_height - kMenuFrame},
+                   kFaceColour);
+      draw_scroll_arrow(dc, middle, kScrollStrip / 2, true, scroll > 0 ? kTextColour : kSpentArrowColour);
+      draw_scroll_arrow(dc, middle, view_height - kScrollStrip / 2, false,
+                        scroll < max_scroll() ? kTextColour : kSpentArrowColour);
+    }
+    // Last, so that no row scrolled half under a strip paints over it.
+    dc.frame_rect(client, kMenuFrameColour, kMenuFrame);
   }
 
   void on_mouse(mouse_event event, uint32_t, point p) override {

@@ -49,6 +49,10 @@ bool open_system_library(system_library which, std::string& error) {
   return library.handle != nullptr;
 }
 
+void set_system_library_file(system_library which, const char* file) {
+  libraries()[static_cast<size_t>(which)].file = file;
+}
+
 void* system_function(system_library which, const char* name) {
   const opened_library& library = opened(which);
   void* function = library.handle ? dlsym(library.handle, name) : nullptr;

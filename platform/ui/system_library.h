@@ -18,8 +18,13 @@ bool open_system_library(system_library which, std::string& error);
 
 // The library's function of that name. A library or function that cannot be found ends the
 // process with a message on standard error, as a missing library once ended the plug-in's load:
-// the editor checks its libraries with open_system_library before it calls any of them.
+// every first use checks its library with open_system_library before it calls any of it (the
+// editor's window, the font list, a picture read or written).
 void* system_function(system_library which, const char* name);
+
+// For tests, before the library's first use: the file opened for it, so that a test can stand for
+// a machine that lacks it.
+void set_system_library_file(system_library which, const char* file);
 
 }  // namespace ui
 

@@ -131,9 +131,11 @@ bool x11_window::open(uintptr_t parent, int32_t width, int32_t height, window_li
     error = "The editor window has no size.";
     return false;
   }
-  // The editor draws through cairo into its X window: both libraries, before either is called.
+  // The editor draws through cairo into its X window, with fontconfig's faces: each library
+  // before any is called.
   std::string missing;
-  if (!open_system_library(system_library::x11, missing) || !open_system_library(system_library::cairo, missing)) {
+  if (!open_system_library(system_library::x11, missing) || !open_system_library(system_library::cairo, missing) ||
+      !open_system_library(system_library::fontconfig, missing)) {
     error = "The editor cannot start. " + missing;
     return false;
   }

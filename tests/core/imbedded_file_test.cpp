@@ -3,9 +3,11 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "core/imbedded_file.h"
 #include "platform/classlib/archive.h"
+#include "platform/classlib/file.h"
 #include "platform/os/message_service.h"
 
 namespace imbedded_file_test {
@@ -61,6 +63,33 @@ TEST_F(ImbeddedFile, ALengthBeyondTheRecordFailsTheRead) {
   auto stored = classlib::store_object(&copy);
   stored.resize(stored.size() - 1);
   EXPECT_EQ(classlib::load_object<imbedded_file>(stored), nullptr);
+
+  // Read by an owner's own Serialize, the record fails the archive as a too-long block does: the
+  // owner's next read is refused rather than taking the record's bytes for its own.
+  CMemFile record;
+  {
+    CArchive ar(record, CArchive::store);
+    copy.Serialize(ar);
+  }
+  std::vector<uint8_t> bytes = record.TakeData();
+  bytes[bytes.size() - 7] = 4;  // the length's low byte: one more than the three bytes that follow
+  for (const bool by_record : {false, true}) {
+    SCOPED_TRACE(by_record ? "embedded file" : "raw block");
+    CMemFile file(bytes);
+    CArchive ar(file, CArchive::load);
+    if (by_record) {
+      imbedded_file back(write("b.bin", ""));
+      EXPECT_THROW(back.Serialize(ar), classlib::archive_error);
+    } else {
+      EXPECT_THROW(ar.ReadBytes(bytes.size() + 1), classlib::archive_error);
+    }
+    try {
+      ar.ReadByte();
+      ADD_FAILURE() << "a failed archive read on";
+    } catch (const classlib::archive_error& e) {
+      EXPECT_EQ(e.why(), classlib::archive_error::reason::failed_before);
+    }
+  }
 }
 
 TEST_F(ImbeddedFile, AMissingFileGivesAnEmptyCopyAndAMessage) {

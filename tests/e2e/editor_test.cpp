@@ -191,6 +191,20 @@ TEST_F(Editor, FiftyCloseOpenCyclesLeaveNoExtraWindowAndLittleMemory) {
 #endif
 }
 
+TEST_F(Editor, AChunkThatCannotBeSavedLeavesTheRenderedWavWhole) {
+  const std::string wav = folder.file("out.wav");
+  const run_result r = host({"--render-in-editor", "--length", "100000", "--wav", wav, "--save-chunk",
+                             folder.file("no-such-folder/chunk.bin")});
+  EXPECT_NE(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.err.find("cannot write the chunk file"), std::string::npos) << r.err;
+  // The header's lengths are those of the file, and every frame is there.
+  host_runner::float_wav read;
+  std::string why;
+  ASSERT_TRUE(host_runner::read_float_wav(wav, read, why)) << why;
+  EXPECT_EQ(read.frames(), 100000u);
+  EXPECT_EQ(read.fact_frames, 100000u);
+}
+
 TEST_F(Editor, TwoInstancesHaveTheirEditorsOpenAtOnceInTheirOwnWindows) {
   const run_result r = host({"--instances", "2"});
   ASSERT_EQ(r.status, 0) << r.out << r.err;

@@ -504,6 +504,69 @@ TEST_F(TallMenus, ALevelTallerThanItsBoundsScrollsSoThatTheMouseReachesEveryItem
   EXPECT_EQ(chosen_, std::vector<int32_t>{last_command});
 }
 
+TEST_F(TallMenus, ARowScrolledHalfUnderAStripLeavesTheFrameWhole) {
+  OpenTall(many_items());
+  const ui::rect r = popup_.get_window()->get_rect();
+  // The frame's colour, where no row reaches: the middle of its left side.
+  const auto frame_is_whole = [&] {
+    ui::canvas screen(400, 300);
+    tree_.paint(screen);
+    const ui::colour frame = screen.pixel(r.left, (r.top + r.bottom) / 2);
+    EXPECT_NE(frame, ui::popup_menu::kFaceColour);
+    int broken = 0;
+    for (int32_t x = r.left; x < r.right; ++x)
+      broken += (screen.pixel(x, r.top) != frame) + (screen.pixel(x, r.bottom - 1) != frame);
+    for (int32_t y = r.top; y < r.bottom; ++y)
+      broken += (screen.pixel(r.left, y) != frame) + (screen.pixel(r.right - 1, y) != frame);
+    return broken == 0;
+  };
+  EXPECT_TRUE(frame_is_whole());
+  // The first row lit, then scrolled by a row: the top of it now lies above the rows' room.
+  tree_.mouse(ui::mouse_event::move, 0, At(0, 0));
+  ASSERT_EQ(popup_.highlighted(), 0);
+  Press(Strip(true));
+  ASSERT_LT(popup_.item_rect(0).top, 0);
+  ASSERT_GT(popup_.item_rect(0).bottom, 0);
+  EXPECT_TRUE(frame_is_whole());
+}
+
+TEST_F(TallMenus, ScrollingALevelClosesTheSubmenusOpenFromIt) {
+  // Taller than the bounds, with "More" among its first rows: it shows after a scroll too.
+  constexpr std::size_t kMore = 5;
+  ui::menu outer;
+  for (std::size_t i = 0; i < kMany; ++i) {
+    if (i == kMore) outer.append_popup("More") = sample_menu();
+    else outer.append(kFirstOfMany + static_cast<int32_t>(i), "Item");
+  }
+  struct road {
+    const char* name;
+    std::function<void()> scroll;
+  };
+  const road roads[] = {
+      {"a press on the bottom strip", [&] { Press(Strip(true)); }},
+      {"the wheel", [&] { tree_.wheel(-120, 0, Middle()); }},
+  };
+  for (const road& r : roads) {
+    SCOPED_TRACE(r.name);
+    OpenTall(outer);
+    Hover(kMore, 0);
+    ASSERT_EQ(popup_.depth(), 2u);
+    const int32_t row_top = popup_.item_rect(kMore).top;
+    r.scroll();
+    ASSERT_LT(popup_.item_rect(kMore).top, row_top);
+    // The submenu no longer stands beside the row that opened it.
+    EXPECT_EQ(popup_.depth(), 1u);
+    EXPECT_EQ(tree_.top_level().size(), 2u);
+    EXPECT_EQ(tree_.capture(), popup_.get_window(0));
+    // Back on the row where it now is, the submenu opens beside it again.
+    Hover(kMore, 0);
+    ASSERT_EQ(popup_.depth(), 2u);
+    EXPECT_EQ(popup_.get_window(1)->get_rect().top + popup_.item_rect(0, 1).top,
+              popup_.get_window(0)->get_rect().top + popup_.item_rect(kMore).top);
+    popup_.close();
+  }
+}
+
 }  // namespace
 
 }  // namespace popup_menu_test

@@ -1,16 +1,25 @@
 // Engine-start buffers: zeroed and present on both sides of the size from which they are mapped,
-// and handed on by a move without being freed twice.
+// handed on by a move without being freed twice, and refused when their memory cannot be had.
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 #include <malloc.h>
 #include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cinttypes>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +29,10 @@
 namespace resident_memory_test {
 
 namespace {
+
+constexpr int kPopulateWrite = 23;  // MADV_POPULATE_WRITE
+constexpr int kNoFilter = 77;       // a child's status when its filter could not be set
+constexpr size_t kLarge = size_t{4} * 1024 * 1024 + 7;
 
 TEST(ResidentMemory, BlocksAreZeroedOnBothSidesOfTheMappedSize) {
   for (size_t bytes : {size_t{1}, size_t{4096}, os::resident_block::kMappedFrom - 1,
@@ -91,6 +104,63 @@ TEST(ResidentMemory, AMoveHandsTheBlockOnAndLeavesTheSourceEmpty) {
   EXPECT_EQ(line.get(), nullptr);  // NOLINT: a moved-from array is empty
   moved = os::resident_array<float>(16);
   EXPECT_EQ(moved[15], 0.0f);
+}
+
+TEST(ResidentMemory, ASizeWhoseRoundingWouldWrapIsNoMemory) {
+  // Rounded up to whole huge pages, these would wrap to a block of a few bytes or none.
+  for (size_t bytes : {SIZE_MAX, SIZE_MAX - 100, SIZE_MAX - (size_t{2} << 20) + 2}) {
+    SCOPED_TRACE(bytes);
+    EXPECT_THROW(os::resident_block{bytes}, std::bad_alloc);
+  }
+}
+
+// Runs body in a child process whose madvise(MADV_POPULATE_WRITE) fails with error, as on a
+// kernel out of memory (ENOMEM) or one that predates it (EINVAL); the child's exit status, or -1
+// when the failure could not be arranged.
+int with_populate_failing(int error, int (*body)()) {
+  const pid_t child = fork();
+  if (child == 0) {
+    sock_filter rules[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_madvise, 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[2])),  // the advice's low word
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kPopulateWrite, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (static_cast<uint32_t>(error) & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    const sock_fprog program{static_cast<unsigned short>(std::size(rules)), rules};
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+      _exit(kNoFilter);
+    _exit(body());
+  }
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+TEST(ResidentMemory, OnlyAKernelWithoutPopulateHasItsPagesTouchedOneByOne) {
+  // Out of memory, the block is refused: touching each page would end in the process killed.
+  // A kernel that does not know the call gets a whole, zeroed block the old way.
+  const int refused = with_populate_failing(ENOMEM, [] {
+    try {
+      os::resident_block block(kLarge);
+      return 1;
+    } catch (const std::bad_alloc&) {
+      return 0;
+    }
+  });
+  if (refused == kNoFilter) GTEST_SKIP() << "no system call filter here";
+  EXPECT_EQ(refused, 0) << "a block was made without its memory";
+  EXPECT_EQ(with_populate_failing(EINVAL,
+                                  [] {
+                                    os::resident_block block(kLarge);
+                                    const auto* bytes = static_cast<const uint8_t*>(block.data());
+                                    for (size_t i = 0; i < kLarge; ++i)
+                                      if (bytes[i] != 0) return 1;
+                                    static_cast<uint8_t*>(block.data())[kLarge - 1] = 1;
+                                    return 0;
+                                  }),
+            0);
 }
 
 }  // namespace

@@ -195,13 +195,14 @@ bool render_in_editor(std::FILE* out, host_plugin& host, const host_options& opt
   }
   if (output.summarise) output.summary.print(out);
   if (options.print_end) print_parameters(out, host);
+  // The audio is all rendered: its file is whole whatever the chunk's save does.
+  if (!options.wav_path.empty() && !output.file.finish(error)) {
+    std::fprintf(stderr, "vsthost: %s\n", error.c_str());
+    return false;
+  }
   // What the editor's gestures left in the patch, as the host would store it with the editor open.
   if (!options.save_chunk_path.empty() && !save_chunk(options, host, options.save_chunk_path)) {
     std::fprintf(stderr, "vsthost: cannot write the chunk file\n");
-    return false;
-  }
-  if (!options.wav_path.empty() && !output.file.finish(error)) {
-    std::fprintf(stderr, "vsthost: %s\n", error.c_str());
     return false;
   }
   return true;
