@@ -123,6 +123,11 @@ TEST_F(Editor, TheDrawingLibrariesAreLoadedWhenTheEditorOpensAndNotBefore) {
   const char* const libraries[] = {"libX11.so.6", "libcairo.so.2", "libfontconfig.so.1", "libpng16.so.16"};
   for (const char* library : libraries)
     EXPECT_EQ(playing.err.find(std::string("file=") + library), std::string::npos) << library;
+  // Nor the shared C++ runtime, where plug-in and host carry theirs.
+  if (RV_CARRIES_CXX_RUNTIME) {
+    for (const char* library : {"libstdc++.so.6", "libgcc_s.so.1"})
+      EXPECT_EQ(playing.err.find(std::string("file=") + library), std::string::npos) << library;
+  }
   const run_result editing = host_logging_loads({"--editor"});
   ASSERT_EQ(editing.status, 0) << editing.out << editing.err;
   for (const char* library : {libraries[0], libraries[1]})
