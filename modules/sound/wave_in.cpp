@@ -437,6 +437,27 @@ RV_WIDE_LANES inline void interpolate_next_two(const lanes_f32* frames, const fl
   blend_two(sums, f_a, f_b, left, right);
 }
 
+// Four samples of a run that reads consecutive frames with one row of taps, as a filter over the
+// stream buffer's interleaved frames: lane 2k + c holds channel c of sample k, and takes the very
+// operations of that sample's sum in ug_wave_in::interpolate, one tap after another. frames points
+// at the first tap's frame of the first of the four; rests holds each sample's rest of the
+// fraction, twice.
+RV_WIDE_LANES inline void interpolate_four(const float* frames, const float* taps, wide_f32 rests, float* left,
+                                           float* right) {
+  wide_f32 row = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+  wide_f32 next_row = row;
+#pragma GCC unroll 8
+  for (int32_t j = 0; j < kSincTaps; ++j) {
+    const wide_f32 x = load_wide(frames + 2 * j);
+    row += _mm256_broadcast_ss(taps + 4 * j) * x;
+    next_row += _mm256_broadcast_ss(taps + 4 * j + 1) * x;
+  }
+  const wide_f32 both = (row * (524288.0f - rests) + next_row * rests) * (1.0f / 1048576.0f);
+  const wide_f32 split = __builtin_shufflevector(both, both, 0, 2, 4, 6, 1, 3, 5, 7);
+  std::memcpy(left, &split, 4 * sizeof(float));
+  std::memcpy(right, reinterpret_cast<const float*>(&split) + 4, 4 * sizeof(float));
+}
+
 }  // namespace
 
 // Render: play<2> two samples at a time, where it interpolates. Each pair's read points are stepped first, in
@@ -449,6 +470,13 @@ RV_WIDE_LANES void ug_wave_in::play_stereo_wide(int32_t offset, int32_t count) {
   const int32_t end = offset + count;
   playhead head = load_playhead();
   for (int32_t i = offset; i < end; i += 2) {
+    if (!pitch_streams && end - i >= 4) {
+      const int32_t run = play_run(head, end - i, left + i, right + i);
+      if (run > 0) {
+        i += run - 2;
+        continue;
+      }
+    }
     head.step<2>(pitch_streams ? pitch_to_increment(pitch[i]) : head.increment);
     if (head.position >= fill_end_ && !refill_for(head, i, end)) return;
     const playhead first = head;
@@ -474,6 +502,35 @@ RV_WIDE_LANES void ug_wave_in::play_stereo_wide(int32_t offset, int32_t count) {
                     static_cast<float>(head.phase & 0x7FFFF), left + i, right + i);
   }
   store_playhead(head);
+}
+
+// Render: at a static step, the samples from head on (at most most) that read consecutive frames
+// with one row of taps and need no refill, four at a time; head steps past them. Answers how many
+// (a multiple of four, 0 where fewer than four are such).
+RV_WIDE_LANES int32_t ug_wave_in::play_run(playhead& head, int32_t most, float* left, float* right) const {
+  playhead first = head;
+  first.step<2>(first.increment);
+  // Within a step of one frame, each further sample moves the fraction by delta and the read
+  // point by one frame for as long as the fraction stays in its row of taps.
+  const int64_t delta = static_cast<int64_t>(head.increment) - (int64_t{1} << 24);
+  const int64_t fraction = first.phase;
+  const int64_t row_start = fraction >> 19 << 19;
+  int64_t n = most;
+  if (delta < 0) n = std::min<int64_t>(n, (fraction - row_start) / -delta + 1);
+  if (delta > 0) n = std::min<int64_t>(n, (row_start + (1 << 19) - 1 - fraction) / delta + 1);
+  n = std::min<int64_t>(n, (fill_end_ - first.position + 1) / 2) & ~int64_t{3};
+  if (n <= 0) return 0;
+  const wide_i32 pair_steps = {0, 0, 1, 1, 2, 2, 3, 3};
+  wide_i32 rests = static_cast<int32_t>(fraction & 0x7FFFF) + pair_steps * static_cast<int32_t>(delta);
+  const float* const frames = stream().buffer.data() + first.position - 6;
+  const float* const taps = taps_for(first.phase);
+  for (int32_t k = 0; k < n; k += 4) {
+    interpolate_four(frames + 2 * k, taps, __builtin_convertvector(rests, wide_f32), left + k, right + k);
+    rests += 4 * static_cast<int32_t>(delta);
+  }
+  head.position = first.position + 2 * static_cast<int32_t>(n - 1);
+  head.phase = static_cast<uint32_t>(fraction + (n - 1) * delta);
+  return static_cast<int32_t>(n);
 }
 #endif
 

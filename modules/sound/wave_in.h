@@ -109,6 +109,7 @@ class ug_wave_in : public ug_module<ug_wave_in> {
   void spread_frames();
 #if RV_HAS_WIDE_LANES
   void play_stereo_wide(int32_t offset, int32_t count);
+  int32_t play_run(playhead& head, int32_t most, float* left, float* right) const;
 #endif
   void forget_file();
   // Engine start.

@@ -301,6 +301,7 @@ TEST(WaveIn, EightLanesGiveTheSameBitsAsFour) {
     std::function<float(uint32_t)> streamed;
   } cases[] = {
       {"5 V", 0.5f, nullptr},
+      {"a few cents sharp", 0.5004f, nullptr},
       {"a fifth up", 0.5583f, nullptr},
       {"two octaves down", 0.3f, nullptr},
       {"three octaves up", 0.8f, nullptr},
