@@ -246,8 +246,9 @@ bool ug_wave_in::refill_buffer(float gate) {
 void ug_wave_in::spread_frames() {
   // Two frames a load.
   std::array<lanes_f32, kBufferFloats / 2>& spread = stream().spread;
+  const float* const buffer = stream().buffer.data();
   for (size_t k = 0; k < spread.size(); k += 2) {
-    const lanes_f32 two = load_lanes(stream().buffer.data() + 2 * k);
+    const lanes_f32 two = load_lanes(buffer + 2 * k);
     spread[k] = __builtin_shufflevector(two, two, 0, 0, 1, 1);
     spread[k + 1] = __builtin_shufflevector(two, two, 2, 2, 3, 3);
   }

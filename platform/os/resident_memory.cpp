@@ -11,7 +11,17 @@ namespace os {
 namespace {
 
 constexpr size_t kHugePage = size_t{2} << 20;
+constexpr uintptr_t kPage = 4096;
 constexpr int kPopulateWrite = 23;  // MADV_POPULATE_WRITE, Linux 5.14
+
+// A write of 0 to a byte of each page that holds one of [from, from + bytes), which are zero
+// already, makes each of those pages present.
+void make_present(void* from, size_t bytes) {
+  auto* bytes_of = static_cast<volatile unsigned char*>(from);
+  const auto start = reinterpret_cast<uintptr_t>(from);
+  for (uintptr_t page = start & ~(kPage - 1); page < start + bytes; page += kPage)
+    bytes_of[page < start ? 0 : page - start] = 0;
+}
 
 // What a block of that many bytes maps: from a huge page's size on, whole huge pages.
 size_t mapped_length(size_t bytes) {
@@ -45,8 +55,7 @@ void* map_resident(size_t bytes) {
       return nullptr;
     }
     // An older kernel: a write to each page makes it present.
-    auto* bytes_of = static_cast<volatile unsigned char*>(pages);
-    for (size_t i = 0; i < length; i += 4096) bytes_of[i] = 0;
+    make_present(pages, length);
   }
   return pages;
 }
@@ -60,13 +69,9 @@ resident_block::resident_block(size_t bytes) : size_(bytes) {
     size_ = 0;
     throw std::bad_alloc();
   }
-  if (bytes >= kMappedFrom) return;
   // calloc leaves the heap's fresh pages untouched, knowing them zero, and render would meet
-  // them: a write to each page makes it present.
-  auto* bytes_of = static_cast<volatile unsigned char*>(data_);
-  const uintptr_t start = reinterpret_cast<uintptr_t>(data_);
-  for (uintptr_t page = start & ~uintptr_t{4095}; page < start + bytes; page += 4096)
-    bytes_of[page < start ? 0 : page - start] = 0;
+  // them.
+  if (bytes < kMappedFrom) make_present(data_, bytes);
 }
 
 resident_block& resident_block::operator=(resident_block&& other) noexcept {
