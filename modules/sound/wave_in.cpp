@@ -242,15 +242,24 @@ bool ug_wave_in::refill_buffer(float gate) {
   return false;
 }
 
-// Render: each stereo frame of the buffer as the lanes its interpolation multiplies by the taps.
+// Render: each stereo frame of the buffer as the lanes its interpolation multiplies by the taps,
+// and each channel's samples in a row of their own for the runs that interpolate eight samples of
+// a channel side by side.
 void ug_wave_in::spread_frames() {
-  // Two frames a load.
+  // Four frames a step, two a load.
   std::array<lanes_f32, kBufferFloats / 2>& spread = stream().spread;
+  float* const left = stream().planes.data();
+  float* const right = left + kBufferFloats / 2;
   const float* const buffer = stream().buffer.data();
-  for (size_t k = 0; k < spread.size(); k += 2) {
+  for (size_t k = 0; k < spread.size(); k += 4) {
     const lanes_f32 two = load_lanes(buffer + 2 * k);
+    const lanes_f32 next = load_lanes(buffer + 2 * k + 4);
     spread[k] = __builtin_shufflevector(two, two, 0, 0, 1, 1);
     spread[k + 1] = __builtin_shufflevector(two, two, 2, 2, 3, 3);
+    spread[k + 2] = __builtin_shufflevector(next, next, 0, 0, 1, 1);
+    spread[k + 3] = __builtin_shufflevector(next, next, 2, 2, 3, 3);
+    store_lanes(left + k, __builtin_shufflevector(two, next, 0, 2, 4, 6));
+    store_lanes(right + k, __builtin_shufflevector(two, next, 1, 3, 5, 7));
   }
 }
 
@@ -304,10 +313,10 @@ void ug_wave_in::play_silence(int32_t offset, int32_t count) {
 // Render.
 void ug_wave_in::play_mono(int32_t offset, int32_t count) { play<1>(offset, count); }
 
-// Render.
+// Render: runs of consecutive frames are play<2>'s; the rest, wide, two samples at a time.
 void ug_wave_in::play_stereo(int32_t offset, int32_t count) {
 #if RV_HAS_WIDE_LANES
-  if (wide_lanes_enabled() && !plays_whole_frames()) {
+  if (wide_lanes_enabled() && !plays_whole_frames() && !runs_frames()) {
     play_stereo_wide(offset, count);
     return;
   }
@@ -358,7 +367,8 @@ inline void ug_wave_in::interpolate(int32_t at, uint32_t fraction, float& left, 
 }
 
 // Render: one output sample per step. A static step of exactly one frame from a whole frame reads
-// whole frames only: those are copied.
+// whole frames only: those are copied. With the wide lanes, a static step close to one frame
+// renders the runs of samples that read consecutive frames eight at a time.
 template <int32_t kChannels>
 void ug_wave_in::play(int32_t offset, int32_t count) {
   if (plays_whole_frames()) {
@@ -370,10 +380,22 @@ void ug_wave_in::play(int32_t offset, int32_t count) {
   float* const left = left_out_;
   float* const right = right_out_;
   const int32_t end = offset + count;
+#if RV_HAS_WIDE_LANES
+  const bool runs = wide_lanes_enabled() && runs_frames();
+#endif
   // The read point steps in locals, which the members take back around a refill and at the end:
   // a member would be stored and loaded again every sample.
   playhead head = load_playhead();
   for (int32_t i = offset; i < end; ++i) {
+#if RV_HAS_WIDE_LANES
+    if (runs && end - i >= kWideLanes) {
+      const int32_t run = play_run<kChannels>(head, end - i, left + i, right + i);
+      if (run > 0) {
+        i += run - 1;
+        continue;
+      }
+    }
+#endif
     head.step<kChannels>(pitch_streams ? pitch_to_increment(pitch[i]) : head.increment);
     if (head.position >= fill_end_ && !refill_for(head, i, end)) return;
     interpolate<kChannels>(head.position, head.phase, left[i], right[i]);
@@ -438,31 +460,48 @@ RV_WIDE_LANES inline void interpolate_next_two(const lanes_f32* frames, const fl
   blend_two(sums, f_a, f_b, left, right);
 }
 
-// Four samples of a run that reads consecutive frames with one row of taps, as a filter over the
-// stream buffer's interleaved frames: lane 2k + c holds channel c of sample k, and takes the very
-// operations of that sample's sum in ug_wave_in::interpolate, one tap after another. frames points
-// at the first tap's frame of the first of the four; rests holds each sample's rest of the
-// fraction, twice.
-RV_WIDE_LANES inline void interpolate_four(const float* frames, const float* taps, wide_f32 rests, float* left,
-                                           float* right) {
-  wide_f32 row = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
-  wide_f32 next_row = row;
+// Eight samples of a run that reads consecutive frames, each channel's eight side by side: lane k
+// takes the very operations of sample k's sum in ug_wave_in::interpolate, one tap after another,
+// with the taps of the row its own fraction picks. The lanes in_first take row first's taps, the
+// others row last's. samples points at each channel's first tap frame of the first sample; rests
+// holds each sample's rest of the fraction.
+template <int32_t kChannels, bool kTwoRows>
+RV_WIDE_LANES inline void interpolate_eight(const float* const (&samples)[kChannels], const float* first,
+                                            const float* last, wide_i32 in_first, wide_f32 rests, float* left,
+                                            float* right) {
+  wide_f32 row[kChannels], next_row[kChannels];
+  for (int32_t c = 0; c < kChannels; ++c) row[c] = next_row[c] = wide_f32{};
+  const __m256 mask = reinterpret_cast<__m256>(in_first);
 #pragma GCC unroll 8
   for (int32_t j = 0; j < kSincTaps; ++j) {
-    const wide_f32 x = load_wide(frames + 2 * j);
-    row += _mm256_broadcast_ss(taps + 4 * j) * x;
-    next_row += _mm256_broadcast_ss(taps + 4 * j + 1) * x;
+    // A row's tap pair: the row's tap, then the next row's.
+    __m256 taps = _mm256_broadcast_ss(first + 4 * j);
+    __m256 next_taps = _mm256_broadcast_ss(first + 4 * j + 1);
+    if constexpr (kTwoRows) {
+      taps = _mm256_blendv_ps(_mm256_broadcast_ss(last + 4 * j), taps, mask);
+      next_taps = _mm256_blendv_ps(_mm256_broadcast_ss(last + 4 * j + 1), next_taps, mask);
+    }
+    for (int32_t c = 0; c < kChannels; ++c) {
+      const wide_f32 x = load_wide(samples[c] + j);
+      row[c] += reinterpret_cast<wide_f32>(taps) * x;
+      next_row[c] += reinterpret_cast<wide_f32>(next_taps) * x;
+    }
   }
-  const wide_f32 both = (row * (524288.0f - rests) + next_row * rests) * (1.0f / 1048576.0f);
-  const wide_f32 split = __builtin_shufflevector(both, both, 0, 2, 4, 6, 1, 3, 5, 7);
-  std::memcpy(left, &split, 4 * sizeof(float));
-  std::memcpy(right, reinterpret_cast<const float*>(&split) + 4, 4 * sizeof(float));
+  const wide_f32 rest_weights = 524288.0f - rests;
+  const wide_f32 out_left = (row[0] * rest_weights + next_row[0] * rests) * (1.0f / 1048576.0f);
+  store_wide(left, out_left);
+  if constexpr (kChannels == 2) {
+    store_wide(right, (row[1] * rest_weights + next_row[1] * rests) * (1.0f / 1048576.0f));
+  } else {
+    store_wide(right, out_left);
+  }
 }
 
 }  // namespace
 
-// Render: play<2> two samples at a time, where it interpolates. Each pair's read points are stepped first, in
-// order; a second sample that needs a refill is taken alone, after the first has read the buffer it needs.
+// Render: play<2> two samples at a time, where it interpolates and no run of consecutive frames
+// applies. Each pair's read points are stepped first, in order; a second sample that needs a
+// refill is taken alone, after the first has read the buffer it needs.
 RV_WIDE_LANES void ug_wave_in::play_stereo_wide(int32_t offset, int32_t count) {
   const bool pitch_streams = pitch_state_ == ST_RUN;
   const float* const pitch = pitch_;
@@ -471,13 +510,6 @@ RV_WIDE_LANES void ug_wave_in::play_stereo_wide(int32_t offset, int32_t count) {
   const int32_t end = offset + count;
   playhead head = load_playhead();
   for (int32_t i = offset; i < end; i += 2) {
-    if (!pitch_streams && end - i >= 4) {
-      const int32_t run = play_run(head, end - i, left + i, right + i);
-      if (run > 0) {
-        i += run - 2;
-        continue;
-      }
-    }
     head.step<2>(pitch_streams ? pitch_to_increment(pitch[i]) : head.increment);
     if (head.position >= fill_end_ && !refill_for(head, i, end)) return;
     const playhead first = head;
@@ -505,31 +537,42 @@ RV_WIDE_LANES void ug_wave_in::play_stereo_wide(int32_t offset, int32_t count) {
   store_playhead(head);
 }
 
-// Render: at a static step, the samples from head on (at most most) that read consecutive frames
-// with one row of taps and need no refill, four at a time; head steps past them. Answers how many
-// (a multiple of four, 0 where fewer than four are such).
+// Render: at a static step close to one frame, the samples from head on (at most most) that read
+// consecutive frames and need no refill, eight at a time; head steps past them. Answers how many
+// (a multiple of eight, 0 where fewer than eight are such).
+template <int32_t kChannels>
 RV_WIDE_LANES int32_t ug_wave_in::play_run(playhead& head, int32_t most, float* left, float* right) const {
   playhead first = head;
-  first.step<2>(first.increment);
-  // Within a step of one frame, each further sample moves the fraction by delta and the read
-  // point by one frame for as long as the fraction stays in its row of taps.
-  const int64_t delta = static_cast<int64_t>(head.increment) - (int64_t{1} << 24);
+  first.step<kChannels>(first.increment);
+  // Each further sample moves the fraction by delta and the read point by one frame, for as long
+  // as the fraction neither falls below 0 nor passes a frame (runs_frames keeps delta small).
+  const int64_t delta = static_cast<int64_t>(head.increment) - kOneFrame;
   const int64_t fraction = first.phase;
-  const int64_t row_start = fraction >> 19 << 19;
   int64_t n = most;
-  if (delta < 0) n = std::min<int64_t>(n, (fraction - row_start) / -delta + 1);
-  if (delta > 0) n = std::min<int64_t>(n, (row_start + (1 << 19) - 1 - fraction) / delta + 1);
-  n = std::min<int64_t>(n, (fill_end_ - first.position + 1) / 2) & ~int64_t{3};
+  if (delta < 0) n = std::min<int64_t>(n, fraction / -delta + 1);
+  if (delta > 0) n = std::min<int64_t>(n, (int64_t{kOneFrame} - 1 - fraction) / delta + 1);
+  n = std::min<int64_t>(n, (fill_end_ - first.position + kChannels - 1) / kChannels) & ~int64_t{kWideLanes - 1};
   if (n <= 0) return 0;
-  const wide_i32 pair_steps = {0, 0, 1, 1, 2, 2, 3, 3};
-  wide_i32 rests = static_cast<int32_t>(fraction & 0x7FFFF) + pair_steps * static_cast<int32_t>(delta);
-  const float* const frames = stream().buffer.data() + first.position - 6;
-  const float* const taps = taps_for(first.phase);
-  for (int32_t k = 0; k < n; k += 4) {
-    interpolate_four(frames + 2 * k, taps, __builtin_convertvector(rests, wide_f32), left + k, right + k);
-    rests += 4 * static_cast<int32_t>(delta);
+  const int32_t frame = first.position / kChannels - 3;
+  const float* samples[kChannels];
+  for (int32_t c = 0; c < kChannels; ++c) samples[c] = channel_samples(c) + frame;
+  const wide_i32 steps = {0, 1, 2, 3, 4, 5, 6, 7};
+  wide_i32 phases = static_cast<int32_t>(fraction) + steps * static_cast<int32_t>(delta);
+  for (int32_t k = 0; k < n; k += kWideLanes) {
+    const wide_i32 rows = phases >> 19;
+    const wide_f32 rests = __builtin_convertvector(phases & 0x7FFFF, wide_f32);
+    const float* const taps_first = taps_for(static_cast<uint32_t>(phases[0]));
+    const float* const taps_last = taps_for(static_cast<uint32_t>(phases[kWideLanes - 1]));
+    const float* at[kChannels];
+    for (int32_t c = 0; c < kChannels; ++c) at[c] = samples[c] + k;
+    if (taps_first == taps_last) {
+      interpolate_eight<kChannels, false>(at, taps_first, taps_last, wide_i32{}, rests, left + k, right + k);
+    } else {
+      interpolate_eight<kChannels, true>(at, taps_first, taps_last, rows == rows[0], rests, left + k, right + k);
+    }
+    phases += kWideLanes * static_cast<int32_t>(delta);
   }
-  head.position = first.position + 2 * static_cast<int32_t>(n - 1);
+  head.position = first.position + kChannels * static_cast<int32_t>(n - 1);
   head.phase = static_cast<uint32_t>(fraction + (n - 1) * delta);
   return static_cast<int32_t>(n);
 }

@@ -108,7 +108,16 @@ class ug_wave_in : public ug_module<ug_wave_in> {
   const lanes_f32* spread_around(int32_t position) const { return stream().spread.data() + position / 2 - 3; }
   void spread_frames();
 #if RV_HAS_WIDE_LANES
+  // Whether the static step moves so close to one frame a sample that the samples between two
+  // holds or skips of the read point read consecutive frames, eight at a time spanning two rows of
+  // taps at the most: play_run renders those.
+  bool runs_frames() const {
+    const int64_t delta = static_cast<int64_t>(increment_) - kOneFrame;
+    return pitch_state_ != ST_RUN && delta > -kRunDelta && delta < kRunDelta;
+  }
+  static constexpr int64_t kRunDelta = int64_t{1} << 16;
   void play_stereo_wide(int32_t offset, int32_t count);
+  template <int32_t kChannels>
   int32_t play_run(playhead& head, int32_t most, float* left, float* right) const;
 #endif
   void forget_file();
@@ -147,7 +156,7 @@ class ug_wave_in : public ug_module<ug_wave_in> {
   int32_t fill_end_ = 0;
   static constexpr size_t kTapPairFloats = static_cast<size_t>(4 * kSincTaps * (kSincRows - 1));
   // What playback reads, made when a file is opened at engine start: a module made only to list
-  // its plugs, or one that never plays a file, holds none of its 52 KB.
+  // its plugs, or one that never plays a file, holds none of its 68 KB.
   struct stream_buffers {
     // Per row of the interpolation table and tap: the row's and the next row's tap, twice (a lane
     // each for two channels).
@@ -155,7 +164,13 @@ class ug_wave_in : public ug_module<ug_wave_in> {
     std::array<float, kBufferFloats> buffer;
     // A stereo buffer's frames as lanes (left, left, right, right), spread at each refill.
     std::array<lanes_f32, kBufferFloats / 2> spread;
+    // A stereo buffer's left samples, then its right ones, laid out at each refill.
+    std::array<float, kBufferFloats> planes;
   };
+  // Each channel's samples one after another: the buffer itself for a mono file.
+  const float* channel_samples(int32_t channel) const {
+    return channels_ == 1 ? stream().buffer.data() : stream().planes.data() + channel * (kBufferFloats / 2);
+  }
   os::resident_array<stream_buffers> stream_;
   stream_buffers& stream() const { return stream_[0]; }
   playback_routine playback_ = &ug_wave_in::play_silence;
