@@ -237,29 +237,35 @@ bool ug_wave_in::refill_buffer(float gate) {
     if (looping && data_position_ >= loop_end_) data_position_ = loop_start_;
   }
   std::fill(into + got, buffer.end(), 0.0f);
-  if (channels_ == 2) spread_frames();
+  if (channels_ == 2) lay_out_frames(reads_planes());
   read_position_ -= wanted;
   return false;
 }
 
-// Render: each stereo frame of the buffer as the lanes its interpolation multiplies by the taps,
-// and each channel's samples in a row of their own for the runs that interpolate eight samples of
-// a channel side by side.
-void ug_wave_in::spread_frames() {
-  // Four frames a step, two a load.
-  std::array<lanes_f32, kBufferFloats / 2>& spread = stream().spread;
-  float* const left = stream().planes.data();
-  float* const right = left + kBufferFloats / 2;
+// Render: the stereo buffer laid out for playback: each frame as the lanes its interpolation
+// multiplies by the taps, or, for the runs that interpolate eight samples of a channel side by
+// side, each channel's samples in a row of their own.
+void ug_wave_in::lay_out_frames(bool planes) {
+  planes_laid_ = planes;
   const float* const buffer = stream().buffer.data();
-  for (size_t k = 0; k < spread.size(); k += 4) {
+  if (planes) {
+    float* const left = stream().planes.data();
+    float* const right = left + kBufferFloats / 2;
+    // Four frames a step.
+    for (size_t k = 0; k < kBufferFloats / 2; k += 4) {
+      const lanes_f32 two = load_lanes(buffer + 2 * k);
+      const lanes_f32 next = load_lanes(buffer + 2 * k + 4);
+      store_lanes(left + k, __builtin_shufflevector(two, next, 0, 2, 4, 6));
+      store_lanes(right + k, __builtin_shufflevector(two, next, 1, 3, 5, 7));
+    }
+    return;
+  }
+  // Two frames a load.
+  std::array<lanes_f32, kBufferFloats / 2>& spread = stream().spread;
+  for (size_t k = 0; k < spread.size(); k += 2) {
     const lanes_f32 two = load_lanes(buffer + 2 * k);
-    const lanes_f32 next = load_lanes(buffer + 2 * k + 4);
     spread[k] = __builtin_shufflevector(two, two, 0, 0, 1, 1);
     spread[k + 1] = __builtin_shufflevector(two, two, 2, 2, 3, 3);
-    spread[k + 2] = __builtin_shufflevector(next, next, 0, 0, 1, 1);
-    spread[k + 3] = __builtin_shufflevector(next, next, 2, 2, 3, 3);
-    store_lanes(left + k, __builtin_shufflevector(two, next, 0, 2, 4, 6));
-    store_lanes(right + k, __builtin_shufflevector(two, next, 1, 3, 5, 7));
   }
 }
 
@@ -315,6 +321,8 @@ void ug_wave_in::play_mono(int32_t offset, int32_t count) { play<1>(offset, coun
 
 // Render: runs of consecutive frames are play<2>'s; the rest, wide, two samples at a time.
 void ug_wave_in::play_stereo(int32_t offset, int32_t count) {
+  // The step, or the lanes in use, changed since the fill was laid out.
+  if (const bool planes = reads_planes(); planes != planes_laid_) lay_out_frames(planes);
 #if RV_HAS_WIDE_LANES
   if (wide_lanes_enabled() && !plays_whole_frames() && !runs_frames()) {
     play_stereo_wide(offset, count);
@@ -342,14 +350,19 @@ bool ug_wave_in::refill_or_stop(int32_t i, int32_t end) {
 // Render: the sample interpolated from the 8 frames around a read point: per channel the taps of
 // two neighbouring rows of the table, blended by the rest of the fraction. The four sums (two rows,
 // two channels) run side by side in lanes, each taking the very operations of its own sum; a
-// stereo frame is read as its lanes already spread (spread_frames).
-template <int32_t kChannels>
+// stereo frame is read as its lanes already spread (lay_out_frames), or made of the planes.
+template <int32_t kChannels, bool kFromPlanes>
 inline void ug_wave_in::interpolate(int32_t at, uint32_t fraction, float& left, float& right) const {
   const float* const taps = taps_for(fraction);
   const float f = static_cast<float>(fraction & 0x7FFFF);
   // Lanes: this row and the next of the first channel, then of the last.
   lanes_f32 sums = {0.0f, 0.0f, 0.0f, 0.0f};
-  if constexpr (kChannels == 2) {
+  if constexpr (kChannels == 2 && kFromPlanes) {
+    const float* const l = channel_samples(0) + at / 2 - 3;
+    const float* const r = channel_samples(1) + at / 2 - 3;
+#pragma GCC unroll 8
+    for (int32_t j = 0; j < kSincTaps; ++j) sums += load_lanes(taps + 4 * j) * lanes_f32{l[j], l[j], r[j], r[j]};
+  } else if constexpr (kChannels == 2) {
     const lanes_f32* const frames = spread_around(at);
 #pragma GCC unroll 8
     for (int32_t j = 0; j < kSincTaps; ++j) sums += load_lanes(taps + 4 * j) * frames[j];
@@ -398,6 +411,12 @@ void ug_wave_in::play(int32_t offset, int32_t count) {
 #endif
     head.step<kChannels>(pitch_streams ? pitch_to_increment(pitch[i]) : head.increment);
     if (head.position >= fill_end_ && !refill_for(head, i, end)) return;
+#if RV_HAS_WIDE_LANES
+    if (kChannels == 2 && runs) {
+      interpolate<kChannels, true>(head.position, head.phase, left[i], right[i]);
+      continue;
+    }
+#endif
     interpolate<kChannels>(head.position, head.phase, left[i], right[i]);
   }
   store_playhead(head);

@@ -70,7 +70,7 @@ class ug_wave_in : public ug_module<ug_wave_in> {
   void play(int32_t offset, int32_t count);
   template <int32_t kChannels>
   void copy_frames(int32_t offset, int32_t count);
-  template <int32_t kChannels>
+  template <int32_t kChannels, bool kFromPlanes = false>
   void interpolate(int32_t at, uint32_t fraction, float& left, float& right) const;
   bool refill_or_stop(int32_t i, int32_t end);
   // The read point as the playback loops step it, in locals.
@@ -106,7 +106,16 @@ class ug_wave_in : public ug_module<ug_wave_in> {
   }
   // The first of the 8 spread frames a stereo read point at float position reads.
   const lanes_f32* spread_around(int32_t position) const { return stream().spread.data() + position / 2 - 3; }
-  void spread_frames();
+  // Whether stereo playback reads the fill's frames from the planes (the runs, and the samples
+  // between them) rather than as spread lanes.
+  bool reads_planes() const {
+#if RV_HAS_WIDE_LANES
+    return wide_lanes_enabled() && runs_frames();
+#else
+    return false;
+#endif
+  }
+  void lay_out_frames(bool planes);
 #if RV_HAS_WIDE_LANES
   // Whether the static step moves so close to one frame a sample that the samples between two
   // holds or skips of the read point read consecutive frames, eight at a time spanning two rows of
@@ -162,9 +171,9 @@ class ug_wave_in : public ug_module<ug_wave_in> {
     // each for two channels).
     alignas(16) std::array<float, kTapPairFloats> tap_pairs;
     std::array<float, kBufferFloats> buffer;
-    // A stereo buffer's frames as lanes (left, left, right, right), spread at each refill.
+    // A stereo buffer's frames as lanes (left, left, right, right), or its left samples followed
+    // by its right ones: each fill is laid out the one way that playback reads (planes_laid_).
     std::array<lanes_f32, kBufferFloats / 2> spread;
-    // A stereo buffer's left samples, then its right ones, laid out at each refill.
     std::array<float, kBufferFloats> planes;
   };
   // Each channel's samples one after another: the buffer itself for a mono file.
@@ -172,6 +181,7 @@ class ug_wave_in : public ug_module<ug_wave_in> {
     return channels_ == 1 ? stream().buffer.data() : stream().planes.data() + channel * (kBufferFloats / 2);
   }
   os::resident_array<stream_buffers> stream_;
+  bool planes_laid_ = false;
   stream_buffers& stream() const { return stream_[0]; }
   playback_routine playback_ = &ug_wave_in::play_silence;
   int32_t gate_watch_ = 0;

@@ -108,6 +108,11 @@ class PlayerRig {
     gate_->get_plug(0)->SetState(master.sample_clock, ST_ONE_OFF);
   }
   int32_t left_state() const { return recorders[0]->states.back().state; }
+  // A new static pitch at the current sample.
+  void set_pitch(float level) {
+    pitch_->level = level;
+    pitch_->get_plug(0)->SetState(master.sample_clock, ST_ONE_OFF);
+  }
   // Gate or Pitch Shift streaming the wave from the current sample.
   void stream_gate(std::function<float(uint32_t)> wave) { stream(*gate_, std::move(wave)); }
   void stream_pitch(std::function<float(uint32_t)> wave) { stream(*pitch_, std::move(wave)); }
@@ -287,8 +292,9 @@ TEST(WaveIn, AtOneFramePerSampleThePlayerGivesTheFilesFramesExactly) {
 
 // The stereo routine that renders two samples side by side in eight lanes plays the very samples
 // of the one-sample routine: pitches whose pairs read the next frame, the same frame or frames
-// apart, a streaming pitch, refills that fall inside a pair, and a streaming Gate that restarts
-// the file and splits the blocks at odd samples.
+// apart, a streaming pitch, refills that fall inside a pair, a streaming Gate that restarts the
+// file and splits the blocks at odd samples, and a pitch that starts and stops streaming while the
+// file plays (the fill laid out again for the other routine).
 TEST(WaveIn, EightLanesGiveTheSameBitsAsFour) {
   if (!wide_lanes_supported()) GTEST_SKIP() << "this processor runs four lanes only";
   auto code = [](size_t i, int c) {
@@ -299,6 +305,8 @@ TEST(WaveIn, EightLanesGiveTheSameBitsAsFour) {
     const char* name;
     float pitch;
     std::function<float(uint32_t)> streamed;
+    // Where the pitch starts to stream, then stands at its first level again (in blocks).
+    int32_t streams_from = 0, streams_to = 120;
   } cases[] = {
       {"5 V", 0.5f, nullptr},
       {"a few cents sharp", 0.5004f, nullptr},
@@ -306,6 +314,8 @@ TEST(WaveIn, EightLanesGiveTheSameBitsAsFour) {
       {"two octaves down", 0.3f, nullptr},
       {"three octaves up", 0.8f, nullptr},
       {"streaming", 0.5f, [](uint32_t t) { return 0.5f + 0.08f * std::sin(static_cast<float>(t) * 0.003f); }},
+      {"5 V, streaming for a while, then 5 V again", 0.5f,
+       [](uint32_t t) { return 0.5f + 0.02f * std::sin(static_cast<float>(t) * 0.01f); }, 37, 81},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -314,8 +324,18 @@ TEST(WaveIn, EightLanesGiveTheSameBitsAsFour) {
       PlayerRig rig(file, 1.0f, c.pitch);
       rig.open();
       rig.stream_gate([](uint32_t t) { return t % 1537 < 1201 ? 1.0f : 0.0f; });
-      if (c.streamed) rig.stream_pitch(c.streamed);
-      return rig.render(120);
+      auto out = rig.render(c.streamed ? c.streams_from : 120);
+      auto add = [&out](const std::pair<std::vector<float>, std::vector<float>>& more) {
+        out.first.insert(out.first.end(), more.first.begin(), more.first.end());
+        out.second.insert(out.second.end(), more.second.begin(), more.second.end());
+      };
+      if (c.streamed) {
+        rig.stream_pitch(c.streamed);
+        add(rig.render(c.streams_to - c.streams_from));
+        rig.set_pitch(c.pitch);
+        add(rig.render(120 - c.streams_to));
+      }
+      return out;
     };
     const auto four = play(false), eight = play(true);
     set_wide_lanes(true);
