@@ -1,7 +1,5 @@
 #include "modules/control/ug_vst_out.h"
 
-#include <algorithm>
-
 #include "engine/finite_samples.h"
 #include "engine/host_port_registry.h"
 #include "engine/sample_block.h"
@@ -51,8 +49,7 @@ void ug_vst_out::to_host(int32_t offset, int32_t count, Transfer transfer) {
 // where it would spoil the whole mix: it goes out as 0. One scan per piece finds it.
 void ug_vst_out::copy_to_host(int32_t offset, int32_t count) {
   to_host(offset, count, [](const float* from, int32_t n, float* to) {
-    std::copy_n(from, n, to);
-    if (!all_finite(to, n)) zero_non_finite(to, n);
+    if (!copy_all_finite(from, n, to)) zero_non_finite(to, n);
   });
 }
 
