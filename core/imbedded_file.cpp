@@ -17,7 +17,7 @@ imbedded_file::imbedded_file(const std::string& file_name) : file_name_(file_nam
     return;
   }
   const auto length = static_cast<uint32_t>(file.GetLength());
-  os::resident_array<uint8_t> bytes(length);
+  auto bytes = os::resident_array<uint8_t>::to_be_written(length);
   if (file.Read(bytes.get(), length) != length) {
     os::show_message("Can't save file: " + file_name);
     return;
@@ -37,7 +37,7 @@ void imbedded_file::Serialize(CArchive& ar) {
   const uint32_t length = ar.ReadUInt32();
   // Checked against the bytes left before anything is allocated.
   ar.RequireBytesLeft(length);
-  os::resident_array<uint8_t> bytes(length);
+  auto bytes = os::resident_array<uint8_t>::to_be_written(length);
   ar.Read(bytes.get(), length);
   bytes_ = std::move(bytes);
   length_ = length;

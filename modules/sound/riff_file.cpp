@@ -68,7 +68,8 @@ bool CRiffFile::read_chunk_data(const riff_match& row, const chunk_record& chunk
   std::vector<uint8_t> data;
   os::resident_array<uint8_t> resident;
   try {
-    if (row.resident_out != nullptr) resident = os::resident_array<uint8_t>(static_cast<size_t>(size));
+    if (row.resident_out != nullptr)
+      resident = os::resident_array<uint8_t>::to_be_written(static_cast<size_t>(size));
     else data.resize(static_cast<size_t>(size));
   } catch (const std::bad_alloc&) {
     error_ = "no memory for the chunk \"" + row.label + "\"";

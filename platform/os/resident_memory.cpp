@@ -28,15 +28,16 @@ size_t mapped_length(size_t bytes) {
   return bytes >= kHugePage / 2 ? (bytes + kHugePage - 1) / kHugePage * kHugePage : bytes;
 }
 
-// Pages made present and zeroed before the block is handed out. A block of a megabyte or more is
-// laid on huge pages where the system gives them, which makes it present in a few faults rather
-// than one a 4 KiB page.
-void* map_resident(size_t bytes) {
+// Pages made present (unless the caller's first write is to do it) and zeroed before the block
+// is handed out. A block of a megabyte or more is laid on huge pages where the system gives them,
+// which makes it present in a few faults rather than one a 4 KiB page.
+void* map_resident(size_t bytes, bool present) {
   // No such block fits the address space; the sums below would wrap.
   if (bytes > SIZE_MAX - 2 * kHugePage) return nullptr;
   const size_t length = mapped_length(bytes);
   if (length == bytes) {
-    void* pages = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    void* pages = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | (present ? MAP_POPULATE : 0), -1, 0);
     return pages == MAP_FAILED ? nullptr : pages;
   }
   void* reserved = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -48,7 +49,7 @@ void* map_resident(size_t bytes) {
     munmap(reinterpret_cast<void*>(aligned + length), end - aligned - length);
   void* pages = reinterpret_cast<void*>(aligned);
   madvise(pages, length, MADV_HUGEPAGE);
-  if (madvise(pages, length, kPopulateWrite) != 0) {
+  if (present && madvise(pages, length, kPopulateWrite) != 0) {
     // Out of memory: no block, rather than a process killed at the first write.
     if (errno != EINVAL) {
       munmap(pages, length);
@@ -62,16 +63,18 @@ void* map_resident(size_t bytes) {
 
 }  // namespace
 
-resident_block::resident_block(size_t bytes) : size_(bytes) {
+resident_block::resident_block(size_t bytes) : resident_block(bytes, true) {}
+
+resident_block::resident_block(size_t bytes, bool present) : size_(bytes) {
   if (bytes == 0) return;
-  data_ = bytes >= kMappedFrom ? map_resident(bytes) : std::calloc(1, bytes);
+  data_ = bytes >= kMappedFrom ? map_resident(bytes, present) : std::calloc(1, bytes);
   if (!data_) {
     size_ = 0;
     throw std::bad_alloc();
   }
   // calloc leaves the heap's fresh pages untouched, knowing them zero, and render would meet
   // them.
-  if (bytes < kMappedFrom) make_present(data_, bytes);
+  if (bytes < kMappedFrom && present) make_present(data_, bytes);
 }
 
 resident_block& resident_block::operator=(resident_block&& other) noexcept {

@@ -1,6 +1,7 @@
 // Zeroed memory for a buffer that engine start sets up and render writes: a delay line, a loaded
-// sample, a MIDI queue. Each page of a block is present when the block is made, so that render
-// meets no first-touch page fault. A small block comes from the heap and is written once; one of
+// sample, a MIDI queue. Each page of a block is present when the block is made (or, for a block
+// that its caller fills whole at once, when that fill is done), so that render meets no
+// first-touch page fault. A small block comes from the heap and is written once; one of
 // a few pages or more is mapped with its pages present in one call, which costs less than one
 // fault a page (a fault costs several microseconds on a virtual machine). A block of a megabyte or
 // more is laid on whole 2 MiB huge pages where the system gives them: a few faults for all of it,
@@ -18,6 +19,10 @@ class resident_block {
   resident_block() = default;
   // Zeroed bytes; throws std::bad_alloc when there is no memory for them.
   explicit resident_block(size_t bytes);
+  // Zeroed bytes that the caller writes whole before anything reads them (a file read into
+  // them): that write makes each page present, so the block skips doing it first. A caller that
+  // cannot write them all drops the block. Throws std::bad_alloc as above.
+  static resident_block to_be_written(size_t bytes) { return resident_block(bytes, false); }
   ~resident_block() { release(); }
   resident_block(resident_block&& other) noexcept { *this = static_cast<resident_block&&>(other); }
   resident_block& operator=(resident_block&& other) noexcept;
@@ -31,6 +36,7 @@ class resident_block {
   static constexpr size_t kMappedFrom = size_t{16} * 1024;
 
  private:
+  resident_block(size_t bytes, bool present);
   void release() noexcept;
 
   void* data_ = nullptr;
@@ -46,6 +52,13 @@ class resident_array {
   resident_array() = default;
   // Throws std::bad_alloc when there is no memory for count values, or their bytes overflow.
   explicit resident_array(size_t count) : block_(bytes_of(count)) {}
+  // count values that the caller writes whole before anything reads them, as
+  // resident_block::to_be_written.
+  static resident_array to_be_written(size_t count) {
+    resident_array values;
+    values.block_ = resident_block::to_be_written(bytes_of(count));
+    return values;
+  }
 
   T* get() const { return static_cast<T*>(block_.data()); }
   size_t size() const { return block_.size() / sizeof(T); }

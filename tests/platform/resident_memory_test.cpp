@@ -70,6 +70,21 @@ TEST(ResidentMemory, EveryPageOfABlockIsPresentWhenItIsMade) {
   }
 }
 
+// A block that its caller fills whole (a file read into it) skips the pass that makes its pages
+// present, which the fill makes them anyway: it is zeroed before, and present after.
+TEST(ResidentMemory, ABlockToBeWrittenIsPresentOnceItsCallerWroteIt) {
+  for (size_t bytes : {size_t{12} * 1024, os::resident_block::kMappedFrom, size_t{3} * 1024 * 1024 + 7}) {
+    SCOPED_TRACE(bytes);
+    malloc_trim(0);
+    os::resident_block block = os::resident_block::to_be_written(bytes);
+    ASSERT_EQ(block.size(), bytes);
+    auto* bytes_of = static_cast<uint8_t*>(block.data());
+    EXPECT_EQ(std::count(bytes_of, bytes_of + bytes, 0), static_cast<std::ptrdiff_t>(bytes));
+    std::fill_n(bytes_of, bytes, uint8_t{0x5A});
+    EXPECT_TRUE(present(block.data(), bytes));
+  }
+}
+
 // Whether any mapping of the process overlaps [from, to).
 bool mapped(uintptr_t from, uintptr_t to) {
   std::ifstream maps("/proc/self/maps");
@@ -151,6 +166,15 @@ TEST(ResidentMemory, OnlyAKernelWithoutPopulateHasItsPagesTouchedOneByOne) {
   });
   if (refused == kNoFilter) GTEST_SKIP() << "no system call filter here";
   EXPECT_EQ(refused, 0) << "a block was made without its memory";
+  // A block to be written never asks: its caller's fill makes the pages present.
+  EXPECT_EQ(with_populate_failing(ENOMEM,
+                                  [] {
+                                    os::resident_array<uint8_t> block =
+                                        os::resident_array<uint8_t>::to_be_written(kLarge);
+                                    std::fill_n(block.get(), kLarge, uint8_t{1});
+                                    return block.size() == kLarge ? 0 : 1;
+                                  }),
+            0);
   EXPECT_EQ(with_populate_failing(EINVAL,
                                   [] {
                                     os::resident_block block(kLarge);
