@@ -482,9 +482,10 @@ RV_WIDE_LANES inline void interpolate_next_two(const lanes_f32* frames, const fl
 // Eight samples of a run that reads consecutive frames, each channel's eight side by side: lane k
 // takes the very operations of sample k's sum in ug_wave_in::interpolate, one tap after another,
 // with the taps of the row its own fraction picks. The lanes in_first take row first's taps, the
-// others row last's. samples points at each channel's first tap frame of the first sample; rests
+// others row last's (the same row for most eight: a blend costs less than the branch that would
+// tell them apart). samples points at each channel's first tap frame of the first sample; rests
 // holds each sample's rest of the fraction.
-template <int32_t kChannels, bool kTwoRows>
+template <int32_t kChannels>
 RV_WIDE_LANES inline void interpolate_eight(const float* const (&samples)[kChannels], const float* first,
                                             const float* last, wide_i32 in_first, wide_f32 rests, float* left,
                                             float* right) {
@@ -494,12 +495,10 @@ RV_WIDE_LANES inline void interpolate_eight(const float* const (&samples)[kChann
 #pragma GCC unroll 8
   for (int32_t j = 0; j < kSincTaps; ++j) {
     // A row's tap pair: the row's tap, then the next row's.
-    __m256 taps = _mm256_broadcast_ss(first + 4 * j);
-    __m256 next_taps = _mm256_broadcast_ss(first + 4 * j + 1);
-    if constexpr (kTwoRows) {
-      taps = _mm256_blendv_ps(_mm256_broadcast_ss(last + 4 * j), taps, mask);
-      next_taps = _mm256_blendv_ps(_mm256_broadcast_ss(last + 4 * j + 1), next_taps, mask);
-    }
+    const __m256 taps =
+        _mm256_blendv_ps(_mm256_broadcast_ss(last + 4 * j), _mm256_broadcast_ss(first + 4 * j), mask);
+    const __m256 next_taps =
+        _mm256_blendv_ps(_mm256_broadcast_ss(last + 4 * j + 1), _mm256_broadcast_ss(first + 4 * j + 1), mask);
     for (int32_t c = 0; c < kChannels; ++c) {
       const wide_f32 x = load_wide(samples[c] + j);
       row[c] += reinterpret_cast<wide_f32>(taps) * x;
@@ -584,11 +583,7 @@ RV_WIDE_LANES int32_t ug_wave_in::play_run(playhead& head, int32_t most, float* 
     const float* const taps_last = taps_for(static_cast<uint32_t>(phases[kWideLanes - 1]));
     const float* at[kChannels];
     for (int32_t c = 0; c < kChannels; ++c) at[c] = samples[c] + k;
-    if (taps_first == taps_last) {
-      interpolate_eight<kChannels, false>(at, taps_first, taps_last, wide_i32{}, rests, left + k, right + k);
-    } else {
-      interpolate_eight<kChannels, true>(at, taps_first, taps_last, rows == rows[0], rests, left + k, right + k);
-    }
+    interpolate_eight<kChannels>(at, taps_first, taps_last, rows == rows[0], rests, left + k, right + k);
     phases += kWideLanes * static_cast<int32_t>(delta);
   }
   head.position = first.position + kChannels * static_cast<int32_t>(n - 1);
