@@ -23,23 +23,29 @@ void make_present(void* from, size_t bytes) {
     bytes_of[page < start ? 0 : page - start] = 0;
 }
 
-// What a block of that many bytes maps: from a huge page's size on, whole huge pages.
-size_t mapped_length(size_t bytes) {
-  return bytes >= kHugePage / 2 ? (bytes + kHugePage - 1) / kHugePage * kHugePage : bytes;
+// Makes each page that holds one of [from, from + bytes) present in one call; where the kernel
+// predates the call, a write to each does. False when there is no memory for them: no block,
+// rather than a process killed at its first write. The call writes nothing, so pages the block
+// shares with its neighbours on the heap keep their bytes.
+bool populate(void* from, size_t bytes) {
+  const auto start = reinterpret_cast<uintptr_t>(from) & ~(kPage - 1);
+  const auto end = (reinterpret_cast<uintptr_t>(from) + bytes + kPage - 1) & ~(kPage - 1);
+  if (madvise(reinterpret_cast<void*>(start), end - start, kPopulateWrite) == 0) return true;
+  if (errno != EINVAL) return false;
+  make_present(from, bytes);
+  return true;
 }
 
-// Pages made present (unless the caller's first write is to do it) and zeroed before the block
-// is handed out. A block of a megabyte or more is laid on huge pages where the system gives them,
-// which makes it present in a few faults rather than one a 4 KiB page.
+// What a block of that many bytes maps: whole huge pages.
+size_t mapped_length(size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHugePage; }
+
+// A block of a megabyte or more, laid on huge pages where the system gives them, which makes it
+// present in a few faults rather than one a 4 KiB page; its pages made present (unless the
+// caller's first write is to do it) before it is handed out.
 void* map_resident(size_t bytes, bool present) {
   // No such block fits the address space; the sums below would wrap.
   if (bytes > SIZE_MAX - 2 * kHugePage) return nullptr;
   const size_t length = mapped_length(bytes);
-  if (length == bytes) {
-    void* pages = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
-                       MAP_PRIVATE | MAP_ANONYMOUS | (present ? MAP_POPULATE : 0), -1, 0);
-    return pages == MAP_FAILED ? nullptr : pages;
-  }
   void* reserved = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (reserved == MAP_FAILED) return nullptr;
   const auto start = reinterpret_cast<uintptr_t>(reserved);
@@ -49,14 +55,9 @@ void* map_resident(size_t bytes, bool present) {
     munmap(reinterpret_cast<void*>(aligned + length), end - aligned - length);
   void* pages = reinterpret_cast<void*>(aligned);
   madvise(pages, length, MADV_HUGEPAGE);
-  if (present && madvise(pages, length, kPopulateWrite) != 0) {
-    // Out of memory: no block, rather than a process killed at the first write.
-    if (errno != EINVAL) {
-      munmap(pages, length);
-      return nullptr;
-    }
-    // An older kernel: a write to each page makes it present.
-    make_present(pages, length);
+  if (present && !populate(pages, length)) {
+    munmap(pages, length);
+    return nullptr;
   }
   return pages;
 }
@@ -67,14 +68,18 @@ resident_block::resident_block(size_t bytes) : resident_block(bytes, true) {}
 
 resident_block::resident_block(size_t bytes, bool present) : size_(bytes) {
   if (bytes == 0) return;
-  data_ = bytes >= kMappedFrom ? map_resident(bytes, present) : std::calloc(1, bytes);
+  if (bytes >= kMappedFrom) {
+    data_ = map_resident(bytes, present);
+  } else if ((data_ = std::calloc(1, bytes)) != nullptr && present && !populate(data_, bytes)) {
+    // calloc leaves the heap's fresh pages untouched, knowing them zero, and render would meet
+    // them: populate makes them present.
+    std::free(data_);
+    data_ = nullptr;
+  }
   if (!data_) {
     size_ = 0;
     throw std::bad_alloc();
   }
-  // calloc leaves the heap's fresh pages untouched, knowing them zero, and render would meet
-  // them.
-  if (bytes < kMappedFrom && present) make_present(data_, bytes);
 }
 
 resident_block& resident_block::operator=(resident_block&& other) noexcept {

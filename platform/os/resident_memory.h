@@ -1,11 +1,12 @@
 // Zeroed memory for a buffer that engine start sets up and render writes: a delay line, a loaded
 // sample, a MIDI queue. Each page of a block is present when the block is made (or, for a block
 // that its caller fills whole at once, when that fill is done), so that render meets no
-// first-touch page fault. A small block comes from the heap and is written once; one of
-// a few pages or more is mapped with its pages present in one call, which costs less than one
-// fault a page (a fault costs several microseconds on a virtual machine). A block of a megabyte or
-// more is laid on whole 2 MiB huge pages where the system gives them: a few faults for all of it,
-// and render's reads across it miss the address cache less.
+// first-touch page fault, and in one call, which costs less than one fault a page (a fault costs
+// several microseconds on a virtual machine). A block under a megabyte comes from the heap, whose
+// memory a freed block leaves for the next rather than unmapping it (on a virtual machine an
+// unmapped page costs about as much as a fault). A block of a megabyte or more is laid on whole
+// 2 MiB huge pages where the system gives them: a few faults for all of it, and render's reads
+// across it miss the address cache less.
 #pragma once
 
 #include <cstddef>
@@ -32,8 +33,9 @@ class resident_block {
   void* data() const { return data_; }
   size_t size() const { return size_; }
 
-  // Blocks from this size on are mapped on their own pages; smaller ones come from the heap.
-  static constexpr size_t kMappedFrom = size_t{16} * 1024;
+  // Blocks from this size on are mapped on huge pages of their own; smaller ones come from the
+  // heap.
+  static constexpr size_t kMappedFrom = size_t{1024} * 1024;
 
  private:
   resident_block(size_t bytes, bool present);

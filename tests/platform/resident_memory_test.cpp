@@ -61,8 +61,9 @@ bool present(const void* from, size_t bytes) {
 }
 
 TEST(ResidentMemory, EveryPageOfABlockIsPresentWhenItIsMade) {
-  // The heap's top given back first, so that a small block comes from pages it never touched.
-  for (size_t bytes : {size_t{12} * 1024, os::resident_block::kMappedFrom, size_t{3} * 1024 * 1024 + 7}) {
+  // The heap's top given back first, so that a heap block comes from pages it never touched.
+  for (size_t bytes :
+       {size_t{12} * 1024, size_t{64} * 1024, os::resident_block::kMappedFrom, size_t{3} * 1024 * 1024 + 7}) {
     SCOPED_TRACE(bytes);
     malloc_trim(0);
     os::resident_block block(bytes);
@@ -73,7 +74,8 @@ TEST(ResidentMemory, EveryPageOfABlockIsPresentWhenItIsMade) {
 // A block that its caller fills whole (a file read into it) skips the pass that makes its pages
 // present, which the fill makes them anyway: it is zeroed before, and present after.
 TEST(ResidentMemory, ABlockToBeWrittenIsPresentOnceItsCallerWroteIt) {
-  for (size_t bytes : {size_t{12} * 1024, os::resident_block::kMappedFrom, size_t{3} * 1024 * 1024 + 7}) {
+  for (size_t bytes :
+       {size_t{12} * 1024, size_t{64} * 1024, os::resident_block::kMappedFrom, size_t{3} * 1024 * 1024 + 7}) {
     SCOPED_TRACE(bytes);
     malloc_trim(0);
     os::resident_block block = os::resident_block::to_be_written(bytes);
@@ -153,35 +155,45 @@ int with_populate_failing(int error, int (*body)()) {
   return WEXITSTATUS(status);
 }
 
+// A block of each kind: from the heap, and on huge pages.
+constexpr size_t kBlockSizes[] = {size_t{64} * 1024 + 5, kLarge};
+
 TEST(ResidentMemory, OnlyAKernelWithoutPopulateHasItsPagesTouchedOneByOne) {
   // Out of memory, the block is refused: touching each page would end in the process killed.
   // A kernel that does not know the call gets a whole, zeroed block the old way.
   const int refused = with_populate_failing(ENOMEM, [] {
-    try {
-      os::resident_block block(kLarge);
-      return 1;
-    } catch (const std::bad_alloc&) {
-      return 0;
+    for (size_t bytes : kBlockSizes) {
+      try {
+        os::resident_block block(bytes);
+        return 1;
+      } catch (const std::bad_alloc&) {
+      }
     }
+    return 0;
   });
   if (refused == kNoFilter) GTEST_SKIP() << "no system call filter here";
   EXPECT_EQ(refused, 0) << "a block was made without its memory";
+  EXPECT_EQ(with_populate_failing(EINVAL,
+                                  [] {
+                                    for (size_t bytes : kBlockSizes) {
+                                      os::resident_block block(bytes);
+                                      const auto* of = static_cast<const uint8_t*>(block.data());
+                                      if (std::count(of, of + bytes, 0) != static_cast<std::ptrdiff_t>(bytes))
+                                        return 1;
+                                      if (!present(block.data(), bytes)) return 2;
+                                      static_cast<uint8_t*>(block.data())[bytes - 1] = 1;
+                                    }
+                                    return 0;
+                                  }),
+            0);
   // A block to be written never asks: its caller's fill makes the pages present.
   EXPECT_EQ(with_populate_failing(ENOMEM,
                                   [] {
-                                    os::resident_array<uint8_t> block =
-                                        os::resident_array<uint8_t>::to_be_written(kLarge);
-                                    std::fill_n(block.get(), kLarge, uint8_t{1});
-                                    return block.size() == kLarge ? 0 : 1;
-                                  }),
-            0);
-  EXPECT_EQ(with_populate_failing(EINVAL,
-                                  [] {
-                                    os::resident_block block(kLarge);
-                                    const auto* bytes = static_cast<const uint8_t*>(block.data());
-                                    for (size_t i = 0; i < kLarge; ++i)
-                                      if (bytes[i] != 0) return 1;
-                                    static_cast<uint8_t*>(block.data())[kLarge - 1] = 1;
+                                    for (size_t bytes : kBlockSizes) {
+                                      os::resident_array<uint8_t> block =
+                                          os::resident_array<uint8_t>::to_be_written(bytes);
+                                      std::fill_n(block.get(), bytes, uint8_t{1});
+                                    }
                                     return 0;
                                   }),
             0);
