@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 namespace os {
 
@@ -14,8 +15,8 @@ constexpr size_t kHugePage = size_t{2} << 20;
 constexpr uintptr_t kPage = 4096;
 constexpr int kPopulateWrite = 23;  // MADV_POPULATE_WRITE, Linux 5.14
 
-// A write of 0 to a byte of each page that holds one of [from, from + bytes), which are zero
-// already, makes each of those pages present.
+// A write of 0 to a byte of each page that holds one of [from, from + bytes), the block's own
+// bytes (zero, or about to be zeroed), makes each of those pages present.
 void make_present(void* from, size_t bytes) {
   auto* bytes_of = static_cast<volatile unsigned char*>(from);
   const auto start = reinterpret_cast<uintptr_t>(from);
@@ -70,11 +71,17 @@ resident_block::resident_block(size_t bytes, bool present) : size_(bytes) {
   if (bytes == 0) return;
   if (bytes >= kMappedFrom) {
     data_ = map_resident(bytes, present);
-  } else if ((data_ = std::calloc(1, bytes)) != nullptr && present && !populate(data_, bytes)) {
-    // calloc leaves the heap's fresh pages untouched, knowing them zero, and render would meet
-    // them: populate makes them present.
-    std::free(data_);
-    data_ = nullptr;
+  } else if (!present) {
+    data_ = std::calloc(1, bytes);
+  } else if ((data_ = std::malloc(bytes)) != nullptr) {
+    // Present first, then zeroed: zeroing pages that are not present yet (or calloc leaving the
+    // heap's fresh pages untouched, knowing them zero, for render to meet) costs a fault a page.
+    if (populate(data_, bytes)) {
+      std::memset(data_, 0, bytes);
+    } else {
+      std::free(data_);
+      data_ = nullptr;
+    }
   }
   if (!data_) {
     size_ = 0;
