@@ -515,6 +515,56 @@ RV_WIDE_LANES inline void interpolate_eight(const float* const (&samples)[kChann
   }
 }
 
+// While sixteen steps of the rows' delta span less than a row: sixteen samples of a run take two
+// rows of taps at the most.
+constexpr int64_t kSixteenRunDelta = int64_t{1} << 15;
+
+// Sixteen samples at a time of a run, as interpolate_eight takes eight (lane k the very operations
+// of sample k's sum), from the first sample's tap frames samples, fraction and the step's delta;
+// answers how many it rendered, a multiple of sixteen of the most.
+template <int32_t kChannels>
+RV_SIXTEEN_LANES int32_t interpolate_sixteens(const float* const (&samples)[kChannels], const float* tap_pairs,
+                                              int32_t fraction, int32_t delta, int32_t most, float* left,
+                                              float* right) {
+  using lanes = float __attribute__((vector_size(64)));
+  using lane_ints = int32_t __attribute__((vector_size(64)));
+  constexpr int32_t kCount = 16;
+  const lane_ints steps = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+  lane_ints phases = fraction + steps * delta;
+  int32_t k = 0;
+  for (; k + kCount <= most; k += kCount, phases += kCount * delta) {
+    const lane_ints rows = phases >> 19;
+    const lanes rests = __builtin_convertvector(phases & 0x7FFFF, lanes);
+    const float* const first = tap_pairs + 4 * kSincTaps * rows[0];
+    const float* const last = tap_pairs + 4 * kSincTaps * rows[kCount - 1];
+    const __mmask16 in_first =
+        _mm512_cmpeq_epi32_mask(reinterpret_cast<__m512i>(rows), _mm512_set1_epi32(rows[0]));
+    lanes row[kChannels], next_row[kChannels];
+    for (int32_t c = 0; c < kChannels; ++c) row[c] = next_row[c] = lanes{};
+#pragma GCC unroll 8
+    for (int32_t j = 0; j < kSincTaps; ++j) {
+      // A row's tap pair, as interpolate_eight takes it.
+      const auto taps = reinterpret_cast<lanes>(
+          _mm512_mask_blend_ps(in_first, _mm512_set1_ps(last[4 * j]), _mm512_set1_ps(first[4 * j])));
+      const auto next_taps = reinterpret_cast<lanes>(
+          _mm512_mask_blend_ps(in_first, _mm512_set1_ps(last[4 * j + 1]), _mm512_set1_ps(first[4 * j + 1])));
+      for (int32_t c = 0; c < kChannels; ++c) {
+        lanes x;
+        std::memcpy(&x, samples[c] + k + j, sizeof x);
+        row[c] += taps * x;
+        next_row[c] += next_taps * x;
+      }
+    }
+    const lanes rest_weights = 524288.0f - rests;
+    for (int32_t c = 0; c < 2; ++c) {
+      const int32_t from = c < kChannels ? c : 0;
+      const lanes out = (row[from] * rest_weights + next_row[from] * rests) * (1.0f / 1048576.0f);
+      std::memcpy((c == 0 ? left : right) + k, &out, sizeof out);
+    }
+  }
+  return k;
+}
+
 }  // namespace
 
 // Render: play<2> two samples at a time, where it interpolates and no run of consecutive frames
@@ -556,8 +606,9 @@ RV_WIDE_LANES void ug_wave_in::play_stereo_wide(int32_t offset, int32_t count) {
 }
 
 // Render: at a static step close to one frame, the samples from head on (at most most) that read
-// consecutive frames and need no refill, eight at a time; head steps past them. Answers how many
-// (a multiple of eight, 0 where fewer than eight are such).
+// consecutive frames and need no refill, eight at a time (sixteen, with those lanes, while the
+// step is closer still); head steps past them. Answers how many (a multiple of eight, 0 where
+// fewer than eight are such).
 template <int32_t kChannels>
 RV_WIDE_LANES int32_t ug_wave_in::play_run(playhead& head, int32_t most, float* left, float* right) const {
   playhead first = head;
@@ -574,9 +625,13 @@ RV_WIDE_LANES int32_t ug_wave_in::play_run(playhead& head, int32_t most, float* 
   const int32_t frame = first.position / kChannels - 3;
   const float* samples[kChannels];
   for (int32_t c = 0; c < kChannels; ++c) samples[c] = channel_samples(c) + frame;
+  int32_t k = 0;
+  if (sixteen_lanes_enabled() && delta > -kSixteenRunDelta && delta < kSixteenRunDelta)
+    k = interpolate_sixteens<kChannels>(samples, stream().tap_pairs.data(), static_cast<int32_t>(fraction),
+                                        static_cast<int32_t>(delta), static_cast<int32_t>(n), left, right);
   const wide_i32 steps = {0, 1, 2, 3, 4, 5, 6, 7};
-  wide_i32 phases = static_cast<int32_t>(fraction) + steps * static_cast<int32_t>(delta);
-  for (int32_t k = 0; k < n; k += kWideLanes) {
+  wide_i32 phases = static_cast<int32_t>(fraction) + (k + steps) * static_cast<int32_t>(delta);
+  for (; k < n; k += kWideLanes) {
     const wide_i32 rows = phases >> 19;
     const wide_f32 rests = __builtin_convertvector(phases & 0x7FFFF, wide_f32);
     const float* const taps_first = taps_for(static_cast<uint32_t>(phases[0]));
