@@ -479,90 +479,74 @@ RV_WIDE_LANES inline void interpolate_next_two(const lanes_f32* frames, const fl
   blend_two(sums, f_a, f_b, left, right);
 }
 
-// Eight samples of a run that reads consecutive frames, each channel's eight side by side: lane k
-// takes the very operations of sample k's sum in ug_wave_in::interpolate, one tap after another,
-// with the taps of the row its own fraction picks. The lanes in_first take row first's taps, the
-// others row last's (the same row for most eight: a blend costs less than the branch that would
-// tell them apart). samples points at each channel's first tap frame of the first sample; rests
-// holds each sample's rest of the fraction.
-template <int32_t kChannels>
-RV_WIDE_LANES inline void interpolate_eight(const float* const (&samples)[kChannels], const float* first,
-                                            const float* last, wide_i32 in_first, wide_f32 rests, float* left,
-                                            float* right) {
-  wide_f32 row[kChannels], next_row[kChannels];
-  for (int32_t c = 0; c < kChannels; ++c) row[c] = next_row[c] = wide_f32{};
-  const __m256 mask = reinterpret_cast<__m256>(in_first);
-#pragma GCC unroll 8
-  for (int32_t j = 0; j < kSincTaps; ++j) {
-    // A row's tap pair: the row's tap, then the next row's.
-    const __m256 taps =
-        _mm256_blendv_ps(_mm256_broadcast_ss(last + 4 * j), _mm256_broadcast_ss(first + 4 * j), mask);
-    const __m256 next_taps =
-        _mm256_blendv_ps(_mm256_broadcast_ss(last + 4 * j + 1), _mm256_broadcast_ss(first + 4 * j + 1), mask);
-    for (int32_t c = 0; c < kChannels; ++c) {
-      const wide_f32 x = load_wide(samples[c] + j);
-      row[c] += reinterpret_cast<wide_f32>(taps) * x;
-      next_row[c] += reinterpret_cast<wide_f32>(next_taps) * x;
-    }
-  }
-  const wide_f32 rest_weights = 524288.0f - rests;
-  const wide_f32 out_left = (row[0] * rest_weights + next_row[0] * rests) * (1.0f / 1048576.0f);
-  store_wide(left, out_left);
-  if constexpr (kChannels == 2) {
-    store_wide(right, (row[1] * rest_weights + next_row[1] * rests) * (1.0f / 1048576.0f));
-  } else {
-    store_wide(right, out_left);
-  }
-}
+// Sixteen samples side by side, for the runs.
+using sixteen_f32 = float __attribute__((vector_size(64)));
+using sixteen_i32 = int32_t __attribute__((vector_size(64)));
 
 // While sixteen steps of the rows' delta span less than a row: sixteen samples of a run take two
 // rows of taps at the most.
 constexpr int64_t kSixteenRunDelta = int64_t{1} << 15;
 
-// Sixteen samples at a time of a run, as interpolate_eight takes eight (lane k the very operations
-// of sample k's sum), from the first sample's tap frames samples, fraction and the step's delta;
-// answers how many it rendered, a multiple of sixteen of the most.
-template <int32_t kChannels>
-RV_SIXTEEN_LANES int32_t interpolate_sixteens(const float* const (&samples)[kChannels], const float* tap_pairs,
-                                              int32_t fraction, int32_t delta, int32_t most, float* left,
-                                              float* right) {
-  using lanes = float __attribute__((vector_size(64)));
-  using lane_ints = int32_t __attribute__((vector_size(64)));
-  constexpr int32_t kCount = 16;
-  const lane_ints steps = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
-  lane_ints phases = fraction + steps * delta;
-  int32_t k = 0;
+// Samples k on, in whole groups up to most, of a run that reads consecutive frames, as
+// many at a time as F32 has lanes, each channel's side by side: lane l takes the very operations
+// of its sample's sum in ug_wave_in::interpolate, one tap after another, with the taps of the row
+// its own fraction picks. A group spans two rows at the most (its caller keeps delta small); the
+// lanes of the first sample's row take that row's taps, the others the last sample's (the same
+// row for most groups: a blend costs less than the branch that would tell them apart). samples
+// points at each channel's first tap frame of sample 0, whose fraction is fraction; each further
+// sample moves it by delta. Answers where it stopped. Inlined into each width's own target.
+template <typename F32, typename I32, int32_t kChannels>
+[[gnu::always_inline]] inline int32_t interpolate_run(const float* const (&samples)[kChannels],
+                                                      const float* tap_pairs, int32_t fraction, int32_t delta,
+                                                      int32_t k, int32_t most, float* left, float* right) {
+  constexpr int32_t kCount = sizeof(F32) / sizeof(float);
+  I32 steps;
+  for (int32_t l = 0; l < kCount; ++l) steps[l] = l;
+  I32 phases = fraction + (k + steps) * delta;
   for (; k + kCount <= most; k += kCount, phases += kCount * delta) {
-    const lane_ints rows = phases >> 19;
-    const lanes rests = __builtin_convertvector(phases & 0x7FFFF, lanes);
+    const I32 rows = phases >> 19;
+    const F32 rests = __builtin_convertvector(phases & 0x7FFFF, F32);
     const float* const first = tap_pairs + 4 * kSincTaps * rows[0];
     const float* const last = tap_pairs + 4 * kSincTaps * rows[kCount - 1];
-    const __mmask16 in_first =
-        _mm512_cmpeq_epi32_mask(reinterpret_cast<__m512i>(rows), _mm512_set1_epi32(rows[0]));
-    lanes row[kChannels], next_row[kChannels];
-    for (int32_t c = 0; c < kChannels; ++c) row[c] = next_row[c] = lanes{};
+    const I32 in_first = rows == rows[0];
+    F32 row[kChannels], next_row[kChannels];
+    for (int32_t c = 0; c < kChannels; ++c) row[c] = next_row[c] = F32{};
 #pragma GCC unroll 8
     for (int32_t j = 0; j < kSincTaps; ++j) {
-      // A row's tap pair, as interpolate_eight takes it.
-      const auto taps = reinterpret_cast<lanes>(
-          _mm512_mask_blend_ps(in_first, _mm512_set1_ps(last[4 * j]), _mm512_set1_ps(first[4 * j])));
-      const auto next_taps = reinterpret_cast<lanes>(
-          _mm512_mask_blend_ps(in_first, _mm512_set1_ps(last[4 * j + 1]), _mm512_set1_ps(first[4 * j + 1])));
+      // A row's tap pair: the row's tap, then the next row's, in every lane (x - 0 is x for
+      // every x, where 0 + -0 would be 0).
+      const F32 taps = in_first ? first[4 * j] - F32{} : last[4 * j] - F32{};
+      const F32 next_taps = in_first ? first[4 * j + 1] - F32{} : last[4 * j + 1] - F32{};
       for (int32_t c = 0; c < kChannels; ++c) {
-        lanes x;
+        F32 x;
         std::memcpy(&x, samples[c] + k + j, sizeof x);
         row[c] += taps * x;
         next_row[c] += next_taps * x;
       }
     }
-    const lanes rest_weights = 524288.0f - rests;
+    const F32 rest_weights = 524288.0f - rests;
     for (int32_t c = 0; c < 2; ++c) {
       const int32_t from = c < kChannels ? c : 0;
-      const lanes out = (row[from] * rest_weights + next_row[from] * rests) * (1.0f / 1048576.0f);
+      const F32 out = (row[from] * rest_weights + next_row[from] * rests) * (1.0f / 1048576.0f);
       std::memcpy((c == 0 ? left : right) + k, &out, sizeof out);
     }
   }
   return k;
+}
+
+template <int32_t kChannels>
+RV_WIDE_LANES int32_t interpolate_run_eights(const float* const (&samples)[kChannels], const float* tap_pairs,
+                                             int32_t fraction, int32_t delta, int32_t k, int32_t most, float* left,
+                                             float* right) {
+  return interpolate_run<wide_f32, wide_i32, kChannels>(samples, tap_pairs, fraction, delta, k, most, left, right);
+}
+
+template <int32_t kChannels>
+RV_SIXTEEN_LANES int32_t interpolate_run_sixteens(const float* const (&samples)[kChannels], const float* tap_pairs,
+                                                  int32_t fraction, int32_t delta, int32_t most, float* left,
+                                                  float* right) {
+  return interpolate_run<sixteen_f32, sixteen_i32, kChannels>(samples, tap_pairs, fraction, delta, 0, most, left,
+                                                              right);
 }
 
 }  // namespace
@@ -625,22 +609,14 @@ RV_WIDE_LANES int32_t ug_wave_in::play_run(playhead& head, int32_t most, float* 
   const int32_t frame = first.position / kChannels - 3;
   const float* samples[kChannels];
   for (int32_t c = 0; c < kChannels; ++c) samples[c] = channel_samples(c) + frame;
+  const float* const tap_pairs = stream().tap_pairs.data();
+  const auto from = static_cast<int32_t>(fraction);
+  const auto by = static_cast<int32_t>(delta);
+  const auto count = static_cast<int32_t>(n);
   int32_t k = 0;
   if (sixteen_lanes_enabled() && delta > -kSixteenRunDelta && delta < kSixteenRunDelta)
-    k = interpolate_sixteens<kChannels>(samples, stream().tap_pairs.data(), static_cast<int32_t>(fraction),
-                                        static_cast<int32_t>(delta), static_cast<int32_t>(n), left, right);
-  const wide_i32 steps = {0, 1, 2, 3, 4, 5, 6, 7};
-  wide_i32 phases = static_cast<int32_t>(fraction) + (k + steps) * static_cast<int32_t>(delta);
-  for (; k < n; k += kWideLanes) {
-    const wide_i32 rows = phases >> 19;
-    const wide_f32 rests = __builtin_convertvector(phases & 0x7FFFF, wide_f32);
-    const float* const taps_first = taps_for(static_cast<uint32_t>(phases[0]));
-    const float* const taps_last = taps_for(static_cast<uint32_t>(phases[kWideLanes - 1]));
-    const float* at[kChannels];
-    for (int32_t c = 0; c < kChannels; ++c) at[c] = samples[c] + k;
-    interpolate_eight<kChannels>(at, taps_first, taps_last, rows == rows[0], rests, left + k, right + k);
-    phases += kWideLanes * static_cast<int32_t>(delta);
-  }
+    k = interpolate_run_sixteens<kChannels>(samples, tap_pairs, from, by, count, left, right);
+  interpolate_run_eights<kChannels>(samples, tap_pairs, from, by, k, count, left, right);
   head.position = first.position + kChannels * static_cast<int32_t>(n - 1);
   head.phase = static_cast<uint32_t>(fraction + (n - 1) * delta);
   return static_cast<int32_t>(n);

@@ -165,16 +165,19 @@ class ug_wave_in : public ug_module<ug_wave_in> {
   int32_t fill_end_ = 0;
   static constexpr size_t kTapPairFloats = static_cast<size_t>(4 * kSincTaps * (kSincRows - 1));
   // What playback reads, made when a file is opened at engine start: a module made only to list
-  // its plugs, or one that never plays a file, holds none of its 68 KB.
+  // its plugs, or one that never plays a file, holds none of its 52 KB.
   struct stream_buffers {
     // Per row of the interpolation table and tap: the row's and the next row's tap, twice (a lane
     // each for two channels).
     alignas(16) std::array<float, kTapPairFloats> tap_pairs;
     std::array<float, kBufferFloats> buffer;
     // A stereo buffer's frames as lanes (left, left, right, right), or its left samples followed
-    // by its right ones: each fill is laid out the one way that playback reads (planes_laid_).
-    std::array<lanes_f32, kBufferFloats / 2> spread;
-    std::array<float, kBufferFloats> planes;
+    // by its right ones: each fill is laid out the one way that playback reads (planes_laid_), so
+    // the two share their memory.
+    union {
+      std::array<lanes_f32, kBufferFloats / 2> spread;
+      std::array<float, kBufferFloats> planes;
+    };
   };
   // Each channel's samples one after another: the buffer itself for a mono file.
   const float* channel_samples(int32_t channel) const {
