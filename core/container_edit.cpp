@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 
 #include "core/application.h"
@@ -52,6 +53,36 @@ struct clipboard_source_scope {
 };
 
 bool is_io_module(const CDocOb& object) { return (object.GetTypeFlags() & kTypeIoModule) != 0; }
+
+// The copy's refusal, told: an IO module among the selected children.
+bool refuses_copy(const CContainer& container) {
+  for (const std::unique_ptr<CDocOb>& child : container.GetChildren())
+    if (child->IsSelected() && is_io_module(*child)) {
+      os::show_message(kIoModuleCopyMessage, os::message_icon::exclamation);
+      return true;
+    }
+  return false;
+}
+
+// Opens the patch file to insert, or says why it cannot: the dialog hands on any name typed.
+bool open_file_to_insert(CDiskFile& file, const std::string& path) {
+  if (path.empty()) {
+    os::show_message("Can't insert a patch file: no file name was given.", os::message_icon::exclamation);
+    return false;
+  }
+  const std::string native = native_path(path);
+  if (!native.empty() && file.Open(native, CDiskFile::OpenMode::read)) return true;
+  std::error_code error;
+  const std::filesystem::file_type type =
+      native.empty() ? std::filesystem::file_type::not_found : std::filesystem::status(native, error).type();
+  const char* reason = "it is no regular file (a pipe or a device)";
+  if (type == std::filesystem::file_type::not_found) reason = "there is no such file";
+  else if (type == std::filesystem::file_type::directory) reason = "it is a folder";
+  else if (type == std::filesystem::file_type::regular) reason = "it cannot be read";
+  os::show_message("Can't insert " + (native.empty() ? path : native) + ": " + reason + ".",
+                   os::message_icon::exclamation);
+  return false;
+}
 
 doc_rect offset_rect(doc_rect r, int32_t dx, int32_t dy) {
   return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
@@ -134,33 +165,26 @@ CUG* CContainer::InsertModule(int view_type, int insert_index, int x, int y) {
 
 void CContainer::InsertFile(int view_type, const std::string& path, int x, int y) {
   CDiskFile file;
-  if (!file.Open(native_path(path), CDiskFile::OpenMode::read)) return;
+  if (!open_file_to_insert(file, path)) return;
   CRavelcordDocBase* document = GetDocument();
-  // A reader of its own, so that the file's header leaves this document's settings alone.
+  // A reader of its own, so that the file's header leaves this document's settings alone. The
+  // tree it reads links to it: the tree goes first.
   CRavelcordDocBase reader(nullptr);
-  CContainer* inserted_root = nullptr;
-  {
-    CArchive ar(file, CArchive::load);
-    if (!reader.LoadArchive(ar, inserted_root, true) || !inserted_root) return;
-  }
-  std::unique_ptr<CContainer> temporary(inserted_root);
-  temporary->SelectAllChildren(true, nullptr);
-  if (!temporary->CopySelection()) return;
+  std::unique_ptr<CContainer> temporary = reader.ReadForInsert(file, [](CContainer& root) {
+    root.SelectAllChildren(true, nullptr);
+    return !refuses_copy(root);
+  });
+  if (!temporary || !temporary->CopySelection()) return;
   Paste(x, y, view_type);
   if (document) document->SetModifiedFlag(true);
 }
 
 bool CContainer::CopySelection() {
   clipboard_source_scope source(this);
+  if (refuses_copy(*this)) return false;
   std::vector<const CDocOb*> collected;
-  for (const std::unique_ptr<CDocOb>& child : children_) {
-    if (!child->IsSelected()) continue;
-    if (is_io_module(*child)) {
-      os::show_message(kIoModuleCopyMessage, os::message_icon::exclamation);
-      return false;
-    }
-    collected.push_back(child.get());
-  }
+  for (const std::unique_ptr<CDocOb>& child : children_)
+    if (child->IsSelected()) collected.push_back(child.get());
   CMemFile file;
   const bool written = classlib::try_archive([&] {
     CArchive ar(file, CArchive::store);

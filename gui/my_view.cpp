@@ -241,7 +241,8 @@ void CMyView::PromptPrefab(int x, int y) {
     auto* container = static_cast<CContainer*>(link->get());
     const module_database* registry = module_database::instance();
     if (!container || !registry) return;
-    container->InsertFile(view_type, registry->make_path(chosen, kPatchExtension), x, y);
+    // An empty name stays empty, so that the container can say that none was given.
+    container->InsertFile(view_type, chosen.empty() ? chosen : registry->make_path(chosen, kPatchExtension), x, y);
     add_checkpoint(*container, kStringInsertPrefab);
   });
 }
