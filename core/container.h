@@ -84,10 +84,10 @@ class CContainer : public CUG_with_patches, public ContainerServices, public Eng
   // The middle of the view's visible extent, moved by -7..+8 on each axis so that repeated
   // inserts do not stack exactly.
   doc_point GetDefaultInsertPoint(int view_type);
-  // A module of the registry's type at the index, or, past the types, the path list's entry
-  // (a prefab file under the program's "prefabs" folder). x < 0: the view's default point. The
-  // new module is the selection; null when none was made.
-  CUG* InsertModule(int view_type, int insert_index, int x, int y);
+  // An object of the registry's type at the index (a module or a panel decoration), or, past the
+  // types, the path list's entry (a prefab file under the program's "prefabs" folder). x < 0: the
+  // view's default point. The new object is the selection; null when none was made.
+  CDocOb* InsertModule(int view_type, int insert_index, int x, int y);
   // The children of a patch file, pasted at the point (the internal clipboard then holds them).
   void InsertFile(int view_type, const std::string& path, int x, int y);
   // Writes the selected children, and the wires between them, to the process's internal

@@ -113,7 +113,7 @@ doc_point CContainer::GetDefaultInsertPoint(int view_type) {
           (r.top + r.bottom) / 2 - r.top + s.y + (r2 & 15) - 7};
 }
 
-CUG* CContainer::InsertModule(int view_type, int insert_index, int x, int y) {
+CDocOb* CContainer::InsertModule(int view_type, int insert_index, int x, int y) {
   const module_database* registry = module_database::instance();
   if (!registry || insert_index < 0) return nullptr;
   const int32_t types = registry->type_count();
@@ -143,8 +143,9 @@ CUG* CContainer::InsertModule(int view_type, int insert_index, int x, int y) {
     if (!made) return nullptr;
     if (auto* hosted = dynamic_cast<CUG*>(made.get())) setup(*hosted, name);
   }
-  auto* module = dynamic_cast<CUG*>(made.get());
-  if (!module) return nullptr;
+  // Any object of a type: a module, or a panel decoration such as a group box or a sub-panel.
+  if (!made) return nullptr;
+  CDocOb* object = made.get();
   edit_engine_pause pause(GetDocument() ? GetDocument()->GetApp() : nullptr);
   AddChild(std::move(made));
   if (x < 0) {
@@ -152,15 +153,15 @@ CUG* CContainer::InsertModule(int view_type, int insert_index, int x, int y) {
     x = at.x;
     y = at.y;
   }
-  module->MoveTo(x, y, view_type);
+  object->MoveTo(x, y, view_type);
   const int other_view = view_type == kViewPanel ? kViewStructure : kViewPanel;
   const doc_point other = GetDefaultInsertPoint(other_view);
-  module->MoveTo(other.x, other.y, other_view);
-  SelectAllChildren(false, module);
-  module->SetSelected(true, false);
-  module->NotifyAll(kNotifyBroughtToFront, 0);
+  object->MoveTo(other.x, other.y, other_view);
+  SelectAllChildren(false, object);
+  object->SetSelected(true, false);
+  object->NotifyAll(kNotifyBroughtToFront, 0);
   if (CRavelcordDocBase* document = GetDocument()) document->SetModifiedFlag(true);
-  return module;
+  return object;
 }
 
 void CContainer::InsertFile(int view_type, const std::string& path, int x, int y) {

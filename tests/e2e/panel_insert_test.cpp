@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -18,6 +19,7 @@
 #include "core/application.h"
 #include "core/container.h"
 #include "core/document.h"
+#include "core/module_database.h"
 #include "platform/classlib/archive.h"
 #include "platform/classlib/file.h"
 #include "platform/ui/menu.h"
@@ -341,6 +343,104 @@ TEST_F(PanelInsert, ARefusedPrefabLeavesTheLibraryItCarriesUnwrittenAndUnloaded)
         for (CUG* gain : ModulesOf(*part, gain_type)) gains.push_back(gain);
     }
     EXPECT_EQ(gains.size(), c.inserted ? 1u : 0u);
+  }
+}
+
+TEST_F(PanelInsert, EveryTypeOfBothInsertMenusInsertsDrawsSavesAndLoadsBack) {
+  const std::string plugin = InstallShaper("Every.so");
+  struct menu_entry {
+    std::vector<int> downs;  // at each level, the last one chooses
+    std::string type;
+  };
+  // The types of a view's insert menu, each with the keys that reach it.
+  const auto entries_of = [](int view_type) {
+    ui::menu insert;
+    CRavelcordAppBase::BuildInsertMenu(insert, CContainer::kFirstInsertIndexCommand, view_type);
+    const module_database* registry = module_database::instance();
+    std::vector<menu_entry> found;
+    std::function<void(const ui::menu&, std::vector<int>)> walk = [&](const ui::menu& menu,
+                                                                      std::vector<int> path) {
+      for (const ui::menu_item& item : menu.items()) {
+        std::vector<int> here = path;
+        here.push_back(Downs(menu, item.text));
+        if (item.is_popup()) walk(*item.popup, here);
+        else if (item.text != "Prefab...")
+          found.push_back(
+              {here, registry->at_index(item.command - CContainer::kFirstInsertIndexCommand)->GetStoredName()});
+      }
+    };
+    walk(insert, {});
+    return found;
+  };
+  struct view_case {
+    const char* name;
+    int view_type;
+    bool structure;
+    ui::point at;      // on the shaper's bottom right corner in the picture
+    ui::point corner;  // the view's top left in the picture
+    size_t types;
+  };
+  const view_case views[] = {
+      {"the panel", kViewPanel, false, {116, 116}, {0, 0}, 18},
+      {"the structure view", kViewStructure, true, {136, 200}, {20, 40}, 76},
+  };
+  for (const view_case& v : views) {
+    SCOPED_TRACE(v.name);
+    const std::vector<menu_entry> entries = entries_of(v.view_type);
+    EXPECT_EQ(entries.size(), v.types);
+    for (const menu_entry& entry : entries) {
+      SCOPED_TRACE(entry.type);
+      const std::string point = std::to_string(v.at.x) + "," + std::to_string(v.at.y);
+      std::vector<std::string> steps;
+      if (v.structure) steps.push_back("--structure");
+      steps.insert(steps.end(), {"--right-click", point});
+      Choose(steps, kDownsToLockLayout, "--key");
+      // The picture before, its menus closed again.
+      steps.insert(steps.end(), {"--right-click", point, "--key", kEscape, "--shot", folder.file("before.png")});
+      steps.insert(steps.end(), {"--right-click", point});
+      for (int i = 0; i < kDownsToInsert; ++i) steps.insert(steps.end(), {"--key", kDown});
+      for (const int downs : entry.downs) {
+        steps.insert(steps.end(), {"--key", kRight});
+        for (int i = downs; i > 0; --i) steps.insert(steps.end(), {"--key", kDown});
+      }
+      steps.insert(steps.end(), {"--key", kEnter, "--save-patch", folder.file("saved.dat")});
+      const run_result r = Rvpanel(plugin, steps, "after.png");
+      EXPECT_EQ(r.status, 0) << r.out << r.err;
+      if (r.status != 0) continue;
+
+      // Saved and read back: the object of the type, at the point in the view it came from.
+      const saved_patch saved = Saved();
+      ASSERT_NE(saved.main, nullptr);
+      CDocOb* inserted = nullptr;
+      CDocOb* shaper = nullptr;
+      for (const auto& child : saved.main->GetChildren()) {
+        const std::string type = child->GetModuleType() ? child->GetModuleType()->GetStoredName() : "";
+        if (type == "WaveShaper" && !shaper) shaper = child.get();
+        else if (type == entry.type) inserted = child.get();
+      }
+      EXPECT_NE(inserted, nullptr) << r.err;
+      if (!inserted || !shaper) continue;
+      const doc_rect placed = inserted->GetRect(v.view_type);
+      const doc_rect below = shaper->GetRect(v.view_type);
+      EXPECT_EQ(placed.left, v.at.x - v.corner.x);
+      EXPECT_EQ(placed.top, v.at.y - v.corner.y);
+      // Drawn: pixels changed where the object lies and the shaper does not.
+      const int32_t dx = v.corner.x, dy = v.corner.y;
+      ui::canvas before, after;
+      std::string error;
+      ASSERT_TRUE(ui::read_png(folder.file("before.png"), before, error)) << error;
+      ASSERT_TRUE(ui::read_png(folder.file("after.png"), after, error)) << error;
+      int changed = 0;
+      for (int32_t y = std::max(placed.top + dy, 0); y < std::min(placed.bottom + dy, after.height()); ++y)
+        for (int32_t x = std::max(placed.left + dx, 0); x < std::min(placed.right + dx, after.width()); ++x) {
+          const bool on_shaper =
+              x >= below.left + dx && x < below.right + dx && y >= below.top + dy && y < below.bottom + dy;
+          if (!on_shaper && before.pixel(x, y) != after.pixel(x, y)) ++changed;
+        }
+      EXPECT_GT(changed, 20) << "shaper " << below.left << "," << below.top << " to " << below.right << ","
+                             << below.bottom << " placed at " << placed.left << "," << placed.top << " to "
+                             << placed.right << "," << placed.bottom;
+    }
   }
 }
 
