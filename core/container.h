@@ -80,7 +80,14 @@ class CContainer : public CUG_with_patches, public ContainerServices, public Eng
   static constexpr int kCommandSelectAll = 57642;
   // Switches the document's editing on and off ("Lock Layout", checked while locked).
   static constexpr int kCommandLockLayout = 32797;
+  // The insert menus' entries: the first command plus the insert index, for the indexes below
+  // kInsertIndexCount (a module type's id, or past the types an entry of the path list).
   static constexpr int kFirstInsertIndexCommand = 32908;
+  static constexpr int kInsertIndexCount = 1000;
+  static constexpr int kLastInsertIndexCommand = kFirstInsertIndexCommand + kInsertIndexCount - 1;
+  // The base of an insert menu whose commands lie just past that range: its "Prefab..." is
+  // kCommandInsertPrefab, at the view's default place, where the others' is kCommandInsertPrefabHere.
+  static constexpr int kDefaultPlaceInsertBase = kLastInsertIndexCommand + 1;
   // The middle of the view's visible extent, moved by -7..+8 on each axis so that repeated
   // inserts do not stack exactly.
   doc_point GetDefaultInsertPoint(int view_type);

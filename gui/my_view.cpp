@@ -200,8 +200,9 @@ void CMyView::OnCommand(int id, int x, int y) {
     container_->OnCommand(view_type_, id);
   } else if (id == kCommandAbout) {
     ShowAboutBox();
-  } else if (container_ && id >= kFirstInsertCommand && id <= kLastInsertCommand) {
-    if (container_->InsertModule(view_type_, id - kFirstInsertCommand, x, y))
+  } else if (container_ && id >= CContainer::kFirstInsertIndexCommand &&
+             id <= CContainer::kLastInsertIndexCommand) {
+    if (container_->InsertModule(view_type_, id - CContainer::kFirstInsertIndexCommand, x, y))
       add_checkpoint(*container_, kStringInsertModule);
   } else if (container_ && id == kCommandPaste) {
     container_->Paste(x, y, view_type_);
