@@ -77,16 +77,15 @@ void CMyView::SetContainer(CContainer* container) {
   }
   container_ = container;
   if (!container_) return;
-  for (const std::unique_ptr<CDocOb>& child : container_->GetChildren()) AddVisualOf(child.get(), false);
+  for (const std::unique_ptr<CDocOb>& child : container_->GetChildren()) AddVisualOf(child.get());
   WatchContainer(true);
 }
 
-void CMyView::AddVisualOf(CDocOb* object, bool keep_inside) {
+void CMyView::AddVisualOf(CDocOb* object) {
   CVisualOb* visual = object->CreateVisual(view_type_);
   if (!visual) return;
   AdoptChild(visual);
   if (HasFlags(kVisualShown)) visual->Show();
-  if (keep_inside) KeepChildInside(visual);
 }
 
 CVisualOb* CMyView::FindVisualOf(const CDocOb* object) {
@@ -130,7 +129,7 @@ void CMyView::OnNotify(Notifier* source, int code, intptr_t data) {
         visual->BringToFront();
       }
       return;
-    case kNotifyChildAdded: AddVisualOf(reinterpret_cast<CDocOb*>(data), true); return;
+    case kNotifyChildAdded: AddVisualOf(reinterpret_cast<CDocOb*>(data)); return;
     case kNotifyRemoving:
       if (start_plug_ && (data == reinterpret_cast<intptr_t>(start_plug_->GetOwner()))) start_plug_ = nullptr;
       // Several visuals may show one object (none should, but none may outlive it).
