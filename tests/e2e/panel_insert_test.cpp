@@ -2,7 +2,8 @@
 // module's menu, "Insert" -> a group -> a module type puts the module where the menu was opened
 // (off screen in rvpanel, whose saved patch keeps it there, and in the editor of the test host);
 // "Prefab..." of the structure view merges the patch file chosen in the file dialog in at the
-// point, and "Paste" of a module's menu lands at the point too.
+// point, and "Paste" of a module's menu lands at the point too. Every type of both menus inserts;
+// a prefab that cannot be read is refused with a message, and the libraries it carries stay unwritten.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 
 #include "core/application.h"
 #include "core/container.h"
+#include "core/doc_ob.h"
 #include "core/document.h"
 #include "core/module_database.h"
 #include "platform/classlib/archive.h"
@@ -144,6 +146,8 @@ class PanelInsert : public ::testing::Test {
     CDiskFile file;
     if (!file.Open(folder.file("saved.dat"), CDiskFile::OpenMode::read)) return saved;
     CContainer* root = nullptr;
+    // The scope outlives the archive, as the plug-in's readers hold it.
+    CDocOb::ReadScope scope(CDocOb::kCurrentFileVersion);
     CArchive ar(file, CArchive::load);
     if (!saved.reader->LoadArchive(ar, root, true)) return saved;
     saved.root.reset(root);
