@@ -77,15 +77,16 @@ void CMyView::SetContainer(CContainer* container) {
   }
   container_ = container;
   if (!container_) return;
-  for (const std::unique_ptr<CDocOb>& child : container_->GetChildren()) AddVisualOf(child.get());
+  for (const std::unique_ptr<CDocOb>& child : container_->GetChildren()) AddVisualOf(child.get(), false);
   WatchContainer(true);
 }
 
-void CMyView::AddVisualOf(CDocOb* object) {
+void CMyView::AddVisualOf(CDocOb* object, bool keep_inside) {
   CVisualOb* visual = object->CreateVisual(view_type_);
   if (!visual) return;
   AdoptChild(visual);
   if (HasFlags(kVisualShown)) visual->Show();
+  if (keep_inside) KeepChildInside(visual);
 }
 
 CVisualOb* CMyView::FindVisualOf(const CDocOb* object) {
@@ -129,7 +130,7 @@ void CMyView::OnNotify(Notifier* source, int code, intptr_t data) {
         visual->BringToFront();
       }
       return;
-    case kNotifyChildAdded: AddVisualOf(reinterpret_cast<CDocOb*>(data)); return;
+    case kNotifyChildAdded: AddVisualOf(reinterpret_cast<CDocOb*>(data), true); return;
     case kNotifyRemoving:
       if (start_plug_ && (data == reinterpret_cast<intptr_t>(start_plug_->GetOwner()))) start_plug_ = nullptr;
       // Several visuals may show one object (none should, but none may outlive it).
