@@ -59,9 +59,14 @@ void CRavelcordAppVST::StartEngineInPlace(EngineRoot* root) {
   try {
     GetAudioMaster()->Open(GetDspRoot());
   } catch (const std::bad_alloc&) {
-    // A module found no memory for its buffers as it opened: no engine, and the user is told.
+    // A module found no memory for its buffers as it opened: no engine, and the user is told. A
+    // port module that announced itself before the failure is gone with the engine.
     StopEngineInPlace();
     DestroyEngine();
+    if (effect_) {
+      effect_->SetInputModule(nullptr);
+      effect_->SetOutputModule(nullptr);
+    }
     QueueMessage(kEngineOutOfMemoryMessage);
   }
 }

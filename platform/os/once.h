@@ -21,7 +21,6 @@ class once_flag {
     work();
     done_.store(true, std::memory_order_release);
   }
-  bool done() const { return done_.load(std::memory_order_acquire); }
 
  private:
   std::atomic<bool> done_{false};

@@ -32,6 +32,7 @@ namespace {
 
 constexpr int kPopulateWrite = 23;  // MADV_POPULATE_WRITE
 constexpr int kNoFilter = 77;       // a child's status when its filter could not be set
+constexpr int kThrew = 78;          // a child's status when its body threw
 constexpr size_t kLarge = size_t{4} * 1024 * 1024 + 7;
 
 TEST(ResidentMemory, BlocksAreZeroedOnBothSidesOfTheMappedSize) {
@@ -172,7 +173,13 @@ int with_populate_failing(int error, int (*body)()) {
     const sock_fprog program{static_cast<unsigned short>(std::size(rules)), rules};
     if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
       _exit(kNoFilter);
-    _exit(body());
+    // What the body throws ends the child here, not in the test framework's copy of itself.
+    int status = kThrew;
+    try {
+      status = body();
+    } catch (...) {
+    }
+    _exit(status);
   }
   int status = 0;
   if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
