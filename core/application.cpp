@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "core/doc_ob.h"
 #include "core/module_database.h"
@@ -148,21 +150,32 @@ void CRavelcordAppBase::Refresh() {
 
 bool CRavelcordAppBase::StartEngine() {
   if (!engine_root_ || audio_master_) return false;
-  audio_master_ = std::make_unique<RvAudioMaster>(this);
-  io_manager_ = std::make_unique<UIoManager>(audio_master_.get(), 0, static_cast<int32_t>(GetSampleRate()));
+  // The start may run inside the host's resume: each text waits for the GUI thread.
+  if (const float rate = GetSampleRate(); rate > kHighestSampleRate) {
+    char text[kMessageLength];
+    std::snprintf(text, sizeof text,
+                  "The host's sample rate of %.0f Hz is above the highest the sound engine runs at "
+                  "(%.0f Hz): the patch plays nothing at this rate.",
+                  static_cast<double>(rate), static_cast<double>(kHighestSampleRate));
+    QueueMessage(text);
+    return false;
+  }
   try {
+    audio_master_ = std::make_unique<RvAudioMaster>(this);
+    io_manager_ = std::make_unique<UIoManager>(audio_master_.get(), 0, static_cast<int32_t>(GetSampleRate()));
     dsp_root_.reset(engine_root_->CreateDspUnit());
     engine_root_->PrepareDspGraph();
     return true;
   } catch (const RvException& e) {
     if (e.code == RV_EXCEPTION_FEEDBACK) {
       engine_root_->HighlightFeedback(e);
-      // The start may run inside the host's resume: the text waits for the GUI thread.
       QueueMessage(kFeedbackMessage);
     }
-    DestroyEngine();
-    return false;
+  } catch (const std::bad_alloc&) {
+    QueueMessage(kEngineOutOfMemoryMessage);
   }
+  DestroyEngine();
+  return false;
 }
 
 void CRavelcordAppBase::ToggleAudio() {

@@ -42,6 +42,13 @@ class CRavelcordAppBase : public EngineOwner {
   virtual void OnEngineStopped() {}
   // The GUI idle work: serves the GUI update list, then the idle list (GUI thread).
   virtual void OnIdle();
+  // The highest rate the engine runs at: the fastest rates hosts give. The engine does not start
+  // at a higher rate, and says so.
+  static constexpr float kHighestSampleRate = 768000.0f;
+  // What the user is told when an engine start finds no memory for the patch's buffers.
+  static constexpr const char* kEngineOutOfMemoryMessage =
+      "There is not enough memory to start the sound engine for this patch: it plays nothing until "
+      "the audio is started again.";
   virtual void SetSampleRate(float rate);
   // This instance's rate; 0 before the first resume.
   float GetSampleRate() const override { return sample_rate_.load(std::memory_order_relaxed); }
@@ -60,7 +67,8 @@ class CRavelcordAppBase : public EngineOwner {
   // Engine roads. The root is the container the engine is built from; the document owns it.
   void SetEngineRoot(EngineRoot* root) { engine_root_ = root; }
   EngineRoot* GetEngineRoot() const { return engine_root_; }
-  // Builds the master, the I/O manager and the DSP graph; false (and no engine) on failure.
+  // Builds the master, the I/O manager and the DSP graph; false (and no engine) on failure, with
+  // a message queued when the failure is the patch's, the rate's or the memory's.
   bool StartEngine();
   // GUI: asks a running engine to stop, waits up to 10 s, then tears it down.
   void StopEngine();

@@ -89,7 +89,6 @@ void module_database::init() {
   while (std::strcmp(table[builtin_count].name, "***") != 0) ++builtin_count;
   types_.reserve(static_cast<size_t>(builtin_count) + kModulePluginRoom);
   for (int32_t id = 0; id < builtin_count; ++id) types_.push_back(std::make_unique<Module_Info>(table[id], id));
-  for (const auto& type : types_) type->BuildPlugListWhenFirstAsked();
   file_types_ = make_file_type_records(library_path_);
   published_count_.store(builtin_count, std::memory_order_release);
 }

@@ -54,7 +54,7 @@ std::string Module_Info::GetCategory() const { return text_or_stored(category_st
 
 std::unique_ptr<CDocOb> Module_Info::CreateDocObject() const { return creator_ ? creator_(this) : nullptr; }
 
-void Module_Info::BuildPlugList() {
+void Module_Info::ListPlugs() const {
   plugs_.clear();
   std::vector<InterfaceObject> listed;
   if (std::unique_ptr<ug_base> probe = NewProbe()) probe->list_interface(listed);

@@ -5,12 +5,12 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/interface_object.h"
+#include "platform/os/once.h"
 
 class CDocOb;
 class Module_Info;
@@ -84,13 +84,11 @@ class Module_Info {
   // A new document object of this type, made by the type's document-side creator.
   std::unique_ptr<CDocOb> CreateDocObject() const;
 
-  // Fills the plug descriptions from a temporary DSP object; a type without one keeps none. A type
-  // whose rows break their declared plug numbers is reported on stderr and makes no DSP object.
-  void BuildPlugList();
-  // The registry's types build their plug lists when first asked for plugs or a DSP object, once,
-  // whatever thread asks: a process that reads one patch probes only the types that patch holds.
-  // The lists are the ones BuildPlugList makes.
-  void BuildPlugListWhenFirstAsked() { listed_on_demand_ = true; }
+  // The plug descriptions come from a temporary DSP object, made when the type is first asked for
+  // plugs or a DSP object, once, whatever thread asks: a process that reads one patch probes only
+  // the types that patch holds. A type without a DSP side keeps none; a type whose rows break
+  // their declared plug numbers is reported on stderr and makes no DSP object. A listing that
+  // throws (out of memory) reaches the asker, and the next ask lists again.
   int32_t GetPlugCount() const {
     EnsurePlugList();
     return static_cast<int32_t>(plugs_.size());
@@ -101,25 +99,33 @@ class Module_Info {
   }
 
  protected:
-  // The temporary object BuildPlugList asks for its plugs.
+  // The temporary object the listing asks for its plugs.
   virtual std::unique_ptr<ug_base> NewProbe() const;
   void EnsurePlugList() const {
-    if (listed_on_demand_)
-      std::call_once(plugs_listed_, [this] { const_cast<Module_Info*>(this)->BuildPlugList(); });
+    plugs_listed_.run([this] { ListPlugs(); });
+  }
+  // For a type that knows its plugs without a probe (one found unable to make a DSP object has
+  // none): these are its list, unless it was listed already.
+  void ListPlugsAs(std::vector<InterfaceObject> rows) {
+    plugs_listed_.run([&] { plugs_ = std::move(rows); });
   }
 
-  dsp_factory factory_;
+  // Set by the listing: a misnumbered type loses its factory there.
+  mutable dsp_factory factory_;
   doc_creator creator_;
   int32_t module_id_;
   int32_t flags_;
   int32_t name_string_id_;
   int32_t category_string_id_;
-  std::vector<InterfaceObject> plugs_;
-  bool listed_on_demand_ = false;  // set before the registry is published, never after
-  mutable std::once_flag plugs_listed_;
   std::string category_;
   std::string name_;
   std::string help_;
+
+ private:
+  void ListPlugs() const;
+
+  mutable std::vector<InterfaceObject> plugs_;  // made by ListPlugs, read-only after
+  mutable os::once_flag plugs_listed_;
 };
 
 // The registry lookups that records and upgrades make. The module registry installs itself here

@@ -14,6 +14,8 @@
 #include <typeinfo>
 #include <vector>
 
+#include "platform/os/once.h"
+
 class LookupTable {
  public:
   virtual ~LookupTable() = default;
@@ -81,7 +83,7 @@ class shared_table_store {
     const std::shared_ptr<slot> s =
         Find(name, size, typeid(T), []() -> std::unique_ptr<LookupTable> { return std::make_unique<T>(); });
     T& table = static_cast<T&>(*s->table);
-    std::call_once(s->filled, [&] {
+    s->filled.run([&] {
       fill(table);
       table.SetFilled(true);
     });
@@ -90,7 +92,7 @@ class shared_table_store {
 
  private:
   struct slot {
-    std::once_flag filled;
+    os::once_flag filled;
     std::unique_ptr<LookupTable> table;
   };
   struct key {

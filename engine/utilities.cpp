@@ -5,9 +5,9 @@
 #include <charconv>
 #include <cstdio>
 #include <limits>
-#include <mutex>
 
 #include "platform/os/clock.h"
+#include "platform/os/once.h"
 
 namespace {
 
@@ -269,8 +269,8 @@ float midi_14bit_to_float(int16_t value) { return value * 0.000061515748f; }
 
 void fill_controller_names() {
   // Module constructors of several plug-in instances may get here at once.
-  static std::once_flag filled;
-  std::call_once(filled, [] {
+  static os::once_flag filled;
+  filled.run([] {
     auto& table = controller_table();
     for (int i = 0; i < 128; ++i) {
       std::string number = int_to_string(i);

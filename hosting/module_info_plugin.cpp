@@ -114,7 +114,7 @@ bool Module_Info_Plugin::BindPlugin(ug_plugin* object) const {
 
 void Module_Info_Plugin::ReadInfo() {
   std::unique_ptr<ug_base> probe = CreateDspObject();
-  if (!probe) return;
+  if (!probe) return ListPlugsAs({});
   auto* object = static_cast<ug_plugin*>(probe.get());
   if (object->count_pins() < 0) {
     // Refused as a library that does not bind: its modules keep the plugs their patch stores.
@@ -123,7 +123,7 @@ void Module_Info_Plugin::ReadInfo() {
     probe.reset();
     entry_ = nullptr;
     library_.close();
-    return;
+    return ListPlugsAs({});
   }
   rvp::info_record info{};
   object->dispatch(rvp::kInformation, 0, 0, &info);
@@ -137,5 +137,5 @@ void Module_Info_Plugin::ReadInfo() {
     help_ = unique_id_;
   }
   probe.reset();
-  BuildPlugList();
+  GetPlugCount();
 }

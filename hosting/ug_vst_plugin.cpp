@@ -11,18 +11,18 @@
 
 namespace {
 
-// The module whose plug-in is inside a processing call on this thread. In the static block of
-// the thread's storage: a library loaded by the host would otherwise get its thread storage
-// allocated at the first use on each thread, which is the audio thread's first block.
-[[gnu::tls_model("initial-exec")]] thread_local ug_vst_plugin* processing = nullptr;
-
+// The module's plug-in is inside a processing call on this thread for the scope's life.
 class processing_scope {
  public:
-  explicit processing_scope(ug_vst_plugin* module) : previous_(processing) { processing = module; }
-  ~processing_scope() { processing = previous_; }
+  processing_scope(VST_Wrapper& wrapper, ug_vst_plugin* module) : wrapper_(wrapper) {
+    wrapper_.BeginProcessing(module);
+  }
+  ~processing_scope() { wrapper_.EndProcessing(); }
+  processing_scope(const processing_scope&) = delete;
+  processing_scope& operator=(const processing_scope&) = delete;
 
  private:
-  ug_vst_plugin* previous_;
+  VST_Wrapper& wrapper_;
 };
 
 constexpr int32_t kStagingFloats = 64;
@@ -329,7 +329,7 @@ void ug_vst_plugin::collect_midi_events(uint32_t start, int32_t length) {
 
 // Render.
 void ug_vst_plugin::call_plugin(bool replacing, int32_t count) {
-  processing_scope scope(this);
+  processing_scope scope(*wrapper_, this);
   if (events_.Count() > 0) effect_->dispatcher(effect_, effProcessEvents, 0, 0, events_.Events(), 0.0f);
   if (replacing) effect_->processReplacing(effect_, plugin_inputs_.get(), plugin_outputs_.get(), count);
   else effect_->process(effect_, plugin_inputs_.get(), plugin_outputs_.get(), count);
@@ -442,7 +442,7 @@ void ug_vst_plugin::handle_plugin_events(const VstEvents* events) {
 }
 
 ug_vst_plugin* ug_vst_plugin::processing_module(const VST_Wrapper* wrapper) {
-  return processing && processing->wrapper_ == wrapper ? processing : nullptr;
+  return wrapper ? wrapper->ProcessingModuleOfThisThread() : nullptr;
 }
 
 // Render.

@@ -25,10 +25,6 @@ std::string text_of(const text_buffer& buffer) {
   return std::string(buffer.data(), strnlen(buffer.data(), kTextBuffer));
 }
 
-// The wrapper whose plug-in is inside its entry on this thread: it has no effect to be found by yet.
-// In the static block, as the processing module's pointer (the host callback reads it on render).
-[[gnu::tls_model("initial-exec")]] thread_local VST_Wrapper* loading_wrapper = nullptr;
-
 std::mutex& list_lock() {
   static std::mutex lock;
   return lock;
@@ -81,8 +77,36 @@ intptr_t VST_Wrapper_List::RouteHostCallback(AEffect* effect, int32_t opcode, in
         return wrapper->HandleHostCallback(opcode, index, value, ptr, opt);
     }
   }
-  if (loading_wrapper != nullptr) return loading_wrapper->HandleHostCallback(opcode, index, value, ptr, opt);
+  const std::thread::id caller = std::this_thread::get_id();
+  // The innermost entry of the thread, should one plug-in's entry load another.
+  for (int32_t i = kEntryCapacity; i-- > 0;) {
+    if (entries_[i].thread.load(std::memory_order_acquire) != caller) continue;
+    if (VST_Wrapper* wrapper = entries_[i].wrapper.load(std::memory_order_relaxed))
+      return wrapper->HandleHostCallback(opcode, index, value, ptr, opt);
+  }
   return 0;
+}
+
+bool VST_Wrapper_List::BeginEntry(VST_Wrapper* wrapper) {
+  std::lock_guard guard(list_lock());
+  for (entry& e : entries_) {
+    if (e.wrapper.load(std::memory_order_relaxed) != nullptr) continue;
+    e.wrapper.store(wrapper, std::memory_order_relaxed);
+    e.thread.store(std::this_thread::get_id(), std::memory_order_release);
+    return true;
+  }
+  return false;
+}
+
+void VST_Wrapper_List::EndEntry(VST_Wrapper* wrapper) {
+  std::lock_guard guard(list_lock());
+  for (entry& e : entries_) {
+    if (e.wrapper.load(std::memory_order_relaxed) != wrapper ||
+        e.thread.load(std::memory_order_relaxed) != std::this_thread::get_id())
+      continue;
+    e.thread.store(std::thread::id(), std::memory_order_release);
+    e.wrapper.store(nullptr, std::memory_order_relaxed);
+  }
 }
 
 intptr_t vst_host_callback(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) {
@@ -116,14 +140,18 @@ int VST_Wrapper::Load(const std::string& path) {
       message = format_message("Can't open VST Plugin. (Plugin Entrypoint call failed). (%s).", path);
     } else {
       AEffect* effect = nullptr;
-      loading_wrapper = this;
-      try {
-        effect = reinterpret_cast<VstPluginMainProc>(entry)(&vst_host_callback);
-      } catch (...) {
-        effect = nullptr;
+      const bool entered = VST_Wrapper_List::instance().BeginEntry(this);
+      if (entered) {
+        try {
+          effect = reinterpret_cast<VstPluginMainProc>(entry)(&vst_host_callback);
+        } catch (...) {
+          effect = nullptr;
+        }
+        VST_Wrapper_List::instance().EndEntry(this);
       }
-      loading_wrapper = nullptr;
-      if (effect == nullptr || effect->magic != kEffectMagic) {
+      if (!entered) {
+        message = format_message("Can't open VST Plugin. (too many plugins). (%s).", path);
+      } else if (effect == nullptr || effect->magic != kEffectMagic) {
         message = format_message("Can't open VST Plugin. (not a vst plugin). (%s).", path);
       } else if (const std::string lie = RefusalOf(*effect); !lie.empty()) {
         message = format_message(("Can't open VST Plugin. (" + lie + "). (%s).").c_str(), path);

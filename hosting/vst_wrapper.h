@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/os/dynamic_library.h"
@@ -98,6 +99,23 @@ class VST_Wrapper {
   // Any thread, from inside the plug-in.
   intptr_t HandleHostCallback(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt);
 
+  // Render: around a processing call of the plug-in, the module making it. Its host calls from
+  // that thread then find the module; from any other thread they find none. The thread is told by
+  // its identity, not by a thread-local variable: this library's thread storage is allocated on
+  // each thread's first use (the audio thread's first block) unless it is in the process's small
+  // static block, which every differently named copy of the library loaded would take a part of.
+  void BeginProcessing(class ug_vst_plugin* module) {
+    processing_module_.store(module, std::memory_order_relaxed);
+    processing_thread_.store(std::this_thread::get_id(), std::memory_order_release);
+  }
+  void EndProcessing() { processing_thread_.store(std::thread::id(), std::memory_order_release); }
+  // Any thread: the module processing the plug-in on this thread, or null.
+  class ug_vst_plugin* ProcessingModuleOfThisThread() const {
+    return processing_thread_.load(std::memory_order_acquire) == std::this_thread::get_id()
+               ? processing_module_.load(std::memory_order_relaxed)
+               : nullptr;
+  }
+
  private:
   intptr_t Dispatch(int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr, float opt = 0.0f);
   std::string DispatchText(int32_t opcode, int32_t index);
@@ -118,6 +136,9 @@ class VST_Wrapper {
   bool editor_open_ = false;
   // Between effMainsChanged 1 and 0; engine start and stop set it, unloading reads it.
   std::atomic<bool> resumed_{false};
+  std::atomic<std::thread::id> processing_thread_{};
+  std::atomic<class ug_vst_plugin*> processing_module_{nullptr};
+  static_assert(std::atomic<std::thread::id>::is_always_lock_free);
 };
 
 // The loaded wrappers, for the host callback to find the calling plug-in's wrapper. Changed on the
@@ -133,15 +154,27 @@ class VST_Wrapper_List {
   // GUI.
   void Remove(VST_Wrapper* wrapper);
   int32_t Count() const;
-  // Any thread.
+  // Any thread. A call whose effect is no loaded one's goes to the wrapper whose plug-in is inside
+  // its entry on the calling thread, which has no effect to be found by yet.
   intptr_t RouteHostCallback(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt);
+  // GUI: around a plug-in's entry, the wrapper calling it on this thread; false when the list of
+  // entries in progress is full.
+  bool BeginEntry(VST_Wrapper* wrapper);
+  void EndEntry(VST_Wrapper* wrapper);
 
  private:
   struct slot {
     std::atomic<AEffect*> effect{nullptr};
     std::atomic<VST_Wrapper*> wrapper{nullptr};
   };
+  // An entry in progress, by its thread's identity, as VST_Wrapper::BeginProcessing says why.
+  struct entry {
+    std::atomic<std::thread::id> thread{};
+    std::atomic<VST_Wrapper*> wrapper{nullptr};
+  };
+  static constexpr int32_t kEntryCapacity = 64;
   slot slots_[kCapacity];
+  entry entries_[kEntryCapacity];
 };
 
 // The host callback every hosted plug-in gets.

@@ -1,7 +1,5 @@
 #include "registry/startup.h"
 
-#include <mutex>
-
 #include "controls/control.h"
 #include "controls/ctl_wnd.h"
 #include "controls/keyboard.h"
@@ -25,10 +23,11 @@
 #include "hosting/module_info_plugin.h"
 #include "hosting/vst_plugin_doc.h"
 #include "platform/classlib/object.h"
+#include "platform/os/once.h"
 
 void register_serialisable_classes() {
-  static std::once_flag once;
-  std::call_once(once, [] {
+  static os::once_flag once;
+  once.run([] {
     install_builtin_module_table(registry_module_table());
     install_module_plugin_loader(&Module_Info_Plugin::create);
     install_hosted_plugin_setup(&Ctl_VST_Plugin::SetUpInserted);
@@ -49,6 +48,16 @@ void register_serialisable_classes() {
 }
 
 namespace {
-// Patches may be read as soon as the library is loaded.
-const bool registered_at_load = (register_serialisable_classes(), true);
+// Patches may be read as soon as the library is loaded. Nothing may leave a load-time constructor
+// (the loader's frame is C): out of memory here, the plug-in's entry registers them again and
+// refuses the instance if it still cannot.
+bool register_at_load() noexcept {
+  try {
+    register_serialisable_classes();
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+const bool registered_at_load = register_at_load();
 }  // namespace

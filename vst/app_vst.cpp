@@ -1,5 +1,7 @@
 #include "vst/app_vst.h"
 
+#include <new>
+
 #include "core/container.h"
 #include "core/plug.h"
 #include "engine/audio_master.h"
@@ -49,12 +51,24 @@ const VstTimeInfo* CRavelcordAppVST::GetHostTimeInfo(int32_t flags) {
 void CRavelcordAppVST::StartEngineInPlace(EngineRoot* root) {
   if (IsEngineRunning()) StopEngineInPlace();
   SetEngineRoot(root);
-  // On failure the plug-in stays silent until the next resume.
+  // On failure the plug-in stays silent until the next resume; StartEngine has said why.
   if (!StartEngine()) return;
   GetIoManager()->SetHostMode(true);
   // The port modules register with the effect as they open.
   if (effect_) GetAudioMaster()->SetHostPorts(effect_);
-  GetAudioMaster()->Open(GetDspRoot());
+  try {
+    GetAudioMaster()->Open(GetDspRoot());
+  } catch (const std::bad_alloc&) {
+    // A module found no memory for its buffers as it opened: no engine, and the user is told. A
+    // port module that announced itself before the failure is gone with the engine.
+    StopEngineInPlace();
+    DestroyEngine();
+    if (effect_) {
+      effect_->SetInputModule(nullptr);
+      effect_->SetOutputModule(nullptr);
+    }
+    QueueMessage(kEngineOutOfMemoryMessage);
+  }
 }
 
 void CRavelcordAppVST::ToggleAudio() {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <thread>
@@ -18,6 +19,7 @@
 #include "modules/control/ug_vst_out.h"
 #include "platform/os/clock.h"
 #include "platform/os/denormals.h"
+#include "platform/os/message_service.h"
 #include "registry/startup.h"
 #include "vst/rv_vst_editor.h"
 
@@ -522,6 +524,15 @@ AEffect* create_effect(audioMasterCallback host) {
       return nullptr;
     }
     return effect->getAeffect();
+  } catch (const std::bad_alloc&) {
+    // Telling it must not throw again: the host's call is a C frame.
+    constexpr const char* kText = "There is not enough memory to load this patch.";
+    try {
+      os::show_message(kText);
+    } catch (...) {
+      std::fprintf(stderr, "Ravelcord: %s\n", kText);
+    }
+    return nullptr;
   } catch (...) {
     return nullptr;
   }

@@ -56,7 +56,7 @@ double ug_step_sequencer::tick_length() const {
 }
 
 const std::shared_ptr<sequencer_handover>& ug_step_sequencer::patterns() const {
-  std::call_once(patterns_made_, [this] { patterns_ = std::make_shared<sequencer_handover>(); });
+  patterns_made_.run([this] { patterns_ = std::make_shared<sequencer_handover>(); });
   return patterns_;
 }
 

@@ -8,11 +8,11 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "engine/ug_control.h"
 #include "modules/control/midi_bar.h"
+#include "platform/os/once.h"
 
 // What the document hands its twin to play: every pattern's bar, the song and the play mode.
 struct sequencer_patterns {
@@ -105,7 +105,7 @@ class ug_step_sequencer : public ug_module<ug_step_sequencer, ug_control> {
   void wake_output();
   uint32_t channel_nibble() const { return channel_ < 0 ? 0u : static_cast<uint32_t>(channel_ & 0x0F); }
 
-  mutable std::once_flag patterns_made_;
+  mutable os::once_flag patterns_made_;
   mutable std::shared_ptr<sequencer_handover> patterns_;  // render reads it once open() has made it
   int16_t sync_ = 0;                                      // 0 "Internal", 1 "MIDI In"
   std::atomic<int32_t> song_position_{-1};

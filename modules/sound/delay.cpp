@@ -7,13 +7,14 @@
 
 namespace {
 
-// The line's length for a rate and a time: at least one sample, at most 10 s.
+// The line's length for a rate and a time: at least one sample, at most 10 s, and never more
+// than a length's type holds, whatever the rate.
 int32_t line_length_for(float rate, float seconds) {
-  const int32_t limit = static_cast<int32_t>(ug_delay::kMaxSeconds) * static_cast<int32_t>(rate);
-  const float samples = rate * seconds;
-  if (!(samples >= 1.0f)) return 1;  // a NaN time too
-  if (samples > static_cast<float>(limit)) return std::max(limit, 1);
-  return std::max(static_cast<int32_t>(samples), 1);
+  const double whole = std::floor(static_cast<double>(rate));
+  const double limit = std::clamp(static_cast<double>(ug_delay::kMaxSeconds) * whole, 1.0, 2147483647.0);
+  const double samples = static_cast<double>(rate) * static_cast<double>(seconds);
+  if (!(samples >= 1.0)) return 1;  // a NaN time or rate too
+  return static_cast<int32_t>(std::min(samples, limit));
 }
 
 // The read point for a modulation value: +5 V reads the oldest sample, -5 V the newest.

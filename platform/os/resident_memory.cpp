@@ -24,15 +24,17 @@ void make_present(void* from, size_t bytes) {
     bytes_of[page < start ? 0 : page - start] = 0;
 }
 
-// Makes each page that holds one of [from, from + bytes) present in one call; where the kernel
-// predates the call, a write to each does. False when there is no memory for them: no block,
-// rather than a process killed at its first write. The call writes nothing, so pages the block
-// shares with its neighbours on the heap keep their bytes.
+// Makes each page that holds one of [from, from + bytes) present in one call; where the call is
+// not to be had (a kernel that predates it, a sandbox whose system call filter refuses it), a
+// write to each page does. False when the kernel says there is no memory for them (ENOMEM, or
+// EFAULT where a page cannot be had): no block, rather than a process killed at its first write.
+// The call writes nothing, so pages the block shares with its neighbours on the heap keep their
+// bytes.
 bool populate(void* from, size_t bytes) {
   const auto start = reinterpret_cast<uintptr_t>(from) & ~(kPage - 1);
   const auto end = (reinterpret_cast<uintptr_t>(from) + bytes + kPage - 1) & ~(kPage - 1);
   if (madvise(reinterpret_cast<void*>(start), end - start, kPopulateWrite) == 0) return true;
-  if (errno != EINVAL) return false;
+  if (errno == ENOMEM || errno == EFAULT || errno == EHWPOISON) return false;
   make_present(from, bytes);
   return true;
 }
@@ -67,9 +69,9 @@ void* map_resident(size_t bytes, bool present) {
 
 resident_block::resident_block(size_t bytes) : resident_block(bytes, true) {}
 
-resident_block::resident_block(size_t bytes, bool present) : size_(bytes) {
+resident_block::resident_block(size_t bytes, bool present) : size_(bytes), mapped_(bytes >= kMappedFrom) {
   if (bytes == 0) return;
-  if (bytes >= kMappedFrom) {
+  if (mapped_) {
     data_ = map_resident(bytes, present);
   } else if (!present) {
     data_ = std::calloc(1, bytes);
@@ -94,6 +96,7 @@ resident_block& resident_block::operator=(resident_block&& other) noexcept {
   release();
   data_ = other.data_;
   size_ = other.size_;
+  mapped_ = other.mapped_;
   other.data_ = nullptr;
   other.size_ = 0;
   return *this;
@@ -101,10 +104,11 @@ resident_block& resident_block::operator=(resident_block&& other) noexcept {
 
 void resident_block::release() noexcept {
   if (!data_) return;
-  if (size_ >= kMappedFrom) munmap(data_, mapped_length(size_));
+  if (mapped_) munmap(data_, mapped_length(size_));
   else std::free(data_);
   data_ = nullptr;
   size_ = 0;
+  mapped_ = false;
 }
 
 }  // namespace os

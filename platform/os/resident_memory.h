@@ -43,6 +43,7 @@ class resident_block {
 
   void* data_ = nullptr;
   size_t size_ = 0;
+  bool mapped_ = false;  // laid on pages of its own, given back as it was taken
 };
 
 // An array of zeroed trivial values in a resident_block.

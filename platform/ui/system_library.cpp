@@ -32,11 +32,16 @@ std::array<opened_library, 4>& libraries() {
 
 opened_library& opened(system_library which) {
   opened_library& library = libraries()[static_cast<size_t>(which)];
-  std::call_once(library.once, [&library] {
+  // Nothing may leave the once-call's work: no exception passes the C library's frame around it.
+  std::call_once(library.once, [&library]() noexcept {
     library.handle = dlopen(library.file, RTLD_LAZY | RTLD_LOCAL);
     if (library.handle) return;
     const char* message = dlerror();
-    library.error = std::string("Cannot load ") + library.file + ": " + (message ? message : "not found");
+    try {
+      library.error = std::string("Cannot load ") + library.file + ": " + (message ? message : "not found");
+    } catch (...) {
+      // No memory for the text: the use fails without it.
+    }
   });
   return library;
 }

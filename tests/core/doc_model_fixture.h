@@ -34,13 +34,15 @@ class FakeType : public Module_Info {
  public:
   FakeType(const std::string& name, int32_t id, int32_t flags, const std::vector<Row>& rows)
       : Module_Info(module_type_row{name.c_str(), "", 0, 0, nullptr, nullptr, flags, ""}, id) {
+    std::vector<InterfaceObject> plugs;
     for (const Row& r : rows)
-      plugs_.push_back(plug_row(r.name)
-                           .kind(r.direction, r.datatype)
-                           .value(r.default_text)
-                           .list(r.list_text)
-                           .flags(r.flags)
-                           .help("about " + r.name));
+      plugs.push_back(plug_row(r.name)
+                          .kind(r.direction, r.datatype)
+                          .value(r.default_text)
+                          .list(r.list_text)
+                          .flags(r.flags)
+                          .help("about " + r.name));
+    ListPlugsAs(std::move(plugs));
   }
 };
 

@@ -155,7 +155,6 @@ ug_base* make_probe() { return new probe_dsp; }
 
 TEST(ModuleInfo, AudioInputsButTheLastBecomePolyphonyInputs) {
   Module_Info type(module_type_row{"Probe", "", 0, 0, nullptr, make_probe, 0x100, ""}, 7);
-  type.BuildPlugList();
   ASSERT_EQ(type.GetPlugCount(), 5);
   EXPECT_EQ(type.GetPlug(0)->GetFlags(), IO_POLYPHONIC_INPUT);
   EXPECT_EQ(type.GetPlug(1)->GetFlags(), IO_NEVER_POLYPHONIC);
@@ -199,7 +198,6 @@ ug_base* make_misnumbered() { return new misnumbered_dsp; }
 
 TEST(ModuleInfo, TypeWhoseRowsBreakTheirPlugNumbersMakesNoDspObject) {
   Module_Info type(module_type_row{"Misnumbered", "", 0, 0, nullptr, make_misnumbered, 0x100, ""}, 3);
-  type.BuildPlugList();
   EXPECT_EQ(type.CreateDspObject(), nullptr);
   EXPECT_EQ(type.GetPlugCount(), 3);  // a patch holding one still reads its plugs
 }

@@ -32,6 +32,7 @@ namespace {
 
 constexpr int kPopulateWrite = 23;  // MADV_POPULATE_WRITE
 constexpr int kNoFilter = 77;       // a child's status when its filter could not be set
+constexpr int kThrew = 78;          // a child's status when its body threw
 constexpr size_t kLarge = size_t{4} * 1024 * 1024 + 7;
 
 TEST(ResidentMemory, BlocksAreZeroedOnBothSidesOfTheMappedSize) {
@@ -99,15 +100,39 @@ bool mapped(uintptr_t from, uintptr_t to) {
   return false;
 }
 
-TEST(ResidentMemory, ABlockLaidOnHugePagesLeavesNothingMappedWhenItGoes) {
-  // A block of 3 MB and a little is laid on two whole huge pages: all of them go with it.
-  uintptr_t at = 0;
-  {
-    os::resident_block block(size_t{3} * 1024 * 1024 + 7);
-    at = reinterpret_cast<uintptr_t>(block.data());
-    ASSERT_TRUE(mapped(at, at + (size_t{4} << 20)));
+// Whether a mapping of the process begins at the address: a block laid on pages of its own does,
+// a block from the heap never (the heap's bookkeeping sits before it).
+bool begins_mapping(const void* at) {
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line)) {
+    uintptr_t start = 0;
+    if (std::sscanf(line.c_str(), "%" SCNxPTR, &start) == 1 && start == reinterpret_cast<uintptr_t>(at))
+      return true;
   }
-  EXPECT_FALSE(mapped(at, at + (size_t{4} << 20)));
+  return false;
+}
+
+TEST(ResidentMemory, ABlockComesFromWhereItsSizeSaysAndLeavesNothingMappedWhenItGoes) {
+  // At the size from which blocks are mapped and on either side of it; a large one spans two
+  // whole huge pages, all of which go with it.
+  constexpr size_t kFrom = os::resident_block::kMappedFrom;
+  for (size_t bytes : {kFrom - 1, kFrom, kFrom + 1, size_t{3} * 1024 * 1024 + 7}) {
+    SCOPED_TRACE(bytes);
+    const bool laid_on_pages = bytes >= kFrom;
+    const size_t span = (bytes + (size_t{2} << 20) - 1) & ~((size_t{2} << 20) - 1);
+    uintptr_t at = 0;
+    {
+      os::resident_block block(bytes);
+      at = reinterpret_cast<uintptr_t>(block.data());
+      EXPECT_EQ(begins_mapping(block.data()), laid_on_pages);
+      if (laid_on_pages) {
+        EXPECT_EQ(at % (size_t{2} << 20), 0u);
+        ASSERT_TRUE(mapped(at, at + span));
+      }
+    }
+    EXPECT_FALSE(laid_on_pages && mapped(at, at + span));
+  }
 }
 
 TEST(ResidentMemory, AMoveHandsTheBlockOnAndLeavesTheSourceEmpty) {
@@ -148,7 +173,13 @@ int with_populate_failing(int error, int (*body)()) {
     const sock_fprog program{static_cast<unsigned short>(std::size(rules)), rules};
     if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
       _exit(kNoFilter);
-    _exit(body());
+    // What the body throws ends the child here, not in the test framework's copy of itself.
+    int status = kThrew;
+    try {
+      status = body();
+    } catch (...) {
+    }
+    _exit(status);
   }
   int status = 0;
   if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
@@ -158,34 +189,45 @@ int with_populate_failing(int error, int (*body)()) {
 // A block of each kind: from the heap, and on huge pages.
 constexpr size_t kBlockSizes[] = {size_t{64} * 1024 + 5, kLarge};
 
-TEST(ResidentMemory, OnlyAKernelWithoutPopulateHasItsPagesTouchedOneByOne) {
-  // Out of memory, the block is refused: touching each page would end in the process killed.
-  // A kernel that does not know the call gets a whole, zeroed block the old way.
-  const int refused = with_populate_failing(ENOMEM, [] {
-    for (size_t bytes : kBlockSizes) {
-      try {
-        os::resident_block block(bytes);
-        return 1;
-      } catch (const std::bad_alloc&) {
-      }
+int make_blocks_and_check_them() {
+  for (size_t bytes : kBlockSizes) {
+    os::resident_block block(bytes);
+    const auto* of = static_cast<const uint8_t*>(block.data());
+    if (std::count(of, of + bytes, 0) != static_cast<std::ptrdiff_t>(bytes)) return 1;
+    if (!present(block.data(), bytes)) return 2;
+    static_cast<uint8_t*>(block.data())[bytes - 1] = 1;
+  }
+  return 0;
+}
+
+int count_refused_blocks() {
+  int refused = 0;
+  for (size_t bytes : kBlockSizes) {
+    try {
+      os::resident_block block(bytes);
+    } catch (const std::bad_alloc&) {
+      ++refused;
     }
-    return 0;
-  });
-  if (refused == kNoFilter) GTEST_SKIP() << "no system call filter here";
-  EXPECT_EQ(refused, 0) << "a block was made without its memory";
-  EXPECT_EQ(with_populate_failing(EINVAL,
-                                  [] {
-                                    for (size_t bytes : kBlockSizes) {
-                                      os::resident_block block(bytes);
-                                      const auto* of = static_cast<const uint8_t*>(block.data());
-                                      if (std::count(of, of + bytes, 0) != static_cast<std::ptrdiff_t>(bytes))
-                                        return 1;
-                                      if (!present(block.data(), bytes)) return 2;
-                                      static_cast<uint8_t*>(block.data())[bytes - 1] = 1;
-                                    }
-                                    return 0;
-                                  }),
-            0);
+  }
+  return refused;
+}
+
+TEST(ResidentMemory, APopulateThatIsRefusedTouchesThePagesAndOneWithoutMemoryRefusesTheBlock) {
+  // A kernel that does not know the call (EINVAL) or a sandbox that refuses it (EPERM, ENOSYS):
+  // a whole, zeroed, present block the old way.
+  for (int error : {EINVAL, EPERM, ENOSYS}) {
+    SCOPED_TRACE(error);
+    const int status = with_populate_failing(error, make_blocks_and_check_them);
+    if (status == kNoFilter) {
+      GTEST_SKIP() << "no system call filter here";
+    }
+    EXPECT_EQ(status, 0);
+  }
+  // Out of memory, each block is refused: touching each page would end in the process killed.
+  for (int error : {ENOMEM, EFAULT}) {
+    SCOPED_TRACE(error);
+    EXPECT_EQ(with_populate_failing(error, count_refused_blocks), static_cast<int>(std::size(kBlockSizes)));
+  }
   // A block to be written never asks: its caller's fill makes the pages present.
   EXPECT_EQ(with_populate_failing(ENOMEM,
                                   [] {

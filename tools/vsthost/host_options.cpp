@@ -8,6 +8,9 @@ namespace vsthost {
 
 const char* const kUsage =
     "usage: vsthost --plugin FILE [options]\n"
+    "  --beside FILE           a further plug-in library, loaded and resumed with the first and\n"
+    "                          played after it with the same options; its levels are printed\n"
+    "                          (repeatable)\n"
     "  --print                 print the effect record, its texts and the host callbacks\n"
     "  --callbacks FILE        write the host callbacks the plug-in made\n"
     "  --host-version N        answer to audioMasterVersion (default 2400)\n"
@@ -237,6 +240,8 @@ bool parse_options(int argc, const char* const* argv, host_options& options, std
 
     if (name == "--plugin") {
       options.plugin = value;
+    } else if (name == "--beside") {
+      options.besides.emplace_back(value);
     } else if (name == "--callbacks") {
       options.callbacks_path = value;
     } else if (name == "--wav") {

@@ -48,6 +48,7 @@ struct editor_input {
 
 struct host_options {
   std::string plugin;
+  std::vector<std::string> besides;  // further libraries loaded in the same process, played after
   bool print = false;
   std::string callbacks_path;
   int32_t host_version = 2400;

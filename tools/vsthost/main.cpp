@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -80,9 +81,7 @@ int run_editor(const vsthost::host_options& options, const vsthost::host_setting
   return vsthost::run_editor_session(stdout, hosts, options) ? kDone : kFailed;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   vsthost::host_options options;
   std::string error;
   if (!vsthost::parse_options(argc, argv, options, error)) {
@@ -144,10 +143,38 @@ int main(int argc, char** argv) {
     }
     return finish(options, host, status, false);
   }
+  // The further libraries, all loaded and resumed beside the first before anything plays.
+  std::vector<std::unique_ptr<vsthost::host_plugin>> besides;
+  for (const std::string& path : options.besides) {
+    auto beside = std::make_unique<vsthost::host_plugin>(settings);
+    if (!beside->load(path) || beside->effect() == nullptr || beside->effect()->magic != kEffectMagic) {
+      std::fprintf(stderr, "vsthost: cannot load %s beside the first: %s\n", path.c_str(),
+                   beside->error().empty() ? "no effect" : beside->error().c_str());
+      host.close();
+      return finish(options, host, kFailed, false);
+    }
+    beside->dispatch(effOpen);
+    beside->dispatch(effSetSampleRate, 0, 0, nullptr, static_cast<float>(options.sample_rate));
+    beside->dispatch(effSetBlockSize, 0, options.max_block());
+    beside->dispatch(effMainsChanged, 0, 1);
+    beside->dispatch(effStartProcess);
+    besides.push_back(std::move(beside));
+  }
   host.dispatch(effStartProcess);
   vsthost::render_output output;
   output.summarise = !vsthost::discards(stdout);
-  const bool rendered = vsthost::render(host, options, output, error);
+  bool rendered = vsthost::render(host, options, output, error);
+  for (size_t i = 0; i < besides.size(); ++i) {
+    vsthost::host_options alone = options;
+    alone.wav_path.clear();
+    vsthost::render_output levels;
+    rendered = vsthost::render(*besides[i], alone, levels, error) && rendered;
+    std::printf("beside %s\n", options.besides[i].c_str());
+    levels.summary.print(stdout);
+    besides[i]->dispatch(effStopProcess);
+    besides[i]->dispatch(effMainsChanged, 0, 0);
+    besides[i]->close();
+  }
   if (options.print_end) vsthost::print_parameters(stdout, host);
   bool saved = true;
   if (!options.save_chunk_path.empty()) saved = vsthost::save_chunk(options, host, options.save_chunk_path);
@@ -183,4 +210,16 @@ int main(int argc, char** argv) {
   }
   const int final_status = finish(options, host, status, false);
   return status != kDone ? status : final_status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A host given too little memory says so rather than ending without a word.
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fputs("vsthost: out of memory\n", stderr);
+    return kFailed;
+  }
 }
