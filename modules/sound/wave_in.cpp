@@ -310,14 +310,25 @@ void ug_wave_in::play_silence(int32_t offset, int32_t count) {
 void ug_wave_in::choose_playback() {
   const int64_t delta = static_cast<int64_t>(increment_) - kOneFrame;
   const bool streams = pitch_state_ == ST_RUN;
-  auto pick = [&]<int32_t kChannels>() -> playback_routine {
-    if (streams) return &ug_wave_in::play_each<kChannels, true>;
-    if (delta == 0 && (phase_ & kFractionMask) == 0) return &ug_wave_in::copy_frames<kChannels>;
-    if (delta <= -kNearOneFrame || delta >= kNearOneFrame) return &ug_wave_in::play_each<kChannels, false>;
 #if RV_HAS_WIDE_LANES
-    if (wide_lanes_enabled()) return &ug_wave_in::play_eight<kChannels>;
+  const bool wide = wide_lanes_enabled();
+#else
+  const bool wide = false;
 #endif
-    return &ug_wave_in::play_four<kChannels>;
+  auto pick = [&]<int32_t kChannels>() -> playback_routine {
+    auto each = [&]<bool kStreams>() -> playback_routine {
+#if RV_HAS_WIDE_LANES
+      if (wide) return &ug_wave_in::play_each_eight<kChannels, kStreams>;
+#endif
+      return &ug_wave_in::play_each_four<kChannels, kStreams>;
+    };
+    if (streams) return each.template operator()<true>();
+    if (delta == 0 && (phase_ & kFractionMask) == 0) return &ug_wave_in::copy_frames<kChannels>;
+    if (delta <= -kNearOneFrame || delta >= kNearOneFrame) return each.template operator()<false>();
+#if RV_HAS_WIDE_LANES
+    if (wide) return &ug_wave_in::play_neighbours_eight<kChannels>;
+#endif
+    return &ug_wave_in::play_neighbours_four<kChannels>;
   };
   playback_ = channels_ == 1 ? pick.operator()<1>() : pick.operator()<2>();
 }
@@ -360,8 +371,8 @@ int32_t first_tap(int32_t position) {
 // by side in lanes, each taking the very operations of its own sum, as does every lane of
 // interpolate_neighbours.
 template <int32_t kChannels>
-inline void interpolate_one(const float* const (&planes)[kChannels], const float* tap_pairs, int32_t frame,
-                            uint32_t fraction, float& left, float& right) {
+RV_LANE_CODE void interpolate_one(const float* const (&planes)[kChannels], const float* tap_pairs, int32_t frame,
+                                  uint32_t fraction, float& left, float& right) {
   const float* const taps = tap_pairs + 4 * kSincTaps * (fraction >> ug_wave_in::kRowBits);
   const float* const l = planes[0] + frame;
   const float* const r = planes[kChannels - 1] + frame;
@@ -433,8 +444,8 @@ RV_LANE_CODE void interpolate_neighbours(const float* const (&planes)[kChannels]
 // Render: steps the read point by increment and interpolates output sample i from it, refilling
 // first where it reached the fill end; false when the data ended at sample i.
 template <int32_t kChannels>
-inline bool ug_wave_in::play_one(const playback_ends<kChannels>& at, playhead& head, uint32_t increment, int32_t i,
-                                 int32_t end) {
+RV_LANE_CODE bool ug_wave_in::play_one(const playback_ends<kChannels>& at, playhead& head, uint32_t increment,
+                                       int32_t i, int32_t end) {
   head.step<kChannels>(increment);
   if (head.position >= fill_end_ && !refill_for(head, i, end)) return false;
   interpolate_one<kChannels>(at.planes, at.tap_pairs, first_tap<kChannels>(head.position), head.phase, at.left[i],
@@ -445,7 +456,7 @@ inline bool ug_wave_in::play_one(const playback_ends<kChannels>& at, playhead& h
 // Render: one output sample per step. The read point steps in locals, which the members take
 // back around a refill and at the end: a member would be stored and loaded again every sample.
 template <int32_t kChannels, bool kStreams>
-void ug_wave_in::play_each(int32_t offset, int32_t count) {
+RV_LANE_CODE void ug_wave_in::play_each(int32_t offset, int32_t count) {
   const playback_ends<kChannels> at = ends<kChannels>();
   const int32_t end = offset + count;
   playhead head = load_playhead();
@@ -453,6 +464,18 @@ void ug_wave_in::play_each(int32_t offset, int32_t count) {
     if (!play_one<kChannels>(at, head, kStreams ? pitch_to_increment(pitch_[i]) : head.increment, i, end)) return;
   store_playhead(head);
 }
+
+template <int32_t kChannels, bool kStreams>
+void ug_wave_in::play_each_four(int32_t offset, int32_t count) {
+  play_each<kChannels, kStreams>(offset, count);
+}
+
+#if RV_HAS_WIDE_LANES
+template <int32_t kChannels, bool kStreams>
+void ug_wave_in::play_each_eight(int32_t offset, int32_t count) {
+  play_each<kChannels, kStreams>(offset, count);
+}
+#endif
 
 // Render: at a static step close to one frame, L::kCount samples at a time while they read
 // neighbouring frames and need no refill: as long as the fraction neither falls below 0 nor
@@ -492,13 +515,13 @@ RV_LANE_CODE void ug_wave_in::play_neighbours(int32_t offset, int32_t count) {
 }
 
 template <int32_t kChannels>
-void ug_wave_in::play_four(int32_t offset, int32_t count) {
+void ug_wave_in::play_neighbours_four(int32_t offset, int32_t count) {
   play_neighbours<four_lanes, kChannels>(offset, count);
 }
 
 #if RV_HAS_WIDE_LANES
 template <int32_t kChannels>
-void ug_wave_in::play_eight(int32_t offset, int32_t count) {
+void ug_wave_in::play_neighbours_eight(int32_t offset, int32_t count) {
   play_neighbours<eight_lanes, kChannels>(offset, count);
 }
 #endif

@@ -79,20 +79,27 @@ class ug_wave_in : public ug_module<ug_wave_in> {
   // playback starts and when Pitch Shift changes its state, never per sample.
   void choose_playback();
   bool playing() const { return playback_ != &ug_wave_in::play_silence; }
-  // A static step close to one frame: neighbouring samples read neighbouring frames, four at a
-  // time or eight (AVX2), with play_neighbours.
-  template <int32_t kChannels>
-  void play_four(int32_t offset, int32_t count);
-#if RV_HAS_WIDE_LANES
-  template <int32_t kChannels>
-  RV_WIDE_LANES void play_eight(int32_t offset, int32_t count);
-#endif
+  // The routines that interpolate, each written once (play_neighbours, play_each) and compiled
+  // for four lanes and for eight (AVX2, where the processor has it). At a static step close to
+  // one frame, neighbouring samples read neighbouring frames, four or eight at a time.
   template <typename Lanes, int32_t kChannels>
   void play_neighbours(int32_t offset, int32_t count);
+  template <int32_t kChannels>
+  void play_neighbours_four(int32_t offset, int32_t count);
+#if RV_HAS_WIDE_LANES
+  template <int32_t kChannels>
+  RV_WIDE_LANES void play_neighbours_eight(int32_t offset, int32_t count);
+#endif
   // Any other step, static or streaming: each sample with the four sums of its interpolation side
-  // by side (eight lanes would gain nothing here).
+  // by side. Eight lanes add nothing to the arithmetic; their encodings need fewer copies.
   template <int32_t kChannels, bool kStreams>
   void play_each(int32_t offset, int32_t count);
+  template <int32_t kChannels, bool kStreams>
+  void play_each_four(int32_t offset, int32_t count);
+#if RV_HAS_WIDE_LANES
+  template <int32_t kChannels, bool kStreams>
+  RV_WIDE_LANES void play_each_eight(int32_t offset, int32_t count);
+#endif
   template <int32_t kChannels>
   void copy_frames(int32_t offset, int32_t count);
   bool refill_or_stop(int32_t i, int32_t end);
