@@ -310,11 +310,8 @@ void ug_wave_in::play_silence(int32_t offset, int32_t count) {
 void ug_wave_in::choose_playback() {
   const int64_t delta = static_cast<int64_t>(increment_) - kOneFrame;
   const bool streams = pitch_state_ == ST_RUN;
-#if RV_HAS_WIDE_LANES
-  const bool wide = wide_lanes_enabled();
-#else
-  const bool wide = false;
-#endif
+  // Never on a processor without eight-lane code.
+  [[maybe_unused]] const bool wide = wide_lanes_enabled();
   auto pick = [&]<int32_t kChannels>() -> playback_routine {
     auto each = [&]<bool kStreams>() -> playback_routine {
 #if RV_HAS_WIDE_LANES
