@@ -11,9 +11,10 @@
 
 namespace {
 
-// The module whose plug-in is inside a processing call on this thread. In the static block of
-// the thread's storage: a library loaded by the host would otherwise get its thread storage
-// allocated at the first use on each thread, which is the audio thread's first block.
+// The module rendering on this thread: what its plug-in asks of the host meanwhile is asked from
+// render. In the static block of the thread's storage: a library loaded by the host would
+// otherwise get its thread storage allocated at the first use on each thread, which is the audio
+// thread's first block.
 [[gnu::tls_model("initial-exec")]] thread_local ug_vst_plugin* processing = nullptr;
 
 class processing_scope {
@@ -160,8 +161,11 @@ void ug_vst_plugin::on_plug_state_change(uint32_t time, connector* c, int32_t st
   if (index == plug_count() - 3 || index == plug_count() - 2) choose_process_routine();
 }
 
-// Render.
+// Render: every call this side makes into the plug-in (its events and processing, and the
+// parameters MIDI moves) comes from inside the scope, so that the host calls it makes from them
+// take the render side's road.
 void ug_vst_plugin::process_block(int32_t count) {
+  processing_scope scope(this);
   if (started_) {
     if (replacing_fix_ != chosen_replacing_fix_ || alignment_fix_ != chosen_alignment_fix_)
       choose_process_routine();
