@@ -1,8 +1,9 @@
 // "Audio In" playing a stereo 16-bit WAV file that the patch carries, its outputs the plug-in's.
 // BM_WavePlayer plays it through the effect in this process (512-frame blocks, the file looping
-// whole while the Gate stays high): at 44.1 kHz, where 5 V steps a little short of one frame a
-// sample and every sample is interpolated, and with file and engine at 32768 Hz, where 5 V steps
-// exactly one frame and the frames are copied.
+// whole while the Gate stays high), over eight lanes and over four: at 44.1 kHz, where 5 V steps a
+// little short of one frame a sample and neighbouring samples read neighbouring frames; with file
+// and engine at 32768 Hz, where 5 V steps exactly one frame and the frames are copied; and a
+// 48 kHz file at 44.1 kHz, where each sample's frames and taps are gathered from its own place.
 // BM_WholeProcess runs whole programs on one 20-second file and reads their CPU time (user and
 // system, from the operating system) per second of audio: the test host playing the plug-in
 // into a float WAV file, and sox decoding the same file into one.
@@ -15,6 +16,7 @@
 
 #include "bench/bench_host.h"
 #include "core/plug.h"
+#include "engine/sample_lanes.h"
 #include "platform/os/module_path.h"
 #include "tests/support/patch_writer.h"
 #include "tests/support/riff_writer.h"
@@ -73,7 +75,12 @@ void write_player_patch(const std::string& wave_path, const std::string& plugin_
 
 void BM_WavePlayer(benchmark::State& state) {
   const auto rate = static_cast<uint32_t>(state.range(0));
-  const std::string wave = write_wave_file("take" + std::to_string(rate) + ".wav", rate, 5 * rate);
+  const auto file_rate = static_cast<uint32_t>(state.range(1));
+  if (set_wide_lanes(state.range(2) == 8) != (state.range(2) == 8)) {
+    state.SkipWithError("this processor runs four lanes only");
+    return;
+  }
+  const std::string wave = write_wave_file("take" + std::to_string(file_rate) + ".wav", file_rate, 5 * file_rate);
   write_player_patch(wave, os::own_library_path());
   AEffect* effect = create_effect(quiet_host);
   if (effect == nullptr) {
@@ -96,8 +103,18 @@ void BM_WavePlayer(benchmark::State& state) {
   state.counters["realtime_factor"] = benchmark::Counter(seconds, benchmark::Counter::kIsRate);
   effect->dispatcher(effect, effMainsChanged, 0, 0, nullptr, 0.0f);
   effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
+  set_wide_lanes(true);
 }
-BENCHMARK(BM_WavePlayer)->Arg(44100)->Arg(32768)->MeasureProcessCPUTime()->UseRealTime();
+// Engine rate, file rate, lanes.
+BENCHMARK(BM_WavePlayer)
+    ->Args({44100, 44100, 8})
+    ->Args({44100, 44100, 4})
+    ->Args({32768, 32768, 8})
+    ->Args({32768, 32768, 4})
+    ->Args({44100, 48000, 8})
+    ->Args({44100, 48000, 4})
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 constexpr double kWholeSeconds = 20.0;
 constexpr uint32_t kWholeRate = 44100;

@@ -32,8 +32,11 @@ constexpr uint32_t kStopWaitMs = 100;
 CRavelcordAppBase::CRavelcordAppBase() = default;
 
 CRavelcordAppBase::~CRavelcordAppBase() {
-  for (CDocOb* object : idle_list_) object->idle_app_.store(nullptr);
-  for (CDocOb* object : foreign_idle_requests_) object->idle_app_.store(nullptr);
+  {
+    std::lock_guard guard(idle_lock_);
+    for (CDocOb* object : idle_list_) object->idle_app_.store(nullptr);
+    idle_list_.clear();
+  }
   DestroyEngine();
   if (registries_acquired_) {
     module_database::release();
@@ -60,59 +63,55 @@ void CRavelcordAppBase::SetOption(uint32_t bits, bool on) {
   else option_word_ &= ~bits;
 }
 
-void CRavelcordAppBase::MergeForeignIdleRequests() {
-  std::vector<CDocOb*> pending;
-  {
-    std::lock_guard guard(foreign_idle_lock_);
-    pending.swap(foreign_idle_requests_);
-  }
-  for (CDocOb* object : pending) {
-    if (std::find(idle_list_.begin(), idle_list_.end(), object) == idle_list_.end()) idle_list_.push_back(object);
-    object->idle_app_.store(this);
-  }
+void CRavelcordAppBase::ListForIdle(CDocOb* object) {
+  if (object->idle_app_.load() == this) return;
+  idle_list_.push_back(object);
+  object->idle_app_.store(this);
+}
+
+void CRavelcordAppBase::UnlistForIdle(CDocOb* object) {
+  if (object->idle_app_.load() != this) return;
+  std::erase(idle_list_, object);
+  object->idle_app_.store(nullptr);
+}
+
+bool CRavelcordAppBase::IsListedForIdle(CDocOb* object) {
+  std::lock_guard guard(idle_lock_);
+  return object->idle_app_.load() == this;
 }
 
 void CRavelcordAppBase::RequestIdle(CDocOb* object) {
   if (object == nullptr) return;
   if (!IsGuiThread()) {
-    // A hosted plug-in's callback may ask from its own thread; the GUI thread picks it up next idle.
-    std::lock_guard guard(foreign_idle_lock_);
-    if (std::find(foreign_idle_requests_.begin(), foreign_idle_requests_.end(), object) ==
-        foreign_idle_requests_.end())
-      foreign_idle_requests_.push_back(object);
-    object->idle_app_.store(this);
+    // A hosted plug-in's callback may ask from its own thread; the GUI thread calls it next idle.
+    std::lock_guard guard(idle_lock_);
+    ListForIdle(object);
     return;
   }
-  if (std::find(idle_list_.begin(), idle_list_.end(), object) != idle_list_.end()) return;
-  if (object->OnIdle()) {
-    idle_list_.push_back(object);
-    object->idle_app_.store(this);
-  }
+  // The object's first call comes at once, outside the lock, which only list edits hold.
+  if (IsListedForIdle(object) || !object->OnIdle()) return;
+  std::lock_guard guard(idle_lock_);
+  ListForIdle(object);
 }
 
 void CRavelcordAppBase::CancelIdle(CDocOb* object) {
-  std::erase(idle_list_, object);
-  // The mark is cleared under the lock that a request from another thread queues and marks
-  // under: cleared after such a request, it would let the object's destructor leave it queued.
-  std::lock_guard guard(foreign_idle_lock_);
-  std::erase(foreign_idle_requests_, object);
-  object->idle_app_.store(nullptr);
+  std::lock_guard guard(idle_lock_);
+  UnlistForIdle(object);
 }
 
 void CRavelcordAppBase::OnIdle() {
   gui_updates_.Drain();
-  MergeForeignIdleRequests();
-  // An object's OnIdle may cancel or request idle calls itself, so walk a copy.
-  const std::vector<CDocOb*> walk = idle_list_;
+  // An object's OnIdle may cancel or request idle calls itself, or another thread ask meanwhile:
+  // walk a copy, and call only those still listed.
+  std::vector<CDocOb*> walk;
+  {
+    std::lock_guard guard(idle_lock_);
+    walk = idle_list_;
+  }
   for (CDocOb* object : walk) {
-    if (std::find(idle_list_.begin(), idle_list_.end(), object) == idle_list_.end()) continue;
-    if (!object->OnIdle()) {
-      std::erase(idle_list_, object);
-      std::lock_guard guard(foreign_idle_lock_);
-      if (std::find(foreign_idle_requests_.begin(), foreign_idle_requests_.end(), object) ==
-          foreign_idle_requests_.end())
-        object->idle_app_.store(nullptr);
-    }
+    if (!IsListedForIdle(object) || object->OnIdle()) continue;
+    std::lock_guard guard(idle_lock_);
+    UnlistForIdle(object);
   }
 }
 

@@ -90,7 +90,9 @@ class CRavelcordAppBase : public EngineOwner {
   ug_base* GetDspRoot() const { return dsp_root_.get(); }
   GuiUpdateList& GetGuiUpdates() override { return gui_updates_; }
 
-  // Join or leave the idle list; RequestIdle may come from any thread.
+  // Join or leave the idle list. RequestIdle may come from any thread but render's: another
+  // thread than the GUI's waits at most while the GUI edits or copies the list (render asks
+  // through a flag that the GUI side turns into the request, as Ctl_VST_Plugin does).
   void RequestIdle(CDocOb* object);
   void CancelIdle(CDocOb* object);
 
@@ -134,7 +136,12 @@ class CRavelcordAppBase : public EngineOwner {
   uint32_t option_word_ = 0;
 
  private:
-  void MergeForeignIdleRequests();
+  // With idle_lock_ held: joins or leaves the idle list. The object's mark (CDocOb::idle_app_)
+  // says whether it is listed, and changes only with the list, so that its destructor finds it.
+  void ListForIdle(CDocOb* object);
+  void UnlistForIdle(CDocOb* object);
+  // Takes idle_lock_.
+  bool IsListedForIdle(CDocOb* object);
 
   // Declared first: the engine pushes onto it until the engine is gone.
   GuiUpdateList gui_updates_;
@@ -149,9 +156,10 @@ class CRavelcordAppBase : public EngineOwner {
   // Set by the host's thread at resume, read by the engine.
   std::atomic<float> sample_rate_{0.0f};
   LookupTableRegistry lookup_tables_;
-  std::vector<CDocOb*> idle_list_;  // GUI thread only
-  std::mutex foreign_idle_lock_;    // requests from other threads wait here until the next idle
-  std::vector<CDocOb*> foreign_idle_requests_;
+  // The objects that asked for idle calls, in the order they asked, from any thread. The lock is
+  // held only to edit or copy the list, never while an object is called.
+  std::mutex idle_lock_;
+  std::vector<CDocOb*> idle_list_;
 
   // Queued message texts: fixed slots filled without allocation, so the audio side can append.
   static constexpr size_t kMessageSlots = 16;

@@ -11,17 +11,6 @@ bool processor_runs_wide_lanes() {
 #endif
 }
 
-bool processor_runs_sixteen_lanes() {
-#if RV_HAS_WIDE_LANES
-  return processor_runs_wide_lanes() && __builtin_cpu_supports("avx512f") != 0;
-#else
-  return false;
-#endif
-}
-
-// Whether a test turned the sixteen lanes off.
-std::atomic<bool> sixteen_lanes_refused{false};
-
 }  // namespace
 
 bool wide_lanes_supported() {
@@ -29,29 +18,14 @@ bool wide_lanes_supported() {
   return supported;
 }
 
-bool sixteen_lanes_supported() {
-  static const bool supported = processor_runs_sixteen_lanes();
-  return supported;
-}
-
 namespace sample_lanes_detail {
 std::atomic<bool> wide_lanes_on{wide_lanes_supported()};
-std::atomic<bool> sixteen_lanes_on{sixteen_lanes_supported()};
 std::atomic<bool> voice_lanes_on{true};
 }  // namespace sample_lanes_detail
 
 bool set_wide_lanes(bool on) {
   const bool now = on && wide_lanes_supported();
   sample_lanes_detail::wide_lanes_on.store(now, std::memory_order_relaxed);
-  sample_lanes_detail::sixteen_lanes_on.store(now && sixteen_lanes_supported() && !sixteen_lanes_refused.load(),
-                                              std::memory_order_relaxed);
-  return now;
-}
-
-bool set_sixteen_lanes(bool on) {
-  sixteen_lanes_refused.store(!on);
-  const bool now = on && wide_lanes_enabled() && sixteen_lanes_supported();
-  sample_lanes_detail::sixteen_lanes_on.store(now, std::memory_order_relaxed);
   return now;
 }
 

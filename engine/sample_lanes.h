@@ -7,12 +7,8 @@
 // a second copy of their lane code compiled for it (RV_WIDE_LANES marks those functions), and
 // take it while wide_lanes_enabled(), which the processor decides once at load. The wide code
 // never uses fused multiply-add, so every operation rounds as the four-lane and one-sample code
-// does and the output is the same bit for bit on every processor.
-//
-// Sixteen samples side by side (sixteen lanes) on those with AVX-512 as well: a loop that gains
-// from them keeps a third copy (RV_SIXTEEN_LANES), taken while sixteen_lanes_enabled(). That
-// target offers fused multiply-add, which the build forbids the compiler to contract into
-// (-ffp-contract=off), so those lanes round as the others do too.
+// does and the output is the same bit for bit on every processor. No wider lanes: every code path
+// runs on the machines that test the build.
 #pragma once
 
 #include <atomic>
@@ -23,7 +19,6 @@
 #include <immintrin.h>
 #define RV_HAS_WIDE_LANES 1
 #define RV_WIDE_LANES __attribute__((target("avx2")))
-#define RV_SIXTEEN_LANES __attribute__((target("avx2,avx512f")))
 #else
 #define RV_HAS_WIDE_LANES 0
 #endif
@@ -36,7 +31,6 @@
 
 namespace sample_lanes_detail {
 extern std::atomic<bool> wide_lanes_on;
-extern std::atomic<bool> sixteen_lanes_on;
 extern std::atomic<bool> voice_lanes_on;
 }  // namespace sample_lanes_detail
 
@@ -44,19 +38,10 @@ extern std::atomic<bool> voice_lanes_on;
 inline bool wide_lanes_enabled() { return sample_lanes_detail::wide_lanes_on.load(std::memory_order_relaxed); }
 // Whether this processor runs the eight-lane code.
 bool wide_lanes_supported();
-// For tests that compare the ways, before rendering: turns the eight-lane code (and with it the
-// sixteen-lane code) on where the processor supports it, or off; returns whether it is on.
+// For tests and benchmarks that compare the ways, before rendering: turns the eight-lane code on
+// where the processor supports it, or off; returns whether it is on. A routine chosen
+// before may keep the lanes it was chosen with.
 bool set_wide_lanes(bool on);
-// Render: whether the loops that have it take their sixteen-lane code (never without the eight).
-inline bool sixteen_lanes_enabled() {
-  return sample_lanes_detail::sixteen_lanes_on.load(std::memory_order_relaxed);
-}
-// Whether this processor runs the sixteen-lane code.
-bool sixteen_lanes_supported();
-// For tests that compare eight lanes with sixteen, before rendering: while the eight-lane code is
-// on, turns the sixteen-lane code on (where the processor supports it) or off; returns whether it
-// is on.
-bool set_sixteen_lanes(bool on);
 // Render: whether the voices of a polyphonic container may run side by side, one voice a lane,
 // where their modules render alike.
 inline bool voice_lanes_enabled() { return sample_lanes_detail::voice_lanes_on.load(std::memory_order_relaxed); }

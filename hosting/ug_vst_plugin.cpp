@@ -11,18 +11,23 @@
 
 namespace {
 
-// The module's plug-in is inside a processing call on this thread for the scope's life.
+// Around every call render makes into the module's plug-in (processing, events, the parameters
+// MIDI moves): its host calls from this thread then take the render side's road. A scope inside
+// another of the same module leaves the outer one in force.
 class processing_scope {
  public:
-  processing_scope(VST_Wrapper& wrapper, ug_vst_plugin* module) : wrapper_(wrapper) {
-    wrapper_.BeginProcessing(module);
+  processing_scope(VST_Wrapper* wrapper, ug_vst_plugin* module)
+      : wrapper_(wrapper && wrapper->ProcessingModuleOfThisThread() != module ? wrapper : nullptr) {
+    if (wrapper_) wrapper_->BeginProcessing(module);
   }
-  ~processing_scope() { wrapper_.EndProcessing(); }
+  ~processing_scope() {
+    if (wrapper_) wrapper_->EndProcessing();
+  }
   processing_scope(const processing_scope&) = delete;
   processing_scope& operator=(const processing_scope&) = delete;
 
  private:
-  VST_Wrapper& wrapper_;
+  VST_Wrapper* wrapper_;
 };
 
 constexpr int32_t kStagingFloats = 64;
@@ -160,8 +165,11 @@ void ug_vst_plugin::on_plug_state_change(uint32_t time, connector* c, int32_t st
   if (index == plug_count() - 3 || index == plug_count() - 2) choose_process_routine();
 }
 
-// Render.
+// Render: every call this side makes into the plug-in (its events and processing, and the
+// parameters MIDI moves) comes from inside the scope, so that the host calls it makes from them
+// take the render side's road.
 void ug_vst_plugin::process_block(int32_t count) {
+  processing_scope scope(wrapper_, this);
   if (started_) {
     if (replacing_fix_ != chosen_replacing_fix_ || alignment_fix_ != chosen_alignment_fix_)
       choose_process_routine();
@@ -329,7 +337,7 @@ void ug_vst_plugin::collect_midi_events(uint32_t start, int32_t length) {
 
 // Render.
 void ug_vst_plugin::call_plugin(bool replacing, int32_t count) {
-  processing_scope scope(*wrapper_, this);
+  processing_scope scope(wrapper_, this);
   if (events_.Count() > 0) effect_->dispatcher(effect_, effProcessEvents, 0, 0, events_.Events(), 0.0f);
   if (replacing) effect_->processReplacing(effect_, plugin_inputs_.get(), plugin_outputs_.get(), count);
   else effect_->process(effect_, plugin_inputs_.get(), plugin_outputs_.get(), count);

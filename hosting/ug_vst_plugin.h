@@ -52,8 +52,9 @@ class ug_vst_plugin : public ug_module<ug_vst_plugin> {
 
   // Render, from inside the plug-in's processing: events the plug-in sends go out on "MIDI Out".
   void handle_plugin_events(const VstEvents* events);
-  // Any thread: the module whose plug-in is processing on this thread and belongs to the wrapper,
-  // or null; a plug-in's host calls reach its module only from inside its processing.
+  // Any thread: the module rendering on this thread whose plug-in belongs to the wrapper, or
+  // null; a plug-in's host calls reach its module only from inside the calls render makes into it
+  // (processing, events, parameters moved by MIDI).
   static ug_vst_plugin* processing_module(const VST_Wrapper* wrapper);
   // Render: the engine's time information for the plug-in.
   const VstTimeInfo* get_time_info(int32_t flags);

@@ -189,17 +189,18 @@ uint32_t ug_wave_in::pitch_to_increment(float pitch) const {
 void ug_wave_in::start_playback(uint32_t time) {
   if (!has_file()) return;
   set_process_routine(&ug_wave_in::process_gate);
-  playback_ = channels_ == 1 ? &ug_wave_in::play_mono : &ug_wave_in::play_stereo;
   phase_ = 0;
   data_position_ = 0;
   std::array<float, kBufferFloats>& buffer = stream().buffer;
   std::fill(buffer.end() - 16, buffer.end(), 0.0f);
-  refill_buffer(1.0f);
+  const bool no_data = refill_buffer(1.0f);
   read_position_ = 8 * channels_;
   fill_end_ = kBufferFloats - 4 * channels_;
   set_output_state(time, get_plug(PN_LEFT_OUT), ST_RUN);
   set_output_state(time, get_plug(PN_RIGHT_OUT), ST_RUN);
   increment_ = pitch_to_increment(get_plug(PN_PITCH_SHIFT)->GetSample());
+  // Without data the refill chose silence.
+  if (!no_data) choose_playback();
 }
 
 // Render: the file is in memory, so a refill copies and converts without touching the disk.
@@ -237,35 +238,21 @@ bool ug_wave_in::refill_buffer(float gate) {
     if (looping && data_position_ >= loop_end_) data_position_ = loop_start_;
   }
   std::fill(into + got, buffer.end(), 0.0f);
-  if (channels_ == 2) lay_out_frames(reads_planes());
+  if (channels_ == 2) split_channels();
   read_position_ -= wanted;
   return false;
 }
 
-// Render: the stereo buffer laid out for playback: each frame as the lanes its interpolation
-// multiplies by the taps, or, for the runs that interpolate eight samples of a channel side by
-// side, each channel's samples in a row of their own.
-void ug_wave_in::lay_out_frames(bool planes) {
-  planes_laid_ = planes;
+// Render: each channel of the stereo buffer in a row of its own, four frames a step.
+void ug_wave_in::split_channels() {
   const float* const buffer = stream().buffer.data();
-  if (planes) {
-    float* const left = stream().planes.data();
-    float* const right = left + kBufferFloats / 2;
-    // Four frames a step.
-    for (size_t k = 0; k < kBufferFloats / 2; k += 4) {
-      const lanes_f32 two = load_lanes(buffer + 2 * k);
-      const lanes_f32 next = load_lanes(buffer + 2 * k + 4);
-      store_lanes(left + k, __builtin_shufflevector(two, next, 0, 2, 4, 6));
-      store_lanes(right + k, __builtin_shufflevector(two, next, 1, 3, 5, 7));
-    }
-    return;
-  }
-  // Two frames a load.
-  std::array<lanes_f32, kBufferFloats / 2>& spread = stream().spread;
-  for (size_t k = 0; k < spread.size(); k += 2) {
+  float* const left = stream().planes.data();
+  float* const right = left + kBufferFloats / 2;
+  for (size_t k = 0; k < kBufferFloats / 2; k += 4) {
     const lanes_f32 two = load_lanes(buffer + 2 * k);
-    spread[k] = __builtin_shufflevector(two, two, 0, 0, 1, 1);
-    spread[k + 1] = __builtin_shufflevector(two, two, 2, 2, 3, 3);
+    const lanes_f32 next = load_lanes(buffer + 2 * k + 4);
+    store_lanes(left + k, __builtin_shufflevector(two, next, 0, 2, 4, 6));
+    store_lanes(right + k, __builtin_shufflevector(two, next, 1, 3, 5, 7));
   }
 }
 
@@ -278,6 +265,7 @@ void ug_wave_in::on_plug_state_change(uint32_t time, connector* c, int32_t state
       if (!format_.empty()) {
         pitch_state_ = state;
         increment_ = pitch_to_increment(get_plug(PN_PITCH_SHIFT)->GetSample());
+        if (playing()) choose_playback();
       }
       break;
     case PN_FILE_NAME:
@@ -316,20 +304,30 @@ void ug_wave_in::play_silence(int32_t offset, int32_t count) {
   std::fill_n(right_out_ + offset, count, 0.0f);
 }
 
-// Render.
-void ug_wave_in::play_mono(int32_t offset, int32_t count) { play<1>(offset, count); }
-
-// Render: runs of consecutive frames are play<2>'s; the rest, wide, two samples at a time.
-void ug_wave_in::play_stereo(int32_t offset, int32_t count) {
-  // The step, or the lanes in use, changed since the fill was laid out.
-  if (const bool planes = reads_planes(); planes != planes_laid_) lay_out_frames(planes);
+// Render: a static step of exactly one frame from a whole frame reads whole frames only, which
+// are copied; a static step close to one frame renders neighbouring samples side by side, over
+// eight lanes where the processor has them; any other step renders sample by sample.
+void ug_wave_in::choose_playback() {
+  const int64_t delta = static_cast<int64_t>(increment_) - kOneFrame;
+  const bool streams = pitch_state_ == ST_RUN;
+  // Never on a processor without eight-lane code.
+  [[maybe_unused]] const bool wide = wide_lanes_enabled();
+  auto pick = [&]<int32_t kChannels>() -> playback_routine {
+    auto each = [&]<bool kStreams>() -> playback_routine {
 #if RV_HAS_WIDE_LANES
-  if (wide_lanes_enabled() && !plays_whole_frames() && !runs_frames()) {
-    play_stereo_wide(offset, count);
-    return;
-  }
+      if (wide) return &ug_wave_in::play_each_eight<kChannels, kStreams>;
 #endif
-  play<2>(offset, count);
+      return &ug_wave_in::play_each_four<kChannels, kStreams>;
+    };
+    if (streams) return each.template operator()<true>();
+    if (delta == 0 && (phase_ & kFractionMask) == 0) return &ug_wave_in::copy_frames<kChannels>;
+    if (delta <= -kNearOneFrame || delta >= kNearOneFrame) return each.template operator()<false>();
+#if RV_HAS_WIDE_LANES
+    if (wide) return &ug_wave_in::play_neighbours_eight<kChannels>;
+#endif
+    return &ug_wave_in::play_neighbours_four<kChannels>;
+  };
+  playback_ = channels_ == 1 ? pick.operator()<1>() : pick.operator()<2>();
 }
 
 // Render: moves the read point past the buffer's fill end by refilling; at the end of the data the
@@ -347,83 +345,8 @@ bool ug_wave_in::refill_or_stop(int32_t i, int32_t end) {
   return false;
 }
 
-// Render: the sample interpolated from the 8 frames around a read point: per channel the taps of
-// two neighbouring rows of the table, blended by the rest of the fraction. The four sums (two rows,
-// two channels) run side by side in lanes, each taking the very operations of its own sum; a
-// stereo frame is read as its lanes already spread (lay_out_frames), or made of the planes.
-template <int32_t kChannels, bool kFromPlanes>
-inline void ug_wave_in::interpolate(int32_t at, uint32_t fraction, float& left, float& right) const {
-  const float* const taps = taps_for(fraction);
-  const float f = static_cast<float>(fraction & 0x7FFFF);
-  // Lanes: this row and the next of the first channel, then of the last.
-  lanes_f32 sums = {0.0f, 0.0f, 0.0f, 0.0f};
-  if constexpr (kChannels == 2 && kFromPlanes) {
-    const float* const l = channel_samples(0) + at / 2 - 3;
-    const float* const r = channel_samples(1) + at / 2 - 3;
-#pragma GCC unroll 8
-    for (int32_t j = 0; j < kSincTaps; ++j) sums += load_lanes(taps + 4 * j) * lanes_f32{l[j], l[j], r[j], r[j]};
-  } else if constexpr (kChannels == 2) {
-    const lanes_f32* const frames = spread_around(at);
-#pragma GCC unroll 8
-    for (int32_t j = 0; j < kSincTaps; ++j) sums += load_lanes(taps + 4 * j) * frames[j];
-  } else {
-    const float* const frames = stream().buffer.data() + at - 3;
-#pragma GCC unroll 8
-    for (int32_t j = 0; j < kSincTaps; ++j) sums += load_lanes(taps + 4 * j) * (lanes_f32{} + frames[j]);
-  }
-  const lanes_f32 weights = {524288.0f - f, f, 524288.0f - f, f};
-  const lanes_f32 blend = sums * weights;
-  // Each channel's two rows added in one go (an addition gives the same in either order).
-  const lanes_f32 rows = (blend + __builtin_shufflevector(blend, blend, 1, 0, 3, 2)) * (1.0f / 1048576.0f);
-  left = rows[0];
-  right = rows[2];
-}
-
-// Render: one output sample per step. A static step of exactly one frame from a whole frame reads
-// whole frames only: those are copied. With the wide lanes, a static step close to one frame
-// renders the runs of samples that read consecutive frames eight at a time.
-template <int32_t kChannels>
-void ug_wave_in::play(int32_t offset, int32_t count) {
-  if (plays_whole_frames()) {
-    copy_frames<kChannels>(offset, count);
-    return;
-  }
-  const bool pitch_streams = pitch_state_ == ST_RUN;
-  const float* const pitch = pitch_;
-  float* const left = left_out_;
-  float* const right = right_out_;
-  const int32_t end = offset + count;
-#if RV_HAS_WIDE_LANES
-  const bool runs = wide_lanes_enabled() && runs_frames();
-#endif
-  // The read point steps in locals, which the members take back around a refill and at the end:
-  // a member would be stored and loaded again every sample.
-  playhead head = load_playhead();
-  for (int32_t i = offset; i < end; ++i) {
-#if RV_HAS_WIDE_LANES
-    if (runs && end - i >= kWideLanes) {
-      const int32_t run = play_run<kChannels>(head, end - i, left + i, right + i);
-      if (run > 0) {
-        i += run - 1;
-        continue;
-      }
-    }
-#endif
-    head.step<kChannels>(pitch_streams ? pitch_to_increment(pitch[i]) : head.increment);
-    if (head.position >= fill_end_ && !refill_for(head, i, end)) return;
-#if RV_HAS_WIDE_LANES
-    if (kChannels == 2 && runs) {
-      interpolate<kChannels, true>(head.position, head.phase, left[i], right[i]);
-      continue;
-    }
-#endif
-    interpolate<kChannels>(head.position, head.phase, left[i], right[i]);
-  }
-  store_playhead(head);
-}
-
-// Render: play<>'s refill for sample i of a stretch that ends at end, with the members in step;
-// false when the data ended at sample i.
+// Render: a playback routine's refill for sample i of a stretch that ends at end, with the members in
+// step; false when the data ended at sample i.
 bool ug_wave_in::refill_for(playhead& head, int32_t i, int32_t end) {
   store_playhead(head);
   if (refill_or_stop(i, end)) return false;
@@ -431,195 +354,172 @@ bool ug_wave_in::refill_for(playhead& head, int32_t i, int32_t end) {
   return true;
 }
 
-#if RV_HAS_WIDE_LANES
 namespace {
 
-// Two samples' sums blended by the rests of their fractions, as ug_wave_in::interpolate blends one.
-RV_WIDE_LANES inline void blend_two(wide_f32 sums, float f_a, float f_b, float* left, float* right) {
-  const wide_f32 weights = {524288.0f - f_a, f_a, 524288.0f - f_a, f_a,
-                            524288.0f - f_b, f_b, 524288.0f - f_b, f_b};
-  const wide_f32 blend = sums * weights;
-  const wide_f32 rows =
-      (blend + __builtin_shufflevector(blend, blend, 1, 0, 3, 2, 5, 4, 7, 6)) * (1.0f / 1048576.0f);
-  left[0] = rows[0];
-  right[0] = rows[2];
-  left[1] = rows[4];
-  right[1] = rows[6];
+// The first of the kSincTaps frames that a read point's interpolation reads.
+template <int32_t kChannels>
+int32_t first_tap(int32_t position) {
+  return position / kChannels - (kSincTaps / 2 - 1);
 }
 
-// Two stereo samples interpolated side by side in eight lanes, each half the four lanes of
-// ug_wave_in::interpolate with the very operations it takes.
-RV_WIDE_LANES inline void interpolate_two(const lanes_f32* frames_a, const float* taps_a, float f_a,
-                                          const lanes_f32* frames_b, const float* taps_b, float f_b, float* left,
-                                          float* right) {
-  wide_f32 sums = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
-#pragma GCC unroll 8
-  for (int32_t j = 0; j < kSincTaps; ++j) {
-    const wide_f32 taps =
-        __builtin_shufflevector(load_lanes(taps_a + 4 * j), load_lanes(taps_b + 4 * j), 0, 1, 2, 3, 4, 5, 6, 7);
-    const wide_f32 frames = __builtin_shufflevector(frames_a[j], frames_b[j], 0, 1, 2, 3, 4, 5, 6, 7);
-    sums += taps * frames;
+// One output sample, interpolated from the kSincTaps frames of each channel from frame on: per
+// channel the sums of the taps of the fraction's row and of the next row, blended by the rest of
+// the fraction. The four sums (two rows, two channels; a mono file's one channel twice) run side
+// by side in lanes, each taking the very operations of its own sum, as does every lane of
+// interpolate_neighbours.
+template <int32_t kChannels>
+RV_LANE_CODE void interpolate_one(const float* const (&planes)[kChannels], const float* tap_pairs, int32_t frame,
+                                  uint32_t fraction, float& left, float& right) {
+  const float* const taps = tap_pairs + 4 * kSincTaps * (fraction >> ug_wave_in::kRowBits);
+  const float* const l = planes[0] + frame;
+  const float* const r = planes[kChannels - 1] + frame;
+  // Lanes: this row and the next of the first channel, then of the last.
+  lanes_f32 sums = {0.0f, 0.0f, 0.0f, 0.0f};
+  for (int32_t h = 0; h < kSincTaps; h += 4) {
+    const lanes_f32 l4 = load_lanes(l + h);
+    const lanes_f32 r4 = load_lanes(r + h);
+    const float* const t = taps + 4 * h;
+    sums += load_lanes(t) * __builtin_shufflevector(l4, r4, 0, 0, 4, 4);
+    sums += load_lanes(t + 4) * __builtin_shufflevector(l4, r4, 1, 1, 5, 5);
+    sums += load_lanes(t + 8) * __builtin_shufflevector(l4, r4, 2, 2, 6, 6);
+    sums += load_lanes(t + 12) * __builtin_shufflevector(l4, r4, 3, 3, 7, 7);
   }
-  blend_two(sums, f_a, f_b, left, right);
+  const float rest = static_cast<float>(fraction & ug_wave_in::kRestMask);
+  const lanes_f32 weights = {ug_wave_in::kBlendOne - rest, rest, ug_wave_in::kBlendOne - rest, rest};
+  const lanes_f32 blend = sums * weights;
+  // Each channel's two rows added in one go (an addition gives the same in either order).
+  const lanes_f32 rows = (blend + __builtin_shufflevector(blend, blend, 1, 0, 3, 2)) * ug_wave_in::kHalfOfBlend;
+  left = rows[0];
+  right = rows[2];
 }
 
-// The same for the common pair: the second sample reads from the next frame, with the same row of
-// taps, so that each tap's frames for both are one load and its taps one, twice over.
-RV_WIDE_LANES inline void interpolate_next_two(const lanes_f32* frames, const float* taps, float f_a, float f_b,
-                                               float* left, float* right) {
-  wide_f32 sums = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
-#pragma GCC unroll 8
-  for (int32_t j = 0; j < kSincTaps; ++j) {
-    // The row's taps for both halves straight from memory, one load.
-    const wide_f32 row = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(taps + 4 * j));
-    wide_f32 both;
-    std::memcpy(&both, frames + j, sizeof both);
-    sums += row * both;
-  }
-  blend_two(sums, f_a, f_b, left, right);
-}
-
-// Sixteen samples side by side, for the runs.
-using sixteen_f32 = float __attribute__((vector_size(64)));
-using sixteen_i32 = int32_t __attribute__((vector_size(64)));
-
-// While sixteen steps of the rows' delta span less than a row: sixteen samples of a run take two
-// rows of taps at the most.
-constexpr int64_t kSixteenRunDelta = int64_t{1} << 15;
-
-// Samples k on, in whole groups up to most, of a run that reads consecutive frames, as
-// many at a time as F32 has lanes, each channel's side by side: lane l takes the very operations
-// of its sample's sum in ug_wave_in::interpolate, one tap after another, with the taps of the row
-// its own fraction picks. A group spans two rows at the most (its caller keeps delta small); the
-// lanes of the first sample's row take that row's taps, the others the last sample's (the same
-// row for most groups: a blend costs less than the branch that would tell them apart). samples
-// points at each channel's first tap frame of sample 0, whose fraction is fraction; each further
-// sample moves it by delta. Answers where it stopped. Inlined into each width's own target.
-template <typename F32, typename I32, int32_t kChannels>
-[[gnu::always_inline]] inline int32_t interpolate_run(const float* const (&samples)[kChannels],
-                                                      const float* tap_pairs, int32_t fraction, int32_t delta,
-                                                      int32_t k, int32_t most, float* left, float* right) {
-  constexpr int32_t kCount = sizeof(F32) / sizeof(float);
-  I32 steps;
-  for (int32_t l = 0; l < kCount; ++l) steps[l] = l;
-  I32 phases = fraction + (k + steps) * delta;
-  for (; k + kCount <= most; k += kCount, phases += kCount * delta) {
-    const I32 rows = phases >> 19;
-    const F32 rests = __builtin_convertvector(phases & 0x7FFFF, F32);
+// Groups of L::kCount neighbouring output samples side by side: lane l of group g the sample
+// that reads from frame + g x L::kCount + l with the fraction fraction + (g x L::kCount + l) x
+// delta, each taking interpolate_one's operations for its own sum. A group's rows of taps are its
+// first lane's or its last lane's (the caller keeps delta small): the taps come as a blend of
+// two, the frames in one load per tap.
+template <typename L, int32_t kChannels>
+RV_LANE_CODE void interpolate_neighbours(const float* const (&planes)[kChannels], const float* tap_pairs,
+                                         int32_t frame, int32_t fraction, int32_t delta, int32_t groups,
+                                         float* left, float* right) {
+  using f32 = typename L::f32;
+  using i32 = typename L::i32;
+  i32 fractions;
+  for (int32_t l = 0; l < L::kCount; ++l) fractions[l] = fraction + l * delta;
+  for (int32_t k = 0; k < groups * L::kCount; k += L::kCount, fractions += L::kCount * delta) {
+    const i32 rows = fractions >> ug_wave_in::kRowBits;
+    const f32 rests = __builtin_convertvector(fractions & static_cast<int32_t>(ug_wave_in::kRestMask), f32);
     const float* const first = tap_pairs + 4 * kSincTaps * rows[0];
-    const float* const last = tap_pairs + 4 * kSincTaps * rows[kCount - 1];
-    const I32 in_first = rows == rows[0];
-    F32 row[kChannels], next_row[kChannels];
-    for (int32_t c = 0; c < kChannels; ++c) row[c] = next_row[c] = F32{};
+    const float* const last = tap_pairs + 4 * kSincTaps * rows[L::kCount - 1];
+    const i32 in_first = rows == rows[0];
+    f32 row[kChannels], next_row[kChannels];
+    for (int32_t c = 0; c < kChannels; ++c) row[c] = next_row[c] = f32{};
 #pragma GCC unroll 8
     for (int32_t j = 0; j < kSincTaps; ++j) {
       // A row's tap pair: the row's tap, then the next row's, in every lane (x - 0 is x for
       // every x, where 0 + -0 would be 0).
-      const F32 taps = in_first ? first[4 * j] - F32{} : last[4 * j] - F32{};
-      const F32 next_taps = in_first ? first[4 * j + 1] - F32{} : last[4 * j + 1] - F32{};
+      const f32 taps = in_first ? first[4 * j] - f32{} : last[4 * j] - f32{};
+      const f32 next_taps = in_first ? first[4 * j + 1] - f32{} : last[4 * j + 1] - f32{};
       for (int32_t c = 0; c < kChannels; ++c) {
-        F32 x;
-        std::memcpy(&x, samples[c] + k + j, sizeof x);
+        f32 x;
+        L::load(planes[c] + frame + k + j, x);
         row[c] += taps * x;
         next_row[c] += next_taps * x;
       }
     }
-    const F32 rest_weights = 524288.0f - rests;
+    const f32 rest_weights = ug_wave_in::kBlendOne - rests;
     for (int32_t c = 0; c < 2; ++c) {
       const int32_t from = c < kChannels ? c : 0;
-      const F32 out = (row[from] * rest_weights + next_row[from] * rests) * (1.0f / 1048576.0f);
-      std::memcpy((c == 0 ? left : right) + k, &out, sizeof out);
+      L::store((c == 0 ? left : right) + k,
+               (row[from] * rest_weights + next_row[from] * rests) * ug_wave_in::kHalfOfBlend);
     }
   }
-  return k;
-}
-
-template <int32_t kChannels>
-RV_WIDE_LANES int32_t interpolate_run_eights(const float* const (&samples)[kChannels], const float* tap_pairs,
-                                             int32_t fraction, int32_t delta, int32_t k, int32_t most, float* left,
-                                             float* right) {
-  return interpolate_run<wide_f32, wide_i32, kChannels>(samples, tap_pairs, fraction, delta, k, most, left, right);
-}
-
-template <int32_t kChannels>
-RV_SIXTEEN_LANES int32_t interpolate_run_sixteens(const float* const (&samples)[kChannels], const float* tap_pairs,
-                                                  int32_t fraction, int32_t delta, int32_t most, float* left,
-                                                  float* right) {
-  return interpolate_run<sixteen_f32, sixteen_i32, kChannels>(samples, tap_pairs, fraction, delta, 0, most, left,
-                                                              right);
 }
 
 }  // namespace
 
-// Render: play<2> two samples at a time, where it interpolates and no run of consecutive frames
-// applies. Each pair's read points are stepped first, in order; a second sample that needs a
-// refill is taken alone, after the first has read the buffer it needs.
-RV_WIDE_LANES void ug_wave_in::play_stereo_wide(int32_t offset, int32_t count) {
-  const bool pitch_streams = pitch_state_ == ST_RUN;
-  const float* const pitch = pitch_;
-  float* const left = left_out_;
-  float* const right = right_out_;
+// Render: steps the read point by increment and interpolates output sample i from it, refilling
+// first where it reached the fill end; false when the data ended at sample i.
+template <int32_t kChannels>
+RV_LANE_CODE bool ug_wave_in::play_one(const playback_ends<kChannels>& at, playhead& head, uint32_t increment,
+                                       int32_t i, int32_t end) {
+  head.step<kChannels>(increment);
+  if (head.position >= fill_end_ && !refill_for(head, i, end)) return false;
+  interpolate_one<kChannels>(at.planes, at.tap_pairs, first_tap<kChannels>(head.position), head.phase, at.left[i],
+                             at.right[i]);
+  return true;
+}
+
+// Render: one output sample per step. The read point steps in locals, which the members take
+// back around a refill and at the end: a member would be stored and loaded again every sample.
+template <int32_t kChannels, bool kStreams>
+RV_LANE_CODE void ug_wave_in::play_each(int32_t offset, int32_t count) {
+  const playback_ends<kChannels> at = ends<kChannels>();
   const int32_t end = offset + count;
   playhead head = load_playhead();
-  for (int32_t i = offset; i < end; i += 2) {
-    head.step<2>(pitch_streams ? pitch_to_increment(pitch[i]) : head.increment);
-    if (head.position >= fill_end_ && !refill_for(head, i, end)) return;
-    const playhead first = head;
-    if (i + 1 == end) {
-      interpolate<2>(first.position, first.phase, left[i], right[i]);
-      break;
+  for (int32_t i = offset; i < end; ++i)
+    if (!play_one<kChannels>(at, head, kStreams ? pitch_to_increment(pitch_[i]) : head.increment, i, end)) return;
+  store_playhead(head);
+}
+
+template <int32_t kChannels, bool kStreams>
+void ug_wave_in::play_each_four(int32_t offset, int32_t count) {
+  play_each<kChannels, kStreams>(offset, count);
+}
+
+#if RV_HAS_WIDE_LANES
+template <int32_t kChannels, bool kStreams>
+void ug_wave_in::play_each_eight(int32_t offset, int32_t count) {
+  play_each<kChannels, kStreams>(offset, count);
+}
+#endif
+
+// Render: at a static step close to one frame, L::kCount samples at a time while they read
+// neighbouring frames and need no refill: as long as the fraction neither falls below 0 nor
+// passes a frame. The sample where it would, holding or skipping a frame, and those around a
+// refill go one at a time.
+template <typename L, int32_t kChannels>
+RV_LANE_CODE void ug_wave_in::play_neighbours(int32_t offset, int32_t count) {
+  const playback_ends<kChannels> at = ends<kChannels>();
+  const int32_t end = offset + count;
+  // Each further sample of a group moves the fraction by delta and the read point by one frame.
+  const int64_t delta = static_cast<int64_t>(increment_) - kOneFrame;
+  playhead head = load_playhead();
+  for (int32_t i = offset; i < end;) {
+    if (end - i >= L::kCount) {
+      playhead first = head;
+      first.step<kChannels>(first.increment);
+      // The samples from here on that read neighbouring frames with no refill.
+      int64_t n = end - i;
+      if (delta < 0) n = std::min<int64_t>(n, first.phase / -delta + 1);
+      if (delta > 0) n = std::min<int64_t>(n, (kFractionMask - first.phase) / delta + 1);
+      n = std::min<int64_t>(n, (fill_end_ - first.position + kChannels - 1) / kChannels);
+      if (const auto groups = static_cast<int32_t>(n / L::kCount); groups > 0) {
+        interpolate_neighbours<L, kChannels>(at.planes, at.tap_pairs, first_tap<kChannels>(first.position),
+                                             static_cast<int32_t>(first.phase), static_cast<int32_t>(delta),
+                                             groups, at.left + i, at.right + i);
+        const int32_t rendered = groups * L::kCount;
+        head.phase = static_cast<uint32_t>(first.phase + (rendered - 1) * delta);
+        head.position = first.position + (rendered - 1) * kChannels;
+        i += rendered;
+        continue;
+      }
     }
-    head.step<2>(pitch_streams ? pitch_to_increment(pitch[i + 1]) : head.increment);
-    if (head.position >= fill_end_) {
-      interpolate<2>(first.position, first.phase, left[i], right[i]);
-      if (!refill_for(head, i + 1, end)) return;
-      interpolate<2>(head.position, head.phase, left[i + 1], right[i + 1]);
-      continue;
-    }
-    if (head.position == first.position + 2 && head.phase >> 19 == first.phase >> 19) {
-      interpolate_next_two(spread_around(first.position), taps_for(first.phase),
-                           static_cast<float>(first.phase & 0x7FFFF), static_cast<float>(head.phase & 0x7FFFF),
-                           left + i, right + i);
-      continue;
-    }
-    interpolate_two(spread_around(first.position), taps_for(first.phase),
-                    static_cast<float>(first.phase & 0x7FFFF), spread_around(head.position), taps_for(head.phase),
-                    static_cast<float>(head.phase & 0x7FFFF), left + i, right + i);
+    if (!play_one<kChannels>(at, head, head.increment, i, end)) return;
+    ++i;
   }
   store_playhead(head);
 }
 
-// Render: at a static step close to one frame, the samples from head on (at most most) that read
-// consecutive frames and need no refill, eight at a time (sixteen, with those lanes, while the
-// step is closer still); head steps past them. Answers how many (a multiple of eight, 0 where
-// fewer than eight are such).
 template <int32_t kChannels>
-RV_WIDE_LANES int32_t ug_wave_in::play_run(playhead& head, int32_t most, float* left, float* right) const {
-  playhead first = head;
-  first.step<kChannels>(first.increment);
-  // Each further sample moves the fraction by delta and the read point by one frame, for as long
-  // as the fraction neither falls below 0 nor passes a frame (runs_frames keeps delta small).
-  const int64_t delta = static_cast<int64_t>(head.increment) - kOneFrame;
-  const int64_t fraction = first.phase;
-  int64_t n = most;
-  if (delta < 0) n = std::min<int64_t>(n, fraction / -delta + 1);
-  if (delta > 0) n = std::min<int64_t>(n, (int64_t{kOneFrame} - 1 - fraction) / delta + 1);
-  n = std::min<int64_t>(n, (fill_end_ - first.position + kChannels - 1) / kChannels) & ~int64_t{kWideLanes - 1};
-  if (n <= 0) return 0;
-  const int32_t frame = first.position / kChannels - 3;
-  const float* samples[kChannels];
-  for (int32_t c = 0; c < kChannels; ++c) samples[c] = channel_samples(c) + frame;
-  const float* const tap_pairs = stream().tap_pairs.data();
-  const auto from = static_cast<int32_t>(fraction);
-  const auto by = static_cast<int32_t>(delta);
-  const auto count = static_cast<int32_t>(n);
-  int32_t k = 0;
-  if (sixteen_lanes_enabled() && delta > -kSixteenRunDelta && delta < kSixteenRunDelta)
-    k = interpolate_run_sixteens<kChannels>(samples, tap_pairs, from, by, count, left, right);
-  interpolate_run_eights<kChannels>(samples, tap_pairs, from, by, k, count, left, right);
-  head.position = first.position + kChannels * static_cast<int32_t>(n - 1);
-  head.phase = static_cast<uint32_t>(fraction + (n - 1) * delta);
-  return static_cast<int32_t>(n);
+void ug_wave_in::play_neighbours_four(int32_t offset, int32_t count) {
+  play_neighbours<four_lanes, kChannels>(offset, count);
+}
+
+#if RV_HAS_WIDE_LANES
+template <int32_t kChannels>
+void ug_wave_in::play_neighbours_eight(int32_t offset, int32_t count) {
+  play_neighbours<eight_lanes, kChannels>(offset, count);
 }
 #endif
 

@@ -28,10 +28,21 @@ class ug_wave_in : public ug_module<ug_wave_in> {
   };
   enum : int16_t { MODE_FILE = 0, MODE_SOUNDCARD_IN = 1 };
   static constexpr int32_t kBufferFloats = 4096;
+  // The phase is 8.24 fixed point: whole frames above kFrameBits, the fraction of a frame below.
+  static constexpr int32_t kFrameBits = 24;
+  static constexpr uint32_t kFractionMask = (1u << kFrameBits) - 1;
+  // The increment of one frame per output sample.
+  static constexpr uint32_t kOneFrame = 1u << kFrameBits;
   // At most 127 frames a sample, so that one refill always brings the read point back inside.
   static constexpr uint32_t kMaxIncrement = 0x7FFFFFFF;
-  // The increment of one frame per output sample.
-  static constexpr uint32_t kOneFrame = 1u << 24;
+  // A fraction's bits above kRowBits pick the row of taps; those below blend that row's sum with
+  // the next row's, weighted kBlendOne - rest and rest. The weights sum to kBlendOne, and the
+  // blend is scaled by kHalfOfBlend: half its weights' sum, so a full-scale file plays at +-0.5.
+  static constexpr int32_t kRowBits = 19;
+  static constexpr uint32_t kRestMask = (1u << kRowBits) - 1;
+  static constexpr float kBlendOne = static_cast<float>(1u << kRowBits);
+  static constexpr float kHalfOfBlend = 0.5f / kBlendOne;
+  static_assert((kFractionMask >> kRowBits) + 2 == kSincRows, "each fraction's row has a next row");
 
   void list_interface(std::vector<InterfaceObject>& rows) override;
   // Engine start: reads the file whole (its failures are only reported), or registers as the live
@@ -52,8 +63,6 @@ class ug_wave_in : public ug_module<ug_wave_in> {
 
   // Render, as are the routines below.
   void process_gate(int32_t offset, int32_t count);
-  void play_mono(int32_t offset, int32_t count);
-  void play_stereo(int32_t offset, int32_t count);
   void play_silence(int32_t offset, int32_t count);
 
   bool has_file() const { return !opened_name_.empty(); }
@@ -66,12 +75,33 @@ class ug_wave_in : public ug_module<ug_wave_in> {
 
  private:
   using playback_routine = void (ug_wave_in::*)(int32_t, int32_t);
+  // Render: the playback routine for the channels, the step and the lanes in use; chosen when
+  // playback starts and when Pitch Shift changes its state, never per sample.
+  void choose_playback();
+  bool playing() const { return playback_ != &ug_wave_in::play_silence; }
+  // The routines that interpolate, each written once (play_neighbours, play_each) and compiled
+  // for four lanes and for eight (AVX2, where the processor has it). At a static step close to
+  // one frame, neighbouring samples read neighbouring frames, four or eight at a time.
+  template <typename Lanes, int32_t kChannels>
+  void play_neighbours(int32_t offset, int32_t count);
   template <int32_t kChannels>
-  void play(int32_t offset, int32_t count);
+  void play_neighbours_four(int32_t offset, int32_t count);
+#if RV_HAS_WIDE_LANES
+  template <int32_t kChannels>
+  RV_WIDE_LANES void play_neighbours_eight(int32_t offset, int32_t count);
+#endif
+  // Any other step, static or streaming: each sample with the four sums of its interpolation side
+  // by side. Eight lanes add nothing to the arithmetic; their encodings need fewer copies.
+  template <int32_t kChannels, bool kStreams>
+  void play_each(int32_t offset, int32_t count);
+  template <int32_t kChannels, bool kStreams>
+  void play_each_four(int32_t offset, int32_t count);
+#if RV_HAS_WIDE_LANES
+  template <int32_t kChannels, bool kStreams>
+  RV_WIDE_LANES void play_each_eight(int32_t offset, int32_t count);
+#endif
   template <int32_t kChannels>
   void copy_frames(int32_t offset, int32_t count);
-  template <int32_t kChannels, bool kFromPlanes = false>
-  void interpolate(int32_t at, uint32_t fraction, float& left, float& right) const;
   bool refill_or_stop(int32_t i, int32_t end);
   // The read point as the playback loops step it, in locals.
   struct playhead {
@@ -82,9 +112,9 @@ class ug_wave_in : public ug_module<ug_wave_in> {
     void step(uint32_t by) {
       increment = by;
       phase += by;
-      if (phase > 0xFFFFFF) {
-        position += static_cast<int32_t>(phase >> 24) * kChannels;
-        phase &= 0xFFFFFF;
+      if (phase > kFractionMask) {
+        position += static_cast<int32_t>(phase >> kFrameBits) * kChannels;
+        phase &= kFractionMask;
       }
     }
   };
@@ -95,40 +125,33 @@ class ug_wave_in : public ug_module<ug_wave_in> {
     read_position_ = head.position;
   }
   bool refill_for(playhead& head, int32_t i, int32_t end);
-  // A static step of exactly one frame from a whole frame: playback copies the frames.
-  bool plays_whole_frames() const {
-    return pitch_state_ != ST_RUN && increment_ == kOneFrame && (phase_ & 0xFFFFFF) == 0;
-  }
-  // The interpolation's row of tap pairs for a fraction.
-  const float* taps_for(uint32_t fraction) const {
-    return static_cast<const float*>(
-        __builtin_assume_aligned(stream().tap_pairs.data() + 4 * kSincTaps * (fraction >> 19), 16));
-  }
-  // The first of the 8 spread frames a stereo read point at float position reads.
-  const lanes_f32* spread_around(int32_t position) const { return stream().spread.data() + position / 2 - 3; }
-  // Whether stereo playback reads the fill's frames from the planes (the runs, and the samples
-  // between them) rather than as spread lanes.
-  bool reads_planes() const {
-#if RV_HAS_WIDE_LANES
-    return wide_lanes_enabled() && runs_frames();
-#else
-    return false;
-#endif
-  }
-  void lay_out_frames(bool planes);
-#if RV_HAS_WIDE_LANES
-  // Whether the static step moves so close to one frame a sample that the samples between two
-  // holds or skips of the read point read consecutive frames, eight at a time spanning two rows of
-  // taps at the most: play_run renders those.
-  bool runs_frames() const {
-    const int64_t delta = static_cast<int64_t>(increment_) - kOneFrame;
-    return pitch_state_ != ST_RUN && delta > -kRunDelta && delta < kRunDelta;
-  }
-  static constexpr int64_t kRunDelta = int64_t{1} << 16;
-  void play_stereo_wide(int32_t offset, int32_t count);
+  // What the playback routines read and write, taken into locals once a stretch.
   template <int32_t kChannels>
-  int32_t play_run(playhead& head, int32_t most, float* left, float* right) const;
-#endif
+  struct playback_ends {
+    const float* planes[kChannels];
+    const float* tap_pairs;
+    float* left;
+    float* right;
+  };
+  template <int32_t kChannels>
+  playback_ends<kChannels> ends() const {
+    playback_ends<kChannels> at{{}, stream().tap_pairs.data(), left_out_, right_out_};
+    for (int32_t c = 0; c < kChannels; ++c) at.planes[c] = channel_samples(c);
+    return at;
+  }
+  template <int32_t kChannels>
+  bool play_one(const playback_ends<kChannels>& at, playhead& head, uint32_t increment, int32_t i, int32_t end);
+  // A static step within this of one frame keeps eight neighbouring samples within two rows of taps.
+  static constexpr int64_t kNearOneFrame = int64_t{1} << 16;
+  // Per row of the interpolation table and tap: the row's and the next row's tap, twice (a lane
+  // each for two channels).
+  static constexpr size_t kTapPairFloats = static_cast<size_t>(4 * kSincTaps * (kSincRows - 1));
+  // Each channel's samples one after another: the buffer itself for a mono file, the planes for
+  // a stereo one.
+  const float* channel_samples(int32_t channel) const {
+    return channels_ == 1 ? stream().buffer.data() : stream().planes.data() + channel * (kBufferFloats / 2);
+  }
+  void split_channels();
   void forget_file();
   // Engine start.
   bool refuse(const std::string& text);
@@ -163,28 +186,16 @@ class ug_wave_in : public ug_module<ug_wave_in> {
   uint32_t phase_ = 0;
   int32_t read_position_ = 0;  // in floats, at the first sample of a frame
   int32_t fill_end_ = 0;
-  static constexpr size_t kTapPairFloats = static_cast<size_t>(4 * kSincTaps * (kSincRows - 1));
   // What playback reads, made when a file is opened at engine start: a module made only to list
-  // its plugs, or one that never plays a file, holds none of its 52 KB.
+  // its plugs, or one that never plays a file, holds none of its 36 KB.
   struct stream_buffers {
-    // Per row of the interpolation table and tap: the row's and the next row's tap, twice (a lane
-    // each for two channels).
     alignas(16) std::array<float, kTapPairFloats> tap_pairs;
+    // The frames as the file holds them, converted to floats.
     std::array<float, kBufferFloats> buffer;
-    // A stereo buffer's frames as lanes (left, left, right, right), or its left samples followed
-    // by its right ones: each fill is laid out the one way that playback reads (planes_laid_), so
-    // the two share their memory.
-    union {
-      std::array<lanes_f32, kBufferFloats / 2> spread;
-      std::array<float, kBufferFloats> planes;
-    };
+    // A stereo buffer's left samples followed by its right ones.
+    std::array<float, kBufferFloats> planes;
   };
-  // Each channel's samples one after another: the buffer itself for a mono file.
-  const float* channel_samples(int32_t channel) const {
-    return channels_ == 1 ? stream().buffer.data() : stream().planes.data() + channel * (kBufferFloats / 2);
-  }
   os::resident_array<stream_buffers> stream_;
-  bool planes_laid_ = false;
   stream_buffers& stream() const { return stream_[0]; }
   playback_routine playback_ = &ug_wave_in::play_silence;
   int32_t gate_watch_ = 0;

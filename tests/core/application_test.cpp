@@ -100,31 +100,37 @@ TEST(Application, IdleRequestFromAnotherThreadWaitsForTheGuiThread) {
   EXPECT_EQ(object.calls(), 1u);
 }
 
-// A hosted plug-in's thread asks for idle calls while the GUI thread cancels them, as when the
-// plug-in is unloaded: once the thread is gone, the object's own destructor must find any request
-// left, or the next idle call reaches a deleted object (the address sanitizer build sees it).
-// Each round races one request against one cancel, the cancel started a little later each time.
+// A hosted plug-in's thread asks for idle calls, for one object and then another, while the GUI
+// thread cancels the first, as when the plug-in is unloaded: once the thread is gone, the object's
+// own destructor must find any request left, or the next idle call reaches a deleted object (the
+// address sanitizer build sees it), and the cancel's edit of the list must not meet the other
+// request's (the thread sanitizer build sees it). Each round races the two requests against one
+// cancel, the cancel started a little later each time.
 TEST(Application, AnObjectCancelledWhileAnotherThreadAsksLeavesNoRequestBehindOnceDeleted) {
   test_app app;
   constexpr int kRounds = 20000;
   std::atomic<int> started{-1}, answered{-1};
-  std::atomic<idler*> target{nullptr};
+  std::atomic<idler*> target{nullptr}, neighbour{nullptr};
   std::thread asker([&] {
     for (int round = 0; round < kRounds; ++round) {
       while (started.load() != round) std::this_thread::yield();
       app.RequestIdle(target.load());
+      app.RequestIdle(neighbour.load());
       answered.store(round);
     }
   });
   for (int round = 0; round < kRounds; ++round) {
     auto object = std::make_unique<idler>(std::vector<bool>(4, true));
+    auto other = std::make_unique<idler>(std::vector<bool>(4, true));
     target.store(object.get());
+    neighbour.store(other.get());
     started.store(round);
     volatile int delay = 0;
     while (delay < round % 64) delay = delay + 1;
     app.CancelIdle(object.get());
     while (answered.load() != round) std::this_thread::yield();
     object.reset();
+    other.reset();
     app.OnIdle();
   }
   asker.join();

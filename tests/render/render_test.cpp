@@ -4,6 +4,8 @@
 // unguarded. The patch lies beside this program, so no other suite sees it.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -306,6 +308,73 @@ TEST_F(HostedRender, TheHostsCallsFromAnotherThreadWhileRenderingShareNothingUng
                });
   EXPECT_GT(loudest, 1e-3f);
   EXPECT_LT(loudest, 1e9f);
+}
+
+// A plug-in that asks its host for idle calls whenever a parameter is set, its parameter moved by
+// an assigned controller: the request the audio thread makes is left for the GUI side, so that
+// rendering allocates nothing and edits no list the GUI thread keeps, and the host's next idle call
+// serves it.
+namespace {
+
+void write_idle_asking_patch() {
+  fixture::PatchWriter patch;
+  patch.header.option_word = 1;
+  // No stored values, so that loading sets no parameter: controller 7 moves parameter 0.
+  Ctl_VST_Plugin* hosted =
+      fixture::add_hosted_plugin(patch, "RvIdleOnParameter.dll", 0, 1, nullptr,
+                                 fixture::one_program_state("Default", {}, {7 << 16 | 0xFFFF}));
+  fixture::plug_or_throw(hosted, "Channel")->SetValueText("-1");
+  fixture::plug_or_throw(hosted, "MIDI Automation")->SetValueText("1");
+  CUG* io = patch.main().GetIOModule();
+  if (!hosted->FindPlug("MIDI In")->Connect(io->LastBoundaryPlug()) ||
+      !fixture::hosted_audio_plugs(hosted, DR_OUT)[0]->Connect(io->LastBoundaryPlug()))
+    throw std::runtime_error("wiring the hosted plug-in was refused");
+  fixture::write_file(os::data_file_name_for(os::own_library_path()), patch.bytes());
+}
+
+class IdleAskingRender : public EffectRig {
+ protected:
+  void SetUp() override {
+    setenv("VST_PATH", RV_TEST_VST_LIAR_FOLDER, 1);
+    write_idle_asking_patch();
+    ASSERT_NO_FATAL_FAILURE(Start());
+    // The library the effect loaded, for its count of idle calls.
+    library_ = dlopen(RV_TEST_VST_LIAR_FOLDER "/RvIdleOnParameter.so", RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(library_, nullptr) << "the hosted plug-in was not loaded";
+    idle_calls_ = reinterpret_cast<int (*)()>(dlsym(library_, "liar_idle_calls"));
+    ASSERT_NE(idle_calls_, nullptr);
+  }
+  void TearDown() override {
+    EffectRig::TearDown();
+    effect = nullptr;
+    if (library_) dlclose(library_);
+    unsetenv("VST_PATH");
+  }
+
+  void* library_ = nullptr;
+  int (*idle_calls_)() = nullptr;
+};
+
+}  // namespace
+
+TEST_F(IdleAskingRender, ARequestFromAParameterMovedOnTheAudioThreadWaitsForTheGuiSide) {
+  EventList notes({midi_event(0, 0x90, 60, 100), midi_event(200, 0x80, 60, 0)});
+  for (int i = 0; i < 8; ++i) block(&notes);
+  EventList controllers({midi_event(20, 0xB0, 7, 100), midi_event(120, 0xB0, 7, 20)});
+  long allocations = -1;
+  std::thread audio([&] {
+    allocations = counting_allocator::allocations_in([&] {
+      for (int i = 0; i < 4; ++i) {
+        block(&controllers);
+        block();
+      }
+    });
+  });
+  audio.join();
+  EXPECT_EQ(allocations, 0);
+  const int before = idle_calls_();
+  dispatch(effIdle);
+  EXPECT_GT(idle_calls_(), before) << "the plug-in's request was lost";
 }
 
 }  // namespace render_test

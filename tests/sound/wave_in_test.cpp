@@ -290,12 +290,11 @@ TEST(WaveIn, AtOneFramePerSampleThePlayerGivesTheFilesFramesExactly) {
   }
 }
 
-// The routines that render side by side in eight lanes, or sixteen, play the very samples of the
-// one-sample routine, mono and stereo: pitches whose samples read the next frame (a step a few
-// cents flat, where sixteen samples could span three rows, takes eight lanes only), the same
-// frame or frames apart, a streaming pitch, refills that fall inside a pair, a streaming Gate that
-// restarts the file and splits the blocks at odd samples, and a pitch that starts and stops
-// streaming while the file plays (the fill laid out again for the other routine).
+// The routines that render side by side in eight lanes play the very samples of the four-lane
+// routines, mono and stereo: pitches whose samples read the next frame (a few cents sharp or
+// flat), the same frame or frames apart, a streaming pitch, refills that fall inside a group, a
+// streaming Gate that restarts the file and splits the blocks at odd samples, and a pitch that
+// starts and stops streaming while the file plays (the routine chosen again).
 TEST(WaveIn, WideLanesGiveTheSameBitsAsFour) {
   if (!wide_lanes_supported()) GTEST_SKIP() << "this processor runs four lanes only";
   auto code = [](size_t i, int c) {
@@ -318,16 +317,12 @@ TEST(WaveIn, WideLanesGiveTheSameBitsAsFour) {
       {"5 V, streaming for a while, then 5 V again", 0.5f,
        [](uint32_t t) { return 0.5f + 0.02f * std::sin(static_cast<float>(t) * 0.01f); }, 37, 81},
   };
-  // Four lanes, eight, and sixteen where the processor has them.
-  std::vector<int32_t> widths = {8};
-  if (sixteen_lanes_supported()) widths.push_back(16);
   for (int channels : {1, 2}) {
     const bytes file = wave_file(fmt_chunk(1, channels, 44100, 16), pcm16(12000, channels, code));
     for (const auto& c : cases) {
       SCOPED_TRACE(testing::Message() << channels << " channels, " << c.name);
       auto play = [&](int32_t width) {
         set_wide_lanes(width > 4);
-        set_sixteen_lanes(width > 8);
         PlayerRig rig(file, 1.0f, c.pitch);
         rig.open();
         rig.stream_gate([](uint32_t t) { return t % 1537 < 1201 ? 1.0f : 0.0f; });
@@ -345,21 +340,16 @@ TEST(WaveIn, WideLanesGiveTheSameBitsAsFour) {
         return out;
       };
       const auto four = play(4);
-      for (int32_t width : widths) {
-        SCOPED_TRACE(testing::Message() << width << " lanes");
-        const auto wide = play(width);
-        ASSERT_EQ(four.first.size(), wide.first.size());
-        for (size_t i = 0; i < four.first.size(); ++i) {
-          ASSERT_EQ(std::bit_cast<uint32_t>(wide.first[i]), std::bit_cast<uint32_t>(four.first[i]))
-              << "left " << i;
-          ASSERT_EQ(std::bit_cast<uint32_t>(wide.second[i]), std::bit_cast<uint32_t>(four.second[i]))
-              << "right " << i;
-        }
+      const auto eight = play(8);
+      ASSERT_EQ(four.first.size(), eight.first.size());
+      for (size_t i = 0; i < four.first.size(); ++i) {
+        ASSERT_EQ(std::bit_cast<uint32_t>(eight.first[i]), std::bit_cast<uint32_t>(four.first[i])) << "left " << i;
+        ASSERT_EQ(std::bit_cast<uint32_t>(eight.second[i]), std::bit_cast<uint32_t>(four.second[i]))
+            << "right " << i;
       }
     }
   }
   set_wide_lanes(true);
-  set_sixteen_lanes(true);
 }
 
 TEST(WaveIn, PitchShiftOneOctaveUpPlaysTwiceAsFast) {

@@ -1,7 +1,9 @@
 // A VST 2 effect of the tests that misbehaves in one way, chosen when it is built:
 // LIAR_IDLE_THREAD starts a thread in effOpen that asks its host for idle calls until effClose;
 // LIAR_PROGRAMS and LIAR_PARAMS claim 2^31-1 programs or parameters; LIAR_NO_DISPATCHER has the
-// right magic and no dispatcher. Otherwise it is a silent effect of no inputs and one output.
+// right magic and no dispatcher; LIAR_IDLE_ON_PARAMETER asks its host for idle calls whenever a
+// parameter is set, and counts the idle calls it gets (liar_idle_calls). Otherwise it is a silent
+// effect of no inputs and one output.
 #include <atomic>
 #include <chrono>
 #include <climits>
@@ -21,6 +23,8 @@ struct liar {
 
 liar& of(AEffect* effect) { return *static_cast<liar*>(effect->object); }
 
+std::atomic<int> idle_calls{0};
+
 [[maybe_unused]] void call_for_idle(liar* self) {
   // Bounded, so that a host that never closes it still lets the process end.
   for (int i = 0; i < 20000 && !self->closing.load(); ++i) {
@@ -38,6 +42,7 @@ liar& of(AEffect* effect) { return *static_cast<liar*>(effect->object); }
       self.caller = std::thread(call_for_idle, &self);
 #endif
       return 0;
+    case effIdle: idle_calls.fetch_add(1); return 0;
     case effClose:
       self.closing.store(true);
       if (self.caller.joinable()) self.caller.join();
@@ -51,7 +56,11 @@ void process(AEffect*, float**, float** outputs, int32_t frames) {
   for (int32_t i = 0; i < frames; ++i) outputs[0][i] = 0.0f;
 }
 
-void set_parameter(AEffect*, int32_t, float) {}
+void set_parameter([[maybe_unused]] AEffect* effect, int32_t, float) {
+#ifdef LIAR_IDLE_ON_PARAMETER
+  of(effect).host(effect, audioMasterNeedIdle, 0, 0, nullptr, 0.0f);
+#endif
+}
 float get_parameter(AEffect*, int32_t) { return 0.0f; }
 
 }  // namespace
@@ -89,3 +98,6 @@ extern "C" __attribute__((visibility("default"))) AEffect* VSTPluginMain(audioMa
   effect->uniqueID = 0x52764c72;
   return effect;
 }
+
+// The idle calls its hosts have made since the library was loaded.
+extern "C" __attribute__((visibility("default"))) int liar_idle_calls() { return idle_calls.load(); }
