@@ -343,22 +343,21 @@ TEST_F(LongNames, TextsAreCutToTheHostsBuffersAndNothingIsWrittenPastThem) {
   effect->dispatcher(effect, effSetProgramName, 0, 0, name, 0.0f);
   const struct {
     int32_t opcode;
-    int32_t index;
     size_t size;  // the host's buffer
     std::string whole;
   } cases[] = {
-      {effGetProgramName, 0, 24, name},
-      {effGetProgramNameIndexed, 0, 24, name},
-      {effGetParamName, 0, 32, std::string(40, 'n')},
-      {effGetEffectName, 0, 32, std::string(40, 't')},
-      {effGetVendorString, 0, 64, std::string(70, 'v')},
-      {effGetProductString, 0, 64, std::string(70, 'p')},
+      {effGetProgramName, 24, name},
+      {effGetProgramNameIndexed, 24, name},  // program 0, the current one
+      {effGetParamName, 32, std::string(40, 'n')},
+      {effGetEffectName, 32, std::string(40, 't')},
+      {effGetVendorString, 64, std::string(70, 'v')},
+      {effGetProductString, 64, std::string(70, 'p')},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.opcode);
     char buffer[128];
     std::memset(buffer, '#', sizeof buffer);
-    effect->dispatcher(effect, c.opcode, c.index, 0, buffer, 0.0f);
+    effect->dispatcher(effect, c.opcode, 0, 0, buffer, 0.0f);
     EXPECT_EQ(std::string(buffer), c.whole.substr(0, c.size - 1));
     EXPECT_EQ(std::string(buffer + c.size, sizeof buffer - c.size), std::string(sizeof buffer - c.size, '#'));
   }
