@@ -27,15 +27,18 @@ build_tree "$ROOT/build/asan" -DRV_UNITY=ON "${SANITIZER_BUILD[@]}" -DRV_SANITIZ
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir "$ROOT/build/asan" --output-on-failure --no-tests=error -j "$JOBS"
 
-echo "== ThreadSanitizer build: the application's threads, the engine, the effect, rendering under the host's calls, end to end"
+echo "== ThreadSanitizer build: every suite with a test that runs two threads"
 # GCC builds this one: its runtime is a shared library, so the suites' counting allocator can stand
-# in for the allocation operators, which clang's static runtime defines itself.
-tsan_suites=(test_core test_engine test_effect test_render test_e2e)
+# in for the allocation operators, which clang's static runtime defines itself. Every suite but the
+# panel's has a test that starts a thread (grep tests/ for std::thread, std::async and jthread);
+# a suite that gains one belongs here.
+tsan_suites=(platform core engine sound control vst effect render e2e)
 build_tree "$ROOT/build/tsan" -DRV_UNITY=ON "${SANITIZER_BUILD[@]}" -DRV_TSAN=ON -DRV_TESTS=ON -DRV_WERROR=ON -- \
-  "${tsan_suites[@]}" ravelcord vsthost rvembed
+  "${tsan_suites[@]/#/test_}" ravelcord vsthost rvembed
 # The suites' labels pick the programs this stage built; any report fails the test.
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-  ctest --test-dir "$ROOT/build/tsan" --output-on-failure --no-tests=error -j "$JOBS" -L '^(core|engine|effect|render|e2e)$'
+  ctest --test-dir "$ROOT/build/tsan" --output-on-failure --no-tests=error -j "$JOBS" \
+  -L "^($(IFS='|'; echo "${tsan_suites[*]}"))\$"
 
 echo "== Fuzzing the archive, document, expression, RIFF, SoundFont, WAV, MIDI file, BMP and global.txt readers for ${FUZZ_SECONDS}s each"
 build_tree "$ROOT/build/fuzz" -DRV_UNITY=ON "${SANITIZER_BUILD[@]}" -DRV_FUZZ=ON -DRV_SANITIZE=ON -DRV_WERROR=ON \

@@ -86,6 +86,70 @@ TEST_F(Sequencers, SettersKeepPatternsBarsAndStepsWithinTheRoom) {
   EXPECT_EQ(drums->GetRowMask(4, 3), 1u << 11);
 }
 
+// The copy dialog's range may run to the last pattern and past it: the copy stops at the last,
+// and a range wholly past it copies nothing (the address sanitizer build sees a write past the
+// drum rows; the step counts and steps would overwrite the current pattern and step).
+TEST_F(Sequencers, ACopyReachesTheLastPatternAndStopsThere) {
+  constexpr int kLast = CPattSeq::kPatternCount - 1;
+  const struct {
+    int first, last;
+    bool copied;
+  } ranges[] = {
+      {kLast, kLast, true}, {kLast, kLast + 1, true}, {kLast - 1, 1000, true}, {kLast + 1, kLast + 8, false}};
+  for (const auto& r : ranges) {
+    SCOPED_TRACE(testing::Message() << r.first << ".." << r.last);
+    auto* drums = add<CDrumSeq>("Drum Sequencer");
+    drums->SetRowMask(2, 31, 0x1FFFF);
+    drums->SetPatternStepCount(2, 32);
+    drums->SetPattern(3);
+    drums->CopyPatterns(2, r.first, r.last);
+    EXPECT_EQ(drums->GetRowMask(kLast, 31), r.copied ? 0x1FFFFu : 0u);
+    EXPECT_EQ(drums->GetStepCount(kLast), r.copied ? 32 : 16);
+    EXPECT_EQ(drums->GetCurrentPattern(), 3);
+
+    auto* steps = add<CStepSeq2>("Step Sequencer");
+    const step_record marked{60, 1, 2, 3, true};
+    steps->SetStep(2, 31, marked);
+    steps->SetPatternStepCount(2, 32);
+    steps->SetCurrentStep(5);
+    steps->CopyPatterns(2, r.first, r.last);
+    EXPECT_EQ(steps->GetStep(kLast, 31) == marked, r.copied);
+    EXPECT_EQ(steps->GetCurrentStep(), 5);
+  }
+}
+
+// Each indexed accessor just outside its room, on either side: getters answer their neutral value
+// and setters change nothing, so the stored records stay as they were.
+TEST_F(Sequencers, IndexedAccessorsAnswerNeutrallyJustOutsideTheirRoom) {
+  auto* drums = add<CDrumSeq>("Drum Sequencer");
+  auto* steps = add<CStepSeq2>("Step Sequencer");
+  const auto drums_stored = classlib::store_object(drums);
+  const auto steps_stored = classlib::store_object(steps);
+  constexpr int kPatterns = CPattSeq::kPatternCount, kSteps = CPattSeq::kMaxSteps;
+  for (const auto& [pattern, step] : {std::pair{-1, 0}, {kPatterns, 0}, {0, -1}, {0, kSteps}}) {
+    SCOPED_TRACE(testing::Message() << pattern << ", " << step);
+    drums->SetRowMask(pattern, step, 0x1FFFF);
+    EXPECT_EQ(drums->GetRowMask(pattern, step), 0u);
+    steps->SetStep(pattern, step, step_record{60, 1, 2, 3, true});
+    EXPECT_EQ(steps->GetStep(pattern, step), step_record{});
+  }
+  for (int pattern : {-1, kPatterns}) {
+    drums->SetPatternStepCount(pattern, 5);
+    EXPECT_EQ(drums->GetStepCount(pattern), 0) << pattern;
+  }
+  for (int bar : {-1, CPattSeq::kSongLength}) {
+    drums->SetSongEntry(bar, 3);
+    EXPECT_EQ(drums->GetSongEntry(bar), -1) << bar;
+  }
+  for (int row : {-1, CDrumSeq::kRowCount}) {
+    EXPECT_EQ(drums->GetRowNote(row), -1) << row;
+    EXPECT_EQ(drums->FieldLabel(parameter_sequencer::kDrumRow, row), "") << row;
+  }
+  EXPECT_EQ(classlib::store_object(drums), drums_stored);
+  EXPECT_EQ(classlib::store_object(steps), steps_stored);
+  EXPECT_EQ(steps->GetCurrentStep(), 0);
+}
+
 TEST_F(Sequencers, NoteNamesReadAndWrite) {
   const struct {
     const char* text;

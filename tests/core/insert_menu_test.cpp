@@ -158,4 +158,34 @@ TEST_F(InsertMenu, FilesPastTheCommandRangeAreLeftOutAndSaidSoOnce) {
                                      std::to_string(room) + "."));
 }
 
+// The built-in table's view and obsolete flags as the menus show them: a control offered in both
+// views, a structure-only type only in the structure's, an obsolete one in neither.
+TEST(BuiltInInsertMenu, TheTablesFlagsChooseTheViewsThatOfferEachType) {
+  module_database::acquire("/tmp/ravelcord.so");
+  const struct {
+    int32_t filter;
+    const char* group;
+    const char* type;
+    bool offered;
+  } cases[] = {
+      {kTypePanelView, "Controls", "Slider", true},       {kTypeStructureView, "Controls", "Slider", true},
+      {kTypePanelView, "MIDI", "Soundfont Player", true}, {kTypePanelView, "MIDI", "Drum Trigger", false},
+      {kTypeStructureView, "MIDI", "Drum Trigger", true}, {kTypePanelView, "Controls", "Button", false},
+      {kTypeStructureView, "Controls", "Button", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.type << " in " << c.group << " of view " << c.filter);
+    ui::menu menu;
+    CRavelcordAppBase::BuildInsertMenu(menu, CContainer::kFirstInsertIndexCommand, c.filter);
+    const ui::menu_item* group = nullptr;
+    for (const ui::menu_item& item : menu.items())
+      if (item.is_popup() && item.text == c.group) group = &item;
+    ASSERT_NE(group, nullptr);
+    bool found = false;
+    for (const ui::menu_item& item : group->popup->items()) found = found || item.text == c.type;
+    EXPECT_EQ(found, c.offered);
+  }
+  module_database::release();
+}
+
 }  // namespace insert_menu_test

@@ -5,9 +5,14 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "controls/control.h"
+#include "core/container.h"
+#include "core/plug.h"
 #include "platform/os/message_service.h"
 #include "tests/effect/effect_loader.h"
 #include "tests/support/counting_allocator.h"
@@ -44,6 +49,25 @@ std::vector<uint8_t> pass_through_patch() {
   patch.expose(midi, "In");
   patch.expose(midi, "Out");
   return patch.bytes();
+}
+
+// The text an index's entry writes into a buffer that held "x".
+std::string text_at(AEffect* effect, int32_t opcode, int32_t index) {
+  char text[256] = "x";
+  effect->dispatcher(effect, opcode, index, 0, text, 0.0f);
+  return text;
+}
+
+// The parameter entries at indices outside the range: values read 0, a set changes nothing, texts
+// are empty.
+void expect_parameters_neutral_at(AEffect* effect, std::initializer_list<int32_t> indices) {
+  for (int32_t bad : indices) {
+    SCOPED_TRACE(bad);
+    effect->setParameter(effect, bad, 0.5f);
+    EXPECT_EQ(effect->getParameter(effect, bad), 0.0f);
+    for (int32_t opcode : {effGetParamName, effGetParamLabel, effGetParamDisplay})
+      EXPECT_EQ(text_at(effect, opcode, bad), "") << opcode;
+  }
 }
 
 using effect_driver::EventList;
@@ -197,6 +221,8 @@ TEST_F(Processing, ChunksRoundTripAndDamagedOnesChangeNothing) {
   }
 }
 
+// Every entry that takes an index, tried on both sides of its range (-1, the count, one more) and
+// far beyond: here no parameters, one program offered of the 128 kept, two audio pins each way.
 TEST_F(Processing, ProgramsAndParametersAnswerNeutrallyOutOfRange) {
   EXPECT_EQ(effect->numPrograms, 1);  // no "Patch Select"
   EXPECT_EQ(effect->numParams, 0);
@@ -206,14 +232,19 @@ TEST_F(Processing, ProgramsAndParametersAnswerNeutrallyOutOfRange) {
   effect->dispatcher(effect, effCopyProgram, 4, 0, nullptr, 0.0f);
   effect->dispatcher(effect, effGetProgramNameIndexed, 4, 0, text, 0.0f);
   EXPECT_STREQ(text, "(Copy 1) Patch 1");
-  for (int32_t bad : {-1, 1, 128, 100000}) {
+  expect_parameters_neutral_at(effect, {-1, 0, 1, 100000});
+  for (int32_t bad : {-1, 1, 2, 128, 100000}) {
     effect->dispatcher(effect, effSetProgram, 0, bad, nullptr, 0.0f);
-    EXPECT_EQ(effect->dispatcher(effect, effGetProgram, 0, 0, nullptr, 0.0f), 0);
-    effect->setParameter(effect, bad, 0.5f);
-    EXPECT_EQ(effect->getParameter(effect, bad), 0.0f);
-    std::strcpy(text, "x");
-    effect->dispatcher(effect, effGetParamName, bad, 0, text, 0.0f);
-    EXPECT_STREQ(text, "");
+    EXPECT_EQ(effect->dispatcher(effect, effGetProgram, 0, 0, nullptr, 0.0f), 0) << bad;
+  }
+  for (int32_t bad : {-1, CContainer::kProgramCount, CContainer::kProgramCount + 1, 100000}) {
+    EXPECT_EQ(text_at(effect, effGetProgramNameIndexed, bad), "") << bad;
+    EXPECT_EQ(effect->dispatcher(effect, effCopyProgram, bad, 0, nullptr, 0.0f), 0) << bad;
+  }
+  VstPinProperties pin{};
+  for (int32_t bad : {-1, 2, 3}) {
+    EXPECT_EQ(effect->dispatcher(effect, effGetOutputProperties, bad, 0, &pin, 0.0f), 0) << bad;
+    EXPECT_EQ(effect->dispatcher(effect, effGetInputProperties, bad, 0, &pin, 0.0f), 0) << bad;
   }
   effect->dispatcher(effect, effGetParamDisplay, 0, 0, nullptr, 0.0f);
   effect->dispatcher(effect, effGetProgramName, 0, 0, nullptr, 0.0f);
@@ -271,6 +302,72 @@ TEST_F(Processing, ShortAndUnknownEventRecordsAreSkipped) {
   ASSERT_EQ(sent_to_host.size(), 2u);
   EXPECT_EQ(static_cast<uint8_t>(sent_to_host[0].midiData[1]), 61);
   EXPECT_EQ(static_cast<uint8_t>(sent_to_host[1].midiData[1]), 62);
+}
+
+namespace {
+
+// An effect whose names are all longer than the host's buffers for them, with one parameter.
+class LongNames : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fixture::PatchWriter patch;
+    patch.header.vendor = std::string(70, 'v');
+    patch.header.product = std::string(70, 'p');
+    patch.main().SetTitle(std::string(40, 't'));
+    patch.expose(patch.add("Float Adder"), "Out")->SetName(std::string(70, 'o'));
+    auto* level = static_cast<CControl*>(patch.add("Slider"));
+    patch.expose(level, "Signal Out");
+    level->SetTitle(std::string(40, 'n'));
+    effect = effect_loader::create_with_patch(patch.bytes(), host);
+    ASSERT_NE(effect, nullptr);
+  }
+  void TearDown() override {
+    if (effect) effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
+  }
+  AEffect* effect = nullptr;
+};
+
+}  // namespace
+
+TEST_F(LongNames, ParameterEntriesAnswerNeutrallyJustPastTheirLastParameter) {
+  ASSERT_EQ(effect->numParams, 1);
+  effect->setParameter(effect, 0, 0.25f);
+  expect_parameters_neutral_at(effect, {-1, 1, 2});
+  EXPECT_EQ(effect->getParameter(effect, 0), 0.25f);
+  EXPECT_EQ(text_at(effect, effGetParamName, 0), std::string(31, 'n'));
+}
+
+// Each text is cut to its buffer with the terminator inside it: nothing is written past it.
+TEST_F(LongNames, TextsAreCutToTheHostsBuffersAndNothingIsWrittenPastThem) {
+  char name[] = "a program name longer than the host's buffer";
+  effect->dispatcher(effect, effSetProgramName, 0, 0, name, 0.0f);
+  const struct {
+    int32_t opcode;
+    size_t size;  // the host's buffer
+    std::string whole;
+  } cases[] = {
+      {effGetProgramName, 24, name},
+      {effGetProgramNameIndexed, 24, name},  // program 0, the current one
+      {effGetParamName, 32, std::string(40, 'n')},
+      {effGetEffectName, 32, std::string(40, 't')},
+      {effGetVendorString, 64, std::string(70, 'v')},
+      {effGetProductString, 64, std::string(70, 'p')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.opcode);
+    char buffer[128];
+    std::memset(buffer, '#', sizeof buffer);
+    effect->dispatcher(effect, c.opcode, 0, 0, buffer, 0.0f);
+    EXPECT_EQ(std::string(buffer), c.whole.substr(0, c.size - 1));
+    EXPECT_EQ(std::string(buffer + c.size, sizeof buffer - c.size), std::string(sizeof buffer - c.size, '#'));
+  }
+  // A pin's labels: the long one ends before the flags, the short one before the reserved bytes.
+  VstPinProperties pin;
+  ASSERT_EQ(effect->dispatcher(effect, effGetOutputProperties, 0, 0, &pin, 0.0f), 1);
+  EXPECT_EQ(std::string(pin.label), std::string(63, 'o'));
+  EXPECT_EQ(pin.flags, kVstPinIsActive);
+  EXPECT_EQ(std::string(pin.shortLabel), std::string(7, 'o'));
+  for (char c : pin.future) ASSERT_EQ(c, 0);
 }
 
 }  // namespace processing_test

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <future>
 #include <string>
+#include <thread>
 
 #include "platform/os/dynamic_library.h"
 #include "platform/os/embedded_patch.h"
@@ -133,6 +135,29 @@ TEST(MessageService, AnInboxKeepsItsOwnOriginsTextsAndThoseOfNone) {
   EXPECT_TRUE(first.take().empty());
   os::show_message("after the take");
   EXPECT_EQ(first.take(), (std::vector<std::string>{"after the take"}));
+  os::clear_recorded_messages();
+}
+
+// An editor takes its inbox on the GUI thread while a hosted plug-in's thread shows texts: every
+// text arrives once, in order (the thread sanitizer build sees a take that does not hold the lock).
+TEST(MessageService, AnInboxTakenWhileAnotherThreadShowsTextsLosesNoneOfThem) {
+  constexpr int kTexts = 400;
+  int instance = 0;
+  os::message_inbox inbox(&instance, kTexts);
+  std::atomic<bool> done{false};
+  std::thread shower([&] {
+    const os::message_origin_scope scope(&instance);
+    for (int i = 0; i < kTexts; ++i) os::show_message(std::to_string(i));
+    done.store(true);
+  });
+  std::vector<std::string> taken;
+  for (bool last = false; !last;) {
+    last = done.load();
+    for (std::string& text : inbox.take()) taken.push_back(std::move(text));
+  }
+  shower.join();
+  ASSERT_EQ(taken.size(), static_cast<size_t>(kTexts));
+  for (int i = 0; i < kTexts; ++i) ASSERT_EQ(taken[static_cast<size_t>(i)], std::to_string(i));
   os::clear_recorded_messages();
 }
 

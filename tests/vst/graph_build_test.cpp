@@ -126,10 +126,13 @@ TEST_F(GraphBuild, NestedContainerWithoutAVoiceSourceRunsItsModulesInTheEnclosin
   EXPECT_EQ(twin("b")->document_module, loaded("b"));
 }
 
-// "Midi to CV" has no DSP side yet: it makes no twin, but its type still marks the container.
-TEST_F(GraphBuild, NestedContainerWithAVoiceSourceIsOneMemberHoldingItsOwnModules) {
+// Each type the table marks as a voice source makes its container polyphonic: it stays one member
+// of the enclosing container, holding its own modules (flattened, its notes could not overlap).
+class VoiceSource : public GraphBuild, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(VoiceSource, KeepsItsNestedContainerOneMemberHoldingItsOwnModules) {
   auto* inner = static_cast<CContainer*>(add("Container", "inner"));
-  add("Midi to CV", "notes", inner);
+  add(GetParam(), "notes", inner);
   add("Float Adder", "b", inner);
   ASSERT_TRUE(start());
 
@@ -146,6 +149,15 @@ TEST_F(GraphBuild, NestedContainerWithAVoiceSourceIsOneMemberHoldingItsOwnModule
   EXPECT_TRUE(twin("b")->HasFlag(UGF_OPEN));
   EXPECT_EQ(twin("b")->GetMaster(), app.GetAudioMaster());
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryVoiceSourceType, VoiceSource,
+                         ::testing::Values("Midi to CV", "Drum Trigger", "Soundfont Player",
+                                           "Sample Player obsolete"),
+                         [](const auto& type) {
+                           std::string name = type.param;
+                           std::erase(name, ' ');
+                           return name;
+                         });
 
 TEST_F(GraphBuild, MutedNestedContainerLeavesNeitherItsTwinNorItsModulesNorItsWires) {
   CUG* a = add("Float Adder", "a");
