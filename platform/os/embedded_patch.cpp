@@ -164,14 +164,28 @@ bool write_elf_with_section(const std::string& input, const std::string& output,
   }
   std::vector<uint8_t> name_table(file.begin() + static_cast<std::ptrdiff_t>(names.offset),
                                   file.begin() + static_cast<std::ptrdiff_t>(names.offset + names.size));
+  // Every name ends within the table only when its last byte ends one.
+  if (!name_table.empty() && name_table.back() != 0) {
+    why = input + " has a damaged section name table";
+    return false;
+  }
 
-  // Find the section, if the file has it already.
+  // Find the section, if the file has it already. The reader takes the first of that name: a
+  // file with two could be written and its patch still not found.
   int existing = -1;
   for (uint16_t i = 0; i < count; ++i) {
     const section_header header = decode_section(table.data() + i * kSectionHeaderSize);
     if (header.name >= name_table.size()) continue;
-    const char* name = reinterpret_cast<const char*>(name_table.data()) + header.name;
-    if (strnlen(name, name_table.size() - header.name) == section.size() && section == name) existing = i;
+    if (reinterpret_cast<const char*>(name_table.data()) + header.name != section) continue;
+    if (existing >= 0) {
+      why = input + " has more than one section named " + section;
+      return false;
+    }
+    existing = i;
+  }
+  if (existing == names_index) {
+    why = input + " has its section name table named " + section;
+    return false;
   }
 
   // The old tables stay where they are as unused bytes; the new ones follow the payload.
