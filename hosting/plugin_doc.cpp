@@ -11,26 +11,6 @@
 
 RV_IMPLEMENT_SERIAL(CPlugin, 1)
 
-void remove_plug_with_wires(CUG& module, CPlug2* plug) {
-  if (CDocOb::IsReading()) {
-    const CPlug2::WireList wires = plug->GetLines();
-    for (CLine2* wire : wires) {
-      if (wire->GetFromPlug() != plug && wire->GetToPlug() != plug) continue;
-      ContainerServices* container = wire->GetContainerServices();
-      CPlug2* other = wire->GetOtherPlug(plug);
-      wire->ForgetPlug(plug);
-      plug->DropForeignLines();
-      if (other && other != plug) {
-        wire->ForgetPlug(other);
-        other->DropForeignLines();
-      }
-      if (container) container->RemoveChild(wire).reset();
-    }
-    plug->DetachLinks();
-  }
-  module.RemovePlug(plug);
-}
-
 CPlugin::CPlugin(const Module_Info* type) : CUG(type) {
   if (type) unique_id_ = type->GetUniqueId();
 }
@@ -52,28 +32,25 @@ void CPlugin::OnLoaded() {
   CUG::OnLoaded();
   const Module_Info* type = GetModuleType();
   const int32_t rows = type ? type->GetPlugCount() : 0;
-  if (rows == 0) {
-    KeepStoredPlugs();
-    return;
-  }
-  std::vector<CPlug2*> surplus;
-  for (const auto& plug : GetPlugs())
-    if (plug->GetIndex() >= rows) surplus.push_back(plug.get());
-  if (surplus.empty()) return;
+  KeepStoredPlugs(rows);
+  if (rows == 0) return;
   std::string pins;
-  for (CPlug2* plug : surplus) {
-    pins += (pins.empty() ? "" : ", ") + std::to_string(plug->GetIndex() + 1);
-    remove_plug_with_wires(*this, plug);
-  }
-  os::show_message("The RV Plugin " + type->GetName() + " has " + std::to_string(rows) +
-                   " pins, fewer than the patch stored: pins " + pins + " removed with their wires.");
+  int32_t last = -1;
+  for (const auto& plug : GetPlugs())
+    if (plug->GetIndex() >= rows && plug->GetIndex() != last) {
+      last = plug->GetIndex();
+      pins += (pins.empty() ? "" : ", ") + std::to_string(last + 1);
+    }
+  if (!pins.empty())
+    os::show_message("The RV Plugin " + type->GetName() + " has " + std::to_string(rows) +
+                     " pins, fewer than the patch stored: pins " + pins + " kept, silent.");
 }
 
-void CPlugin::KeepStoredPlugs() {
+void CPlugin::KeepStoredPlugs(int32_t first_index) {
   stored_rows_.clear();
   for (const auto& plug : GetPlugs()) {
     const CPlug2::WireList& wires = plug->GetLines();
-    if (wires.empty() || stored_rows_.count(plug->GetIndex())) continue;
+    if (plug->GetIndex() < first_index || wires.empty() || stored_rows_.count(plug->GetIndex())) continue;
     CLine2* wire = wires.front();
     const bool output = wire->GetFromPlug() == plug.get();
     // The far end's own kind where it has one; audio past a boundary, whose kind would be this
@@ -84,12 +61,15 @@ void CPlugin::KeepStoredPlugs() {
       if (const InterfaceObject* row = far->GetInterfaceObject()) datatype = row->GetDatatype();
     stored_rows_.emplace(plug->GetIndex(), plug_row("").kind(output ? DR_OUT : DR_IN, datatype).value("0"));
   }
+  // An unwired one keeps its value as an audio input, which no wire contradicts.
+  for (const auto& plug : GetPlugs())
+    if (plug->GetIndex() >= first_index)
+      stored_rows_.try_emplace(plug->GetIndex(), plug_row("").kind(DR_IN, DT_FSAMPLE).value("0"));
 }
 
 const InterfaceObject* CPlugin::GetPlugRow(int32_t index) const {
-  if (stored_rows_.empty()) return CUG::GetPlugRow(index);
   const auto row = stored_rows_.find(index);
-  return row == stored_rows_.end() ? nullptr : &row->second;
+  return row == stored_rows_.end() ? CUG::GetPlugRow(index) : &row->second;
 }
 
 void CPlugin::ResolveType(const std::string& unique_id) {
