@@ -1,5 +1,6 @@
 #include "platform/os/embedded_patch.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <limits>
@@ -13,6 +14,7 @@ namespace {
 // Sizes and offsets of the 64-bit ELF file and section headers.
 constexpr size_t kFileHeaderSize = 64;
 constexpr size_t kSectionHeaderSize = 64;
+constexpr uint32_t kSectionProgramData = 1;
 constexpr uint32_t kSectionNoBits = 8;
 constexpr uint16_t kExtendedIndex = 0xFFFF;
 
@@ -207,19 +209,22 @@ bool write_elf_with_section(const std::string& input, const std::string& output,
   uint16_t new_count = count;
   size_t at;
   if (existing >= 0) {
+    // Written whole, whatever it was: a section of another type (one taking no room in the file,
+    // say) would not be read.
     at = static_cast<size_t>(existing) * kSectionHeaderSize;
+    name_offset = decode_section(table.data() + at).name;
+    std::fill_n(table.begin() + static_cast<std::ptrdiff_t>(at), kSectionHeaderSize, 0);
   } else {
     at = table.size();
     table.resize(table.size() + kSectionHeaderSize, 0);
-    store<uint32_t>(table, at, name_offset);
-    store<uint32_t>(table, at + 4, 1);   // program data, not loaded
-    store<uint64_t>(table, at + 48, 1);  // alignment
     ++new_count;
   }
-  store<uint64_t>(table, at + 8, 0);  // no flags: never mapped into memory
-  store<uint64_t>(table, at + 16, 0);
+  // Program data without flags, never mapped into memory.
+  store<uint32_t>(table, at, name_offset);
+  store<uint32_t>(table, at + 4, kSectionProgramData);
   store<uint64_t>(table, at + 24, payload_offset);
   store<uint64_t>(table, at + 32, payload.size());
+  store<uint64_t>(table, at + 48, 1);  // alignment
 
   const uint64_t new_table_offset = file.size();
   file.insert(file.end(), table.begin(), table.end());

@@ -155,6 +155,37 @@ TEST(ToolCommands, TheEmbedderRefusesALibraryWhoseSectionNamesItCannotTrust) {
   }
 }
 
+// A library that holds the patch's section already, of a type the plug-in does not read (one
+// that takes no room in the file), gets the patch in a section the plug-in finds: it plays the
+// new patch, not the old one.
+TEST(ToolCommands, TheEmbedderWritesOverASectionOfThePatchsNameThatTakesNoRoom) {
+  temp_folder folder;
+  fixture::PatchWriter old_patch;
+  old_patch.header.product = "Old Patch";
+  ASSERT_NO_FATAL_FAILURE(host_runner::embed_patch(folder, old_patch.bytes(), "Old.so"));
+  const std::string old_library = host_runner::read_file(folder.file("Old.so"));
+  std::vector<uint8_t> bytes(old_library.begin(), old_library.end());
+  elf_sections elf{bytes};
+  bool found = false;
+  for (uint16_t i = 0; i < elf.count(); ++i)
+    if (elf.name(i) == ".RV1.165") {
+      elf.set<uint32_t>(elf.header(i) + 4, 8);      // no bits in the file
+      elf.set<uint64_t>(elf.header(i) + 48, 4096);  // aligned as a page
+      found = true;
+    }
+  ASSERT_TRUE(found);
+  fixture::write_file(folder.file("Empty.so"), bytes);
+  fixture::PatchWriter patch;
+  patch.header.product = "New Patch";
+  fixture::write_file(folder.file("patch.rv"), patch.bytes());
+  const std::string out = folder.file("Out.so");
+  const run_result embed = run(RV_EMBEDDER_PATH, {folder.file("Empty.so"), folder.file("patch.rv"), out}, folder);
+  ASSERT_EQ(embed.status, 0) << embed.err;
+  const run_result host = host_runner::run_host({"--plugin", out, "--print"}, folder);
+  EXPECT_EQ(host.status, 0) << host.err;
+  EXPECT_NE(host.out.find("New Patch"), std::string::npos) << host.out;
+}
+
 TEST(ToolCommands, TheEmbedderTakesAPatch) {
   temp_folder folder;
   fixture::PatchWriter patch;
