@@ -1,6 +1,7 @@
 #include "hosting/plugin_doc.h"
 
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "core/container.h"
@@ -53,18 +54,30 @@ void CPlugin::KeepStoredPlugs(int32_t first_index) {
     if (plug->GetIndex() < first_index || wires.empty() || stored_rows_.count(plug->GetIndex())) continue;
     CLine2* wire = wires.front();
     const bool output = wire->GetFromPlug() == plug.get();
-    // The far end's own kind where it has one; audio past a boundary, whose kind would be this
-    // plug's, and as the plugs a module without its library brings are taken to be.
-    int32_t datatype = DT_FSAMPLE;
-    CPlug2* far = wire->GetOtherPlug(plug.get());
-    if (far && !dynamic_cast<CPlugIO2*>(far) && far->GetOwner() != this)
-      if (const InterfaceObject* row = far->GetInterfaceObject()) datatype = row->GetDatatype();
+    // The far end's own kind where it has one; else audio, as the plugs a module without its
+    // library brings are taken to be.
+    const InterfaceObject* far = FarRow(plug.get(), wire);
+    const int32_t datatype = far ? far->GetDatatype() : DT_FSAMPLE;
     stored_rows_.emplace(plug->GetIndex(), plug_row("").kind(output ? DR_OUT : DR_IN, datatype).value("0"));
   }
   // An unwired one keeps its value as an audio input, which no wire contradicts.
   for (const auto& plug : GetPlugs())
     if (plug->GetIndex() >= first_index)
       stored_rows_.try_emplace(plug->GetIndex(), plug_row("").kind(DR_IN, DT_FSAMPLE).value("0"));
+}
+
+const InterfaceObject* CPlugin::FarRow(const CPlug2* plug, const CLine2* wire) const {
+  std::unordered_set<const CPlug2*> seen{plug};
+  const CPlug2* far = wire->GetOtherPlug(plug);
+  while (far && seen.insert(far).second) {
+    const auto* edge = dynamic_cast<const CPlugIO2*>(far);
+    if (!edge) return far->GetOwner() == this ? nullptr : far->GetInterfaceObject();
+    // A boundary plug's kind is that of what it leads to, on its partner's side.
+    const CPlug2* beyond = edge->GetPartnerPlug();
+    if (!beyond || beyond->GetLines().empty() || !seen.insert(beyond).second) return nullptr;
+    far = beyond->GetLines().front()->GetOtherPlug(beyond);
+  }
+  return nullptr;
 }
 
 const InterfaceObject* CPlugin::GetPlugRow(int32_t index) const {

@@ -41,6 +41,9 @@ class CPlugin : public CUG {
   // The rows of the stored plugs from first_index on, which the type has no rows for, by plug
   // index.
   void KeepStoredPlugs(int32_t first_index);
+  // The row that decides the kind at the far end of the plug's wire, past container edges; null
+  // where the way ends at an edge with nothing beyond (the host's), or comes back.
+  const InterfaceObject* FarRow(const CPlug2* plug, const CLine2* wire) const;
 
   std::string unique_id_;
   std::map<int32_t, InterfaceObject> stored_rows_;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/container.h"
 #include "core/plug.h"
 #include "hosting/vst_plugin_doc.h"
 #include "tests/e2e/host_runner.h"
@@ -196,6 +197,32 @@ TEST(MisbehavingPlugin, AModulePluginOfFewerPinsThanStoredKeepsTheRestSilent) {
   EXPECT_THAT(played.run.err,
               HasSubstr("The RV Plugin RV Gain has 3 pins, fewer than the patch stored: pins 4, 5 kept, silent."));
   EXPECT_THAT(played.run.err, Not(HasSubstr("The patch could not be read")));
+  EXPECT_THAT(played.run.out, HasSubstr("numOutputs     1\n"));
+  ASSERT_EQ(played.wav.channels.size(), 1u) << played.run.err;
+  for (float s : played.wav.channels[0]) ASSERT_NEAR(s, 0.5f, 1e-5f) << played.run.err;
+}
+
+// The same gain inside a container, its MIDI input fed across the container's edge by a MIDI
+// module outside: the kind of the pin it no longer lists is the one at the wire's far end, past
+// the edge, so the wire into the container still joins plugs of one kind and the patch is read.
+TEST(MisbehavingPlugin, AModulePluginOfFewerPinsThanStoredKeepsAWireAcrossAContainersEdge) {
+  host_runner::temp_folder folder;
+  const std::string fewer = folder.file("RvGain.rvp");
+  std::filesystem::copy_file(RV_TEST_RVP_FEWER_PATH, fewer);
+  fixture::PatchWriter patch;
+  auto* inner = dynamic_cast<CContainer*>(patch.add("Container"));
+  ASSERT_NE(inner, nullptr);
+  CUG* gain = fixture::add_module_plugin(patch, RV_TEST_RVP_PATH, inner, fewer);
+  for (const char* name : {"Signal In", "Signal Out"}) {
+    CPlug2* edge = patch.expose(gain, name);
+    ASSERT_NO_FATAL_FAILURE(expose_plug(patch, edge)) << name;
+  }
+  CPlug2* midi_edge = patch.expose(gain, "MIDI In");
+  ASSERT_NE(fixture::plug_or_throw(patch.add("MIDI Player"), "MIDI Out")->Connect(midi_edge), nullptr);
+  host_runner::played played;
+  ASSERT_NO_FATAL_FAILURE(play(patch, folder, "Inner.so", played));
+  EXPECT_THAT(played.run.err, Not(HasSubstr("The patch could not be read")));
+  EXPECT_THAT(played.run.out, HasSubstr("numInputs      1\n"));
   EXPECT_THAT(played.run.out, HasSubstr("numOutputs     1\n"));
   ASSERT_EQ(played.wav.channels.size(), 1u) << played.run.err;
   for (float s : played.wav.channels[0]) ASSERT_NEAR(s, 0.5f, 1e-5f) << played.run.err;
