@@ -34,7 +34,8 @@ void BaseInputArray::add_entry(const void* source) {
 int32_t BaseInputArray::remove_entry(const void* source) {
   const auto found = group_index_.find(source);
   if (found == group_index_.end()) return -1;
-  for (std::size_t i = 0; i < group_of_.size(); ++i) {
+  // The last of its entries, which the engines take down first.
+  for (std::size_t i = group_of_.size(); i-- > 0;) {
     if (group_of_[i] != found->second) continue;
     source_group& group = groups_[static_cast<std::size_t>(found->second)];
     --group.entries;

@@ -40,7 +40,8 @@ class BaseInputArray {
     float static_value;
   };
   void add_entry(const void* source);
-  // The index the first entry fed by source had; -1 when none is.
+  // Removes the last entry fed by source (all of them are alike); the index it had, -1 when none
+  // is.
   int32_t remove_entry(const void* source);
 
   std::vector<int32_t> group_of_;
