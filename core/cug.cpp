@@ -271,8 +271,15 @@ bool CUG::PlugsMatchRows() const {
   int32_t last = -1;
   for (const auto& plug : plugs_) {
     const int32_t index = plug->GetIndex();
+    if (index >= rows) {
+      // Past the type's rows, after all of them: only plugs the module keeps rows of its own for
+      // (the stored pins a module plug-in's library no longer lists).
+      if (!GetPlugRow(index) || !only_counted_between(std::min(last + 1, rows), rows)) return false;
+      last = index;
+      continue;
+    }
     const bool repeated = index == last;
-    if (index >= rows || (!repeated && (index < last || !only_counted_between(last + 1, index)))) return false;
+    if (!repeated && (index < last || !only_counted_between(last + 1, index))) return false;
     const InterfaceObject* row = type->GetPlug(index);
     if (repeated && !(row->GetFlags() & kPlugAutoDuplicate) && !counted(index)) return false;
     // A boundary plug answers with its own link direction and partner, any other with its row's.

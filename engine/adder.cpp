@@ -35,38 +35,49 @@ void ug_adder::open() {
 
 // Render.
 void ug_adder::on_plug_state_change(uint32_t time, connector* c, int32_t state) {
-  input_array_.SetInputState(c, state);
-  if (state == ST_STOP || state == ST_ONE_OFF) {
+  const int32_t group = input_array_.SetInputState(c, state);
+  if (group >= 0 && (state == ST_STOP || state == ST_ONE_OFF)) {
     const USampBlock* from = c->from->GetSampleBlock();
-    const float value = from->GetValue(static_cast<int32_t>(GetClock() - GetBlockStartTime()));
-    for (adder_input_info& e : input_array_.entries)
-      if (e.source == from) e.static_value = value;
+    input_array_.SetStaticValue(group, from->GetValue(static_cast<int32_t>(GetClock() - GetBlockStartTime())));
   }
-  recompute(time);
+  settle_output(time);
 }
 
-// Render.
-void ug_adder::recompute(uint32_t time) {
-  constant_ = 0.0f;
-  streaming_count_ = 0;
-  const int32_t n = std::min(input_array_.size(), static_cast<int32_t>(streaming_.size()));
-  for (int32_t i = n - 1; i >= 0; --i) {
-    const adder_input_info& e = input_array_.entries[i];
-    if (input_array_.states[i] == ST_RUN) streaming_[streaming_count_++] = e.source->GetBlock();
-    else constant_ += e.static_value;
-  }
-  if (streaming_count_ == 0) {
+// Render: the output's state follows the count of streaming inputs alone, so that the many
+// changes of a block (every input's first, say) cost one rebuild of the sums, not one each.
+void ug_adder::settle_output(uint32_t time) {
+  set_process_routine(&ug_adder::process_refresh);
+  if (input_array_.streaming_count() == 0) {
     reset_sleep_countdown();
-    set_process_routine(&ug_adder::process_constant);
     get_plug(0)->SetState(time, ST_ONE_OFF);
     last_state_sent_ = ST_STOP;
     return;
   }
-  if (constant_ == 0.0f) set_process_routine(&ug_adder::process_sum);
-  else set_process_routine(&ug_adder::process_sum_constant);
   if (last_state_sent_ != ST_RUN) {
     get_plug(0)->SetState(time, ST_RUN);
     last_state_sent_ = ST_RUN;
+  }
+}
+
+// Render.
+void ug_adder::process_refresh(int32_t offset, int32_t count) {
+  constant_ = 0.0f;
+  streaming_count_ = 0;
+  // Connections made after open have no room and are left out.
+  const int32_t n = std::min(input_array_.size(), static_cast<int32_t>(streaming_.size()));
+  for (int32_t i = n - 1; i >= 0; --i) {
+    if (input_array_.state(i) == ST_RUN) streaming_[streaming_count_++] = input_array_.source_block(i)->GetBlock();
+    else constant_ += input_array_.static_value(i);
+  }
+  if (streaming_count_ == 0) {
+    set_process_routine(&ug_adder::process_constant);
+    process_constant(offset, count);
+  } else if (constant_ == 0.0f) {
+    set_process_routine(&ug_adder::process_sum);
+    process_sum(offset, count);
+  } else {
+    set_process_routine(&ug_adder::process_sum_constant);
+    process_sum_constant(offset, count);
   }
 }
 

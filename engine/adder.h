@@ -21,11 +21,15 @@ class ug_adder : public ug_module<ug_adder> {
   void list_interface(std::vector<InterfaceObject>& rows) override;
   void allocate_sample_blocks() override;
   void open() override;
-  // Render.
+  // Render: records the input's state and settles the output's, at a cost that does not grow
+  // with the number of inputs; the sums follow before the next stretch is rendered.
   void on_plug_state_change(uint32_t time, connector* c, int32_t state) override;
 
   // Render, as are the routines below.
-  void recompute(uint32_t time);
+  void settle_output(uint32_t time);
+  // Rebuilds the constant and the streaming buffers from the inputs' states, installs the
+  // routine they call for and renders the stretch with it.
+  void process_refresh(int32_t offset, int32_t count);
   void process_sum(int32_t offset, int32_t count);
   void process_sum_constant(int32_t offset, int32_t count);
   void process_constant(int32_t offset, int32_t count);

@@ -27,9 +27,7 @@ void ug_voice_monitor::HandleEvent(ug_event* e) {
 // Render.
 void ug_voice_monitor::recount() {
   countdown_ = GetMaster()->GetBlockSize();
-  streaming_ = ST_STOP;
-  for (int32_t state : input_array_.states)
-    if (state == ST_RUN) streaming_ = ST_RUN;
+  streaming_ = input_array_.streaming_count() > 0 ? ST_RUN : ST_STOP;
 }
 
 // Render.

@@ -1,6 +1,7 @@
 #include "engine/uplug.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "engine/input_array.h"
 #include "engine/midi_queue.h"
@@ -146,9 +147,12 @@ connector* connector::make(UPlug* from, UPlug* to) {
 }
 
 void connector::remove(connector* c) {
+  // Sought from the back, where a plug's teardown takes its connectors, so that taking down N
+  // of them stays linear.
   for (UPlug* p : {c->from, c->to}) {
     auto& list = p->connections;
-    list.erase(std::remove(list.begin(), list.end(), c), list.end());
+    const auto found = std::find(list.rbegin(), list.rend(), c);
+    if (found != list.rend()) list.erase(std::next(found).base());
   }
   if ((c->to->flags & PF_MANY_CONNECTIONS) && c->to->variable)
     static_cast<BaseInputArray*>(c->to->variable)->remove(c);

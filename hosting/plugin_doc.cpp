@@ -1,6 +1,7 @@
 #include "hosting/plugin_doc.h"
 
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "core/container.h"
@@ -10,26 +11,6 @@
 #include "platform/os/message_service.h"
 
 RV_IMPLEMENT_SERIAL(CPlugin, 1)
-
-void remove_plug_with_wires(CUG& module, CPlug2* plug) {
-  if (CDocOb::IsReading()) {
-    const CPlug2::WireList wires = plug->GetLines();
-    for (CLine2* wire : wires) {
-      if (wire->GetFromPlug() != plug && wire->GetToPlug() != plug) continue;
-      ContainerServices* container = wire->GetContainerServices();
-      CPlug2* other = wire->GetOtherPlug(plug);
-      wire->ForgetPlug(plug);
-      plug->DropForeignLines();
-      if (other && other != plug) {
-        wire->ForgetPlug(other);
-        other->DropForeignLines();
-      }
-      if (container) container->RemoveChild(wire).reset();
-    }
-    plug->DetachLinks();
-  }
-  module.RemovePlug(plug);
-}
 
 CPlugin::CPlugin(const Module_Info* type) : CUG(type) {
   if (type) unique_id_ = type->GetUniqueId();
@@ -52,44 +33,56 @@ void CPlugin::OnLoaded() {
   CUG::OnLoaded();
   const Module_Info* type = GetModuleType();
   const int32_t rows = type ? type->GetPlugCount() : 0;
-  if (rows == 0) {
-    KeepStoredPlugs();
-    return;
-  }
-  std::vector<CPlug2*> surplus;
-  for (const auto& plug : GetPlugs())
-    if (plug->GetIndex() >= rows) surplus.push_back(plug.get());
-  if (surplus.empty()) return;
+  KeepStoredPlugs(rows);
+  if (rows == 0) return;
   std::string pins;
-  for (CPlug2* plug : surplus) {
-    pins += (pins.empty() ? "" : ", ") + std::to_string(plug->GetIndex() + 1);
-    remove_plug_with_wires(*this, plug);
-  }
-  os::show_message("The RV Plugin " + type->GetName() + " has " + std::to_string(rows) +
-                   " pins, fewer than the patch stored: pins " + pins + " removed with their wires.");
+  int32_t last = -1;
+  for (const auto& plug : GetPlugs())
+    if (plug->GetIndex() >= rows && plug->GetIndex() != last) {
+      last = plug->GetIndex();
+      pins += (pins.empty() ? "" : ", ") + std::to_string(last + 1);
+    }
+  if (!pins.empty())
+    os::show_message("The RV Plugin " + type->GetName() + " has " + std::to_string(rows) +
+                     " pins, fewer than the patch stored: pins " + pins + " kept, silent.");
 }
 
-void CPlugin::KeepStoredPlugs() {
+void CPlugin::KeepStoredPlugs(int32_t first_index) {
   stored_rows_.clear();
   for (const auto& plug : GetPlugs()) {
     const CPlug2::WireList& wires = plug->GetLines();
-    if (wires.empty() || stored_rows_.count(plug->GetIndex())) continue;
+    if (plug->GetIndex() < first_index || wires.empty() || stored_rows_.count(plug->GetIndex())) continue;
     CLine2* wire = wires.front();
     const bool output = wire->GetFromPlug() == plug.get();
-    // The far end's own kind where it has one; audio past a boundary, whose kind would be this
-    // plug's, and as the plugs a module without its library brings are taken to be.
-    int32_t datatype = DT_FSAMPLE;
-    CPlug2* far = wire->GetOtherPlug(plug.get());
-    if (far && !dynamic_cast<CPlugIO2*>(far) && far->GetOwner() != this)
-      if (const InterfaceObject* row = far->GetInterfaceObject()) datatype = row->GetDatatype();
+    // The far end's own kind where it has one; else audio, as the plugs a module without its
+    // library brings are taken to be.
+    const InterfaceObject* far = FarRow(plug.get(), wire);
+    const int32_t datatype = far ? far->GetDatatype() : DT_FSAMPLE;
     stored_rows_.emplace(plug->GetIndex(), plug_row("").kind(output ? DR_OUT : DR_IN, datatype).value("0"));
   }
+  // An unwired one keeps its value as an audio input, which no wire contradicts.
+  for (const auto& plug : GetPlugs())
+    if (plug->GetIndex() >= first_index)
+      stored_rows_.try_emplace(plug->GetIndex(), plug_row("").kind(DR_IN, DT_FSAMPLE).value("0"));
+}
+
+const InterfaceObject* CPlugin::FarRow(const CPlug2* plug, const CLine2* wire) const {
+  std::unordered_set<const CPlug2*> seen{plug};
+  const CPlug2* far = wire->GetOtherPlug(plug);
+  while (far && seen.insert(far).second) {
+    const auto* edge = dynamic_cast<const CPlugIO2*>(far);
+    if (!edge) return far->GetOwner() == this ? nullptr : far->GetInterfaceObject();
+    // A boundary plug's kind is that of what it leads to, on its partner's side.
+    const CPlug2* beyond = edge->GetPartnerPlug();
+    if (!beyond || beyond->GetLines().empty() || !seen.insert(beyond).second) return nullptr;
+    far = beyond->GetLines().front()->GetOtherPlug(beyond);
+  }
+  return nullptr;
 }
 
 const InterfaceObject* CPlugin::GetPlugRow(int32_t index) const {
-  if (stored_rows_.empty()) return CUG::GetPlugRow(index);
   const auto row = stored_rows_.find(index);
-  return row == stored_rows_.end() ? nullptr : &row->second;
+  return row == stored_rows_.end() ? CUG::GetPlugRow(index) : &row->second;
 }
 
 void CPlugin::ResolveType(const std::string& unique_id) {

@@ -11,13 +11,6 @@
 #include "core/cug.h"
 #include "engine/interface_object.h"
 
-class CPlug2;
-
-// Removes the module's plug; while the patch is read, its wires too, which would otherwise stay
-// behind it (a plug destroyed then tells no wire). Only wires that end at it are its own: a
-// damaged patch may list others, which the read refuses later.
-void remove_plug_with_wires(CUG& module, CPlug2* plug);
-
 class CPlugin : public CUG {
   RV_DECLARE_SERIAL(CPlugin)
 
@@ -30,9 +23,10 @@ class CPlugin : public CUG {
   static std::unique_ptr<CDocOb> CreateInstance(const Module_Info* type);
 
   void Serialize(CArchive& ar) override;
-  // A library that now lists fewer pins than the patch stored loses the surplus plugs, with their
-  // wires and a message; without a pin list (a missing or refused library) the stored plugs stay
-  // as read, each with a row of its own that keeps its side and kind for the wires and the host.
+  // The stored plugs that the library does not list (all of them without a pin list: a missing
+  // or refused library) stay as read, silent, each with a row of its own that keeps its side and
+  // kind for the wires and the host, whose channels are the patch's whatever the library says;
+  // a library that lists fewer pins than the patch stored says so in a message.
   void OnLoaded() override;
   const InterfaceObject* GetPlugRow(int32_t index) const override;
   // Shows the type's description.
@@ -44,8 +38,12 @@ class CPlugin : public CUG {
   const std::string& GetPluginId() const { return unique_id_; }
 
  private:
-  // The rows of the stored plugs of a type without rows, by plug index.
-  void KeepStoredPlugs();
+  // The rows of the stored plugs from first_index on, which the type has no rows for, by plug
+  // index.
+  void KeepStoredPlugs(int32_t first_index);
+  // The row that decides the kind at the far end of the plug's wire, past container edges; null
+  // where the way ends at an edge with nothing beyond (the host's), or comes back.
+  const InterfaceObject* FarRow(const CPlug2* plug, const CLine2* wire) const;
 
   std::string unique_id_;
   std::map<int32_t, InterfaceObject> stored_rows_;

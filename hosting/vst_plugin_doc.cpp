@@ -170,7 +170,7 @@ void Ctl_VST_Plugin::OnLoaded() {
   const int32_t stored_inputs = SetAudioPlugCount(DR_IN, inputs);
   const int32_t stored_outputs = SetAudioPlugCount(DR_OUT, outputs);
   // Another version of the plug-in, or another library under the stored name: the user learns
-  // which plugs the patch lost or gained.
+  // which plugs the patch gained, or keeps without sound.
   if (IsReading() && (inputs != stored_inputs || outputs != stored_outputs)) {
     std::string changes;
     auto describe = [&changes](const std::string& what, int32_t stored, int32_t now) {
@@ -179,8 +179,7 @@ void Ctl_VST_Plugin::OnLoaded() {
       if (!changes.empty()) changes += "; ";
       changes += first == last ? what + " " + std::to_string(first)
                                : what + "s " + std::to_string(first) + " to " + std::to_string(last);
-      if (now > stored) changes += " added";
-      else changes += first == last ? " removed with its wires" : " removed with their wires";
+      changes += now > stored ? " added" : " kept, silent";
     };
     describe("audio input", stored_inputs, inputs);
     describe("audio output", stored_outputs, outputs);
@@ -197,8 +196,11 @@ int32_t Ctl_VST_Plugin::SetAudioPlugCount(int direction, int32_t count) {
   std::vector<CPlug2*> made;
   for (const auto& plug : GetPlugs())
     if (plug->GetIndex() == row) made.push_back(plug.get());
-  for (size_t i = static_cast<size_t>(std::max(0, count)); i < made.size(); ++i)
-    remove_plug_with_wires(*this, made[i]);
+  // The plugs a patch being read stored stay, those past the plug-in's silent: wired to the main
+  // container's edge they are channels the host was told of, which a plug-in of fewer must not
+  // take away from it.
+  if (!IsReading())
+    for (size_t i = static_cast<size_t>(std::max(0, count)); i < made.size(); ++i) RemovePlug(made[i]);
   for (auto i = static_cast<int32_t>(made.size()); i < count; ++i) AddPlug(row, GetPlugRow(row));
   return static_cast<int32_t>(made.size());
 }

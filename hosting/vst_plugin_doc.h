@@ -155,7 +155,8 @@ class Ctl_VST_Plugin : public CUG_with_patches, public VST_HostApp {
   vst_stored_state CaptureState();
   void ApplyState(const vst_stored_state& state, int32_t version);
   void MakeParameters();
-  // Cuts or adds the direction's audio plugs to the count; the count there was before.
+  // Adds the direction's audio plugs up to the count, and cuts those past it unless a patch is
+  // being read; the count there was before.
   int32_t SetAudioPlugCount(int direction, int32_t count);
   // The module whose plug-in is processing on this thread, or null.
   class ug_vst_plugin* ProcessingModule() const;

@@ -203,9 +203,11 @@ std::string VST_Wrapper::RefusalOf(const AEffect& effect) {
                 {effect.numParams, kMaxParams, "parameters"},
                 {effect.numInputs, kMaxAudioPlugs, "inputs"},
                 {effect.numOutputs, kMaxAudioPlugs, "outputs"}};
-  for (const auto& c : counts)
-    if (c.count < 0 || c.count > c.most)
+  for (const auto& c : counts) {
+    if (c.count < 0) return "it claims " + std::to_string(c.count) + " " + c.what + ", a count below zero";
+    if (c.count > c.most)
       return "it claims " + std::to_string(c.count) + " " + c.what + ", more than " + std::to_string(c.most);
+  }
   // A patch keeps every program's values of a plug-in without chunks.
   const int64_t values = static_cast<int64_t>(std::max(1, effect.numPrograms)) * effect.numParams;
   if (!(effect.flags & effFlagsProgramChunks) && values > kMaxStoredValues)

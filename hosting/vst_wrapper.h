@@ -96,6 +96,9 @@ class VST_Wrapper {
   std::string GetCachedProgramName(int32_t index);
   bool IsEditorOpen() const { return editor_open_; }
 
+  // Why the host cannot take the plug-in as it describes itself; empty when it can.
+  static std::string RefusalOf(const AEffect& effect);
+
   // Any thread, from inside the plug-in.
   intptr_t HandleHostCallback(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt);
 
@@ -121,8 +124,6 @@ class VST_Wrapper {
   std::string DispatchText(int32_t opcode, int32_t index);
   void OpenEffect();
   void ReadProgramNames();
-  // Why the host cannot take the plug-in as it describes itself; empty when it can.
-  static std::string RefusalOf(const AEffect& effect);
 
   std::string path_;
   std::vector<std::string> program_names_;

@@ -1,5 +1,6 @@
 #include "platform/os/embedded_patch.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <limits>
@@ -13,6 +14,7 @@ namespace {
 // Sizes and offsets of the 64-bit ELF file and section headers.
 constexpr size_t kFileHeaderSize = 64;
 constexpr size_t kSectionHeaderSize = 64;
+constexpr uint32_t kSectionProgramData = 1;
 constexpr uint32_t kSectionNoBits = 8;
 constexpr uint16_t kExtendedIndex = 0xFFFF;
 
@@ -164,14 +166,28 @@ bool write_elf_with_section(const std::string& input, const std::string& output,
   }
   std::vector<uint8_t> name_table(file.begin() + static_cast<std::ptrdiff_t>(names.offset),
                                   file.begin() + static_cast<std::ptrdiff_t>(names.offset + names.size));
+  // Every name ends within the table only when its last byte ends one.
+  if (!name_table.empty() && name_table.back() != 0) {
+    why = input + " has a damaged section name table";
+    return false;
+  }
 
-  // Find the section, if the file has it already.
+  // Find the section, if the file has it already. The reader takes the first of that name: a
+  // file with two could be written and its patch still not found.
   int existing = -1;
   for (uint16_t i = 0; i < count; ++i) {
     const section_header header = decode_section(table.data() + i * kSectionHeaderSize);
     if (header.name >= name_table.size()) continue;
-    const char* name = reinterpret_cast<const char*>(name_table.data()) + header.name;
-    if (strnlen(name, name_table.size() - header.name) == section.size() && section == name) existing = i;
+    if (reinterpret_cast<const char*>(name_table.data()) + header.name != section) continue;
+    if (existing >= 0) {
+      why = input + " has more than one section named " + section;
+      return false;
+    }
+    existing = i;
+  }
+  if (existing == names_index) {
+    why = input + " has its section name table named " + section;
+    return false;
   }
 
   // The old tables stay where they are as unused bytes; the new ones follow the payload.
@@ -193,19 +209,22 @@ bool write_elf_with_section(const std::string& input, const std::string& output,
   uint16_t new_count = count;
   size_t at;
   if (existing >= 0) {
+    // Written whole, whatever it was: a section of another type (one taking no room in the file,
+    // say) would not be read.
     at = static_cast<size_t>(existing) * kSectionHeaderSize;
+    name_offset = decode_section(table.data() + at).name;
+    std::fill_n(table.begin() + static_cast<std::ptrdiff_t>(at), kSectionHeaderSize, 0);
   } else {
     at = table.size();
     table.resize(table.size() + kSectionHeaderSize, 0);
-    store<uint32_t>(table, at, name_offset);
-    store<uint32_t>(table, at + 4, 1);   // program data, not loaded
-    store<uint64_t>(table, at + 48, 1);  // alignment
     ++new_count;
   }
-  store<uint64_t>(table, at + 8, 0);  // no flags: never mapped into memory
-  store<uint64_t>(table, at + 16, 0);
+  // Program data without flags, never mapped into memory.
+  store<uint32_t>(table, at, name_offset);
+  store<uint32_t>(table, at + 4, kSectionProgramData);
   store<uint64_t>(table, at + 24, payload_offset);
   store<uint64_t>(table, at + 32, payload.size());
+  store<uint64_t>(table, at + 48, 1);  // alignment
 
   const uint64_t new_table_offset = file.size();
   file.insert(file.end(), table.begin(), table.end());

@@ -20,8 +20,10 @@ inline std::optional<std::vector<uint8_t>> find_embedded_patch(const std::string
 }
 
 // Writes a copy of a 64-bit little-endian ELF file with the named section holding bytes (added, or
-// replaced when the file has it already). The section is not loaded, so the copy runs as before.
-// False with a reason when the input is not such a file or the output cannot be written.
+// replaced, of whatever type, as a section with file contents when the file has it already). The
+// section is not loaded, so the copy runs as before.
+// False with a reason when the input is not such a file, its section names are damaged or more
+// than one section (the name table among them) has the name, or the output cannot be written.
 bool write_elf_with_section(const std::string& input, const std::string& output, const std::string& section,
                             const std::vector<uint8_t>& bytes, std::string& why);
 

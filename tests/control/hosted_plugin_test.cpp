@@ -136,6 +136,75 @@ TEST(VstWrapper, ProgramNamesAreReadWhenFirstAskedForWithTheCurrentSoundKept) {
   wrapper.Unload();
 }
 
+// Every row of the guard on what a plug-in says of itself, on both sides of its bounds: each
+// count at its most and at none is taken, one past either is refused with what is wrong.
+TEST(VstWrapper, EveryCountAPluginClaimsIsHeldToItsBoundsOnBothSides) {
+  const auto no_dispatcher = [](AEffect*, int32_t, int32_t, intptr_t, void*, float) -> intptr_t { return 0; };
+  const auto no_process = [](AEffect*, float**, float**, int32_t) {};
+  const auto no_set = [](AEffect*, int32_t, float) {};
+  const auto no_get = [](AEffect*, int32_t) { return 0.0f; };
+  auto honest = [&] {
+    AEffect e{};
+    e.dispatcher = no_dispatcher;
+    e.process = no_process;
+    e.processReplacing = no_process;
+    e.setParameter = no_set;
+    e.getParameter = no_get;
+    e.flags = effFlagsProgramChunks;
+    return e;
+  };
+  struct count_case {
+    int32_t AEffect::*count;
+    int32_t most;
+    const char* what;
+  };
+  const count_case counts[] = {{&AEffect::numPrograms, VST_Wrapper::kMaxPrograms, "programs"},
+                               {&AEffect::numParams, VST_Wrapper::kMaxParams, "parameters"},
+                               {&AEffect::numInputs, VST_Wrapper::kMaxAudioPlugs, "inputs"},
+                               {&AEffect::numOutputs, VST_Wrapper::kMaxAudioPlugs, "outputs"}};
+  for (const count_case& c : counts) {
+    SCOPED_TRACE(c.what);
+    AEffect e = honest();
+    for (int32_t taken : {0, c.most}) {
+      e.*c.count = taken;
+      EXPECT_EQ(VST_Wrapper::RefusalOf(e), "") << taken;
+    }
+    e.*c.count = c.most + 1;
+    EXPECT_EQ(VST_Wrapper::RefusalOf(e),
+              "it claims " + std::to_string(c.most + 1) + " " + c.what + ", more than " + std::to_string(c.most));
+    e.*c.count = -1;
+    EXPECT_EQ(VST_Wrapper::RefusalOf(e), std::string("it claims -1 ") + c.what + ", a count below zero");
+  }
+  // Either processing entry alone will do; without chunks, every program's values are kept.
+  AEffect e = honest();
+  e.process = nullptr;
+  EXPECT_EQ(VST_Wrapper::RefusalOf(e), "");
+  e = honest();
+  e.processReplacing = nullptr;
+  EXPECT_EQ(VST_Wrapper::RefusalOf(e), "");
+  e.process = nullptr;
+  EXPECT_EQ(VST_Wrapper::RefusalOf(e), "it has no processing entry");
+  e = honest();
+  e.setParameter = nullptr;
+  EXPECT_EQ(VST_Wrapper::RefusalOf(e), "it has no parameter entries");
+  e = honest();
+  e.getParameter = nullptr;
+  EXPECT_EQ(VST_Wrapper::RefusalOf(e), "it has no parameter entries");
+  e = honest();
+  e.flags = 0;
+  e.numPrograms = 64;
+  e.numParams = VST_Wrapper::kMaxStoredValues / 64;
+  EXPECT_EQ(VST_Wrapper::RefusalOf(e), "");
+  // One value past the most: 397 programs of 10565 parameters.
+  static_assert(397 * 10565 == VST_Wrapper::kMaxStoredValues + 1);
+  e.numPrograms = 397;
+  e.numParams = 10565;
+  EXPECT_EQ(VST_Wrapper::RefusalOf(e), "it claims 397 programs of 10565 parameters, more than " +
+                                           std::to_string(VST_Wrapper::kMaxStoredValues) + " values");
+  e.flags = effFlagsProgramChunks;
+  EXPECT_EQ(VST_Wrapper::RefusalOf(e), "");
+}
+
 TEST(VstWrapper, ALibraryThatIsNoPluginIsRefusedWithItsMessage) {
   const std::string text_file = ::testing::TempDir() + "not-a-library.so";
   std::ofstream(text_file, std::ios::binary) << "MZ";

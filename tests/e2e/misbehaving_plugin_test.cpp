@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/container.h"
 #include "core/plug.h"
 #include "hosting/vst_plugin_doc.h"
 #include "tests/e2e/host_runner.h"
@@ -73,6 +74,18 @@ void play(const fixture::PatchWriter& patch, const host_runner::temp_folder& fol
   ASSERT_TRUE(host_runner::read_float_wav(wav, played.wav, why)) << why;
 }
 
+// Plays a patch that stores a hosted plug-in of the library name with the audio plugs given, all
+// wired to the host beside an oscillator, with the host's VST folder the one given.
+void play_hosted(const std::string& vst_folder_path, const char* stored, int inputs, int outputs,
+                 host_runner::played& played) {
+  const vst_folder folder_of_plugins(vst_folder_path);
+  host_runner::temp_folder folder;
+  fixture::PatchWriter patch;
+  Ctl_VST_Plugin* hosted = fixture::add_hosted_plugin(patch, stored, inputs, outputs);
+  ASSERT_NO_FATAL_FAILURE(expose_with_oscillator(patch, hosted));
+  ASSERT_NO_FATAL_FAILURE(play(patch, folder, "Hosting.so", played));
+}
+
 TEST(MisbehavingPlugin, AVstPluginThatLiesAboutItselfIsRefusedByNameAndItsStoredPlugsStay) {
   struct liar_case {
     const char* stored;
@@ -83,16 +96,15 @@ TEST(MisbehavingPlugin, AVstPluginThatLiesAboutItselfIsRefusedByNameAndItsStored
       {"RvManyPrograms.dll", "RvManyPrograms.so", "it claims 2147483647 programs, more than 65536"},
       {"RvManyParams.dll", "RvManyParams.so", "it claims 2147483647 parameters, more than 65536"},
       {"RvNoDispatcher.dll", "RvNoDispatcher.so", "it has no dispatcher"},
+      {"RvManyOutputs.dll", "RvManyOutputs.so", "it claims 2147483647 outputs, more than 256"},
+      {"RvNegativeInputs.dll", "RvNegativeInputs.so", "it claims -1 inputs, a count below zero"},
+      // What it says of itself once open is held to the same bounds.
+      {"RvOutputsInOpen.dll", "RvOutputsInOpen.so", "it claims 257 outputs, more than 256"},
   };
-  const vst_folder folder_of_liars(RV_TEST_VST_LIAR_FOLDER);
   for (const liar_case& c : cases) {
     SCOPED_TRACE(c.stored);
-    host_runner::temp_folder folder;
-    fixture::PatchWriter patch;
-    Ctl_VST_Plugin* hosted = fixture::add_hosted_plugin(patch, c.stored, 1, 2);
-    ASSERT_NO_FATAL_FAILURE(expose_with_oscillator(patch, hosted));
     host_runner::played played;
-    ASSERT_NO_FATAL_FAILURE(play(patch, folder, "Liar.so", played));
+    ASSERT_NO_FATAL_FAILURE(play_hosted(RV_TEST_VST_LIAR_FOLDER, c.stored, 1, 2, played));
     EXPECT_THAT(played.run.err, HasSubstr(std::string("Can't open VST Plugin. (") + c.refusal + "). ("));
     EXPECT_THAT(played.run.err, HasSubstr(std::string(c.library) + ")."));
     EXPECT_THAT(played.run.err, Not(HasSubstr("The patch could not be read")));
@@ -102,22 +114,30 @@ TEST(MisbehavingPlugin, AVstPluginThatLiesAboutItselfIsRefusedByNameAndItsStored
   }
 }
 
-// A plug-in of fewer audio plugs than the patch stored (another version, or another library under
-// the stored name) loses the surplus plugs with their wires, and the message says which.
-TEST(MisbehavingPlugin, APluginWithFewerAudioPlugsThanStoredLosesThemWithTheirWires) {
-  const vst_folder probe_folder(std::filesystem::path(RV_TEST_VST_PROBE_PATH).parent_path().string());
-  host_runner::temp_folder folder;
-  fixture::PatchWriter patch;
-  // The probe has no inputs and one output.
-  Ctl_VST_Plugin* hosted = fixture::add_hosted_plugin(patch, "RvProbe.dll", 2, 2);
-  ASSERT_NO_FATAL_FAILURE(expose_with_oscillator(patch, hosted));
+// A plug-in with only the replacing entry, which does not say it can replace, is called through
+// that entry.
+TEST(MisbehavingPlugin, APluginWithOnlyTheReplacingEntryIsCalledThroughIt) {
   host_runner::played played;
-  ASSERT_NO_FATAL_FAILURE(play(patch, folder, "Fewer.so", played));
+  ASSERT_NO_FATAL_FAILURE(play_hosted(RV_TEST_VST_LIAR_FOLDER, "RvReplacingOnly.dll", 0, 1, played));
+  EXPECT_THAT(played.run.err, Not(HasSubstr("Can't")));
+  ASSERT_EQ(played.wav.channels.size(), 2u) << played.run.err;
+  for (float s : played.wav.channels[0]) ASSERT_EQ(s, 0.25f) << "the plug-in's own output";
+}
+
+// A plug-in of fewer audio plugs than the patch stored (another version, or another library under
+// the stored name: Kars, of no inputs and one output, where 3 Band EQ's two and two were) keeps
+// the stored plugs and their wires, silent, so that the host meets the plug-in it saved.
+TEST(MisbehavingPlugin, APluginWithFewerAudioPlugsThanStoredKeepsTheHostsChannels) {
+  host_runner::played played;
+  ASSERT_NO_FATAL_FAILURE(play_hosted("/usr/lib/vst", "Kars-vst.dll", 2, 2, played));
   EXPECT_THAT(played.run.err,
-              HasSubstr("The VST Plugin RvProbe.dll has 0 audio inputs and 1 audio outputs, the patch stored 2 "
-                        "and 2: audio inputs 1 to 2 removed with their wires; audio output 2 removed with its "
-                        "wires."));
+              HasSubstr("The VST Plugin Kars-vst.dll has 0 audio inputs and 1 audio outputs, the patch stored 2 "
+                        "and 2: audio inputs 1 to 2 kept, silent; audio output 2 kept, silent."));
   EXPECT_THAT(played.run.err, Not(HasSubstr("The patch could not be read")));
+  EXPECT_THAT(played.run.out, HasSubstr("numInputs      2\n"));
+  EXPECT_THAT(played.run.out, HasSubstr("numOutputs     3\n"));
+  ASSERT_EQ(played.wav.channels.size(), 3u) << played.run.err;
+  for (float s : played.wav.channels[1]) ASSERT_EQ(s, 0.0f) << "the output Kars does not have";
   EXPECT_GT(loudest_channel_rms(played.wav), 0.05) << played.run.err;
 }
 
@@ -161,8 +181,10 @@ TEST(MisbehavingPlugin, AModulePluginWhosePinListNeverEndsIsRefusedAndTheRestPla
 }
 
 // An older version of the library under the same name and id, of fewer pins: the patch is read,
-// the surplus plugs go with their wires, and the pins that are left work.
-TEST(MisbehavingPlugin, AModulePluginOfFewerPinsThanStoredLosesTheRestWithTheirWires) {
+// the surplus plugs stay with their wires, silent, and the pins that are left work. The host keeps
+// the output the patch stored (the MIDI input it no longer knows the kind of, wired to the host,
+// is taken to be audio, as for a missing library).
+TEST(MisbehavingPlugin, AModulePluginOfFewerPinsThanStoredKeepsTheRestSilent) {
   host_runner::temp_folder folder;
   const std::string fewer = folder.file("RvGain.rvp");
   std::filesystem::copy_file(RV_TEST_RVP_FEWER_PATH, fewer);
@@ -172,10 +194,37 @@ TEST(MisbehavingPlugin, AModulePluginOfFewerPinsThanStoredLosesTheRestWithTheirW
     ASSERT_NO_FATAL_FAILURE(expose_plug(patch, fixture::plug_or_throw(gain, name))) << name;
   host_runner::played played;
   ASSERT_NO_FATAL_FAILURE(play(patch, folder, "Fewer.so", played));
-  EXPECT_THAT(played.run.err, HasSubstr("The RV Plugin RV Gain has 3 pins, fewer than the patch stored: pins 4, 5 "
-                                        "removed with their wires."));
+  EXPECT_THAT(played.run.err,
+              HasSubstr("The RV Plugin RV Gain has 3 pins, fewer than the patch stored: pins 4, 5 kept, silent."));
   EXPECT_THAT(played.run.err, Not(HasSubstr("The patch could not be read")));
-  ASSERT_GE(played.wav.channels.size(), 1u) << played.run.err;
+  EXPECT_THAT(played.run.out, HasSubstr("numOutputs     1\n"));
+  ASSERT_EQ(played.wav.channels.size(), 1u) << played.run.err;
+  for (float s : played.wav.channels[0]) ASSERT_NEAR(s, 0.5f, 1e-5f) << played.run.err;
+}
+
+// The same gain inside a container, its MIDI input fed across the container's edge by a MIDI
+// module outside: the kind of the pin it no longer lists is the one at the wire's far end, past
+// the edge, so the wire into the container still joins plugs of one kind and the patch is read.
+TEST(MisbehavingPlugin, AModulePluginOfFewerPinsThanStoredKeepsAWireAcrossAContainersEdge) {
+  host_runner::temp_folder folder;
+  const std::string fewer = folder.file("RvGain.rvp");
+  std::filesystem::copy_file(RV_TEST_RVP_FEWER_PATH, fewer);
+  fixture::PatchWriter patch;
+  auto* inner = dynamic_cast<CContainer*>(patch.add("Container"));
+  ASSERT_NE(inner, nullptr);
+  CUG* gain = fixture::add_module_plugin(patch, RV_TEST_RVP_PATH, inner, fewer);
+  for (const char* name : {"Signal In", "Signal Out"}) {
+    CPlug2* edge = patch.expose(gain, name);
+    ASSERT_NO_FATAL_FAILURE(expose_plug(patch, edge)) << name;
+  }
+  CPlug2* midi_edge = patch.expose(gain, "MIDI In");
+  ASSERT_NE(fixture::plug_or_throw(patch.add("MIDI Player"), "MIDI Out")->Connect(midi_edge), nullptr);
+  host_runner::played played;
+  ASSERT_NO_FATAL_FAILURE(play(patch, folder, "Inner.so", played));
+  EXPECT_THAT(played.run.err, Not(HasSubstr("The patch could not be read")));
+  EXPECT_THAT(played.run.out, HasSubstr("numInputs      1\n"));
+  EXPECT_THAT(played.run.out, HasSubstr("numOutputs     1\n"));
+  ASSERT_EQ(played.wav.channels.size(), 1u) << played.run.err;
   for (float s : played.wav.channels[0]) ASSERT_NEAR(s, 0.5f, 1e-5f) << played.run.err;
 }
 

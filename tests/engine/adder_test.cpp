@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "engine/graph_builder.h"
@@ -73,9 +74,41 @@ TEST_F(FloatAdderFixture, TwoConnectionsFromOneSourceShareItsStateUpdates) {
   ASSERT_EQ(adder->inputs().size(), 4);
   auto* reader = sources[0]->get_plug(0)->connections[1];
   adder->on_plug_state_change(0, reader, ST_RUN);
-  EXPECT_EQ(adder->inputs().states[0], ST_RUN);
-  EXPECT_EQ(adder->inputs().states[3], ST_RUN);
-  EXPECT_EQ(adder->inputs().states[1], ST_STOP);
+  EXPECT_EQ(adder->inputs().state(0), ST_RUN);
+  EXPECT_EQ(adder->inputs().state(3), ST_RUN);
+  EXPECT_EQ(adder->inputs().state(1), ST_STOP);
+  EXPECT_EQ(adder->inputs().streaming_count(), 2);
+}
+
+// Every count of streaming inputs, up to and past the first that takes the many-input routine,
+// alone and beside a static input: each input's level is a power of two, so an input dropped or
+// added twice shows in the sum.
+TEST(FloatAdder, SumsEveryStreamingInputWhateverTheirCount) {
+  for (int streaming = 1; streaming <= 5; ++streaming)
+    for (bool with_static : {false, true}) {
+      SCOPED_TRACE(std::to_string(streaming) + " streaming" + (with_static ? " and one static" : ""));
+      TestMaster master{256};
+      TestGraph graph{master};
+      auto* adder = graph.add<ug_adder>();
+      auto* rec = graph.add<TestRecorder>();
+      std::vector<TestSource*> sources;
+      float expected = 0.0f;
+      for (int i = 0; i < streaming + (with_static ? 1 : 0); ++i) {
+        auto* s = graph.add<TestSource>();
+        s->level = static_cast<float>(1 << i);
+        expected += s->level;
+        s->connect(s->get_plug(0), adder->get_plug(1));
+        sources.push_back(s);
+      }
+      adder->connect(adder->get_plug(0), rec->get_plug(0));
+      sort_modules(graph.all());
+      graph.open_all();
+      master.Process(96);
+      for (int i = 0; i < streaming; ++i) sources[i]->get_plug(0)->SetState(96, ST_RUN);
+      master.Process(96);
+      EXPECT_EQ(adder->inputs().streaming_count(), streaming);
+      for (int k = 0; k < 96; ++k) ASSERT_EQ(rec->signal_buffer()[k], expected) << k;
+    }
 }
 
 TEST(MidiAdder, MergesItsInputsInTimeOrderKeepingEachRecordsTime) {

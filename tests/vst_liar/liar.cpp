@@ -1,9 +1,11 @@
 // A VST 2 effect of the tests that misbehaves in one way, chosen when it is built:
 // LIAR_IDLE_THREAD starts a thread in effOpen that asks its host for idle calls until effClose;
-// LIAR_PROGRAMS and LIAR_PARAMS claim 2^31-1 programs or parameters; LIAR_NO_DISPATCHER has the
-// right magic and no dispatcher; LIAR_IDLE_ON_PARAMETER asks its host for idle calls whenever a
-// parameter is set, and counts the idle calls it gets (liar_idle_calls). Otherwise it is a silent
-// effect of no inputs and one output.
+// LIAR_PROGRAMS and LIAR_PARAMS claim 2^31-1 programs or parameters, LIAR_OUTPUTS 2^31-1 outputs,
+// LIAR_NEGATIVE_INPUTS -1 inputs, and LIAR_OUTPUTS_IN_OPEN one output more than a host takes, but
+// only from effOpen on; LIAR_NO_DISPATCHER has the right magic and no dispatcher;
+// LIAR_REPLACING_ONLY has no process entry and does not say it can replace, and plays 0.25;
+// LIAR_IDLE_ON_PARAMETER asks its host for idle calls whenever a parameter is set, and counts the
+// idle calls it gets (liar_idle_calls). Otherwise it is a silent effect of no inputs and one output.
 #include <atomic>
 #include <chrono>
 #include <climits>
@@ -41,6 +43,9 @@ std::atomic<int> idle_calls{0};
 #ifdef LIAR_IDLE_THREAD
       self.caller = std::thread(call_for_idle, &self);
 #endif
+#ifdef LIAR_OUTPUTS_IN_OPEN
+      effect->numOutputs = 257;
+#endif
       return 0;
     case effIdle: idle_calls.fetch_add(1); return 0;
     case effClose:
@@ -53,7 +58,12 @@ std::atomic<int> idle_calls{0};
 }
 
 void process(AEffect*, float**, float** outputs, int32_t frames) {
-  for (int32_t i = 0; i < frames; ++i) outputs[0][i] = 0.0f;
+#ifdef LIAR_REPLACING_ONLY
+  constexpr float kLevel = 0.25f;
+#else
+  constexpr float kLevel = 0.0f;
+#endif
+  for (int32_t i = 0; i < frames; ++i) outputs[0][i] = kLevel;
 }
 
 void set_parameter([[maybe_unused]] AEffect* effect, int32_t, float) {
@@ -81,7 +91,9 @@ extern "C" __attribute__((visibility("default"))) AEffect* VSTPluginMain(audioMa
 #ifndef LIAR_NO_DISPATCHER
   effect->dispatcher = dispatcher;
 #endif
+#ifndef LIAR_REPLACING_ONLY
   effect->process = process;
+#endif
   effect->processReplacing = process;
   effect->setParameter = set_parameter;
   effect->getParameter = get_parameter;
@@ -94,7 +106,17 @@ extern "C" __attribute__((visibility("default"))) AEffect* VSTPluginMain(audioMa
   effect->numParams = INT_MAX;
 #endif
   effect->numOutputs = 1;
+#ifdef LIAR_OUTPUTS
+  effect->numOutputs = INT_MAX;
+#endif
+#ifdef LIAR_NEGATIVE_INPUTS
+  effect->numInputs = -1;
+#endif
+#ifdef LIAR_REPLACING_ONLY
+  effect->flags = 0;
+#else
   effect->flags = effFlagsCanReplacing;
+#endif
   effect->uniqueID = 0x52764c72;
   return effect;
 }
