@@ -304,32 +304,6 @@ void ug_wave_in::play_silence(int32_t offset, int32_t count) {
   std::fill_n(right_out_ + offset, count, 0.0f);
 }
 
-// Render: a static step of exactly one frame from a whole frame reads whole frames only, which
-// are copied; a static step close to one frame renders neighbouring samples side by side, over
-// eight lanes where the processor has them; any other step renders sample by sample.
-void ug_wave_in::choose_playback() {
-  const int64_t delta = static_cast<int64_t>(increment_) - kOneFrame;
-  const bool streams = pitch_state_ == ST_RUN;
-  // Never on a processor without eight-lane code.
-  [[maybe_unused]] const bool wide = wide_lanes_enabled();
-  auto pick = [&]<int32_t kChannels>() -> playback_routine {
-    auto each = [&]<bool kStreams>() -> playback_routine {
-#if RV_HAS_WIDE_LANES
-      if (wide) return &ug_wave_in::play_each_eight<kChannels, kStreams>;
-#endif
-      return &ug_wave_in::play_each_four<kChannels, kStreams>;
-    };
-    if (streams) return each.template operator()<true>();
-    if (delta == 0 && (phase_ & kFractionMask) == 0) return &ug_wave_in::copy_frames<kChannels>;
-    if (delta <= -kNearOneFrame || delta >= kNearOneFrame) return each.template operator()<false>();
-#if RV_HAS_WIDE_LANES
-    if (wide) return &ug_wave_in::play_neighbours_eight<kChannels>;
-#endif
-    return &ug_wave_in::play_neighbours_four<kChannels>;
-  };
-  playback_ = channels_ == 1 ? pick.operator()<1>() : pick.operator()<2>();
-}
-
 // Render: moves the read point past the buffer's fill end by refilling; at the end of the data the
 // outputs stop after sample i and the samples from i to end are silent, and it answers true.
 bool ug_wave_in::refill_or_stop(int32_t i, int32_t end) {
@@ -543,4 +517,32 @@ void ug_wave_in::copy_frames(int32_t offset, int32_t count) {
     read_position_ += (run - 1) * kChannels;
     i += run;
   }
+}
+
+// Render: a static step of exactly one frame from a whole frame reads whole frames only, which
+// are copied; a static step close to one frame renders neighbouring samples side by side, over
+// eight lanes where the processor has them; any other step renders sample by sample. It stands
+// after the routines it picks: clang instantiates a member template whose address a generic
+// lambda takes only where its definition comes first.
+void ug_wave_in::choose_playback() {
+  const int64_t delta = static_cast<int64_t>(increment_) - kOneFrame;
+  const bool streams = pitch_state_ == ST_RUN;
+  // Never on a processor without eight-lane code.
+  [[maybe_unused]] const bool wide = wide_lanes_enabled();
+  auto pick = [&]<int32_t kChannels>() -> playback_routine {
+    auto each = [&]<bool kStreams>() -> playback_routine {
+#if RV_HAS_WIDE_LANES
+      if (wide) return &ug_wave_in::play_each_eight<kChannels, kStreams>;
+#endif
+      return &ug_wave_in::play_each_four<kChannels, kStreams>;
+    };
+    if (streams) return each.template operator()<true>();
+    if (delta == 0 && (phase_ & kFractionMask) == 0) return &ug_wave_in::copy_frames<kChannels>;
+    if (delta <= -kNearOneFrame || delta >= kNearOneFrame) return each.template operator()<false>();
+#if RV_HAS_WIDE_LANES
+    if (wide) return &ug_wave_in::play_neighbours_eight<kChannels>;
+#endif
+    return &ug_wave_in::play_neighbours_four<kChannels>;
+  };
+  playback_ = channels_ == 1 ? pick.operator()<1>() : pick.operator()<2>();
 }
