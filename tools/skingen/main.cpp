@@ -255,8 +255,10 @@ void arrows() {
         return triangle(x, y, 6, top + 8, 16, top + 8, 11, top + 14);
       });
     }
-    const std::string frame = frames > 1 ? "frame_size 22, 22\nmouse_response click\n" : "";
-    picture(name, im, frame.empty() ? "" : "type knob\n" + frame, false);
+    // Each is a button: a press shows the second frame where there is one, and the release is
+    // the click the program strip acts on.
+    const std::string frame = frames > 1 ? "frame_size 22, 22\n" : "";
+    picture(name, im, "type knob\n" + frame + "mouse_response click\n", false);
   };
   make("arrow_left", 2, -1);
   make("arrow_right", 2, 1);
