@@ -3,6 +3,7 @@
 // as long as it lives, so document objects keep plain pointers to them.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -103,9 +104,13 @@ class Module_Info {
  protected:
   // The temporary object BuildPlugList asks for its plugs.
   virtual std::unique_ptr<ug_base> NewProbe() const;
+  // Once listed, a look-up costs one load: every plug's name and row is asked for this way.
   void EnsurePlugList() const {
-    if (listed_on_demand_)
-      std::call_once(plugs_listed_, [this] { const_cast<Module_Info*>(this)->BuildPlugList(); });
+    if (!listed_on_demand_ || plugs_ready_.load(std::memory_order_acquire)) return;
+    std::call_once(plugs_listed_, [this] {
+      const_cast<Module_Info*>(this)->BuildPlugList();
+      plugs_ready_.store(true, std::memory_order_release);
+    });
   }
 
   dsp_factory factory_;
@@ -117,6 +122,7 @@ class Module_Info {
   std::vector<InterfaceObject> plugs_;
   bool listed_on_demand_ = false;  // set before the registry is published, never after
   mutable std::once_flag plugs_listed_;
+  mutable std::atomic<bool> plugs_ready_{false};
   std::string category_;
   std::string name_;
   std::string help_;
