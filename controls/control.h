@@ -58,7 +58,7 @@ class CControl : public CUG, public generic_parameter, public program_values {
   // The twin keeps its own copy of the values it plays: one program's, or every program's with
   // the current program and how many programs are used.
   virtual void HandValueToTwin(int program);
-  void HandValuesToTwin();
+  virtual void HandValuesToTwin();
 
   // generic_parameter
   int get_midi_controller_id() const override;
