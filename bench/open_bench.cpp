@@ -235,6 +235,9 @@ void BM_LoadedKeptInstances(benchmark::State& state, bool own) {
     state.counters["resident_bytes_each"] = (after.resident - before.resident) / further;
   }
   for (AEffect* effect : kept) stop(effect);
+  // The next repetition opens its instances on fresh pages, as a host's project does, rather than
+  // on the pages these instances left to the heap.
+  malloc_trim(0);
 }
 // A loaded form for the built plug-in and for the compared library, over the process's CPU time.
 void register_loaded(const std::string& name, void (*run)(benchmark::State&, bool), int iterations) {
