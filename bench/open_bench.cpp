@@ -16,9 +16,11 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/bench_host.h"
@@ -27,6 +29,7 @@
 #include "platform/os/dynamic_library.h"
 #include "platform/os/module_path.h"
 #include "tests/support/patch_writer.h"
+#include "vst/library_patch.h"
 #include "vst/rv_vst.h"
 
 namespace {
@@ -139,6 +142,10 @@ const std::string& installed_plugin() {
     fixture::PatchWriter patch;
     fixture::build_demo_synth(patch);
     patch.write_data_file_for(plugin.string());
+    // As a host finds a library installed before it runs: bytes read within the seconds after
+    // their file changed are read again by every instance.
+    std::this_thread::sleep_for(std::chrono::nanoseconds(library_patch::kSettleNs) +
+                                std::chrono::milliseconds(100));
     return plugin.string();
   }();
   return path;
@@ -228,6 +235,9 @@ void BM_LoadedKeptInstances(benchmark::State& state, bool own) {
     state.counters["resident_bytes_each"] = (after.resident - before.resident) / further;
   }
   for (AEffect* effect : kept) stop(effect);
+  // The next repetition opens its instances on fresh pages, as a host's project does, rather than
+  // on the pages these instances left to the heap.
+  malloc_trim(0);
 }
 // A loaded form for the built plug-in and for the compared library, over the process's CPU time.
 void register_loaded(const std::string& name, void (*run)(benchmark::State&, bool), int iterations) {

@@ -199,12 +199,14 @@ void CControl::CopyValueToPrograms(int source, int first, int last) {
 }
 
 void CControl::HandValueToTwin(int program) {
-  auto* twin = dynamic_cast<ug_control*>(GetDspUnit());
-  if (!twin) return;
-  if (datatype_ == kDatatypeText) twin->program_values().set_text(program, GetValueText(program));
+  if (auto* twin = dynamic_cast<ug_control*>(GetDspUnit())) HandValueTo(*twin, program);
+}
+
+void CControl::HandValueTo(ug_control& twin, int program) {
+  if (datatype_ == kDatatypeText) twin.program_values().set_text(program, GetValueText(program));
   else
-    twin->program_values().set(program,
-                               datatype_ == kDatatypeList ? GetValueInt(program) : GetValueDouble(program));
+    twin.program_values().set(program,
+                              datatype_ == kDatatypeList ? GetValueInt(program) : GetValueDouble(program));
 }
 
 void CControl::HandValuesToTwin() {
@@ -213,7 +215,7 @@ void CControl::HandValuesToTwin() {
   control_program_values& values = twin->program_values();
   values.set_used(CountUsedPrograms());
   if (CContainer* container = GetContainer()) values.set_current(container->GetCurrentProgram());
-  for (int p = 0; p < slot_count_; ++p) HandValueToTwin(p);
+  for (int p = 0; p < slot_count_; ++p) HandValueTo(*twin, p);
 }
 
 void CControl::PushValueToDsp() {

@@ -13,6 +13,8 @@
 #include "core/generic_parameter.h"
 #include "core/program_memory.h"
 
+class ug_control;
+
 class CControl : public CUG, public generic_parameter, public program_values {
   RV_DECLARE_SERIAL(CControl)
 
@@ -57,8 +59,8 @@ class CControl : public CUG, public generic_parameter, public program_values {
   virtual void PushValueToDsp();
   // The twin keeps its own copy of the values it plays: one program's, or every program's with
   // the current program and how many programs are used.
-  virtual void HandValueToTwin(int program);
-  void HandValuesToTwin();
+  void HandValueToTwin(int program);
+  virtual void HandValuesToTwin();
 
   // generic_parameter
   int get_midi_controller_id() const override;
@@ -106,6 +108,8 @@ class CControl : public CUG, public generic_parameter, public program_values {
   static std::string FormatValue(double value);
 
  protected:
+  // One program's value handed to the twin.
+  virtual void HandValueTo(ug_control& twin, int program);
   // Slot count chosen before SetDatatype (display controls keep one).
   void SetSlotCount(int32_t count) { slot_count_ = count; }
 

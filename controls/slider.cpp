@@ -84,11 +84,24 @@ bool Ctl_Slider::IsButtonAppearance(int appearance) {
 
 double Ctl_Slider::GetValueDouble(int program) { return AsPlayed(CControl::GetValueDouble(program)); }
 
-double Ctl_Slider::AsPlayed(double v) const {
-  if (!IsButtonAppearance(GetAppearance())) return v;
-  const double lo = PlugDouble("Lo Value");
-  const double hi = PlugDouble("Hi Value");
+Ctl_Slider::played_form Ctl_Slider::PlayedForm() const {
+  if (!IsButtonAppearance(GetAppearance())) return {};
+  return {true, PlugDouble("Lo Value"), PlugDouble("Hi Value")};
+}
+
+double Ctl_Slider::played_form::operator()(double v) const {
+  if (!button) return v;
   return std::fabs(hi - v) <= std::fabs(lo - v) ? hi : lo;
+}
+
+void Ctl_Slider::HandValuesToTwin() {
+  const played_form form = PlayedForm();
+  struct handing_scope {
+    const played_form*& at;
+    ~handing_scope() { at = nullptr; }
+  } scope{handing_};
+  handing_ = &form;
+  CControl::HandValuesToTwin();
 }
 
 std::pair<double, double> Ctl_Slider::GetValueRange() const {

@@ -36,10 +36,21 @@ class Ctl_Slider : public CControl {
   // The value of "Appearance" as an integer; 0 when the plug is missing.
   int GetAppearance() const;
   static bool IsButtonAppearance(int appearance);
+  // Every program's value: the plugs that say how a value plays are read once, not per program.
+  void HandValuesToTwin() override;
 
  private:
+  // How a stored value plays: a button plays the nearer of Lo and Hi, a slider the value.
+  struct played_form {
+    bool button = false;
+    double lo = 0, hi = 0;
+    double operator()(double v) const;
+  };
+  played_form PlayedForm() const;
   // The value set_normalized stores: Lo to Hi.
   double ValueOfNormalized(float normalized) const;
-  // A button's value is the nearer of Lo and Hi; a slider's is v.
-  double AsPlayed(double v) const;
+  double AsPlayed(double v) const { return handing_ ? (*handing_)(v) : PlayedForm()(v); }
+
+  // Set while HandValuesToTwin runs.
+  const played_form* handing_ = nullptr;
 };

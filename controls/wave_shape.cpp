@@ -63,13 +63,13 @@ void Ctl_WaveShape::ParsePoints(std::string_view rest, std::array<point, kPointC
   }
 }
 
-void Ctl_WaveShape::HandValueToTwin(int program) {
-  CControl::HandValueToTwin(program);
-  auto* twin = dynamic_cast<ug_wave_shaper*>(GetDspUnit());
-  if (!twin || program < 0 || program >= GetSlotCount()) return;
+void Ctl_WaveShape::HandValueTo(ug_control& twin, int program) {
+  CControl::HandValueTo(twin, program);
+  auto* shaper = dynamic_cast<ug_wave_shaper*>(&twin);
+  if (!shaper || program < 0 || program >= GetSlotCount()) return;
   wave_shaper_curves::curve table{};
   FillCurveTable(table, program);
-  twin->curves().set(program, table);
+  shaper->curves().set(program, table);
 }
 
 void Ctl_WaveShape::FillCurveTable(wave_shaper_curves::curve& table, int program) {

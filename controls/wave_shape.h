@@ -42,7 +42,7 @@ class Ctl_WaveShape : public Ctl_SelfDrawing {
   // The twin and its voice copies take the current program's curve again.
   void PushValueToDsp() override { PostToDspClones(1, 0); }
   // The twin gets the program's text and the curve made from it.
-  void HandValueToTwin(int program) override;
+  void HandValueTo(ug_control& twin, int program) override;
   // The transfer curve of a program: its text read over the points as they stand, the points
   // joined by straight lines.
   virtual void FillCurveTable(wave_shaper_curves::curve& table, int program);

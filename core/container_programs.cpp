@@ -254,6 +254,7 @@ void CContainer::CopyPrograms(int first, int last) {
   for (generic_parameter* parameter : parameters)
     if (program_values* control = as_control(parameter))
       control->CopyValueToPrograms(current_program_, first, last);
+  NotifyProgramsChanged();
 }
 
 int CContainer::AssignParameterId(int wanted_id) const {

@@ -317,9 +317,9 @@ CPlug2* CUG::InsertPlug(std::unique_ptr<CPlug2> plug) {
   return inserted;
 }
 
-CPlug2* CUG::FindPlug(const std::string& name) const {
+CPlug2* CUG::FindPlug(std::string_view name) const {
   for (const auto& plug : plugs_)
-    if (plug->get_name() == name) return plug.get();
+    if (plug->HasName(name)) return plug.get();
   return nullptr;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/doc_ob.h"
@@ -80,7 +81,7 @@ class CUG : public CDocOb, public DocumentModule {
 
   CPlug2* AddPlug(int32_t index, const InterfaceObject* row);
   CPlug2* InsertPlug(std::unique_ptr<CPlug2> plug);
-  CPlug2* FindPlug(const std::string& name) const;
+  CPlug2* FindPlug(std::string_view name) const;
   CPlug2* FindPlugByKind(int direction, int datatype, int n) const;
   UPlug* FindDspPlug(const CPlug2* plug) const;
   void PostToDspClones(int32_t code, int32_t value);

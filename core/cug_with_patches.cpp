@@ -208,4 +208,6 @@ void CUG_with_patches::LoadBankOrProgram(bool is_program, const std::string& pat
   if (ProgramsAreChunks()) LoadFxFile(is_program, path);
   else LoadFxFileOwn(is_program, path);
   OnFxFileLoaded();
+  // A program's load renames the current program; a bank's renames them all and says so here.
+  if (!is_program) NotifyProgramsChanged();
 }

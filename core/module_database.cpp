@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -90,6 +91,7 @@ void module_database::init() {
   types_.reserve(static_cast<size_t>(builtin_count) + kModulePluginRoom);
   for (int32_t id = 0; id < builtin_count; ++id) types_.push_back(std::make_unique<Module_Info>(table[id], id));
   file_types_ = make_file_type_records(library_path_);
+  builtin_count_ = builtin_count;
   published_count_.store(builtin_count, std::memory_order_release);
 }
 
@@ -108,9 +110,18 @@ const Module_Info* module_database::find_by_name(const std::string& name) const 
 }
 
 const Module_Info* module_database::find_by_id_string(const std::string& id) const {
-  for (int32_t index = type_count() - 1; index >= 0; --index)
+  // The module plug-in types, behind the built-in ones, answer first, as the last registered.
+  const int32_t count = type_count();
+  for (int32_t index = count - 1; index >= builtin_count_; --index)
     if (types_[index]->HasUniqueId(id)) return types_[index].get();
-  return nullptr;
+  // A built-in type's id is "BI" and its index.
+  int32_t index = -1;
+  if (id.size() > 2 && id.compare(0, 2, "BI") == 0) {
+    const auto parsed = std::from_chars(id.data() + 2, id.data() + id.size(), index);
+    if (parsed.ptr != id.data() + id.size() || parsed.ec != std::errc()) index = -1;
+  }
+  if (index < 0 || index >= std::min(builtin_count_, count)) return nullptr;
+  return types_[index]->HasUniqueId(id) ? types_[index].get() : nullptr;
 }
 
 std::unique_ptr<CDocOb> module_database::create_doc_object(int32_t id) const {

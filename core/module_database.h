@@ -77,6 +77,7 @@ class module_database : public module_type_lookup {
   static constexpr size_t kModulePluginRoom = 256;
 
   type_list types_;
+  int32_t builtin_count_ = 0;  // the types before the module plug-ins, fixed once built
   std::atomic<int32_t> published_count_{0};
   std::vector<std::string> path_list_;
   std::vector<file_type_record> file_types_;  // fixed once built

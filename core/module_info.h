@@ -101,6 +101,7 @@ class Module_Info {
  protected:
   // The temporary object the listing asks for its plugs.
   virtual std::unique_ptr<ug_base> NewProbe() const;
+  // Once listed, a look-up costs one load: every plug's name and row is asked for this way.
   void EnsurePlugList() const {
     plugs_listed_.run([this] { ListPlugs(); });
   }

@@ -4,7 +4,7 @@
 
 #include "engine/ug_base.h"
 
-midi_output::midi_output() : capacity_(kDefaultCapacity), records_(kDefaultCapacity) {}
+midi_output::midi_output(int32_t n) : capacity_(std::max(n, 1)), records_(static_cast<size_t>(capacity_)) {}
 
 midi_output::midi_output(shared_tag) : capacity_(1), records_(1), shared_(true) {}
 

@@ -21,7 +21,9 @@ class midi_output {
  public:
   static constexpr int32_t kDefaultCapacity = 400;
 
-  midi_output();
+  midi_output() : midi_output(kDefaultCapacity) {}
+  // A queue of n zeroed records; n below 1 takes one.
+  explicit midi_output(int32_t n);
   ~midi_output();
   midi_output(const midi_output&) = delete;
   midi_output& operator=(const midi_output&) = delete;

@@ -57,11 +57,22 @@ ug_base::~ug_base() {
 }
 
 UPlug* ug_base::find_plug_by_name(std::string_view name) {
+  UPlug* found = nullptr;
+  find_plugs_by_name(&name, &found, 1);
+  return found;
+}
+
+void ug_base::find_plugs_by_name(const std::string_view* names, UPlug** found, std::size_t count) {
   std::vector<InterfaceObject> rows;
   list_interface(rows);
-  for (std::size_t i = 0; i < rows.size(); ++i)
-    if (rows[i].GetName() == name) return i < plugs_.size() ? plugs_[i].get() : nullptr;
-  return nullptr;
+  for (std::size_t n = 0; n < count; ++n) {
+    found[n] = nullptr;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      if (rows[i].GetName() != names[n]) continue;
+      if (i < plugs_.size()) found[n] = plugs_[i].get();
+      break;
+    }
+  }
 }
 
 void ug_base::make_plugs_from_interface() {

@@ -3,6 +3,7 @@
 // splits each piece of a block at the times of its queued events. Its container owns it.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -110,6 +111,13 @@ class ug_base : public EventProcessor {
   UPlug* get_plug(int32_t index) const { return plugs_[index].get(); }
   int32_t plug_count() const { return static_cast<int32_t>(plugs_.size()); }
   UPlug* find_plug_by_name(std::string_view name);
+  // The plug of each name in one listing of the rows (null where there is none).
+  template <std::size_t N>
+  std::array<UPlug*, N> find_plugs_by_name(const std::array<std::string_view, N>& names) {
+    std::array<UPlug*, N> found{};
+    find_plugs_by_name(names.data(), found.data(), N);
+    return found;
+  }
   // One plug per listed row that is not a template row.
   void make_plugs_from_interface();
   // Engine start: a module of the registered type of that name, with one plug per row of its
@@ -222,6 +230,8 @@ class ug_base : public EventProcessor {
   void handle_state_change(ug_event* e);
 
  private:
+  void find_plugs_by_name(const std::string_view* names, UPlug** found, std::size_t count);
+
   std::vector<std::unique_ptr<UPlug>> plugs_;
   process_routine process_routine_ = &ug_base::process_nothing;
   std::vector<std::unique_ptr<USampBlock>> output_blocks_;

@@ -92,6 +92,9 @@ ug_container* ug_control::automation_container() const {
 }
 
 void ug_control::open() {
+  // Only a wired "MIDI Out" is written: an unwired one keeps its one record.
+  if (PN_MIDI_OUT < plug_count() && get_plug(PN_MIDI_OUT)->IsConnected())
+    midi_out_.SetCapacity(midi_output::kDefaultCapacity);
   ug_base::open();
   refresh_controller_mapping();
   if (ug_container* c = automation_container()) c->register_automation_control(this);

@@ -206,7 +206,7 @@ class ug_control : public ug_base, public control_value {
   int16_t controller_number_ = 0;
   int16_t nrpn_ = 0;
   midi_input midi_in_;
-  midi_output midi_out_;
+  midi_output midi_out_{1};  // made its full size at open when "MIDI Out" is wired
   bool ignore_program_change_ = false;
   parameter_numbers received_{0, 0};
   int32_t value_ = 0;

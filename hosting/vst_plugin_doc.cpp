@@ -11,6 +11,7 @@
 
 #include "controls/record_counts.h"
 #include "core/application.h"
+#include "core/command_mgr.h"
 #include "core/document.h"
 #include "core/iterators.h"
 #include "core/module_database.h"
@@ -245,11 +246,6 @@ bool Ctl_VST_Plugin::ReloadIfFileChanged() {
   if (!wrapper_.IsLoaded()) return false;
   const int64_t time = file_time_of(library_path_);
   if (time == file_time_) return false;
-  // The plug-in library cannot stop the host's engine: a running engine keeps the old library,
-  // and the change is taken on the next visit with the engine stopped.
-  CRavelcordDocBase* document = GetDocument();
-  CRavelcordAppBase* app = document ? document->GetApp() : nullptr;
-  if (app && app->IsEngineRunning()) return false;
   std::error_code error;
   const auto written = std::filesystem::last_write_time(library_path_, error);
   const std::time_t when =
@@ -258,6 +254,10 @@ bool Ctl_VST_Plugin::ReloadIfFileChanged() {
   localtime_r(&when, &local);
   modified_hour_ = local.tm_hour;
   modified_minute_ = local.tm_min;
+  // A running engine plays the old library: it stops before the unload and is built again on
+  // the new one (in the plug-in through the effect's own suspend and resume).
+  CRavelcordDocBase* document = GetDocument();
+  const edit_engine_pause pause(document ? document->GetApp() : nullptr);
   const bool loaded = FindAndResolvePlugin(file_name_);
   OnLoaded();
   return loaded;

@@ -9,6 +9,7 @@
 #include "engine/io_manager.h"
 #include "engine/ug_base.h"
 #include "platform/os/module_path.h"
+#include "vst/library_patch.h"
 #include "vst/rv_vst.h"
 
 CRavelcordAppVST::~CRavelcordAppVST() { DeleteDocument(); }
@@ -24,7 +25,9 @@ bool CRavelcordAppVST::InitInstance() {
 bool CRavelcordAppVST::LoadDocument(const std::string& module_file_name) {
   DeleteDocument();
   document_ = std::make_unique<CRavelcordDocVST>(this);
-  const bool loaded = document_->LoadEmbeddedPatch(module_file_name);
+  // Further instances parse the bytes the first one read; without any, the document says why.
+  const std::shared_ptr<const std::vector<uint8_t>> bytes = library_patch::shared().get(module_file_name);
+  const bool loaded = bytes ? document_->LoadPatchBytes(*bytes) : document_->LoadEmbeddedPatch(module_file_name);
   // The plug-in plays the panel but does not edit the patch.
   document_->edit_enabled = false;
   // The effect keeps links into the tree (the main container, the host's parameters) that a

@@ -38,7 +38,8 @@ class CRavelcordAppVST : public CRavelcordAppBase {
   void StartAudio(EngineRoot* root) override;
 
   // The patch embedded in that library (or its data file beside it), read for playing: its layout
-  // cannot be edited. False when none could be read.
+  // cannot be edited. The bytes are read once per process (library_patch). False when none could
+  // be read.
   bool LoadDocument(const std::string& module_file_name);
   // Adds "VST Output" and "VST Input" to the root container and wires the main container's audio
   // and MIDI plugs to them: host channel k feeds the k-th audio input, the k-th audio output goes

@@ -64,6 +64,26 @@ void param_info::OnNotify(Notifier* source, int code, intptr_t data) {
   if (!owner->IsHostCallInProgress()) owner->setParameterAutomated(index, value);
 }
 
+void program_display::watch(RvVst* owner, CContainer* container) {
+  owner_ = owner;
+  container_ = container;
+  container_->AddWatcher(this);
+}
+
+void program_display::stop() {
+  if (container_ != nullptr) container_->RemoveWatcher(this);
+  container_ = nullptr;
+}
+
+void program_display::OnNotify(Notifier* source, int code, intptr_t) {
+  if (code == kNotifyGoingAway) {
+    if (source == container_) container_ = nullptr;
+    return;
+  }
+  // A container's redraw notice is its programs' change (the current one, a name).
+  if (code == kNotifyRedraw && !owner_->IsHostCallInProgress()) owner_->callHost(audioMasterUpdateDisplay);
+}
+
 namespace {
 
 // Marks a processing call for as long as it runs, so that suspend waits for it to end, however
@@ -122,6 +142,7 @@ RvVst::RvVst(audioMasterCallback host, bool& failed) : AudioEffectX(host, 16, 0)
     parameter_records_.back()->init(this, exposed[i], static_cast<int32_t>(i));
   }
   setNumParams(static_cast<int32_t>(parameter_records_.size()));
+  program_display_.watch(this, main_container_);
   setNumInputs(main_container_->CountAudioPlugs(DR_IN));
   setNumOutputs(main_container_->CountAudioPlugs(DR_OUT));
   canMono(document.can_mono);
@@ -149,6 +170,7 @@ RvVst::~RvVst() {
   suspend();
   delete editor;
   setEditor(nullptr);
+  program_display_.stop();
   app_.DeleteDocument();
   // Records whose parameter went with the document have already forgotten it.
   while (!parameter_records_.empty()) parameter_records_.pop_back();
@@ -422,6 +444,7 @@ int32_t RvVst::getProgram() {
 }
 
 void RvVst::setProgramName(char* name) {
+  host_call_scope scope(host_call_in_progress_);
   if (name != nullptr && main_container_) main_container_->SetProgramName(name);
 }
 
@@ -437,6 +460,7 @@ bool RvVst::getProgramNameIndexed(int32_t category, int32_t index, char* text) {
 
 bool RvVst::copyProgram(int32_t destination) {
   if (main_container_ == nullptr || destination < 0 || destination >= CContainer::kProgramCount) return false;
+  host_call_scope scope(host_call_in_progress_);
   main_container_->CopyPrograms(destination, destination);
   return true;
 }

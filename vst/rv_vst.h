@@ -48,6 +48,22 @@ class param_info : public Notifiable {
   std::atomic<bool> holds_host_value{false};
 };
 
+// Tells the host that the main container's programs changed other than by the host's own call
+// (the panel's arrows or list, a program change from MIDI, a rename, a copy, a bank loaded), so
+// that its list shows the program that plays. The changes come on the GUI thread, never the
+// audio thread's.
+class program_display : public Notifiable {
+ public:
+  ~program_display() override { stop(); }
+  void watch(RvVst* owner, CContainer* container);
+  void stop();
+  void OnNotify(Notifier* source, int code, intptr_t data) override;
+
+ private:
+  RvVst* owner_ = nullptr;
+  CContainer* container_ = nullptr;
+};
+
 class RvVst : public AudioEffectX, public HostPortRegistry {
  public:
   // Host MIDI events held from processEvents to the next processing call; more are dropped.
@@ -166,6 +182,7 @@ class RvVst : public AudioEffectX, public HostPortRegistry {
   float fade_gain_ = 1.0f;
   float fade_target_ = 1.0f;
   std::vector<std::unique_ptr<param_info>> parameter_records_;
+  program_display program_display_;
   VstEventsBlock events_to_host_;
 };
 

@@ -11,8 +11,6 @@ void ug_vst_in::list_interface(std::vector<InterfaceObject>& rows) {
 
 // Engine start.
 void ug_vst_in::open() {
-  // Here rather than at construction, which the registry's listing of the plugs also does.
-  midi_out_.SetCapacity(kMidiCapacity);
   if (HostPortRegistry* ports = host_port_registry(*this)) ports->SetInputModule(this);
   set_process_routine(&ug_vst_in::copy_host_inputs);
   ug_base::open();

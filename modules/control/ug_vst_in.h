@@ -17,8 +17,7 @@ class ug_vst_in : public ug_module<ug_vst_in> {
   static constexpr int32_t kMidiCapacity = 4096;
 
   void list_interface(std::vector<InterfaceObject>& rows) override;
-  // Engine start: makes the MIDI queue its full size and registers with the effect; the connected
-  // audio outputs stream from the start.
+  // Engine start: registers with the effect; the connected audio outputs stream from the start.
   void open() override;
   // Engine stop.
   void close() override;
@@ -32,6 +31,6 @@ class ug_vst_in : public ug_module<ug_vst_in> {
   midi_output& get_midi_output() { return midi_out_; }
 
  private:
-  midi_output midi_out_;
+  midi_output midi_out_{kMidiCapacity};
   host_channel_array host_inputs_;
 };

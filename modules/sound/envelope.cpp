@@ -20,9 +20,8 @@ void ug_envelope_base::open() {
 
   current_segment = end_segment;
   increment = 0.0f;
-  UPlug* out = find_plug_by_name("Signal Out");
-  UPlug* gate = find_plug_by_name("Gate");
-  UPlug* level_in = find_plug_by_name("Overall Level");
+  const auto [out, gate, level_in] =
+      find_plugs_by_name(std::array<std::string_view, 3>{"Signal Out", "Gate", "Overall Level"});
   signal_out_plug = out->GetIndex();
   gate_plug = gate->GetIndex();
   overall_plug = level_in->GetIndex();

@@ -1,5 +1,6 @@
 #include "platform/classlib/archive.h"
 
+#include <bit>
 #include <cstring>
 
 #include "platform/classlib/text.h"
@@ -177,9 +178,11 @@ std::string CArchive::ReadString() {
     ReadRaw(s.data(), s.size());
     return s;
   }
-  std::vector<uint8_t> raw = ReadBytes(static_cast<size_t>(bytes));
+  // The units are stored low byte first.
   std::u16string units(static_cast<size_t>(length), u'\0');
-  for (size_t i = 0; i < units.size(); ++i) units[i] = static_cast<char16_t>(raw[2 * i] | (raw[2 * i + 1] << 8));
+  ReadRaw(units.data(), static_cast<size_t>(bytes));
+  if constexpr (std::endian::native == std::endian::big)
+    for (char16_t& u : units) u = static_cast<char16_t>((u >> 8) | (u << 8));
   return classlib::utf16_to_win1252(units);
 }
 

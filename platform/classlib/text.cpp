@@ -26,17 +26,18 @@ char16_t win1252_to_code_point(uint8_t byte) {
 }
 
 std::string utf16_to_win1252(std::u16string_view text) {
-  std::string out;
-  out.reserve(text.size());
+  std::string out(text.size(), '\0');
+  size_t length = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     char16_t u = text[i];
     if (u >= 0xD800 && u <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
       ++i;  // the pair is one character beyond the 8-bit set
-      out.push_back('?');
+      out[length++] = '?';
       continue;
     }
-    out.push_back(to_win1252(u));  // lone surrogates fall out as '?'
+    out[length++] = to_win1252(u);  // lone surrogates fall out as '?'
   }
+  out.resize(length);
   return out;
 }
 

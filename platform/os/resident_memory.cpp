@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 
 namespace os {
 
@@ -75,15 +74,12 @@ resident_block::resident_block(size_t bytes, bool present) : size_(bytes), mappe
     data_ = map_resident(bytes, present);
   } else if (!present) {
     data_ = std::calloc(1, bytes);
-  } else if ((data_ = std::malloc(bytes)) != nullptr) {
-    // Present first, then zeroed: zeroing pages that are not present yet (or calloc leaving the
-    // heap's fresh pages untouched, knowing them zero, for render to meet) costs a fault a page.
-    if (populate(data_, bytes)) {
-      std::memset(data_, 0, bytes);
-    } else {
-      std::free(data_);
-      data_ = nullptr;
-    }
+  } else if ((data_ = std::calloc(1, bytes)) != nullptr && !populate(data_, bytes)) {
+    // calloc zeroes the memory the heap used before (its pages mostly present already) and
+    // leaves what comes fresh from the system, zero already, untouched: those pages are made
+    // present here in one call, rather than by a fault a page at render's first write.
+    std::free(data_);
+    data_ = nullptr;
   }
   if (!data_) {
     size_ = 0;

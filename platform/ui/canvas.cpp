@@ -33,10 +33,7 @@ colour canvas::pixel(int32_t x, int32_t y) const {
   return pixels_[static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)];
 }
 
-void canvas::set_pixel(int32_t x, int32_t y, colour c) {
-  if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
-  pixels_[static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)] = c;
-}
+void canvas::set_pixel(int32_t x, int32_t y, colour c) { plot(x + origin_.x, y + origin_.y, c); }
 
 rect canvas::to_buffer(const rect& r) const {
   return {r.left + origin_.x, r.top + origin_.y, r.right + origin_.x, r.bottom + origin_.y};

@@ -110,9 +110,10 @@ class canvas {
   int32_t height() const { return height_; }
   const colour* pixels() const { return pixels_.data(); }
   colour* pixels() { return pixels_.data(); }
-  // Direct buffer access, in buffer coordinates, without origin or clip.
-  colour pixel(int32_t x, int32_t y) const;        // 0 outside the canvas
-  void set_pixel(int32_t x, int32_t y, colour c);  // nothing outside the canvas
+  // Reads the buffer directly, in buffer coordinates, without origin or clip; 0 outside the canvas.
+  colour pixel(int32_t x, int32_t y) const;
+  // A drawing call like the others: logical coordinates, nothing outside the clip.
+  void set_pixel(int32_t x, int32_t y, colour c);
 
   // Drawing state.
   void set_origin(point p) { origin_ = p; }  // where logical 0,0 lies in the buffer

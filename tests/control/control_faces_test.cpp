@@ -25,6 +25,7 @@
 #include "gui/skin_folder.h"
 #include "gui/ug_wnd_title.h"
 #include "modules/control/ug_led.h"
+#include "modules/control/ug_slider.h"
 #include "modules/control/ug_volt_meter.h"
 #include "platform/ui/window_tree.h"
 #include "registry/startup.h"
@@ -209,6 +210,28 @@ TEST_F(ControlFaces, AButtonPlaysHiWhilePressedAndLoOnceReleased) {
   tree.mouse(ui::mouse_event::left_up, 0, {15, 15});
   EXPECT_EQ(slider->GetValueDouble(-1), 0.0);
   EXPECT_TRUE(ShowsRows(Paint(), button, 0, 0, button.GetFrameHeight()));
+}
+
+// The twin plays what the button shows in every program: the nearer of Lo and Hi.
+TEST_F(ControlFaces, AButtonHandsItsTwinLoOrHiForEveryProgram) {
+  auto* slider = Add<Ctl_Slider>("Slider");
+  slider->FindPlug("Appearance")->SetValueText("8");
+  slider->FindPlug("Lo Value")->SetValueText("0");
+  slider->FindPlug("Hi Value")->SetValueText("10");
+  slider->SetValueDouble(0, 3.0);
+  slider->SetValueDouble(1, 7.0);
+  auto twin = std::make_unique<ug_slider>();
+  ug_control* played = twin.get();
+  slider->BindDspUnit(played);
+  slider->HandValuesToTwin();
+  EXPECT_EQ(played->program_values().get(0), 0.0);
+  EXPECT_EQ(played->program_values().get(1), 10.0);
+  // Shown as a slider, the stored values play as they are.
+  slider->FindPlug("Appearance")->SetValueText("0");
+  slider->HandValuesToTwin();
+  EXPECT_EQ(played->program_values().get(0), 3.0);
+  EXPECT_EQ(played->program_values().get(1), 7.0);
+  slider->ClearDspUnit();
 }
 
 TEST_F(ControlFaces, TheLedLightsWithTheLevelItsTwinReports) {

@@ -18,6 +18,7 @@
 #include "hosting/vst_plugin_doc.h"
 #include "hosting/vst_wrapper.h"
 #include "tests/control/record_rig.h"
+#include "tests/support/changing_library.h"
 #include "tests/support/sanitizers.h"
 
 namespace hosted_plugin_test {
@@ -480,39 +481,17 @@ TEST_F(HostedPlugin, BankAndProgramFilesHoldTheValuesAndRefuseAnotherPlugin) {
   EXPECT_EQ(value_of(hosted, 0), 0.5f);
 }
 
-// A library that a new build replaces: first a copy of an effect of two outputs, found on the
-// plug-in path, then a synth of one output, written as a linker writes it.
+// The library that a new build replaces.
 class ChangingLibrary : public HostedPlugin {
  protected:
   void SetUp() override {
     HostedPlugin::SetUp();
-    if (!std::filesystem::exists(kEffect) || !std::filesystem::exists(kSynth))
-      GTEST_SKIP() << "dpf-plugins-vst is missing";
-    // A folder of this process's own: CTest runs these tests side by side, and one's copy of the
-    // library would otherwise change the file another has just loaded.
-    folder = ::testing::TempDir() + "changing-vst-" + std::to_string(getpid()) + "/";
-    std::filesystem::create_directories(folder);
-    library = folder + "Changing.so";
-    std::filesystem::remove(library);
-    std::filesystem::copy_file(kEffect, library);
-    setenv("VST_PATH", folder.c_str(), 1);
+    if (!changing.install("changing-vst")) GTEST_SKIP() << "dpf-plugins-vst is missing";
+    library = changing.library;
   }
-  void TearDown() override {
-    unsetenv("VST_PATH");
-    HostedPlugin::TearDown();
-    std::error_code ignored;
-    if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
-  }
-  void Rebuild() const {
-    std::filesystem::remove(library);
-    std::filesystem::copy_file(kSynth, library);
-    std::filesystem::last_write_time(library,
-                                     std::filesystem::file_time_type::clock::now() + std::chrono::hours(1));
-  }
-  static constexpr int32_t kSynthId = 0x444b7273;
-  const std::string kEffect = kVstFolder + "PingPongPan-vst.so";
-  const std::string kSynth = kVstFolder + "Kars-vst.so";
-  std::string folder;
+  void Rebuild() const { changing.rebuild(); }
+  static constexpr int32_t kSynthId = fixture::changing_library::kSynthId;
+  fixture::changing_library changing;
   std::string library;
 };
 

@@ -4,7 +4,9 @@
 // next program and its name box shows the name of the program that the panel or the host chose.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -168,6 +170,42 @@ TEST_F(PanelStrip, TheRightArrowMovesTheHostToTheNextProgramAndTheNameBoxFollows
   const ui::canvas set_by_host = Editor(plugin, set);
   EXPECT_EQ(current_program(last.out), 1) << last.out;
   EXPECT_EQ(0, skin_faces::differing(set_by_host, opened_at_second, name_box));
+}
+
+// A click on the drop-down opens the program list; a click on an entry plays that program, which
+// the name box shows and the host hears of (audioMasterUpdateDisplay), on the panel as in the host.
+TEST_F(PanelStrip, AClickOnTheDropDownOpensTheProgramListAndAClickOnAnEntrySelectsIt) {
+  AddPrograms();
+  const std::string plugin = Install();
+  const ui::canvas at_first = Editor(plugin);
+  const ui::canvas drop_face = Arrow("drop_down", at_first.pixel(380, 1));
+  const ui::point drop = find(at_first, drop_face, {0, 0, 400, 48});
+  ASSERT_NE(drop.x, -1);
+  const std::string at =
+      std::to_string(drop.x + drop_face.width() / 2) + "," + std::to_string(drop.y + drop_face.height() / 2);
+  const std::vector<std::string> click = {"--mouse", "press:" + at, "--mouse", "release:" + at};
+
+  // The list opens below the strip on the panel painted by rvpanel and in the editor.
+  host_runner::run_result panel_run;
+  const ui::canvas panel_before = skin_faces::panel_picture(plugin, {}, folder, "list-closed.png", panel_run);
+  const ui::canvas panel_open =
+      skin_faces::panel_picture(plugin, {"--click", at}, folder, "list-open.png", panel_run);
+  const ui::rect below_strip{0, drop.y + drop_face.height(), 400, 200};
+  EXPECT_NE(0, skin_faces::differing(panel_before, panel_open, below_strip));
+  const ui::canvas opened = Editor(plugin, click);
+  EXPECT_NE(0, skin_faces::differing(at_first, opened, below_strip));
+
+  // "Brass", the second entry: the list opens at the drop-down's corner, its rows 21 high below
+  // a scroll mark.
+  const std::string entry = std::to_string(drop.x + 30) + "," + std::to_string(drop.y + 42);
+  std::vector<std::string> choose = click;
+  choose.insert(choose.end(), {"--mouse", "press:" + entry, "--mouse", "release:" + entry, "--render-in-editor",
+                               "--length", "512", "--print-end", "--callbacks", folder.file("callbacks.txt")});
+  Editor(plugin, choose);
+  EXPECT_EQ(current_program(last.out), 1) << last.out;
+  std::stringstream callbacks;
+  callbacks << std::ifstream(folder.file("callbacks.txt")).rdbuf();
+  EXPECT_NE(callbacks.str().find("audioMasterUpdateDisplay"), std::string::npos) << callbacks.str();
 }
 
 // The mute mark follows the module's mute flag each time the menu toggles it.

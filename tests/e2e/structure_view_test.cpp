@@ -50,15 +50,15 @@ constexpr const char* kEnter = "0xff0d";
 
 class StructureView : public ::testing::Test {
  protected:
-  // An oscillator and, below it, the patch's own inputs and outputs, none wired.
-  std::string InstallOscillator() {
+  // A module of the type at 20, 20 and, beside it, the patch's own inputs and outputs, none wired.
+  std::string InstallOne(const std::string& type) {
     fixture::PatchWriter patch;
     patch.header.panel_width = 480;
     patch.header.panel_height = 320;
-    CUG* osc = patch.add("Oscillator");
-    osc->SetRect(kViewStructure, {20, 20, 30, 30});
+    CUG* module = patch.add(type);
+    module->SetRect(kViewStructure, {20, 20, 30, 30});
     patch.main().GetIOModule()->SetRect(kViewStructure, {200, 20, 210, 30});
-    return host_runner::install_patch(folder, "Osc.so", patch);
+    return host_runner::install_patch(folder, "One.so", patch);
   }
 
   run_result Rvpanel(const std::string& plugin, std::vector<std::string> steps, const std::string& png) {
@@ -100,7 +100,7 @@ TEST_F(StructureView, ShowsTheModulesWiresInTheirDatatypeColours) {
 }
 
 TEST_F(StructureView, AWireDrawnByADragIsSavedAndPlays) {
-  const std::string plugin = InstallOscillator();
+  const std::string plugin = InstallOne("Oscillator");
   host_runner::played silent;
   ASSERT_NO_FATAL_FAILURE(host_runner::play_to_wav(plugin, {"--length", "4410"}, folder, silent, "silent.wav"));
   EXPECT_EQ(Loudest(silent.wav), 0.0f);
@@ -129,6 +129,30 @@ TEST_F(StructureView, AWireDrawnByADragIsSavedAndPlays) {
   ASSERT_NO_FATAL_FAILURE(
       host_runner::play_to_wav(wired_plugin, {"--length", "4410"}, folder, wired, "wired.wav"));
   EXPECT_GT(Loudest(wired.wav), 0.3f) << wired.run.out;
+}
+
+// GenProg paints its spectrogram (the current test's, at first all dark) pixel by pixel, below
+// its title and plug labels in its box, and nowhere else: no other part of the view is black.
+TEST_F(StructureView, GenProgPaintsItsSpectrogramInsideItsFace) {
+  const std::string plugin = InstallOne("GenProg");
+  ASSERT_EQ(Rvpanel(plugin, {}, "genprog.png").status, 0);
+  const ui::canvas picture = skin_faces::read_picture(folder.file("genprog.png"));
+
+  ui::rect black{picture.width(), picture.height(), 0, 0};
+  int count = 0;
+  for (int32_t y = 0; y < picture.height(); ++y)
+    for (int32_t x = 0; x < picture.width(); ++x)
+      if ((picture.pixel(x, y) & 0xffffffu) == 0) {
+        ++count;
+        black = {std::min(black.left, x), std::min(black.top, y), std::max(black.right, x + 1),
+                 std::max(black.bottom, y + 1)};
+      }
+  // The box's corner lies where the view's client area (below its title bar) puts (20, 20).
+  EXPECT_GT(count, 80 * 80);
+  EXPECT_GE(black.left, 40);
+  EXPECT_GE(black.top, 60 + 30);
+  EXPECT_LE(black.width(), 101);
+  EXPECT_LE(black.height(), 101);
 }
 
 }  // namespace structure_view_test

@@ -1,10 +1,13 @@
-// What the project's command-line tools answer a user: their usage on --help, and the embedder's
+// What the project's command-line tools answer a user: their usage on --help, the embedder's
 // refusal of a file that is no patch (or one of a later version), with the reason the built
-// plug-in gives for the same bytes beside it, and of a library whose section names it cannot trust.
+// plug-in gives for the same bytes beside it, and of a library whose section names it cannot trust,
+// and the skin drawer's folder after a rebuild.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,26 @@ namespace tool_commands_test {
 using host_runner::run;
 using host_runner::run_result;
 using host_runner::temp_folder;
+
+// The default skin's folder is read before its compiled-in copy: a file that an earlier build drew
+// and this one no longer does must not stay there to be read. What is not the drawer's (a
+// folder) stays.
+TEST(ToolCommands, TheSkinDrawerLeavesOnlyWhatItDrawsInItsFolder) {
+  temp_folder folder;
+  const std::string skin = folder.file("skin");
+  std::filesystem::create_directories(skin + "/kept");
+  std::ofstream(skin + "/no_longer_drawn.txt") << "type knob\n";
+  std::ofstream(skin + "/knob_med.txt") << "stale\n";
+  const run_result r = run(RV_SKINGEN_PATH, {skin, folder.file("skin_files.cpp")}, folder);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(skin + "/no_longer_drawn.txt"));
+  EXPECT_TRUE(std::filesystem::is_directory(skin + "/kept"));
+  for (const char* drawn : {"drop_down.txt", "drop_down.bmp", "global.txt", "knob_med.txt"})
+    EXPECT_TRUE(std::filesystem::exists(skin + "/" + drawn)) << drawn;
+  std::ifstream knob(skin + "/knob_med.txt");
+  const std::string first((std::istreambuf_iterator<char>(knob)), std::istreambuf_iterator<char>());
+  EXPECT_NE(first, "stale\n");
+}
 
 TEST(ToolCommands, HelpPrintsTheUsageAndExitsWell) {
   temp_folder folder;

@@ -102,7 +102,7 @@ TEST_F(SkinFolders, AMissingSkinGivesTheDefaultAndAQueuedMessage) {
       {"hslider_med", 51, 25, 1, CAnimBitmap::kSlider, CAnimBitmap::kDragHorizontal},
       {"vslider_med", 28, 40, 1, CAnimBitmap::kSlider, CAnimBitmap::kDragVertical},
       {"arrow_left", 22, 22, 2, CAnimBitmap::kKnob, CAnimBitmap::kClick},
-      {"drop_down", 22, 22, 1, CAnimBitmap::kKnob, CAnimBitmap::kDragVertical},
+      {"drop_down", 22, 22, 1, CAnimBitmap::kKnob, CAnimBitmap::kClick},
       {"background", 64, 64, 1, CAnimBitmap::kKnob, CAnimBitmap::kDragVertical},
       {"lines", 17, 17, 1, CAnimBitmap::kKnob, CAnimBitmap::kDragVertical},
       {"button", 18, 18, 2, CAnimBitmap::kKnob, CAnimBitmap::kClick},

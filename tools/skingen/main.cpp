@@ -255,8 +255,10 @@ void arrows() {
         return triangle(x, y, 6, top + 8, 16, top + 8, 11, top + 14);
       });
     }
-    const std::string frame = frames > 1 ? "frame_size 22, 22\nmouse_response click\n" : "";
-    picture(name, im, frame.empty() ? "" : "type knob\n" + frame, false);
+    // Each is a button: a press shows the second frame where there is one, and the release is
+    // the click the program strip acts on.
+    const std::string frame = frames > 1 ? "frame_size 22, 22\n" : "";
+    picture(name, im, "type knob\n" + frame + "mouse_response click\n", false);
   };
   make("arrow_left", 2, -1);
   make("arrow_right", 2, 1);
@@ -331,11 +333,30 @@ int main(int argc, char** argv) {
   arrows();
   global_txt();
 
-  std::filesystem::create_directories(argv[1]);
+  const std::filesystem::path folder(argv[1]);
+  std::filesystem::create_directories(folder);
   for (const skin_file& f : files) {
-    std::ofstream out(std::filesystem::path(argv[1]) / f.name, std::ios::binary);
+    std::ofstream out(folder / f.name, std::ios::binary);
     out.write(reinterpret_cast<const char*>(f.bytes.data()), static_cast<std::streamsize>(f.bytes.size()));
     if (!out) return 1;
+  }
+  // The folder's files are what this run drew and nothing else: a file an earlier run wrote and
+  // this one no longer does would be read before the compiled-in copy of the skin.
+  std::error_code error;
+  std::vector<std::filesystem::path> stale;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    const std::string name = entry.path().filename().string();
+    if (!entry.is_directory(error) &&
+        std::none_of(files.begin(), files.end(), [&](const skin_file& f) { return f.name == name; }))
+      stale.push_back(entry.path());
+  }
+  if (error) return 1;
+  for (const std::filesystem::path& path : stale) {
+    std::filesystem::remove(path, error);
+    if (error) {
+      std::fprintf(stderr, "rvskingen: cannot remove %s: %s\n", path.c_str(), error.message().c_str());
+      return 1;
+    }
   }
   std::ofstream src(argv[2]);
   src << "// Written by rvskingen: the files of the skin \"default\".\n#include \"gui/skin_default.h\"\n\n"
