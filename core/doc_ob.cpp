@@ -6,7 +6,9 @@
 #include "core/container.h"
 #include "core/cug.h"
 #include "core/document.h"
+#include "core/plug.h"
 #include "core/visual_factory.h"
+#include "core/wire.h"
 #include "platform/classlib/archive.h"
 #include "platform/ui/menu.h"
 
@@ -16,6 +18,7 @@ namespace {
 std::atomic<const module_type_lookup*> type_lookup{nullptr};
 thread_local int32_t file_version = CDocOb::kCurrentFileVersion;
 thread_local int read_depth = 0;
+thread_local int host_ports_left_out = 0;
 }  // namespace
 
 void set_module_type_lookup(const module_type_lookup* lookup) { type_lookup.store(lookup); }
@@ -35,6 +38,19 @@ CDocOb::ReadScope::~ReadScope() {
 }
 
 bool CDocOb::IsReading() { return read_depth > 0; }
+
+CDocOb::HostPortsLeftOutScope::HostPortsLeftOutScope() { ++host_ports_left_out; }
+CDocOb::HostPortsLeftOutScope::~HostPortsLeftOutScope() { --host_ports_left_out; }
+
+bool CDocOb::IsLeftOut(const CDocOb* object) {
+  if (host_ports_left_out == 0 || object == nullptr) return false;
+  if (object->IsHostPort()) return true;
+  const auto* wire = dynamic_cast<const CLine2*>(object);
+  if (wire == nullptr) return false;
+  for (const CPlug2* end : {wire->GetFromPlug(), wire->GetToPlug()})
+    if (end && end->GetOwner() && end->GetOwner()->IsHostPort()) return true;
+  return false;
+}
 
 void CDocOb::Serialize(CArchive& ar) {
   if (ar.IsStoring()) {

@@ -3,6 +3,7 @@
 #include "core/application.h"
 #include "core/container.h"
 #include "core/doc_ob.h"
+#include "core/document_writer.h"
 #include "core/file_types.h"
 #include "core/imbedded_file.h"
 #include "core/module_database.h"
@@ -68,6 +69,7 @@ void CRavelcordDocBase::ConnectHostPorts() {
   auto add_port = [&](const char* type_name) -> CUG* {
     std::unique_ptr<CDocOb> made = lookup->create_doc_object_by_name(type_name);
     if (!dynamic_cast<CUG*>(made.get())) return nullptr;
+    made->MarkHostPort();
     return static_cast<CUG*>(root->AddChild(std::move(made)));
   };
   CUG* output = add_port("VST Output");
@@ -240,6 +242,58 @@ bool CRavelcordDocBase::LoadSnapshot(CFile& file) {
   delete previous;
   SetModifiedFlag(true);
   return true;
+}
+
+patch_header CRavelcordDocBase::GetPatchHeader() const {
+  patch_header h;
+  h.title = title;
+  h.header_flag = header_flag;
+  h.edit_enabled = edit_enabled;
+  h.plugin_id = plugin_id_text;
+  h.library_file_name = library_file_name;
+  h.info_flag = info_flag;
+  h.info_text = info_text;
+  h.can_mono = can_mono;
+  h.panel_width = panel_width;
+  h.panel_height = panel_height;
+  h.option_word = option_word;
+  h.program_count = program_count;
+  h.vendor = vendor_text;
+  h.further_text = further_text;
+  h.reserved_text = reserved_text;
+  h.product = product_text;
+  return h;
+}
+
+std::vector<uint8_t> CRavelcordDocBase::WritePatch(const std::vector<const imbedded_file*>& embedded) const {
+  if (!root_container_) throw classlib::archive_error(classlib::archive_error::reason::bad_tag);
+  CDocOb::SetFileVersion(CDocOb::kCurrentFileVersion);
+  const CDocOb::HostPortsLeftOutScope patch_alone;
+  return write_patch_bytes(GetPatchHeader(), *root_container_, embedded);
+}
+
+std::unique_ptr<CContainer> CRavelcordDocBase::ReadPatchTree(std::span<const uint8_t> bytes) const {
+  // Another document reads it, so that the header fields it holds leave this one's as they are.
+  CRavelcordDocBase reader(app_);
+  CContainer* root = nullptr;
+  {
+    CDocOb::ReadScope scope(CDocOb::kCurrentFileVersion);
+    CMemFile file(bytes);
+    CArchive ar(file, CArchive::load);
+    if (!reader.LoadArchive(ar, root, true)) return nullptr;
+  }
+  std::unique_ptr<CContainer> tree(root);
+  tree->SetDocument(nullptr);
+  return tree;
+}
+
+void CRavelcordDocBase::ReplaceRoot(std::unique_ptr<CContainer> root) {
+  CContainer* previous = root_container_;
+  root_container_ = root.release();
+  root_container_->SetDocument(this);
+  // An engine left stopped is started later on the root it remembers.
+  if (app_ && app_->GetEngineRoot() == static_cast<EngineRoot*>(previous)) app_->SetEngineRoot(root_container_);
+  delete previous;
 }
 
 bool CRavelcordDocBase::LoadPatchBytes(std::span<const uint8_t> bytes) {
