@@ -150,11 +150,16 @@ TEST_F(EditedPatch, AnUneditedDemoInstancesChunksAreTheBytesTheyAlwaysWere) {
   ASSERT_NO_FATAL_FAILURE(host_runner::embed_patch(folder, patch.bytes(), "Demo.so"));
   for (const ChunkForm& form : kForms) {
     SCOPED_TRACE(form.name);
-    // Played, with a host value and a program change: none of it is an edit of the patch.
-    std::vector<std::string> args = {
-        "--plugin",     folder.file("Demo.so"),  "--length", "44100",      "--midi",    "0:903C64",
-        "--midi",       "22050:803C00",          "--param",  "100:1:0.25", "--program", "30000:0",
-        "--save-chunk", folder.file("now.chunk")};
+    // Played, with host values (before the engine starts and while it plays) and a program
+    // change: none of it is an edit of the patch.
+    std::vector<std::string> args = {"--plugin",     folder.file("Demo.so"),
+                                     "--length",     "44100",
+                                     "--param",      "stopped:0:0.5",
+                                     "--midi",       "0:903C64",
+                                     "--midi",       "22050:803C00",
+                                     "--param",      "100:1:0.25",
+                                     "--program",    "30000:0",
+                                     "--save-chunk", folder.file("now.chunk")};
     if (form.program) args.push_back("--program-chunk");
     const run_result r = host_runner::run_host(args, folder);
     ASSERT_EQ(r.status, 0) << r.err;
