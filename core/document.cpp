@@ -8,6 +8,7 @@
 #include "core/imbedded_file.h"
 #include "core/module_database.h"
 #include "core/plug.h"
+#include "core/skin_info.h"
 #include "core/skin_list.h"
 #include "core/wire.h"
 #include "engine/utilities.h"
@@ -165,7 +166,8 @@ bool CRavelcordDocBase::LoadArchive(CArchive& ar, CContainer*& root, bool embedd
         product_text = ar.ReadString();
       }
       skins_included = ar.ReadInt32();
-      if (skins_included != 0) SkinList::Serialize(ar);
+      carried_skins.clear();
+      if (skins_included != 0) SkinList::Serialize(ar, &carried_skins);
     }
     if (!embedded) {
       title = std::move(read_title);
@@ -265,11 +267,23 @@ patch_header CRavelcordDocBase::GetPatchHeader() const {
   return h;
 }
 
-std::vector<uint8_t> CRavelcordDocBase::WritePatch(const std::vector<const imbedded_file*>& embedded) const {
+std::vector<uint8_t> CRavelcordDocBase::WritePatch(const std::vector<const imbedded_file*>& embedded,
+                                                   bool with_skins) const {
   if (!root_container_) throw classlib::archive_error(classlib::archive_error::reason::bad_tag);
   CDocOb::SetFileVersion(CDocOb::kCurrentFileVersion);
   const CDocOb::HostPortsLeftOutScope patch_alone;
-  return write_patch_bytes(GetPatchHeader(), *root_container_, embedded);
+  patch_header h = GetPatchHeader();
+  if (with_skins && skins_included != 0) {
+    h.skins_included = skins_included;
+    std::vector<SkinInfo*> skins;
+    for (const std::string& name : carried_skins)
+      if (SkinInfo* skin = SkinList::FindInstalled(name)) skins.push_back(skin);
+    h.skin_list = [skins](CArchive& ar) {
+      ar.WriteInt32(static_cast<int32_t>(skins.size()));
+      for (SkinInfo* skin : skins) skin->Serialize(ar);
+    };
+  }
+  return write_patch_bytes(h, *root_container_, embedded);
 }
 
 std::unique_ptr<CContainer> CRavelcordDocBase::ReadPatchTree(std::span<const uint8_t> bytes) const {

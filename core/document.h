@@ -70,6 +70,8 @@ class CRavelcordDocBase {
   uint32_t option_word = 0;
   int32_t program_count = 16;
   int32_t skins_included = 0;
+  // The names of the skins the header carried, which the installed skins hold while they live.
+  std::vector<std::string> carried_skins;
   int32_t panel_width = 0;
   int32_t panel_height = 0;
   int32_t file_version = 93;
@@ -85,8 +87,11 @@ class CRavelcordDocBase {
   // The header fields this document holds, as a patch file carries them.
   patch_header GetPatchHeader() const;
   // The patch as a patch file: the header, then the tree without the host's port modules that
-  // the plug-in added. Throws classlib::archive_error when it cannot be written.
-  std::vector<uint8_t> WritePatch(const std::vector<const imbedded_file*>& embedded = {}) const;
+  // the plug-in added. With skins, the skins its header carried go with it again, as installed.
+  // Throws classlib::archive_error when it
+  // cannot be written.
+  std::vector<uint8_t> WritePatch(const std::vector<const imbedded_file*>& embedded = {},
+                                  bool with_skins = false) const;
   // The tree of a whole patch file, read and checked as the plug-in's own patch is (its header
   // fields dropped, this document unchanged); null, with the reader's message, when refused.
   std::unique_ptr<CContainer> ReadPatchTree(std::span<const uint8_t> bytes) const;

@@ -182,7 +182,9 @@ TEST_F(EditedPatch, AChunksPatchIsTakenWhenItReadsAndRefusedWithAMessageWhenDama
   const std::string own = host_runner::read_file(folder.file("own.chunk"));
   // Another patch behind the instance's own program memory, as an edited instance writes it.
   fixture::PatchWriter other;
-  other.add("WaveShaper");
+  other.header.panel_width = 480;
+  other.header.panel_height = 320;
+  other.add("WaveShaper")->SetRect(kViewPanel, {20, 20, 120, 120});
   other.add("VCA");
   const auto WithPatch = [&](const std::vector<uint8_t>& bytes, const std::string& name) {
     std::string chunk = own + "RVpt";
@@ -201,6 +203,25 @@ TEST_F(EditedPatch, AChunksPatchIsTakenWhenItReadsAndRefusedWithAMessageWhenDama
   // The instance plays the chunk's patch now, which its own chunk carries on.
   EXPECT_GT(host_runner::read_file(folder.file("after_good.chunk")).size(), own.size() + 4);
 
+  // Sent while the engine plays and the editor is open: the engine stops and starts on the new
+  // tree, and the panel is built on it again.
+  if (!x_server::server().display().empty()) {
+    const auto Editor = [&](const std::vector<std::string>& extra, const std::string& png) {
+      std::vector<std::string> args = {
+          "--plugin", plugin, "--editor",     "--idle",         "100",          "--render-in-editor",
+          "--length", "4410", "--screenshot", folder.file(png), "--save-chunk", folder.file(png + ".chunk")};
+      args.insert(args.end(), extra.begin(), extra.end());
+      const run_result r = host_runner::run_host(args, folder);
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_FALSE(GaveMessage(r)) << r.err;
+      return host_runner::read_file(folder.file(png));
+    };
+    const std::string before = Editor({}, "before.png");
+    // The other patch shows the same panel (its VCA has no face there), now built on its tree.
+    EXPECT_TRUE(Editor({"--chunk-at", "960:" + folder.file("good.chunk")}, "playing.png") == before);
+    EXPECT_GT(host_runner::read_file(folder.file("playing.png.chunk")).size(), own.size() + 4);
+  }
+
   const run_result damaged = Host("damaged.chunk", "after_damaged.chunk");
   ASSERT_EQ(damaged.status, 0) << damaged.err;
   EXPECT_NE(damaged.err.find("The patch could not be read"), std::string::npos) << damaged.err;
@@ -209,6 +230,7 @@ TEST_F(EditedPatch, AChunksPatchIsTakenWhenItReadsAndRefusedWithAMessageWhenDama
 
 TEST_F(EditedPatch, PluginsMadeFromTheDemoWithTheirOwnIdsAndNamesScanApart) {
   fixture::build_demo_synth(patch, true);
+  fixture::add_demo_panel(patch);
   const std::vector<uint8_t> demo = patch.bytes();
   fixture::write_file(folder.file("Demo.rv1"), demo);
   const auto Embed = [&](const std::vector<std::string>& naming, const std::string& out) {
@@ -231,6 +253,17 @@ TEST_F(EditedPatch, PluginsMadeFromTheDemoWithTheirOwnIdsAndNamesScanApart) {
   EXPECT_NE(other.find("uniqueID       'MyP2'"), std::string::npos) << other;
   EXPECT_NE(other.find("effect name    \"Other Patch\""), std::string::npos) << other;
 
+  // The renamed copy keeps the rest of the patch, the skin it carries among it: its panel is the demo's.
+  ASSERT_NO_FATAL_FAILURE(host_runner::embed_patch(folder, demo, "Demo.so"));
+  const auto Panel = [&](const std::string& plugin) {
+    const std::string png = folder.file(plugin + ".png");
+    const run_result r = host_runner::run(RV_PANEL_PATH, {"--plugin", folder.file(plugin), "--png", png}, folder);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(GaveMessage(r)) << r.err;
+    return host_runner::read_file(png);
+  };
+  EXPECT_TRUE(Panel("MyPatch.so") == Panel("Demo.so"));
+
   // A name alone keeps the demo's id: made, with a warning.
   const run_result named = Embed({"--name", "Only Named"}, "Named.so");
   EXPECT_EQ(named.status, 0);
@@ -238,7 +271,6 @@ TEST_F(EditedPatch, PluginsMadeFromTheDemoWithTheirOwnIdsAndNamesScanApart) {
   for (const char* bad : {"ABC", "ABCDE", "AB\tC"}) EXPECT_EQ(Embed({"--id", bad}, "Bad.so").status, 1) << bad;
 
   // rvpanel's saved patch takes the same two.
-  ASSERT_NO_FATAL_FAILURE(host_runner::embed_patch(folder, demo, "Demo.so"));
   const run_result saved =
       host_runner::run(RV_PANEL_PATH,
                        {"--plugin", folder.file("Demo.so"), "--png", folder.file("p.png"), "--save-patch",

@@ -16,6 +16,7 @@
 #include "core/document.h"
 #include "core/imbedded_file.h"
 #include "core/module_database.h"
+#include "core/skin_list.h"
 #include "platform/classlib/archive.h"
 #include "platform/classlib/file.h"
 #include "platform/classlib/patch_header.h"
@@ -47,6 +48,8 @@ std::vector<uint8_t> renamed_patch(const std::vector<uint8_t>& patch, const std:
                                    const std::optional<std::string>& name) {
   register_serialisable_classes();
   module_database::acquire(os::own_library_path());
+  // The skins the patch carries are kept while it is read and written again.
+  SkinList::AddRef();
   std::vector<uint8_t> written;
   {
     std::vector<std::unique_ptr<imbedded_file>> files;
@@ -58,12 +61,13 @@ std::vector<uint8_t> renamed_patch(const std::vector<uint8_t>& patch, const std:
     } else {
       std::vector<const imbedded_file*> carried;
       for (const auto& f : files) carried.push_back(f.get());
-      if (!classlib::try_archive([&] { written = document.WritePatch(carried); }))
+      if (!classlib::try_archive([&] { written = document.WritePatch(carried, true); }))
         std::fprintf(stderr, "rvembed: the renamed patch could not be written\n");
       else patch_naming::warn_if_demo_id(document.plugin_id_text, "rvembed");
     }
   }
   // The tree went first: its modules' types are the registry's.
+  SkinList::Release();
   module_database::release();
   return written;
 }

@@ -300,7 +300,7 @@ bool run_step(RvPanel& panel, const step& s) {
 bool save_patch(CRavelcordDocBase& document, const options& o) {
   patch_naming::apply(document, o.plugin_id, o.name);
   std::vector<uint8_t> bytes;
-  classlib::try_archive([&] { bytes = document.WritePatch(); });
+  classlib::try_archive([&] { bytes = document.WritePatch({}, true); });
   std::ofstream out(o.patch, std::ios::binary);
   if (bytes.empty() ||
       !out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
