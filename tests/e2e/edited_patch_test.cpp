@@ -184,7 +184,7 @@ TEST_F(EditedPatch, AChunksPatchIsTakenWhenItReadsAndRefusedWithAMessageWhenDama
   fixture::PatchWriter other;
   other.header.panel_width = 480;
   other.header.panel_height = 320;
-  other.add("WaveShaper")->SetRect(kViewPanel, {20, 20, 120, 120});
+  other.add("WaveShaper")->SetRect(kViewPanel, {150, 100, 250, 200});
   other.add("VCA");
   const auto WithPatch = [&](const std::vector<uint8_t>& bytes, const std::string& name) {
     std::string chunk = own + "RVpt";
@@ -217,8 +217,10 @@ TEST_F(EditedPatch, AChunksPatchIsTakenWhenItReadsAndRefusedWithAMessageWhenDama
       return host_runner::read_file(folder.file(png));
     };
     const std::string before = Editor({}, "before.png");
-    // The other patch shows the same panel (its VCA has no face there), now built on its tree.
-    EXPECT_TRUE(Editor({"--chunk-at", "960:" + folder.file("good.chunk")}, "playing.png") == before);
+    const std::string loaded = Editor({"--load-chunk", folder.file("good.chunk")}, "loaded.png");
+    // The other patch's panel (its shaper elsewhere), built on its tree.
+    EXPECT_TRUE(Editor({"--chunk-at", "960:" + folder.file("good.chunk")}, "playing.png") == loaded);
+    EXPECT_FALSE(loaded == before);
     EXPECT_GT(host_runner::read_file(folder.file("playing.png.chunk")).size(), own.size() + 4);
   }
 
