@@ -4,6 +4,7 @@
 // one patch with their own identifiers and names are told apart by a host.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -284,6 +285,31 @@ TEST_F(EditedPatch, PluginsMadeFromTheDemoWithTheirOwnIdsAndNamesScanApart) {
   const std::string scanned = host_runner::run_host({"--plugin", plugin, "--print", "--length", "64"}, folder).out;
   EXPECT_NE(scanned.find("uniqueID       'MyP3'"), std::string::npos) << scanned;
   EXPECT_NE(scanned.find("effect name    \"Saved Patch\""), std::string::npos) << scanned;
+}
+
+// Ardour's own scanner, where Ardour is installed: it indexes each plug-in by the id and name the
+// plug-in gives.
+TEST_F(EditedPatch, ArdoursScannerIndexesPluginsMadeFromTheDemoByTheirOwnIdsAndNames) {
+  const std::string scanner = "/usr/lib/ardour7/ardour-vst-scanner";
+  if (!std::filesystem::exists(scanner)) GTEST_SKIP() << "Skipped: Ardour 7 is not installed";
+  fixture::build_demo_synth(patch, true);
+  fixture::write_file(folder.file("Demo.rv1"), patch.bytes());
+  const auto Index = [&](const std::vector<std::string>& naming, const std::string& out) {
+    std::vector<std::string> args = naming;
+    args.insert(args.end(), {RV_PLUGIN_PATH, folder.file("Demo.rv1"), folder.file(out)});
+    EXPECT_EQ(host_runner::run(RV_EMBEDDER_PATH, args, folder).status, 0);
+    // Its cache goes under HOME; its libraries lie beside it.
+    return host_runner::run("/usr/bin/env",
+                            {"HOME=" + folder.path().string(), "LD_LIBRARY_PATH=/usr/lib/ardour7", scanner, "-f",
+                             "-v", folder.file(out)},
+                            folder)
+        .out;
+  };
+  const std::string demo = Index({}, "Demo.so");
+  const std::string mine = Index({"--id", "MyPa", "--name", "My Patch"}, "MyPatch.so");
+  EXPECT_NE(demo.find("id=\"" + std::to_string(0x5276446d) + "\" name=\"Ravelcord Demo\""), std::string::npos)
+      << demo;
+  EXPECT_NE(mine.find("id=\"" + std::to_string(0x4d795061) + "\" name=\"My Patch\""), std::string::npos) << mine;
 }
 
 }  // namespace edited_patch_test
