@@ -17,6 +17,7 @@
 #include "tests/e2e/x_server.h"
 #include "tests/support/panel_records.h"
 #include "tests/support/patch_writer.h"
+#include "tests/support/sanitizers.h"
 
 namespace edited_patch_test {
 
@@ -292,6 +293,10 @@ TEST_F(EditedPatch, PluginsMadeFromTheDemoWithTheirOwnIdsAndNamesScanApart) {
 TEST_F(EditedPatch, ArdoursScannerIndexesPluginsMadeFromTheDemoByTheirOwnIdsAndNames) {
   const std::string scanner = "/usr/lib/ardour7/ardour-vst-scanner";
   if (!std::filesystem::exists(scanner)) GTEST_SKIP() << "Skipped: Ardour 7 is not installed";
+#if defined(RV_ADDRESS_SANITIZER) || defined(RV_THREAD_SANITIZER)
+  // A sanitized library needs the sanitizer's runtime, which the scanner does not load.
+  GTEST_SKIP() << "Skipped: the plug-in is built with a sanitizer";
+#endif
   fixture::build_demo_synth(patch, true);
   fixture::write_file(folder.file("Demo.rv1"), patch.bytes());
   const auto Index = [&](const std::vector<std::string>& naming, const std::string& out) {
