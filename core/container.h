@@ -81,14 +81,21 @@ class CContainer : public CUG_with_patches, public ContainerServices, public Eng
   static constexpr int kCommandSelectAll = 57642;
   // Switches the document's editing on and off ("Lock Layout", checked while locked).
   static constexpr int kCommandLockLayout = 32797;
+  // The insert menus' entries: the first command plus the insert index, for the indexes below
+  // kInsertIndexCount (a module type's id, or past the types an entry of the path list).
   static constexpr int kFirstInsertIndexCommand = 32908;
+  static constexpr int kInsertIndexCount = 1000;
+  static constexpr int kLastInsertIndexCommand = kFirstInsertIndexCommand + kInsertIndexCount - 1;
+  // The base of an insert menu whose commands lie just past that range: its "Prefab..." is
+  // kCommandInsertPrefab, at the view's default place, where the others' is kCommandInsertPrefabHere.
+  static constexpr int kDefaultPlaceInsertBase = kLastInsertIndexCommand + 1;
   // The middle of the view's visible extent, moved by -7..+8 on each axis so that repeated
   // inserts do not stack exactly.
   doc_point GetDefaultInsertPoint(int view_type);
-  // A module of the registry's type at the index, or, past the types, the path list's entry
-  // (a prefab file under the program's "prefabs" folder). x < 0: the view's default point. The
-  // new module is the selection; null when none was made.
-  CUG* InsertModule(int view_type, int insert_index, int x, int y);
+  // An object of the registry's type at the index (a module or a panel decoration), or, past the
+  // types, the path list's entry (a prefab file under the program's "prefabs" folder). x < 0: the
+  // view's default point. The new object is the selection; null when none was made.
+  CDocOb* InsertModule(int view_type, int insert_index, int x, int y);
   // The children of a patch file, pasted at the point (the internal clipboard then holds them).
   void InsertFile(int view_type, const std::string& path, int x, int y);
   // Writes the selected children, and the wires between them, to the process's internal

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 
 #include "core/application.h"
@@ -53,6 +54,36 @@ struct clipboard_source_scope {
 
 bool is_io_module(const CDocOb& object) { return (object.GetTypeFlags() & kTypeIoModule) != 0; }
 
+// The copy's refusal, told: an IO module among the selected children.
+bool refuses_copy(const CContainer& container) {
+  for (const std::unique_ptr<CDocOb>& child : container.GetChildren())
+    if (child->IsSelected() && is_io_module(*child)) {
+      os::show_message(kIoModuleCopyMessage, os::message_icon::exclamation);
+      return true;
+    }
+  return false;
+}
+
+// Opens the patch file to insert, or says why it cannot: the dialog hands on any name typed.
+bool open_file_to_insert(CDiskFile& file, const std::string& path) {
+  if (path.empty()) {
+    os::show_message("Can't insert a patch file: no file name was given.", os::message_icon::exclamation);
+    return false;
+  }
+  const std::string native = native_path(path);
+  if (!native.empty() && file.Open(native, CDiskFile::OpenMode::read)) return true;
+  std::error_code error;
+  const std::filesystem::file_type type =
+      native.empty() ? std::filesystem::file_type::not_found : std::filesystem::status(native, error).type();
+  const char* reason = "it is no regular file (a pipe or a device)";
+  if (type == std::filesystem::file_type::not_found) reason = "there is no such file";
+  else if (type == std::filesystem::file_type::directory) reason = "it is a folder";
+  else if (type == std::filesystem::file_type::regular) reason = "it cannot be read";
+  os::show_message("Can't insert " + (native.empty() ? path : native) + ": " + reason + ".",
+                   os::message_icon::exclamation);
+  return false;
+}
+
 doc_rect offset_rect(doc_rect r, int32_t dx, int32_t dy) {
   return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
 }
@@ -82,7 +113,7 @@ doc_point CContainer::GetDefaultInsertPoint(int view_type) {
           (r.top + r.bottom) / 2 - r.top + s.y + (r2 & 15) - 7};
 }
 
-CUG* CContainer::InsertModule(int view_type, int insert_index, int x, int y) {
+CDocOb* CContainer::InsertModule(int view_type, int insert_index, int x, int y) {
   const module_database* registry = module_database::instance();
   if (!registry || insert_index < 0) return nullptr;
   const int32_t types = registry->type_count();
@@ -112,8 +143,9 @@ CUG* CContainer::InsertModule(int view_type, int insert_index, int x, int y) {
     if (!made) return nullptr;
     if (auto* hosted = dynamic_cast<CUG*>(made.get())) setup(*hosted, name);
   }
-  auto* module = dynamic_cast<CUG*>(made.get());
-  if (!module) return nullptr;
+  // Any object of a type: a module, or a panel decoration such as a group box or a sub-panel.
+  if (!made) return nullptr;
+  CDocOb* object = made.get();
   edit_engine_pause pause(GetDocument() ? GetDocument()->GetApp() : nullptr);
   AddChild(std::move(made));
   if (x < 0) {
@@ -121,46 +153,39 @@ CUG* CContainer::InsertModule(int view_type, int insert_index, int x, int y) {
     x = at.x;
     y = at.y;
   }
-  module->MoveTo(x, y, view_type);
+  object->MoveTo(x, y, view_type);
   const int other_view = view_type == kViewPanel ? kViewStructure : kViewPanel;
   const doc_point other = GetDefaultInsertPoint(other_view);
-  module->MoveTo(other.x, other.y, other_view);
-  SelectAllChildren(false, module);
-  module->SetSelected(true, false);
-  module->NotifyAll(kNotifyBroughtToFront, 0);
+  object->MoveTo(other.x, other.y, other_view);
+  SelectAllChildren(false, object);
+  object->SetSelected(true, false);
+  object->NotifyAll(kNotifyBroughtToFront, 0);
   if (CRavelcordDocBase* document = GetDocument()) document->SetModifiedFlag(true);
-  return module;
+  return object;
 }
 
 void CContainer::InsertFile(int view_type, const std::string& path, int x, int y) {
   CDiskFile file;
-  if (!file.Open(native_path(path), CDiskFile::OpenMode::read)) return;
+  if (!open_file_to_insert(file, path)) return;
   CRavelcordDocBase* document = GetDocument();
-  // A reader of its own, so that the file's header leaves this document's settings alone.
+  // A reader of its own, so that the file's header leaves this document's settings alone. The
+  // tree it reads links to it: the tree goes first.
   CRavelcordDocBase reader(nullptr);
-  CContainer* inserted_root = nullptr;
-  {
-    CArchive ar(file, CArchive::load);
-    if (!reader.LoadArchive(ar, inserted_root, true) || !inserted_root) return;
-  }
-  std::unique_ptr<CContainer> temporary(inserted_root);
-  temporary->SelectAllChildren(true, nullptr);
-  if (!temporary->CopySelection()) return;
+  std::unique_ptr<CContainer> temporary = reader.ReadForInsert(file, [](CContainer& root) {
+    root.SelectAllChildren(true, nullptr);
+    return !refuses_copy(root);
+  });
+  if (!temporary || !temporary->CopySelection()) return;
   Paste(x, y, view_type);
   if (document) document->SetModifiedFlag(true);
 }
 
 bool CContainer::CopySelection() {
   clipboard_source_scope source(this);
+  if (refuses_copy(*this)) return false;
   std::vector<const CDocOb*> collected;
-  for (const std::unique_ptr<CDocOb>& child : children_) {
-    if (!child->IsSelected()) continue;
-    if (is_io_module(*child)) {
-      os::show_message(kIoModuleCopyMessage, os::message_icon::exclamation);
-      return false;
-    }
-    collected.push_back(child.get());
-  }
+  for (const std::unique_ptr<CDocOb>& child : children_)
+    if (child->IsSelected()) collected.push_back(child.get());
   CMemFile file;
   const bool written = classlib::try_archive([&] {
     CArchive ar(file, CArchive::store);

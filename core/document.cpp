@@ -1,5 +1,7 @@
 #include "core/document.h"
 
+#include <algorithm>
+
 #include "core/application.h"
 #include "core/container.h"
 #include "core/doc_ob.h"
@@ -102,7 +104,7 @@ CContainer* CRavelcordDocBase::FindMainContainer() const {
 
 int32_t CRavelcordDocBase::GetVstUniqueId() const { return make_four_char_code(plugin_id_text); }
 
-bool CRavelcordDocBase::LoadArchive(CArchive& ar, CContainer*& root, bool embedded) {
+bool CRavelcordDocBase::LoadArchive(CArchive& ar, CContainer*& root, bool embedded, bool* held_libraries) {
   // Links between objects read here may dangle while a failed read is unwound.
   CDocOb::ReadScope scope(CDocOb::kCurrentFileVersion);
   legacy_wire_list().clear();
@@ -112,7 +114,7 @@ bool CRavelcordDocBase::LoadArchive(CArchive& ar, CContainer*& root, bool embedd
     if (!bytes) return false;
     CMemFile file(*bytes);
     CArchive inner(file, CArchive::load);
-    return LoadArchive(inner, root, true);
+    return LoadArchive(inner, root, true, held_libraries);
   }
 
   std::unique_ptr<CContainer> read_root;
@@ -133,7 +135,10 @@ bool CRavelcordDocBase::LoadArchive(CArchive& ar, CContainer*& root, bool embedd
       const uint32_t count = ar.ReadCount(2);
       for (uint32_t i = 0; i < count; ++i)
         if (auto file = ar.ReadOwned<imbedded_file>()) files.push_back(std::move(file));
-      adopt_embedded_files(files);
+      const bool carries_library =
+          std::any_of(files.begin(), files.end(), [](const auto& file) { return file->IsLibrary(); });
+      if (held_libraries && carries_library) *held_libraries = true;
+      else adopt_embedded_files(files);
     }
     if (v > 15 && v < 49) ar.ReadString();
     if (v > 20 && v < 48) ar.ReadBytes(kObsoleteBlockBytes);
@@ -315,12 +320,49 @@ bool CRavelcordDocBase::LoadPatchBytes(std::span<const uint8_t> bytes) {
   return LoadPatchFile(file);
 }
 
-bool CRavelcordDocBase::LoadPatchFile(CFile& file) {
-  // The scope outlives the archive: objects it still holds are deleted with it.
+bool CRavelcordDocBase::ReadFile(CFile& file, CContainer*& root, bool* held_libraries) {
+  // The scope outlives the archive: objects it still holds after a failed read are deleted with
+  // it, in any order.
   CDocOb::ReadScope scope(CDocOb::kCurrentFileVersion);
   CArchive ar(file, CArchive::load);
-  LoadArchive(ar, root_container_, true);
+  return LoadArchive(ar, root, true, held_libraries);
+}
+
+bool CRavelcordDocBase::LoadPatchFile(CFile& file) {
+  ReadFile(file, root_container_, nullptr);
   return root_container_ != nullptr;
+}
+
+std::unique_ptr<CContainer> CRavelcordDocBase::ReadForInsert(CFile& file,
+                                                             const std::function<bool(CContainer&)>& accepts) {
+  bool held_libraries = false;
+  std::unique_ptr<CContainer> root;
+  std::vector<os::held_message> told;
+  {
+    os::message_hold_scope trial;
+    CContainer* read = nullptr;
+    ReadFile(file, read, &held_libraries);
+    root.reset(read);
+    if (root && !accepts(*root)) root.reset();
+    told = trial.end();
+  }
+  if (!held_libraries || !root) {
+    // Without the libraries held back the trial was the read itself. With them, its texts about
+    // their modules standing in do not hold; its refusal, told last, does.
+    if (held_libraries && !told.empty()) told.erase(told.begin(), told.end() - 1);
+    for (const os::held_message& message : told) os::show_message(message.text, message.icon);
+    return root;
+  }
+  root.reset();
+  if (!file.Seek(0, CFile::SeekFrom::begin)) {
+    os::show_message("The patch could not be read: its file cannot be read again.", os::message_icon::exclamation);
+    return nullptr;
+  }
+  CContainer* read = nullptr;
+  if (!ReadFile(file, read, nullptr)) return nullptr;
+  root.reset(read);
+  if (!accepts(*root)) root.reset();
+  return root;
 }
 
 CRavelcordDocVST::~CRavelcordDocVST() { ReleaseRoot(); }

@@ -45,8 +45,18 @@ class CRavelcordDocBase {
   // Reads a patch archive: the header, then the root container and the tree under it. False (and
   // no root) for a document of a newer version, bytes whose first word is no file version (no
   // patch at all) or a malformed archive, each with its message. With the embedded switch
-  // on, the fields only the editor uses are read and dropped.
-  bool LoadArchive(CArchive& ar, CContainer*& root, bool embedded);
+  // on, the fields only the editor uses are read and dropped. The files the patch carries go to
+  // the registry before the tree is read (its module plug-ins become types); with held_libraries
+  // given, a patch that carries a library hands over none of them and sets it true instead.
+  // The caller's archive must not outlive a CDocOb::ReadScope (ReadFile holds both).
+  bool LoadArchive(CArchive& ar, CContainer*& root, bool embedded, bool* held_libraries = nullptr);
+
+  // Reads a patch file to be merged into another document, its header leaving this reader's
+  // settings alone: the file's root, linked to this reader, or null when the file is refused
+  // (with a message). accepts says whether the tree read may go in, with its own message when not.
+  // A file that carries libraries is read once without them first: only when that read is
+  // accepted are they written out and loaded, so a refused file runs none of their code.
+  std::unique_ptr<CContainer> ReadForInsert(CFile& file, const std::function<bool(CContainer&)>& accepts);
 
   CContainer* GetRootContainer() const { return root_container_; }
   CContainer* FindMainContainer() const;
@@ -105,6 +115,8 @@ class CRavelcordDocBase {
 
  protected:
   void DeleteRoot();
+  // LoadArchive over a new archive on the file, under a read scope that outlives the archive.
+  bool ReadFile(CFile& file, CContainer*& root, bool* held_libraries);
 
   CContainer* root_container_ = nullptr;  // owned
   CRavelcordAppBase* app_;

@@ -43,6 +43,11 @@ void imbedded_file::Serialize(CArchive& ar) {
   length_ = length;
 }
 
+bool imbedded_file::IsLibrary() const {
+  const std::string extension = get_extension(file_name_);
+  return extension == "dll" || extension == "rvp";
+}
+
 std::string embedded_bare_name(const std::string& stored_name) {
   const auto cut = stored_name.find_last_of("/\\");
   std::string bare = cut == std::string::npos ? stored_name : stored_name.substr(cut + 1);

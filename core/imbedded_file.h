@@ -28,6 +28,8 @@ class imbedded_file : public CObject {
   std::string extract(const std::string& folder, std::filesystem::file_time_type reference_time) const;
 
   const std::string& GetFileName() const { return file_name_; }
+  // A module plug-in or hosted plug-in library: written out and loaded, never served from memory.
+  bool IsLibrary() const;
   uint32_t GetLength() const { return length_; }
   const uint8_t* GetBytes() const { return bytes_.size() == 0 ? nullptr : bytes_.get(); }
 

@@ -1,6 +1,7 @@
 // The insert menus: the module types and listed files a container's context menu offers, in
 // submenus by group. GUI thread.
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -10,6 +11,7 @@
 #include "core/container.h"
 #include "core/file_types.h"
 #include "core/module_database.h"
+#include "platform/os/message_service.h"
 #include "platform/ui/menu.h"
 
 namespace {
@@ -20,9 +22,8 @@ struct insert_entry {
   int32_t id;
 };
 
-// Commands above the insert range belong to other menus.
-constexpr int32_t kInsertIndexes = 1000;
-constexpr int32_t kPrefabCommandOfOtherBase = 33908;
+// How many entries the last menu left out, so that a count is told once, not at every menu.
+std::atomic<std::size_t> told_left_out{0};
 
 // Whether a sorts after b without regard to case.
 bool greater_case_free(const std::string& a, const std::string& b) {
@@ -97,9 +98,21 @@ void CRavelcordAppBase::BuildInsertMenu(ui::menu& menu, int32_t base_command, in
       entries.push_back({name, std::move(group), entry_id});
   }
   if (view_filter & kTypeStructureView)
-    menu.append(base_command == kPrefabCommandOfOtherBase ? CContainer::kCommandInsertPrefab
-                                                          : CContainer::kCommandInsertPrefabHere,
+    menu.append(base_command == CContainer::kDefaultPlaceInsertBase ? CContainer::kCommandInsertPrefab
+                                                                    : CContainer::kCommandInsertPrefabHere,
                 "Prefab...");
-  for (const insert_entry& entry : entries)
-    if (entry.id >= 0 && entry.id < kInsertIndexes) insert_sorted(menu, entry, base_command);
+  // Commands past the insert range belong to other menus: an entry there cannot be offered.
+  std::size_t left_out = 0;
+  const insert_entry* first_left_out = nullptr;
+  for (const insert_entry& entry : entries) {
+    if (entry.id >= 0 && entry.id < CContainer::kInsertIndexCount) {
+      insert_sorted(menu, entry, base_command);
+    } else if (left_out++ == 0) {
+      first_left_out = &entry;
+    }
+  }
+  if (told_left_out.exchange(left_out) == left_out || !first_left_out) return;
+  os::show_message("The insert menu has room for " + std::to_string(CContainer::kInsertIndexCount) + " entries: " +
+                   std::to_string(left_out) + (left_out == 1 ? " listed file is" : " listed files are") +
+                   " left out, the first of them " + first_left_out->name + ".");
 }

@@ -156,11 +156,8 @@ void module_database::adopt_embedded_files(std::vector<std::unique_ptr<imbedded_
       return;
     }
     // Libraries never join the list: they are served from their copies on disk.
-    for (auto& file : files) {
-      if (!file) continue;
-      const std::string extension = get_extension(file->GetFileName());
-      (extension == "dll" || extension == "rvp" ? libraries : embedded_files_).push_back(std::move(file));
-    }
+    for (auto& file : files)
+      if (file) (file->IsLibrary() ? libraries : embedded_files_).push_back(std::move(file));
     files.clear();
   }
   if (libraries.empty()) return;

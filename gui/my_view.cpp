@@ -77,16 +77,15 @@ void CMyView::SetContainer(CContainer* container) {
   }
   container_ = container;
   if (!container_) return;
-  for (const std::unique_ptr<CDocOb>& child : container_->GetChildren()) AddVisualOf(child.get(), false);
+  for (const std::unique_ptr<CDocOb>& child : container_->GetChildren()) AddVisualOf(child.get());
   WatchContainer(true);
 }
 
-void CMyView::AddVisualOf(CDocOb* object, bool keep_inside) {
+void CMyView::AddVisualOf(CDocOb* object) {
   CVisualOb* visual = object->CreateVisual(view_type_);
   if (!visual) return;
   AdoptChild(visual);
   if (HasFlags(kVisualShown)) visual->Show();
-  if (keep_inside) KeepChildInside(visual);
 }
 
 CVisualOb* CMyView::FindVisualOf(const CDocOb* object) {
@@ -130,7 +129,7 @@ void CMyView::OnNotify(Notifier* source, int code, intptr_t data) {
         visual->BringToFront();
       }
       return;
-    case kNotifyChildAdded: AddVisualOf(reinterpret_cast<CDocOb*>(data), true); return;
+    case kNotifyChildAdded: AddVisualOf(reinterpret_cast<CDocOb*>(data)); return;
     case kNotifyRemoving:
       if (start_plug_ && (data == reinterpret_cast<intptr_t>(start_plug_->GetOwner()))) start_plug_ = nullptr;
       // Several visuals may show one object (none should, but none may outlive it).
@@ -200,8 +199,9 @@ void CMyView::OnCommand(int id, int x, int y) {
     container_->OnCommand(view_type_, id);
   } else if (id == kCommandAbout) {
     ShowAboutBox();
-  } else if (container_ && id >= kFirstInsertCommand && id <= kLastInsertCommand) {
-    if (container_->InsertModule(view_type_, id - kFirstInsertCommand, x, y))
+  } else if (container_ && id >= CContainer::kFirstInsertIndexCommand &&
+             id <= CContainer::kLastInsertIndexCommand) {
+    if (container_->InsertModule(view_type_, id - CContainer::kFirstInsertIndexCommand, x, y))
       add_checkpoint(*container_, kStringInsertModule);
   } else if (container_ && id == kCommandPaste) {
     container_->Paste(x, y, view_type_);
@@ -241,7 +241,8 @@ void CMyView::PromptPrefab(int x, int y) {
     auto* container = static_cast<CContainer*>(link->get());
     const module_database* registry = module_database::instance();
     if (!container || !registry) return;
-    container->InsertFile(view_type, registry->make_path(chosen, kPatchExtension), x, y);
+    // An empty name stays empty, so that the container can say that none was given.
+    container->InsertFile(view_type, chosen.empty() ? chosen : registry->make_path(chosen, kPatchExtension), x, y);
     add_checkpoint(*container, kStringInsertPrefab);
   });
 }

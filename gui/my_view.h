@@ -69,8 +69,9 @@ class CMyView : public CPaintObject {
   static constexpr int kMinBoxSide = 4;
 
  private:
-  // At the back; a child added later is pulled inside the view when placed far outside.
-  void AddVisualOf(CDocOb* object, bool keep_inside);
+  // At the back, where the document places it: a pasted or inserted child keeps the corner its
+  // container gave it, past the view's edges too (only a drop is pulled inside).
+  void AddVisualOf(CDocOb* object);
   void WatchContainer(bool on);
   void LoadBackground();
   // The open dialog of patch files; the file chosen is merged in at the point (x < 0: the

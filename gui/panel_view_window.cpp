@@ -1,5 +1,6 @@
 #include "gui/panel_view_window.h"
 
+#include "core/container.h"
 #include "core/doc_ob.h"
 #include "gui/skin_folder.h"
 
@@ -11,8 +12,14 @@ struct command_range {
 };
 // The modules' menus, the programs, and the edit commands (the insert menu and its prefabs,
 // delete, containerize, the layout lock; cut, copy, paste, select all).
-constexpr command_range kRelayed[] = {{32784, 32784}, {32789, 32789}, {32794, 32797}, {32908, 33907},
-                                      {34909, 34912}, {34915, 34924}, {34927, 35127}, {57634, 57642}};
+constexpr command_range kRelayed[] = {{CContainer::kCommandInsertPrefabHere, CContainer::kCommandInsertPrefabHere},
+                                      {CContainer::kCommandInsertPrefab, CContainer::kCommandInsertPrefab},
+                                      {32794, 32797},
+                                      {CContainer::kFirstInsertIndexCommand, CContainer::kLastInsertIndexCommand},
+                                      {34909, 34912},
+                                      {34915, 34924},
+                                      {34927, 35127},
+                                      {57634, 57642}};
 
 }  // namespace
 

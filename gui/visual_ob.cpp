@@ -81,8 +81,9 @@ namespace {
 // The commands of a child's menu that act at the point it was opened at, which only the view
 // around it knows: the insert menu's, its "Prefab..." and "&Paste".
 bool IsViewCommand(int id) {
-  return (id >= kFirstInsertCommand && id <= kLastInsertCommand) || id == kCommandPaste ||
-         id == CContainer::kCommandInsertPrefabHere || id == CContainer::kCommandInsertPrefab;
+  return (id >= CContainer::kFirstInsertIndexCommand && id <= CContainer::kLastInsertIndexCommand) ||
+         id == kCommandPaste || id == CContainer::kCommandInsertPrefabHere ||
+         id == CContainer::kCommandInsertPrefab;
 }
 
 }  // namespace

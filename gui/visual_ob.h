@@ -58,9 +58,6 @@ enum : uint32_t {
 
 constexpr int kKeyTab = '\t';
 constexpr int kKeyEnter = '\r';
-// The insert-module commands, which always go to the view.
-constexpr int kFirstInsertCommand = 32908;
-constexpr int kLastInsertCommand = 33907;
 
 // A document rectangle as the panel draws it.
 // A stored rectangle as a visual's. Coordinates beyond a million pixels mean nothing on a panel;

@@ -31,10 +31,15 @@ message_state& state() {
 
 // A plain pointer, so that a thread's first scope allocates nothing.
 thread_local const void* current_origin = nullptr;
+thread_local message_hold_scope* current_hold = nullptr;
 
 }  // namespace
 
 void show_message(const std::string& text, message_icon icon) {
+  if (current_hold) {
+    current_hold->kept_.push_back({text, icon});
+    return;
+  }
   std::vector<std::function<void(const std::string&, message_icon)>> sinks;
   const void* origin = current_origin;
   {
@@ -64,6 +69,16 @@ message_origin_scope::message_origin_scope(const void* origin) : previous_(curre
 }
 
 message_origin_scope::~message_origin_scope() { current_origin = previous_; }
+
+message_hold_scope::message_hold_scope() : previous_(current_hold) { current_hold = this; }
+
+message_hold_scope::~message_hold_scope() { end(); }
+
+std::vector<held_message> message_hold_scope::end() {
+  if (holding_) current_hold = previous_;
+  holding_ = false;
+  return std::exchange(kept_, {});
+}
 
 int add_message_sink(std::function<void(const std::string&, message_icon)> sink, const void* origin) {
   std::lock_guard guard(state().lock);

@@ -34,6 +34,32 @@ class message_origin_scope {
   const void* previous_;
 };
 
+// A text that a hold kept, with its icon.
+struct held_message {
+  std::string text;
+  message_icon icon = message_icon::none;
+};
+
+// While a scope stands, the texts its thread shows are kept by it instead of shown: for a trial
+// whose outcome decides which of them are told. Scopes nest; the innermost keeps.
+class message_hold_scope {
+ public:
+  message_hold_scope();
+  // Ends the hold, dropping what it kept.
+  ~message_hold_scope();
+  message_hold_scope(const message_hold_scope&) = delete;
+  message_hold_scope& operator=(const message_hold_scope&) = delete;
+
+  // Ends the hold and hands back what it kept, oldest first.
+  std::vector<held_message> end();
+
+ private:
+  friend void show_message(const std::string& text, message_icon icon);
+  message_hold_scope* previous_;
+  bool holding_ = true;
+  std::vector<held_message> kept_;
+};
+
 // An extra receiver of the shown texts of one origin and of those of none (a null origin: every
 // text). Returns an id to remove the same receiver with remove_message_sink. A receiver may be
 // called on any thread but the audio thread, and once more just after its removal.

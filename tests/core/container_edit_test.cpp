@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <set>
@@ -399,7 +400,7 @@ void write_patch_file(const std::string& path, CContainer* root) {
   std::fclose(out);
 }
 
-TEST_F(ContainerEdit, APrefabFileIsPastedAtThePointAndAMissingOneInsertsNothing) {
+TEST_F(ContainerEdit, APrefabFileIsPastedAtThePointAndOneThatCannotBeOpenedIsRefusedWithAMessage) {
   edit_app source;
   source.document.OnNewDocument();
   CContainer* prefab = source.document.GetRootContainer();
@@ -421,9 +422,24 @@ TEST_F(ContainerEdit, APrefabFileIsPastedAtThePointAndAMissingOneInsertsNothing)
   EXPECT_EQ(app.document.GetVstUniqueId(), before_id);
   EXPECT_EQ(app.document.panel_width, 0);
 
-  main->InsertFile(kViewStructure, ::testing::TempDir() + "no_such_prefab.rv1", 10, 10);
-  EXPECT_EQ(modules_of(*main).size(), 2u);
   std::remove(path.c_str());
+  // What the file dialog never hands on, a folder or no name, is refused as a missing file is.
+  const std::string missing = ::testing::TempDir() + "no_such_prefab.rv1";
+  const std::string folder = ::testing::TempDir() + "prefab_folder.rv1";
+  std::filesystem::create_directories(folder);
+  const std::pair<std::string, std::string> refusals[] = {
+      {missing, "Can't insert " + missing + ": there is no such file."},
+      {folder, "Can't insert " + folder + ": it is a folder."},
+      {"", "Can't insert a patch file: no file name was given."},
+  };
+  for (const auto& [name, said] : refusals) {
+    SCOPED_TRACE(name);
+    os::clear_recorded_messages();
+    main->InsertFile(kViewStructure, name, 10, 10);
+    EXPECT_EQ(modules_of(*main).size(), 2u);
+    EXPECT_THAT(os::recorded_messages(), ::testing::ElementsAre(said));
+  }
+  std::filesystem::remove(folder);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The insert menus the application builds from the module registry: which types and listed files
 // each view offers, in which submenus, in what order and with which commands.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,6 +9,7 @@
 #include "core/application.h"
 #include "core/container.h"
 #include "core/module_database.h"
+#include "platform/os/message_service.h"
 #include "platform/ui/menu.h"
 
 namespace insert_menu_test {
@@ -132,8 +134,28 @@ TEST_F(InsertMenu, CommandsAreTheBasePlusTheInsertIndexTheContainerDecodes) {
   // default place.
   EXPECT_EQ(CommandOf(structure, "Prefab..."), CContainer::kCommandInsertPrefabHere);
   ui::menu other;
-  CRavelcordAppBase::BuildInsertMenu(other, 33908, kTypeStructureView);
+  CRavelcordAppBase::BuildInsertMenu(other, CContainer::kDefaultPlaceInsertBase, kTypeStructureView);
   EXPECT_EQ(CommandOf(other, "Prefab..."), CContainer::kCommandInsertPrefab);
+}
+
+TEST_F(InsertMenu, FilesPastTheCommandRangeAreLeftOutAndSaidSoOnce) {
+  // The files whose commands fit the range after the types' ids, and two more.
+  const int32_t room = CContainer::kInsertIndexCount - (registry_->type_count() + 1);
+  for (int32_t i = 3; i < room + 2; ++i)
+    registry_->register_file("Synths", "Pad_" + std::to_string(i) + ".rv1", "/tmp/Synths/Pad.rv1");
+  os::clear_recorded_messages();
+  const ui::menu structure = Built(kTypeStructureView);
+  const ui::menu* synths = Down(structure, {"Synths"});
+  ASSERT_NE(synths, nullptr);
+  EXPECT_EQ(CommandOf(*synths, "Pad " + std::to_string(room - 1)), CContainer::kLastInsertIndexCommand);
+  EXPECT_EQ(CommandOf(*synths, "Pad " + std::to_string(room)), -1);
+  EXPECT_EQ(CommandOf(*synths, "Pad " + std::to_string(room + 1)), -1);
+  // Each context menu builds the menu again: the same count is said once.
+  Built(kTypeStructureView);
+  EXPECT_THAT(os::recorded_messages(),
+              ::testing::ElementsAre("The insert menu has room for 1000 entries: 2 listed files are left out, the "
+                                     "first of them Pad " +
+                                     std::to_string(room) + "."));
 }
 
 }  // namespace insert_menu_test

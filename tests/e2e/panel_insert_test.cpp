@@ -2,10 +2,16 @@
 // module's menu, "Insert" -> a group -> a module type puts the module where the menu was opened
 // (off screen in rvpanel, whose saved patch keeps it there, and in the editor of the test host);
 // "Prefab..." of the structure view merges the patch file chosen in the file dialog in at the
-// point, and "Paste" of a module's menu lands at the point too.
+// point, and "Paste" of a module's menu lands at the point too. Every type of both menus inserts;
+// a prefab that cannot be read is refused with a message, and the libraries it carries stay unwritten.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -13,7 +19,9 @@
 
 #include "core/application.h"
 #include "core/container.h"
+#include "core/doc_ob.h"
 #include "core/document.h"
+#include "core/module_database.h"
 #include "platform/classlib/archive.h"
 #include "platform/classlib/file.h"
 #include "platform/ui/menu.h"
@@ -29,6 +37,8 @@ namespace panel_insert_test {
 namespace {
 
 using host_runner::run_result;
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 using insert_steps::kDown;
 using insert_steps::kEnter;
@@ -74,6 +84,24 @@ class PanelInsert : public ::testing::Test {
     return steps;
   }
 
+  // The structure view, its layout unlocked from the shaper's menu.
+  static std::vector<std::string> UnlockedStructure() {
+    std::vector<std::string> steps = {"--structure", "--right-click", "60,66"};
+    Choose(steps, kDownsToLockLayout, "--key");
+    return steps;
+  }
+  // "Insert" -> "Prefab..." of the structure view from the menu opened at the point, and the
+  // file's name typed into the dialog and confirmed.
+  static void InsertPrefab(std::vector<std::string>& steps, const std::string& point, const std::string& file) {
+    ui::menu insert;
+    CRavelcordAppBase::BuildInsertMenu(insert, CContainer::kFirstInsertIndexCommand, kViewStructure);
+    steps.insert(steps.end(), {"--right-click", point});
+    for (int i = 0; i < kDownsToInsert; ++i) steps.insert(steps.end(), {"--key", kDown});
+    steps.insert(steps.end(), {"--key", kRight});
+    for (int i = Downs(insert, "Prefab..."); i > 0; --i) steps.insert(steps.end(), {"--key", kDown});
+    steps.insert(steps.end(), {"--key", kEnter, "--type", file, "--key", kEnter});
+  }
+
   run_result Rvpanel(const std::string& plugin, std::vector<std::string> steps, const std::string& png) {
     std::vector<std::string> args = {"--plugin", plugin};
     args.insert(args.end(), steps.begin(), steps.end());
@@ -94,6 +122,8 @@ class PanelInsert : public ::testing::Test {
     CDiskFile file;
     if (!file.Open(folder.file("saved.dat"), CDiskFile::OpenMode::read)) return saved;
     CContainer* root = nullptr;
+    // The scope outlives the archive, as the plug-in's readers hold it.
+    CDocOb::ReadScope scope(CDocOb::kCurrentFileVersion);
     CArchive ar(file, CArchive::load);
     if (!saved.reader->LoadArchive(ar, root, true)) return saved;
     saved.root.reset(root);
@@ -176,17 +206,8 @@ TEST_F(PanelInsert, PrefabOfTheStructureViewMergesTheChosenFileInAtThePoint) {
   const std::string plugin = InstallShaper("Prefab.so");
 
   // Twice, through "Insert" -> "Prefab..." and the file dialog, at two points of the shaper's box.
-  ui::menu insert;
-  CRavelcordAppBase::BuildInsertMenu(insert, CContainer::kFirstInsertIndexCommand, kViewStructure);
-  std::vector<std::string> steps = {"--structure", "--right-click", "60,66"};
-  Choose(steps, kDownsToLockLayout, "--key");
-  for (const char* point : {"60,66", "90,70"}) {
-    steps.insert(steps.end(), {"--right-click", point});
-    for (int i = 0; i < kDownsToInsert; ++i) steps.insert(steps.end(), {"--key", kDown});
-    steps.insert(steps.end(), {"--key", kRight});
-    for (int i = Downs(insert, "Prefab..."); i > 0; --i) steps.insert(steps.end(), {"--key", kDown});
-    steps.insert(steps.end(), {"--key", kEnter, "--type", folder.file("Part.rv1"), "--key", kEnter});
-  }
+  std::vector<std::string> steps = UnlockedStructure();
+  for (const char* point : {"60,66", "90,70"}) InsertPrefab(steps, point, folder.file("Part.rv1"));
   steps.insert(steps.end(), {"--save-patch", folder.file("saved.dat")});
   const run_result r = Rvpanel(plugin, steps, "prefab.png");
   ASSERT_EQ(r.status, 0) << r.out << r.err;
@@ -202,6 +223,205 @@ TEST_F(PanelInsert, PrefabOfTheStructureViewMergesTheChosenFileInAtThePoint) {
   // The prefabs lie as far apart as the two points, which the view's default place would not.
   EXPECT_EQ(std::abs(parts[0]->GetRect(kViewStructure).left - parts[1]->GetRect(kViewStructure).left), 30);
   EXPECT_EQ(std::abs(parts[0]->GetRect(kViewStructure).top - parts[1]->GetRect(kViewStructure).top), 4);
+}
+
+TEST_F(PanelInsert, APrefabThatCannotBeReadIsRefusedWithAMessageAndInsertsNothing) {
+  // A prefab of some size, the demo synth, cut where its modules and wires are half read.
+  fixture::PatchWriter prefab;
+  prefab.root().GetIOModule()->Delete();
+  fixture::build_demo_synth(prefab);
+  const std::vector<uint8_t> whole = prefab.bytes();
+  ASSERT_GT(whole.size(), 3000u);
+  for (const size_t cut : {1500, 3000})
+    fixture::write_file(folder.file("cut" + std::to_string(cut) + ".rv1"),
+                        {whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut)});
+  ASSERT_EQ(::mkfifo(folder.file("pipe.rv1").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/null", folder.path() / "device.rv1");
+  const std::string plugin = InstallShaper("Refused.so");
+  const size_t children = patch.main().GetChildren().size();
+
+  const std::string damaged = "The patch could not be read: its data is damaged or incomplete.";
+  struct refusal {
+    const char* name;
+    std::string file;
+    std::string said;
+  };
+  const refusal cases[] = {
+      {"cut at 1,500 bytes", folder.file("cut1500.rv1"), damaged},
+      {"cut at 3,000 bytes", folder.file("cut3000.rv1"), damaged},
+      {"a FIFO", folder.file("pipe.rv1"), ": it is no regular file (a pipe or a device)."},
+      {"a device", folder.file("device.rv1"), ": it is no regular file (a pipe or a device)."},
+      {"a missing file", folder.file("missing.rv1"), ": there is no such file."},
+  };
+  for (const refusal& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> steps = UnlockedStructure();
+    InsertPrefab(steps, "60,66", c.file);
+    steps.insert(steps.end(), {"--save-patch", folder.file("saved.dat")});
+    const run_result r = Rvpanel(plugin, steps, "refused.png");
+    EXPECT_EQ(r.status, 0) << "signal " << r.signal << "\n" << r.err;
+    if (r.status != 0) continue;
+    const std::string said = c.said == damaged ? c.said : "Can't insert " + c.file + c.said;
+    EXPECT_THAT(r.err, HasSubstr("Ravelcord: " + said));
+    const saved_patch saved = Saved();
+    ASSERT_NE(saved.main, nullptr);
+    EXPECT_EQ(saved.main->GetChildren().size(), children);
+  }
+}
+
+TEST_F(PanelInsert, ARefusedPrefabLeavesTheLibraryItCarriesUnwrittenAndUnloaded) {
+  namespace fs = std::filesystem;
+  const fs::path copy = folder.path() / "Carried" / fs::path(RV_TEST_RVP_PATH).filename();
+  // An RV Gain in a container, the prefab carrying its library; with the root's IO module kept,
+  // the prefab is refused as a copy of it would be.
+  std::string gain_type;
+  const auto carrying = [&](bool with_io_module) {
+    fixture::PatchWriter prefab;
+    if (!with_io_module) prefab.root().GetIOModule()->Delete();
+    gain_type = fixture::add_module_plugin(prefab, RV_TEST_RVP_PATH)->GetModuleType()->GetStoredName();
+    return prefab.bytes();
+  };
+  std::vector<uint8_t> cut = carrying(false);
+  const std::vector<uint8_t> whole = cut;
+  // Short of the end: past the carried files, in the modules.
+  cut.resize(cut.size() - 20);
+  fixture::write_file(folder.file("cut.rv1"), cut);
+  fixture::write_file(folder.file("io.rv1"), carrying(true));
+  fixture::write_file(folder.file("whole.rv1"), whole);
+  const std::string plugin = InstallShaper("Carried.so");
+
+  struct insert_case {
+    const char* name;
+    const char* file;
+    const char* said;
+    bool inserted;
+  };
+  // The file that goes in last: its library is written then, and stays.
+  const insert_case cases[] = {
+      {"damaged", "cut.rv1", "The patch could not be read: its data is damaged or incomplete.", false},
+      {"an IO module among its modules", "io.rv1", "Can't Copy (or Cut) an 'IO Module'", false},
+      {"whole", "whole.rv1", nullptr, true},
+  };
+  for (const insert_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> steps = UnlockedStructure();
+    InsertPrefab(steps, "60,66", folder.file(c.file));
+    steps.insert(steps.end(), {"--save-patch", folder.file("saved.dat")});
+    const run_result r = Rvpanel(plugin, steps, "carried.png");
+    ASSERT_EQ(r.status, 0) << "signal " << r.signal << "\n" << r.err;
+    if (c.said) {
+      EXPECT_THAT(r.err, HasSubstr(std::string("Ravelcord: ") + c.said));
+    }
+    EXPECT_EQ(fs::exists(copy), c.inserted) << r.err;
+    // The module of the library stands in nowhere: it is refused whole, or it plays.
+    EXPECT_THAT(r.err, Not(HasSubstr("Can't load RV Plugin")));
+    const saved_patch saved = Saved();
+    ASSERT_NE(saved.main, nullptr);
+    std::vector<CUG*> gains;
+    for (const auto& child : saved.main->GetChildren()) {
+      if (auto* part = dynamic_cast<const CContainer*>(child.get()))
+        for (CUG* gain : ModulesOf(*part, gain_type)) gains.push_back(gain);
+    }
+    EXPECT_EQ(gains.size(), c.inserted ? 1u : 0u);
+  }
+}
+
+TEST_F(PanelInsert, EveryTypeOfBothInsertMenusInsertsDrawsSavesAndLoadsBack) {
+  const std::string plugin = InstallShaper("Every.so");
+  struct menu_entry {
+    std::vector<int> downs;  // at each level, the last one chooses
+    std::string type;
+  };
+  // The types of a view's insert menu, each with the keys that reach it.
+  const auto entries_of = [](int view_type) {
+    ui::menu insert;
+    CRavelcordAppBase::BuildInsertMenu(insert, CContainer::kFirstInsertIndexCommand, view_type);
+    const module_database* registry = module_database::instance();
+    std::vector<menu_entry> found;
+    std::function<void(const ui::menu&, std::vector<int>)> walk = [&](const ui::menu& menu,
+                                                                      std::vector<int> path) {
+      for (const ui::menu_item& item : menu.items()) {
+        std::vector<int> here = path;
+        here.push_back(Downs(menu, item.text));
+        if (item.is_popup()) walk(*item.popup, here);
+        else if (item.text != "Prefab...")
+          found.push_back(
+              {here, registry->at_index(item.command - CContainer::kFirstInsertIndexCommand)->GetStoredName()});
+      }
+    };
+    walk(insert, {});
+    return found;
+  };
+  struct view_case {
+    const char* name;
+    int view_type;
+    bool structure;
+    ui::point at;      // on the shaper's bottom right corner in the picture
+    ui::point corner;  // the view's top left in the picture
+    size_t types;
+  };
+  const view_case views[] = {
+      {"the panel", kViewPanel, false, {116, 116}, {0, 0}, 18},
+      {"the structure view", kViewStructure, true, {136, 200}, {20, 40}, 76},
+  };
+  for (const view_case& v : views) {
+    SCOPED_TRACE(v.name);
+    const std::vector<menu_entry> entries = entries_of(v.view_type);
+    EXPECT_EQ(entries.size(), v.types);
+    for (const menu_entry& entry : entries) {
+      SCOPED_TRACE(entry.type);
+      const std::string point = std::to_string(v.at.x) + "," + std::to_string(v.at.y);
+      std::vector<std::string> steps;
+      if (v.structure) steps.push_back("--structure");
+      steps.insert(steps.end(), {"--right-click", point});
+      Choose(steps, kDownsToLockLayout, "--key");
+      // The picture before, its menus closed again.
+      steps.insert(steps.end(), {"--right-click", point, "--key", kEscape, "--shot", folder.file("before.png")});
+      steps.insert(steps.end(), {"--right-click", point});
+      for (int i = 0; i < kDownsToInsert; ++i) steps.insert(steps.end(), {"--key", kDown});
+      for (const int downs : entry.downs) {
+        steps.insert(steps.end(), {"--key", kRight});
+        for (int i = downs; i > 0; --i) steps.insert(steps.end(), {"--key", kDown});
+      }
+      steps.insert(steps.end(), {"--key", kEnter, "--save-patch", folder.file("saved.dat")});
+      const run_result r = Rvpanel(plugin, steps, "after.png");
+      EXPECT_EQ(r.status, 0) << r.out << r.err;
+      if (r.status != 0) continue;
+
+      // Saved and read back: the object of the type, at the point in the view it came from.
+      const saved_patch saved = Saved();
+      ASSERT_NE(saved.main, nullptr);
+      CDocOb* inserted = nullptr;
+      CDocOb* shaper = nullptr;
+      for (const auto& child : saved.main->GetChildren()) {
+        const std::string type = child->GetModuleType() ? child->GetModuleType()->GetStoredName() : "";
+        if (type == "WaveShaper" && !shaper) shaper = child.get();
+        else if (type == entry.type) inserted = child.get();
+      }
+      EXPECT_NE(inserted, nullptr) << r.err;
+      if (!inserted || !shaper) continue;
+      const doc_rect placed = inserted->GetRect(v.view_type);
+      const doc_rect below = shaper->GetRect(v.view_type);
+      EXPECT_EQ(placed.left, v.at.x - v.corner.x);
+      EXPECT_EQ(placed.top, v.at.y - v.corner.y);
+      // Drawn: pixels changed where the object lies and the shaper does not.
+      const int32_t dx = v.corner.x, dy = v.corner.y;
+      ui::canvas before, after;
+      std::string error;
+      ASSERT_TRUE(ui::read_png(folder.file("before.png"), before, error)) << error;
+      ASSERT_TRUE(ui::read_png(folder.file("after.png"), after, error)) << error;
+      int changed = 0;
+      for (int32_t y = std::max(placed.top + dy, 0); y < std::min(placed.bottom + dy, after.height()); ++y)
+        for (int32_t x = std::max(placed.left + dx, 0); x < std::min(placed.right + dx, after.width()); ++x) {
+          const bool on_shaper =
+              x >= below.left + dx && x < below.right + dx && y >= below.top + dy && y < below.bottom + dy;
+          if (!on_shaper && before.pixel(x, y) != after.pixel(x, y)) ++changed;
+        }
+      EXPECT_GT(changed, 20) << "shaper " << below.left << "," << below.top << " to " << below.right << ","
+                             << below.bottom << " placed at " << placed.left << "," << placed.top << " to "
+                             << placed.right << "," << placed.bottom;
+    }
+  }
 }
 
 TEST_F(PanelInsert, InTheHostsEditorTheInsertedModuleShowsAtThePoint) {

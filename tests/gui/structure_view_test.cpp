@@ -2,7 +2,10 @@
 // colours, and the wiring drag that joins two plugs through the document's connection rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/module_database.h"
 #include "core/plug.h"
@@ -264,6 +267,33 @@ TEST_F(StructureView, OutsideEditModeAPlugLabelStartsNoWire) {
   Drag(LabelOf(osc, "Audio Out"), LabelOf(vca, "Signal"));
   EXPECT_TRUE(osc->FindPlug("Audio Out")->GetLines().empty());
   EXPECT_FALSE(view_->IsWiring());
+}
+
+TEST_F(StructureView, APastedModuleKeepsTheCornerThePasteGivesItPastEitherEdge) {
+  CUG* a = Add("VCA", 0, 0);
+  CUG* b = Add("VCA", 140, 26);
+  view_ = OpenView();
+  ASSERT_NE(view_, nullptr);
+  a->SetSelected(true, false);
+  b->SetSelected(true, false);
+  ASSERT_TRUE(root_->CopySelection());
+  // The corners' average, (70, 13), goes to (30, 0): each copy moves by (-40, -13), the first
+  // past the view's left and top edges alike, in the document and in the view.
+  root_->Paste(30, 0, kView);
+  std::vector<std::pair<int32_t, int32_t>> corners, shown;
+  for (const auto& child : root_->GetChildren()) {
+    auto* copy = dynamic_cast<CUG*>(child.get());
+    if (!copy || copy == a || copy == b || !copy->GetSelectedFlag()) continue;
+    corners.emplace_back(copy->GetRect(kView).left, copy->GetRect(kView).top);
+    CVisualOb* visual = view_->FindVisualOf(copy);
+    ASSERT_NE(visual, nullptr);
+    shown.emplace_back(visual->GetRect().left, visual->GetRect().top);
+  }
+  std::sort(corners.begin(), corners.end());
+  std::sort(shown.begin(), shown.end());
+  const std::vector<std::pair<int32_t, int32_t>> offset = {{-40, -13}, {100, 13}};
+  EXPECT_EQ(corners, offset);
+  EXPECT_EQ(shown, offset);
 }
 
 TEST(MultiLineHits, NearTheSegmentWithTheUnselectedWidth) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "controls/slider.h"
+#include "core/container.h"
 #include "core/cug.h"
 #include "core/module_database.h"
 #include "core/notifier.h"
@@ -189,7 +190,7 @@ TEST_F(Clicks, CommandsGoToTheModuleExceptInsertCommandsWhichGoUp) {
   CVisualOb* box = view_->FindVisualOf(a_);
   box->OnCommand(kCommandMute, 0, 0);
   EXPECT_TRUE(a_->IsMuted());
-  box->OnCommand(kFirstInsertCommand, 0, 0);  // the view has no document object: dropped
+  box->OnCommand(CContainer::kFirstInsertIndexCommand, 0, 0);  // the view has no document object: dropped
   EXPECT_TRUE(a_->IsMuted());
 }
 
@@ -356,7 +357,7 @@ TEST_F(ViewCommands, InsertAndPasteFromAModulesMenuActWhereTheMenuWasOpened) {
 
   // The menu's target hears the command with its own point; the view puts the module there.
   const int32_t vca = registry_->find_id_by_name("VCA");
-  frame->OnCommand(kFirstInsertCommand + vca, 7, 9);
+  frame->OnCommand(CContainer::kFirstInsertIndexCommand + vca, 7, 9);
   CUG* inserted = Newest();
   ASSERT_NE(inserted, box);
   EXPECT_EQ(inserted->GetModuleType(), registry_->at_index(vca));
@@ -387,8 +388,8 @@ TEST_F(ViewCommands, PrefabAsksForAPatchFileAndAnIndexPastTheListedFilesInsertsN
   view->FindVisualOf(box)->OnCommand(CContainer::kCommandInsertPrefabHere, 1, 1);
   SetFilePromptHook(nullptr);
   EXPECT_EQ(prefab_prompt::asked, std::vector<std::string>{"open rv1"});
-  view->OnCommand(kFirstInsertCommand + registry_->type_count(), 1, 1);
-  view->OnCommand(kLastInsertCommand, 1, 1);
+  view->OnCommand(CContainer::kFirstInsertIndexCommand + registry_->type_count(), 1, 1);
+  view->OnCommand(CContainer::kLastInsertIndexCommand, 1, 1);
   EXPECT_EQ(root_->GetChildren().size(), 1u);
 }
 

@@ -11,7 +11,8 @@
 // --png file. --structure opens the patch's own structure view over the panel first, as its
 // "Structure..." command would, so that the steps reach it; --save-patch FILE writes the patch as
 // the steps left it, as a patch file the plug-in reads (its data file), with --id and --name its
-// plug-in identifier and its name.
+// plug-in identifier and its name. The folders of the files a patch names are those beside the
+// plug-in file, as in the plug-in.
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -24,9 +25,11 @@
 
 #include "core/container.h"
 #include "core/document.h"
+#include "core/module_database.h"
 #include "gui/my_view.h"
 #include "gui/visual_ob.h"
 #include "platform/classlib/archive.h"
+#include "platform/os/module_path.h"
 #include "platform/ui/common_controls.h"
 #include "platform/ui/png_file.h"
 #include "platform/ui/window_tree.h"
@@ -322,6 +325,16 @@ int main(int argc, char** argv) {
     return 0;
   }
   register_serialisable_classes();
+  // The registry is the plug-in file's, as in the plug-in: the files a patch names and the
+  // libraries it carries live in the folder beside that file. It outlives the application.
+  struct registry_use {
+    explicit registry_use(const std::string& path) { module_database::acquire(path); }
+    ~registry_use() { module_database::release(); }
+    registry_use(const registry_use&) = delete;
+    registry_use& operator=(const registry_use&) = delete;
+  };
+  const std::string resolved = os::resolved_path(o.plugin);
+  const registry_use registry(resolved.empty() ? o.plugin : resolved);
   CRavelcordAppVST app;
   if (!app.CRavelcordAppBase::InitInstance() || !app.LoadDocument(o.plugin)) {
     std::fprintf(stderr, "rvpanel: %s: no patch could be read\n", o.plugin.c_str());
