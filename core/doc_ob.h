@@ -6,7 +6,9 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "core/module_info.h"
 #include "core/notifier.h"
@@ -96,6 +98,31 @@ class CDocOb : public CObject, public Notifier, public HasParameters {
     int32_t previous_version_;
   };
   static bool IsReading();
+
+  // Where a read on this thread found the texts that name a patch, while one of these stands:
+  // the header's plug-in id and each module's title, each as the bytes left in the archive
+  // before and after the text. A tool that renames a patch replaces just those bytes.
+  class NamingPlaces {
+   public:
+    struct place {
+      uint64_t left_before = 0;
+      uint64_t left_after = 0;
+    };
+    NamingPlaces();
+    ~NamingPlaces();
+    NamingPlaces(const NamingPlaces&) = delete;
+    NamingPlaces& operator=(const NamingPlaces&) = delete;
+
+    // The texts read, by the archive they were read from; nothing while no scope stands.
+    static void NotePluginId(const CArchive& ar, uint64_t left_before);
+    static void NoteTitle(const CArchive& ar, const CDocOb* module, uint64_t left_before);
+
+    std::optional<place> plugin_id;
+    std::unordered_map<const CDocOb*, place> titles;
+
+   private:
+    NamingPlaces* previous_;
+  };
 
   // While one is alive on this thread, the records written leave out the host's port modules
   // (the objects marked below) and the wires that end on them: the patch as it was read.

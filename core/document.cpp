@@ -26,6 +26,15 @@ bool names_a_library(std::string_view path) {
   return path.size() >= 3 && equal_ignoring_case(path.substr(path.size() - 3), "dll");
 }
 
+// The list of embedded files a header of a version above 82 starts with.
+std::vector<std::unique_ptr<imbedded_file>> read_carried_files(CArchive& ar) {
+  std::vector<std::unique_ptr<imbedded_file>> files;
+  const uint32_t count = ar.ReadCount(2);
+  for (uint32_t i = 0; i < count; ++i)
+    if (auto file = ar.ReadOwned<imbedded_file>()) files.push_back(std::move(file));
+  return files;
+}
+
 void adopt_embedded_files(std::vector<std::unique_ptr<imbedded_file>>& files) {
   if (module_database* registry = module_database::instance()) registry->adopt_embedded_files(files);
   files.clear();
@@ -131,10 +140,7 @@ bool CRavelcordDocBase::LoadArchive(CArchive& ar, CContainer*& root, bool embedd
     CDocOb::SetFileVersion(v);
 
     if (v > 82) {
-      std::vector<std::unique_ptr<imbedded_file>> files;
-      const uint32_t count = ar.ReadCount(2);
-      for (uint32_t i = 0; i < count; ++i)
-        if (auto file = ar.ReadOwned<imbedded_file>()) files.push_back(std::move(file));
+      std::vector<std::unique_ptr<imbedded_file>> files = read_carried_files(ar);
       const bool carries_library =
           std::any_of(files.begin(), files.end(), [](const auto& file) { return file->IsLibrary(); });
       if (held_libraries && carries_library) *held_libraries = true;
@@ -149,7 +155,9 @@ bool CRavelcordDocBase::LoadArchive(CArchive& ar, CContainer*& root, bool embedd
     if (v > 44) ar.ReadInt32();  // temporary copies of hosted libraries: an editor setting
     std::string read_library;
     if (v > 55) {
+      const uint64_t id_left = ar.GetBytesLeft();
       plugin_id_text = ar.ReadString();
+      CDocOb::NamingPlaces::NotePluginId(ar, id_left);
       if (v > 61) read_library = ar.ReadString();
       if (v > 57) {
         info_flag = ar.ReadInt32() != 0;
@@ -315,9 +323,11 @@ void CRavelcordDocBase::ReplaceRoot(std::unique_ptr<CContainer> root) {
   delete previous;
 }
 
-bool CRavelcordDocBase::LoadPatchBytes(std::span<const uint8_t> bytes) {
+bool CRavelcordDocBase::LoadPatchBytes(std::span<const uint8_t> bytes, bool* held_libraries) {
   CMemFile file(bytes);
-  return LoadPatchFile(file);
+  if (!held_libraries) return LoadPatchFile(file);
+  ReadFile(file, root_container_, held_libraries);
+  return root_container_ != nullptr;
 }
 
 bool CRavelcordDocBase::ReadFile(CFile& file, CContainer*& root, bool* held_libraries) {
@@ -363,6 +373,19 @@ std::unique_ptr<CContainer> CRavelcordDocBase::ReadForInsert(CFile& file,
   root.reset(read);
   if (!accepts(*root)) root.reset();
   return root;
+}
+
+std::vector<std::unique_ptr<imbedded_file>> CRavelcordDocBase::ReadCarriedFiles(CFile& file) {
+  std::vector<std::unique_ptr<imbedded_file>> files;
+  CDocOb::ReadScope scope(CDocOb::kCurrentFileVersion);
+  const bool read = classlib::try_archive([&] {
+    CArchive ar(file, CArchive::load);
+    const int32_t v = ar.ReadInt32();
+    if (classlib::judge_patch_version(v) == classlib::patch_verdict::readable && v > 82)
+      files = read_carried_files(ar);
+  });
+  if (!read) files.clear();
+  return files;
 }
 
 CRavelcordDocVST::~CRavelcordDocVST() { ReleaseRoot(); }

@@ -108,8 +108,13 @@ class CRavelcordDocBase {
   // The tree becomes the document's, and the old one is deleted; the engine must be stopped.
   void ReplaceRoot(std::unique_ptr<CContainer> root);
 
-  // Reads a whole patch archive from memory into the root; false leaves no root container.
-  bool LoadPatchBytes(std::span<const uint8_t> bytes);
+  // The embedded files a patch file's header carries, as they are: none for a file that does not
+  // read so far (or of a version before the list).
+  static std::vector<std::unique_ptr<imbedded_file>> ReadCarriedFiles(CFile& file);
+
+  // Reads a whole patch archive from memory into the root; false leaves no root container. With
+  // held_libraries given, the libraries a patch carries are held back as LoadArchive says.
+  bool LoadPatchBytes(std::span<const uint8_t> bytes, bool* held_libraries = nullptr);
   // The same, read from the file as it goes: what the patch carries goes straight into its copies.
   bool LoadPatchFile(CFile& file);
 

@@ -10,6 +10,11 @@
 
 #include "core/application.h"
 #include "core/container.h"
+#include "core/document.h"
+#include "core/imbedded_file.h"
+#include "core/plug.h"
+#include "platform/classlib/file.h"
+#include "platform/os/embedded_patch.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/png_file.h"
 #include "tests/e2e/host_runner.h"
@@ -286,6 +291,88 @@ TEST_F(EditedPatch, PluginsMadeFromTheDemoWithTheirOwnIdsAndNamesScanApart) {
   const std::string scanned = host_runner::run_host({"--plugin", plugin, "--print", "--length", "64"}, folder).out;
   EXPECT_NE(scanned.find("uniqueID       'MyP3'"), std::string::npos) << scanned;
   EXPECT_NE(scanned.find("effect name    \"Saved Patch\""), std::string::npos) << scanned;
+}
+
+// A gain module of the test library between the first host input and output, and a file beside
+// it: the patch carries both the library and the file.
+void BuildCarryingPatch(fixture::PatchWriter& patch, const host_runner::temp_folder& folder) {
+  CUG* gain = fixture::add_module_plugin(patch, RV_TEST_RVP_PATH);
+  for (const char* name : {"Signal In", "Signal Out"}) {
+    CPlug2* spare = patch.main().GetIOModule()->LastBoundaryPlug();
+    ASSERT_NE(spare, nullptr);
+    ASSERT_NE(fixture::plug_or_throw(gain, name)->Connect(spare), nullptr) << name;
+  }
+  std::vector<uint8_t> tone(3000);
+  for (size_t i = 0; i < tone.size(); ++i) tone[i] = static_cast<uint8_t>(i * 7 + i / 256);
+  fixture::write_file(folder.file("tone.wav"), tone);
+  patch.embed(folder.file("tone.wav"));
+}
+
+TEST_F(EditedPatch, RenamingAPatchThatCarriesAModulePluginRunsNoneOfItAndChangesOnlyItsIdAndName) {
+  namespace fs = std::filesystem;
+  ASSERT_NO_FATAL_FAILURE(BuildCarryingPatch(patch, folder));
+  fixture::write_file(folder.file("Gain.rv1"), patch.bytes());
+  // A copy of the tool here, so that the folder its registry would write libraries to, named
+  // after it, is in this one.
+  fs::copy_file(RV_EMBEDDER_PATH, folder.file("rvembed.bin"));
+  // The loader says on standard error which files it loads.
+  const run_result r =
+      host_runner::run("/usr/bin/env",
+                       {"LD_DEBUG=files", folder.file("rvembed.bin"), "--id", "MyGa", "--name", "My Gain",
+                        RV_PLUGIN_PATH, folder.file("Gain.rv1"), folder.file("MyGain.so")},
+                       folder);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string library = fs::path(RV_TEST_RVP_PATH).filename().string();
+  EXPECT_EQ(r.err.find(library), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(folder.path() / "rvembed" / library));
+  EXPECT_FALSE(fs::exists(folder.path() / "MyGain"));
+
+  // Every record as it was, the module, the library and the file among them: the patch as if it
+  // had been written with that id and title.
+  patch.header.plugin_id = "MyGa";
+  patch.main().SetTitle("My Gain");
+  const std::vector<uint8_t> expected = patch.bytes();
+  const auto embedded = os::find_embedded_patch(folder.file("MyGain.so"));
+  ASSERT_TRUE(embedded.has_value());
+  EXPECT_TRUE(*embedded == expected) << embedded->size() << " bytes, not " << expected.size();
+
+  // The plug-in made from it writes the library out, loads it and plays its module.
+  host_runner::played played;
+  ASSERT_NO_FATAL_FAILURE(host_runner::play_to_wav(
+      folder.file("MyGain.so"), {"--length", "960", "--block", "96", "--input", "const:0.5"}, folder, played));
+  EXPECT_EQ(played.run.err.find("Can't load RV Plugin"), std::string::npos) << played.run.err;
+  ASSERT_GE(played.wav.channels.size(), 1u) << played.run.err;
+  for (float sample : played.wav.channels[0]) ASSERT_NEAR(sample, 0.5f, 1e-5f) << played.run.err;
+  EXPECT_TRUE(fs::exists(folder.path() / "MyGain" / library));
+}
+
+TEST_F(EditedPatch, APatchSavedByThePanelKeepsTheFilesItCarried) {
+  ASSERT_NO_FATAL_FAILURE(BuildCarryingPatch(patch, folder));
+  std::vector<std::pair<std::string, std::string>> carried;
+  // In the order they were embedded.
+  for (const std::string& path : {std::string(RV_TEST_RVP_PATH), folder.file("tone.wav")})
+    carried.emplace_back(std::filesystem::path(path).filename().string(), host_runner::read_file(path));
+  // The patch the plug-in reads from beside it, and the one embedded in it.
+  const std::string beside = host_runner::install_patch(folder, "Beside.so", patch);
+  ASSERT_NO_FATAL_FAILURE(host_runner::embed_patch(folder, patch.bytes(), "Embedded.so"));
+  for (const std::string& plugin : {beside, folder.file("Embedded.so")}) {
+    SCOPED_TRACE(plugin);
+    const std::string saved = plugin + ".saved.dat";
+    const run_result r = host_runner::run(
+        RV_PANEL_PATH, {"--plugin", plugin, "--png", folder.file("p.png"), "--save-patch", saved}, folder);
+    ASSERT_EQ(r.status, 0) << r.err;
+    CDiskFile file;
+    ASSERT_TRUE(file.Open(saved, CDiskFile::OpenMode::read));
+    std::vector<std::pair<std::string, std::string>> kept;
+    for (const auto& f : CRavelcordDocBase::ReadCarriedFiles(file))
+      kept.emplace_back(std::filesystem::path(f->GetFileName()).filename().string(),
+                        std::string(f->GetBytes(), f->GetBytes() + f->GetLength()));
+    ASSERT_EQ(kept.size(), carried.size());
+    for (size_t i = 0; i < kept.size(); ++i) {
+      EXPECT_EQ(kept[i].first, carried[i].first);
+      EXPECT_TRUE(kept[i].second == carried[i].second) << kept[i].first;
+    }
+  }
 }
 
 // Ardour's own scanner, where Ardour is installed: it indexes each plug-in by the id and name the

@@ -1,9 +1,10 @@
 // rvembed: writes a copy of the plug-in library with a patch in its embedded-patch section.
 //   rvembed [--id ABCD] [--name TEXT] PLUGIN.so PATCH-FILE OUTPUT.so
 // --id and --name give the embedded copy its own plug-in identifier and name (the main
-// container's title); the patch file itself is left as it is.
+// container's title); the patch file itself is left as it is, and nothing the patch carries runs.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -12,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
+#include "core/container.h"
 #include "core/doc_ob.h"
 #include "core/document.h"
-#include "core/imbedded_file.h"
 #include "core/module_database.h"
 #include "core/skin_list.h"
 #include "platform/classlib/archive.h"
@@ -29,39 +30,76 @@ namespace {
 
 constexpr const char* kUsage = "usage: rvembed [--id ABCD] [--name TEXT] PLUGIN.so PATCH-FILE OUTPUT.so\n";
 
-// The embedded files a patch's header lists, read as they are (a version above 82 has the list).
-std::vector<std::unique_ptr<imbedded_file>> header_files(const std::vector<uint8_t>& patch) {
-  std::vector<std::unique_ptr<imbedded_file>> files;
-  CDocOb::ReadScope scope(CDocOb::kCurrentFileVersion);
-  CMemFile file(patch);
-  CArchive ar(file, CArchive::load);
-  if (ar.ReadInt32() <= 82) return files;
-  const uint32_t count = ar.ReadCount(2);
-  for (uint32_t i = 0; i < count; ++i)
-    if (auto read = ar.ReadOwned<imbedded_file>()) files.push_back(std::move(read));
-  return files;
+// A text as the document writer writes it.
+std::vector<uint8_t> text_record(const std::string& text) {
+  CMemFile file;
+  {
+    CArchive ar(file, CArchive::store);
+    ar.SetTextForm(CArchive::TextForm::wide);
+    ar.WriteString(text);
+  }
+  return file.TakeData();
 }
 
-// The patch read as the plug-in reads it, then written again with the id and name given and the
-// embedded files it carries. Empty, with the reason said, when it does not read.
-std::vector<uint8_t> renamed_patch(const std::vector<uint8_t>& patch, const std::optional<std::string>& id,
-                                   const std::optional<std::string>& name) {
+// The patch renamed in place: its bytes with the texts of the header's plug-in id and of the
+// main container's title replaced, and nothing else changed. It is read first, with the libraries
+// it carries held back, so that the texts are found where the reader finds them and no code the
+// patch carries runs; a patch too old to have an id field is read whole and written again in the
+// current version instead (no such patch carries files). Empty, with the reason said, when it
+// does not read.
+std::vector<uint8_t> renamed_patch(const std::vector<uint8_t>& patch, int32_t version,
+                                   const std::optional<std::string>& id, const std::optional<std::string>& name) {
   register_serialisable_classes();
   module_database::acquire(os::own_library_path());
   // The skins the patch carries are kept while it is read and written again.
   SkinList::AddRef();
   std::vector<uint8_t> written;
   {
-    std::vector<std::unique_ptr<imbedded_file>> files;
+    CDocOb::NamingPlaces places;
     CRavelcordDocBase document(nullptr);
-    if (!classlib::try_archive([&] { files = header_files(patch); }) || !document.LoadPatchBytes(patch)) {
+    bool held_libraries = false;
+    CContainer* main = nullptr;
+    if (!document.LoadPatchBytes(patch, &held_libraries)) {
       std::fprintf(stderr, "rvembed: the patch could not be read\n");
-    } else if (!patch_naming::apply(document, id, name)) {
+    } else if (name && (main = document.FindMainContainer()) == nullptr) {
       std::fprintf(stderr, "rvembed: the patch has no main container to name\n");
+    } else if (version > 55) {
+      // Places from the patch's start, replaced from the last back, so that each earlier one
+      // still holds.
+      struct replacement {
+        size_t begin = 0, end = 0;
+        std::vector<uint8_t> text;
+      };
+      std::vector<replacement> replacements;
+      bool found = true;
+      const auto replace = [&](const std::optional<CDocOb::NamingPlaces::place>& at, const std::string& text) {
+        if (!at || at->left_after > at->left_before || at->left_before > patch.size()) {
+          found = false;
+          return;
+        }
+        replacements.push_back({patch.size() - at->left_before, patch.size() - at->left_after, text_record(text)});
+      };
+      if (id) replace(places.plugin_id, *id);
+      if (name) {
+        const auto title = places.titles.find(main);
+        replace(title == places.titles.end() ? std::nullopt : std::optional(title->second), *name);
+      }
+      std::sort(replacements.begin(), replacements.end(),
+                [](const replacement& a, const replacement& b) { return a.begin > b.begin; });
+      if (!found) {
+        std::fprintf(stderr, "rvembed: the patch's id or title could not be found in it\n");
+      } else {
+        written = patch;
+        for (const replacement& r : replacements) {
+          written.erase(written.begin() + static_cast<std::ptrdiff_t>(r.begin),
+                        written.begin() + static_cast<std::ptrdiff_t>(r.end));
+          written.insert(written.begin() + static_cast<std::ptrdiff_t>(r.begin), r.text.begin(), r.text.end());
+        }
+        patch_naming::warn_if_demo_id(id ? *id : document.plugin_id_text, "rvembed");
+      }
     } else {
-      std::vector<const imbedded_file*> carried;
-      for (const auto& f : files) carried.push_back(f.get());
-      if (!classlib::try_archive([&] { written = document.WritePatch(carried, true); }))
+      patch_naming::apply(document, id, name);
+      if (!classlib::try_archive([&] { written = document.WritePatch({}, true); }))
         std::fprintf(stderr, "rvembed: the renamed patch could not be written\n");
       else patch_naming::warn_if_demo_id(document.plugin_id_text, "rvembed");
     }
@@ -112,8 +150,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (id || name) {
-    // Written again in the current version, which has a field for the identifier.
-    std::vector<uint8_t> renamed = renamed_patch(*patch, id, name);
+    std::vector<uint8_t> renamed = renamed_patch(*patch, version, id, name);
     if (renamed.empty()) return 1;
     *patch = std::move(renamed);
   }

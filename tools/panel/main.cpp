@@ -10,14 +10,15 @@
 // before a mouse, wheel, key or type step hold that key for it. The final picture goes to the
 // --png file. --structure opens the patch's own structure view over the panel first, as its
 // "Structure..." command would, so that the steps reach it; --save-patch FILE writes the patch as
-// the steps left it, as a patch file the plug-in reads (its data file), with --id and --name its
-// plug-in identifier and its name. The folders of the files a patch names are those beside the
-// plug-in file, as in the plug-in.
+// the steps left it, as a patch file the plug-in reads (its data file), with the files the
+// plug-in's patch carried and with --id and --name its plug-in identifier and its name. The
+// folders of the files a patch names are those beside the plug-in file, as in the plug-in.
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,10 +26,13 @@
 
 #include "core/container.h"
 #include "core/document.h"
+#include "core/imbedded_file.h"
 #include "core/module_database.h"
 #include "gui/my_view.h"
 #include "gui/visual_ob.h"
 #include "platform/classlib/archive.h"
+#include "platform/classlib/file.h"
+#include "platform/os/embedded_patch.h"
 #include "platform/os/module_path.h"
 #include "platform/ui/common_controls.h"
 #include "platform/ui/png_file.h"
@@ -79,7 +83,8 @@ void usage(std::FILE* to) {
       "       --type TEXT  --wait MS (the timers run)\n"
       "       --shot FILE.png (a picture at that point)\n"
       "  --structure         open the patch's structure view over the panel first\n"
-      "  --save-patch FILE   write the patch as the steps left it, as a .dat file the plug-in reads\n"
+      "  --save-patch FILE   write the patch as the steps left it, as a .dat file the plug-in reads,\n"
+      "                      with the files the plug-in's patch carries\n"
       "  --id ABCD           the saved patch's plug-in identifier (four printable characters)\n"
       "  --name TEXT         the saved patch's name (its main container's title, which hosts show)\n"
       "  --help              print this and exit\n"
@@ -299,11 +304,26 @@ bool run_step(RvPanel& panel, const step& s) {
   return true;
 }
 
-// The document's own header fields, then its tree, with the id and name given.
+// The embedded files of the patch the plug-in file carries (or of its data file), as they are.
+std::vector<std::unique_ptr<imbedded_file>> carried_files(const std::string& plugin) {
+  if (auto embedded = os::find_embedded_patch(plugin)) {
+    CMemFile file(*embedded);
+    return CRavelcordDocBase::ReadCarriedFiles(file);
+  }
+  CDiskFile file;
+  if (!file.Open(os::data_file_name_for(plugin), CDiskFile::OpenMode::read)) return {};
+  return CRavelcordDocBase::ReadCarriedFiles(file);
+}
+
+// The document's own header fields with the files the read patch carried, then its tree, with
+// the id and name given.
 bool save_patch(CRavelcordDocBase& document, const options& o) {
   patch_naming::apply(document, o.plugin_id, o.name);
+  const std::vector<std::unique_ptr<imbedded_file>> files = carried_files(o.plugin);
+  std::vector<const imbedded_file*> carried;
+  for (const auto& file : files) carried.push_back(file.get());
   std::vector<uint8_t> bytes;
-  classlib::try_archive([&] { bytes = document.WritePatch({}, true); });
+  classlib::try_archive([&] { bytes = document.WritePatch(carried, true); });
   std::ofstream out(o.patch, std::ios::binary);
   if (bytes.empty() ||
       !out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
