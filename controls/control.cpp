@@ -82,8 +82,8 @@ void CControl::StoreValue(std::vector<T>& slots, int program, T value) {
   if (slots[p] == value) return;
   slots[p] = value;
   HandValueToTwin(p);
+  // A value is the program memory's, which the host's chunk keeps: the patch is not marked edited.
   if (p == GetCurrentProgram()) OnValueChanged(true);
-  SetModified();
 }
 
 void CControl::SetValueInt(int program, int32_t value) { StoreValue(int_values_, program, value); }
@@ -240,7 +240,6 @@ void CControl::Refresh() {
     StoreReadValue(program, twin->value_as_number());
     HandValueToTwin(program);
   }
-  SetModified();
   notify_value_changed_quiet();
 }
 

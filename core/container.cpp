@@ -251,8 +251,10 @@ bool CContainer::HasPatchSelect() const {
 void CContainer::Serialize(CArchive& ar) {
   CUG::Serialize(ar);
   if (ar.IsStoring()) {
-    ar.WriteInt32(static_cast<int32_t>(children_.size()));
-    for (const auto& child : children_) ar.WriteObject(child.get());
+    const auto kept = [](const std::unique_ptr<CDocOb>& child) { return !IsLeftOut(child.get()); };
+    ar.WriteInt32(static_cast<int32_t>(std::count_if(children_.begin(), children_.end(), kept)));
+    for (const auto& child : children_)
+      if (kept(child)) ar.WriteObject(child.get());
     write_doc_rect(ar, panel_extent_);
     write_doc_rect(ar, structure_extent_);
     ar.WriteInt32(panel_scroll_.x);

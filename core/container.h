@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -188,7 +189,15 @@ class CContainer : public CUG_with_patches, public ContainerServices, public Eng
   // The program memory as a chunk (the bank, or the current program only); the bytes stay in
   // chunk_buffer_ until the next call.
   int32_t GetChunk(const void** data, bool is_program) override;
+  // The same with a patch file's bytes behind the program memory, after a mark of their own (an
+  // edited patch, which the chunk then keeps for the host); none when patch is empty. A reader
+  // that knows no mark reads the program memory and leaves what follows it.
+  int32_t GetChunkWithPatch(const void** data, bool is_program, std::span<const uint8_t> patch);
+  // The patch file a well formed chunk carries behind its program memory (empty when it carries
+  // none); nothing for a chunk that SetChunk refuses or ignores (damaged, or of unknown magic).
+  static std::optional<std::span<const uint8_t>> FindChunkPatch(std::span<const uint8_t> chunk, bool is_program);
   // Nothing changes unless the whole chunk is well formed; an unknown magic is ignored silently.
+  // The patch a chunk carries is not read here (the effect rebuilds its patch from it first).
   int32_t SetChunk(const void* data, int32_t size, bool is_program) override;
   void WriteChunk(CArchive& ar, bool is_program);
   // Reads the chunk where it lies, checking all of it before anything changes; throws

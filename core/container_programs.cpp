@@ -21,6 +21,8 @@ namespace {
 constexpr int32_t kChunkMagic = 852154;       // parameters stored by id
 constexpr int32_t kChunkMagicNames = 852218;  // the older form: parameters stored by name
 constexpr uint32_t kWideTextMarker = 0xFFFE;  // the archive's mark of a text in 16-bit characters
+// After the program memory: the mark, the byte count, then a whole patch file (an edited patch).
+constexpr int32_t kChunkPatchMark = 0x74705652;  // "RVpt"
 
 using classlib::archive_error;
 
@@ -37,6 +39,7 @@ class chunk_reader {
   explicit chunk_reader(std::span<const uint8_t> bytes, size_t position = 0) : bytes_(bytes), at_(position) {}
 
   size_t GetPosition() const { return at_; }
+  std::span<const uint8_t> Bytes() const { return bytes_; }
   uint64_t GetBytesLeft() const { return bytes_.size() - at_; }
 
   int32_t ReadInt32() { return static_cast<int32_t>(ReadUnsigned(4)); }
@@ -106,7 +109,8 @@ struct chunk_layout {
   int32_t program_count = 0;  // the programs of the range that each name and value list holds
   size_t parameters_at = 0;   // the ids (four bytes each) or the names
   size_t program_names_at = 0;
-  size_t values_at = 0;  // parameter-major: program_count per stored parameter
+  size_t values_at = 0;            // parameter-major: program_count per stored parameter
+  std::span<const uint8_t> patch;  // the patch file behind the values, if any
 };
 
 chunk_layout read_chunk_layout(chunk_reader& in, bool by_name, bool is_program) {
@@ -124,6 +128,14 @@ chunk_layout read_chunk_layout(chunk_reader& in, bool by_name, bool is_program) 
   in.SkipTexts(static_cast<uint64_t>(layout.program_count));
   layout.values_at = in.GetPosition();
   in.SkipTexts(static_cast<uint64_t>(layout.parameter_count) * static_cast<uint64_t>(layout.program_count));
+  // Bytes after the values that do not begin with the mark are left, as they always were; a mark
+  // with fewer bytes behind it than it counts is damage.
+  if (in.GetBytesLeft() >= 4 && in.ReadInt32() == kChunkPatchMark) {
+    const auto size = static_cast<uint32_t>(in.ReadInt32());
+    const size_t at = in.GetPosition();
+    in.Skip(size);
+    layout.patch = in.Bytes().subspan(at, size);
+  }
   return layout;
 }
 
@@ -313,12 +325,20 @@ void CContainer::WriteChunk(CArchive& ar, bool is_program) {
 }
 
 int32_t CContainer::GetChunk(const void** data, bool is_program) {
+  return GetChunkWithPatch(data, is_program, {});
+}
+
+int32_t CContainer::GetChunkWithPatch(const void** data, bool is_program, std::span<const uint8_t> patch) {
   chunk_buffer_.clear();
   *data = nullptr;
   CMemFile file;
   if (!classlib::try_archive([&] {
         CArchive ar(file, CArchive::store);
         WriteChunk(ar, is_program);
+        if (patch.empty()) return;
+        ar.WriteInt32(kChunkPatchMark);
+        ar.WriteUInt32(static_cast<uint32_t>(patch.size()));
+        ar.Write(patch.data(), patch.size());
       }))
     return 0;
   chunk_buffer_ = file.TakeData();
@@ -333,6 +353,18 @@ void CContainer::ReadChunk(std::span<const uint8_t> bytes, bool is_program) {
   // Read to the end before anything changes: a short or damaged chunk throws from here.
   const chunk_layout layout = read_chunk_layout(in, magic == kChunkMagicNames, is_program);
   if (!apply_chunk(*this, bytes, layout, is_program)) os::show_message("Some parameters could not be loaded");
+}
+
+std::optional<std::span<const uint8_t>> CContainer::FindChunkPatch(std::span<const uint8_t> chunk,
+                                                                   bool is_program) {
+  std::optional<std::span<const uint8_t>> found;
+  classlib::try_archive([&] {
+    chunk_reader in(chunk);
+    const int32_t magic = in.ReadInt32();
+    if (magic != kChunkMagic && magic != kChunkMagicNames) return;
+    found = read_chunk_layout(in, magic == kChunkMagicNames, is_program).patch;
+  });
+  return found;
 }
 
 int32_t CContainer::SetChunk(const void* data, int32_t size, bool is_program) {

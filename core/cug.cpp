@@ -109,7 +109,9 @@ void CUG::Serialize(CArchive& ar) {
     plug->SetOwner(this);
     plugs_.push_back(std::move(plug));
   }
+  const uint64_t title_left = ar.GetBytesLeft();
   title_ = ar.ReadString();
+  NamingPlaces::NoteTitle(ar, this, title_left);
   if (v <= 7) {
     if (const Module_Info* type = type_at_index(ar.ReadInt32())) SetModuleType(type);
   }

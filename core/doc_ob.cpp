@@ -6,7 +6,9 @@
 #include "core/container.h"
 #include "core/cug.h"
 #include "core/document.h"
+#include "core/plug.h"
 #include "core/visual_factory.h"
+#include "core/wire.h"
 #include "platform/classlib/archive.h"
 #include "platform/ui/menu.h"
 
@@ -16,6 +18,8 @@ namespace {
 std::atomic<const module_type_lookup*> type_lookup{nullptr};
 thread_local int32_t file_version = CDocOb::kCurrentFileVersion;
 thread_local int read_depth = 0;
+thread_local int host_ports_left_out = 0;
+thread_local CDocOb::NamingPlaces* naming_places = nullptr;
 }  // namespace
 
 void set_module_type_lookup(const module_type_lookup* lookup) { type_lookup.store(lookup); }
@@ -35,6 +39,30 @@ CDocOb::ReadScope::~ReadScope() {
 }
 
 bool CDocOb::IsReading() { return read_depth > 0; }
+
+CDocOb::NamingPlaces::NamingPlaces() : previous_(naming_places) { naming_places = this; }
+CDocOb::NamingPlaces::~NamingPlaces() { naming_places = previous_; }
+
+void CDocOb::NamingPlaces::NotePluginId(const CArchive& ar, uint64_t left_before) {
+  if (naming_places) naming_places->plugin_id = place{left_before, ar.GetBytesLeft()};
+}
+
+void CDocOb::NamingPlaces::NoteTitle(const CArchive& ar, const CDocOb* module, uint64_t left_before) {
+  if (naming_places) naming_places->titles[module] = place{left_before, ar.GetBytesLeft()};
+}
+
+CDocOb::HostPortsLeftOutScope::HostPortsLeftOutScope() { ++host_ports_left_out; }
+CDocOb::HostPortsLeftOutScope::~HostPortsLeftOutScope() { --host_ports_left_out; }
+
+bool CDocOb::IsLeftOut(const CDocOb* object) {
+  if (host_ports_left_out == 0 || object == nullptr) return false;
+  if (object->IsHostPort()) return true;
+  const auto* wire = dynamic_cast<const CLine2*>(object);
+  if (wire == nullptr) return false;
+  for (const CPlug2* end : {wire->GetFromPlug(), wire->GetToPlug()})
+    if (end && end->GetOwner() && end->GetOwner()->IsHostPort()) return true;
+  return false;
+}
 
 void CDocOb::Serialize(CArchive& ar) {
   if (ar.IsStoring()) {

@@ -6,7 +6,9 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "core/module_info.h"
 #include "core/notifier.h"
@@ -97,6 +99,43 @@ class CDocOb : public CObject, public Notifier, public HasParameters {
   };
   static bool IsReading();
 
+  // Where a read on this thread found the texts that name a patch, while one of these stands:
+  // the header's plug-in id and each module's title, each as the bytes left in the archive
+  // before and after the text. A tool that renames a patch replaces just those bytes.
+  class NamingPlaces {
+   public:
+    struct place {
+      uint64_t left_before = 0;
+      uint64_t left_after = 0;
+    };
+    NamingPlaces();
+    ~NamingPlaces();
+    NamingPlaces(const NamingPlaces&) = delete;
+    NamingPlaces& operator=(const NamingPlaces&) = delete;
+
+    // The texts read, by the archive they were read from; nothing while no scope stands.
+    static void NotePluginId(const CArchive& ar, uint64_t left_before);
+    static void NoteTitle(const CArchive& ar, const CDocOb* module, uint64_t left_before);
+
+    std::optional<place> plugin_id;
+    std::unordered_map<const CDocOb*, place> titles;
+
+   private:
+    NamingPlaces* previous_;
+  };
+
+  // While one is alive on this thread, the records written leave out the host's port modules
+  // (the objects marked below) and the wires that end on them: the patch as it was read.
+  class HostPortsLeftOutScope {
+   public:
+    HostPortsLeftOutScope();
+    ~HostPortsLeftOutScope();
+    HostPortsLeftOutScope(const HostPortsLeftOutScope&) = delete;
+    HostPortsLeftOutScope& operator=(const HostPortsLeftOutScope&) = delete;
+  };
+  // True for a marked port module, and for a wire with an end on one, while such a scope lives.
+  static bool IsLeftOut(const CDocOb* object);
+
   CDocOb() = default;
   explicit CDocOb(const Module_Info* type) : type_(type) {}
   // Tells the watchers kNotifyGoingAway (not while a record is read: links may dangle then).
@@ -157,6 +196,10 @@ class CDocOb : public CObject, public Notifier, public HasParameters {
   // The caller adds the new object to a container.
   static std::unique_ptr<CDocOb> CreateByTypeName(const std::string& type_name);
 
+  // A port module the plug-in added for the host's inputs and outputs, which no patch stores.
+  void MarkHostPort() { host_port_ = true; }
+  bool IsHostPort() const { return host_port_; }
+
   const Module_Info* GetModuleType() const { return type_; }
   void SetModuleType(const Module_Info* type) { type_ = type; }
   bool GetSelectedFlag() const { return selected_; }
@@ -165,6 +208,7 @@ class CDocOb : public CObject, public Notifier, public HasParameters {
   friend class CRavelcordAppBase;
   const Module_Info* type_ = nullptr;
   bool selected_ = false;
+  bool host_port_ = false;
   // The application whose idle list the object asked to join: an object deleted while it waits
   // for idle calls (a face's zoom held while its module goes) leaves the list as it goes.
   std::atomic<CRavelcordAppBase*> idle_app_{nullptr};

@@ -5,10 +5,12 @@
 #include "core/application.h"
 #include "core/container.h"
 #include "core/doc_ob.h"
+#include "core/document_writer.h"
 #include "core/file_types.h"
 #include "core/imbedded_file.h"
 #include "core/module_database.h"
 #include "core/plug.h"
+#include "core/skin_info.h"
 #include "core/skin_list.h"
 #include "core/wire.h"
 #include "engine/utilities.h"
@@ -22,6 +24,15 @@ constexpr size_t kObsoleteBlockBytes = 3 * 60;
 
 bool names_a_library(std::string_view path) {
   return path.size() >= 3 && equal_ignoring_case(path.substr(path.size() - 3), "dll");
+}
+
+// The list of embedded files a header of a version above 82 starts with.
+std::vector<std::unique_ptr<imbedded_file>> read_carried_files(CArchive& ar) {
+  std::vector<std::unique_ptr<imbedded_file>> files;
+  const uint32_t count = ar.ReadCount(2);
+  for (uint32_t i = 0; i < count; ++i)
+    if (auto file = ar.ReadOwned<imbedded_file>()) files.push_back(std::move(file));
+  return files;
 }
 
 void adopt_embedded_files(std::vector<std::unique_ptr<imbedded_file>>& files) {
@@ -70,6 +81,7 @@ void CRavelcordDocBase::ConnectHostPorts() {
   auto add_port = [&](const char* type_name) -> CUG* {
     std::unique_ptr<CDocOb> made = lookup->create_doc_object_by_name(type_name);
     if (!dynamic_cast<CUG*>(made.get())) return nullptr;
+    made->MarkHostPort();
     return static_cast<CUG*>(root->AddChild(std::move(made)));
   };
   CUG* output = add_port("VST Output");
@@ -128,10 +140,7 @@ bool CRavelcordDocBase::LoadArchive(CArchive& ar, CContainer*& root, bool embedd
     CDocOb::SetFileVersion(v);
 
     if (v > 82) {
-      std::vector<std::unique_ptr<imbedded_file>> files;
-      const uint32_t count = ar.ReadCount(2);
-      for (uint32_t i = 0; i < count; ++i)
-        if (auto file = ar.ReadOwned<imbedded_file>()) files.push_back(std::move(file));
+      std::vector<std::unique_ptr<imbedded_file>> files = read_carried_files(ar);
       const bool carries_library =
           std::any_of(files.begin(), files.end(), [](const auto& file) { return file->IsLibrary(); });
       if (held_libraries && carries_library) *held_libraries = true;
@@ -146,7 +155,9 @@ bool CRavelcordDocBase::LoadArchive(CArchive& ar, CContainer*& root, bool embedd
     if (v > 44) ar.ReadInt32();  // temporary copies of hosted libraries: an editor setting
     std::string read_library;
     if (v > 55) {
+      const uint64_t id_left = ar.GetBytesLeft();
       plugin_id_text = ar.ReadString();
+      CDocOb::NamingPlaces::NotePluginId(ar, id_left);
       if (v > 61) read_library = ar.ReadString();
       if (v > 57) {
         info_flag = ar.ReadInt32() != 0;
@@ -168,7 +179,8 @@ bool CRavelcordDocBase::LoadArchive(CArchive& ar, CContainer*& root, bool embedd
         product_text = ar.ReadString();
       }
       skins_included = ar.ReadInt32();
-      if (skins_included != 0) SkinList::Serialize(ar);
+      carried_skins.clear();
+      if (skins_included != 0) SkinList::Serialize(ar, &carried_skins);
     }
     if (!embedded) {
       title = std::move(read_title);
@@ -247,9 +259,75 @@ bool CRavelcordDocBase::LoadSnapshot(CFile& file) {
   return true;
 }
 
-bool CRavelcordDocBase::LoadPatchBytes(std::span<const uint8_t> bytes) {
+patch_header CRavelcordDocBase::GetPatchHeader() const {
+  patch_header h;
+  h.title = title;
+  h.header_flag = header_flag;
+  h.edit_enabled = edit_enabled;
+  h.plugin_id = plugin_id_text;
+  h.library_file_name = library_file_name;
+  h.info_flag = info_flag;
+  h.info_text = info_text;
+  h.can_mono = can_mono;
+  h.panel_width = panel_width;
+  h.panel_height = panel_height;
+  h.option_word = option_word;
+  h.program_count = program_count;
+  h.vendor = vendor_text;
+  h.further_text = further_text;
+  h.reserved_text = reserved_text;
+  h.product = product_text;
+  return h;
+}
+
+std::vector<uint8_t> CRavelcordDocBase::WritePatch(const std::vector<const imbedded_file*>& embedded,
+                                                   bool with_skins) const {
+  if (!root_container_) throw classlib::archive_error(classlib::archive_error::reason::bad_tag);
+  CDocOb::SetFileVersion(CDocOb::kCurrentFileVersion);
+  const CDocOb::HostPortsLeftOutScope patch_alone;
+  patch_header h = GetPatchHeader();
+  if (with_skins && skins_included != 0) {
+    h.skins_included = skins_included;
+    std::vector<SkinInfo*> skins;
+    for (const std::string& name : carried_skins)
+      if (SkinInfo* skin = SkinList::FindInstalled(name)) skins.push_back(skin);
+    h.skin_list = [skins](CArchive& ar) {
+      ar.WriteInt32(static_cast<int32_t>(skins.size()));
+      for (SkinInfo* skin : skins) skin->Serialize(ar);
+    };
+  }
+  return write_patch_bytes(h, *root_container_, embedded);
+}
+
+std::unique_ptr<CContainer> CRavelcordDocBase::ReadPatchTree(std::span<const uint8_t> bytes) const {
+  // Another document reads it, so that the header fields it holds leave this one's as they are.
+  CRavelcordDocBase reader(app_);
+  CContainer* root = nullptr;
+  {
+    CDocOb::ReadScope scope(CDocOb::kCurrentFileVersion);
+    CMemFile file(bytes);
+    CArchive ar(file, CArchive::load);
+    if (!reader.LoadArchive(ar, root, true)) return nullptr;
+  }
+  std::unique_ptr<CContainer> tree(root);
+  tree->SetDocument(nullptr);
+  return tree;
+}
+
+void CRavelcordDocBase::ReplaceRoot(std::unique_ptr<CContainer> root) {
+  CContainer* previous = root_container_;
+  root_container_ = root.release();
+  root_container_->SetDocument(this);
+  // An engine left stopped is started later on the root it remembers.
+  if (app_ && app_->GetEngineRoot() == static_cast<EngineRoot*>(previous)) app_->SetEngineRoot(root_container_);
+  delete previous;
+}
+
+bool CRavelcordDocBase::LoadPatchBytes(std::span<const uint8_t> bytes, bool* held_libraries) {
   CMemFile file(bytes);
-  return LoadPatchFile(file);
+  if (!held_libraries) return LoadPatchFile(file);
+  ReadFile(file, root_container_, held_libraries);
+  return root_container_ != nullptr;
 }
 
 bool CRavelcordDocBase::ReadFile(CFile& file, CContainer*& root, bool* held_libraries) {
@@ -295,6 +373,19 @@ std::unique_ptr<CContainer> CRavelcordDocBase::ReadForInsert(CFile& file,
   root.reset(read);
   if (!accepts(*root)) root.reset();
   return root;
+}
+
+std::vector<std::unique_ptr<imbedded_file>> CRavelcordDocBase::ReadCarriedFiles(CFile& file) {
+  std::vector<std::unique_ptr<imbedded_file>> files;
+  CDocOb::ReadScope scope(CDocOb::kCurrentFileVersion);
+  const bool read = classlib::try_archive([&] {
+    CArchive ar(file, CArchive::load);
+    const int32_t v = ar.ReadInt32();
+    if (classlib::judge_patch_version(v) == classlib::patch_verdict::readable && v > 82)
+      files = read_carried_files(ar);
+  });
+  if (!read) files.clear();
+  return files;
 }
 
 CRavelcordDocVST::~CRavelcordDocVST() { ReleaseRoot(); }

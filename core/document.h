@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/document_writer.h"
 #include "core/node_visitor.h"
 
 class CArchive;
@@ -16,6 +17,7 @@ class CFile;
 class CRavelcordAppBase;
 class CContainer;
 class CDocOb;
+class imbedded_file;
 
 class CRavelcordDocBase {
  public:
@@ -29,7 +31,10 @@ class CRavelcordDocBase {
   // A root container of type "Container" titled "Main", linked to this document.
   virtual bool OnNewDocument();
   virtual void ReleaseRoot() {}
-  virtual void SetModifiedFlag(bool modified = true) {}
+  // Marks whether the patch itself (its modules, wires, places and settings) changed since it
+  // was read: every edit marks it; a control's value, which the program memory keeps, does not.
+  virtual void SetModifiedFlag(bool modified = true) { modified_ = modified; }
+  bool IsModified() const { return modified_; }
   virtual void UpdateAllViews(int hint) {}
   // Lets the root container and its direct children load again the files that changed on disk
   // (vi_OnFileUpdate); nothing in the plug-in calls it.
@@ -75,6 +80,8 @@ class CRavelcordDocBase {
   uint32_t option_word = 0;
   int32_t program_count = 16;
   int32_t skins_included = 0;
+  // The names of the skins the header carried, which the installed skins hold while they live.
+  std::vector<std::string> carried_skins;
   int32_t panel_width = 0;
   int32_t panel_height = 0;
   int32_t file_version = 93;
@@ -87,8 +94,27 @@ class CRavelcordDocBase {
   // false, the tree kept, when the snapshot does not read or there is no tree.
   bool LoadSnapshot(CFile& file);
 
-  // Reads a whole patch archive from memory into the root; false leaves no root container.
-  bool LoadPatchBytes(std::span<const uint8_t> bytes);
+  // The header fields this document holds, as a patch file carries them.
+  patch_header GetPatchHeader() const;
+  // The patch as a patch file: the header, then the tree without the host's port modules that
+  // the plug-in added. With skins, the skins its header carried go with it again, as installed.
+  // Throws classlib::archive_error when it
+  // cannot be written.
+  std::vector<uint8_t> WritePatch(const std::vector<const imbedded_file*>& embedded = {},
+                                  bool with_skins = false) const;
+  // The tree of a whole patch file, read and checked as the plug-in's own patch is (its header
+  // fields dropped, this document unchanged); null, with the reader's message, when refused.
+  std::unique_ptr<CContainer> ReadPatchTree(std::span<const uint8_t> bytes) const;
+  // The tree becomes the document's, and the old one is deleted; the engine must be stopped.
+  void ReplaceRoot(std::unique_ptr<CContainer> root);
+
+  // The embedded files a patch file's header carries, as they are: none for a file that does not
+  // read so far (or of a version before the list).
+  static std::vector<std::unique_ptr<imbedded_file>> ReadCarriedFiles(CFile& file);
+
+  // Reads a whole patch archive from memory into the root; false leaves no root container. With
+  // held_libraries given, the libraries a patch carries are held back as LoadArchive says.
+  bool LoadPatchBytes(std::span<const uint8_t> bytes, bool* held_libraries = nullptr);
   // The same, read from the file as it goes: what the patch carries goes straight into its copies.
   bool LoadPatchFile(CFile& file);
 
@@ -99,6 +125,7 @@ class CRavelcordDocBase {
 
   CContainer* root_container_ = nullptr;  // owned
   CRavelcordAppBase* app_;
+  bool modified_ = false;
 };
 
 // The document's file-update walk: each object visited reloads what changed on disk.

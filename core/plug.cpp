@@ -87,7 +87,7 @@ void CPlug2::WritePlugPart(CArchive& ar) {
   ar.WriteString(value_);
   std::vector<CLine2*> written;
   for (CLine2* wire : wires_)
-    if (selection_copies == 0 || wire->IsSelected()) written.push_back(wire);
+    if ((selection_copies == 0 || wire->IsSelected()) && !CDocOb::IsLeftOut(wire)) written.push_back(wire);
   ar.WriteCount(static_cast<uint32_t>(written.size()));
   for (CLine2* wire : written) ar.WriteObject(wire);
 }

@@ -36,7 +36,7 @@ int SkinList::UseCount() {
   return skin_uses;
 }
 
-void SkinList::Serialize(CArchive& ar) {
+void SkinList::Serialize(CArchive& ar, std::vector<std::string>* names) {
   const int32_t count = ar.ReadInt32();
   if (count <= 0) return;
   if (static_cast<uint64_t>(count) * kMinSkinRecordBytes > ar.GetBytesLeft())
@@ -53,6 +53,8 @@ void SkinList::Serialize(CArchive& ar) {
     skin->Serialize(ar);
     read.push_back(std::move(skin));
   }
+  if (names != nullptr)
+    for (const auto& skin : read) names->push_back(skin->GetName());
   std::lock_guard guard(skin_lock);
   if (skins == nullptr || skins != list) return;
   for (auto& skin : read)

@@ -21,7 +21,8 @@ class SkinList {
   // skin's record. Once every record has been read, each skin whose name (case-insensitively) is
   // not installed yet joins the list; the others are dropped, and the installed one stays in use.
   // Without a list (no use taken) the skins are read and dropped.
-  static void Serialize(CArchive& ar);
+  // Reads a header's skin list into the installed skins; names, when given, gets the names read.
+  static void Serialize(CArchive& ar, std::vector<std::string>* names = nullptr);
 
   // The installed skins in list order; none while no list exists.
   static int GetCount();

@@ -187,6 +187,19 @@ void RvPanel::close() {
 
 bool RvPanel::is_open() const { return view_->HasFlags(kVisualShown); }
 
+bool RvPanel::detach() {
+  const bool was_open = is_open();
+  if (was_open) close();
+  view_->SetDocOb(nullptr);
+  return was_open;
+}
+
+void RvPanel::attach(bool open_again) {
+  const CRavelcordDocBase* document = app_->GetDocument();
+  view_->SetDocOb(document ? document->FindMainContainer() : nullptr);
+  if (open_again) open();
+}
+
 bool RvPanel::needs_paint() const { return any_invalid(tree_.top_level()); }
 
 void RvPanel::paint_all(ui::canvas& target) {

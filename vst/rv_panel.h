@@ -45,6 +45,11 @@ class RvPanel {
   // Hides the view, which deletes what open built, and destroys every frame.
   void close();
   bool is_open() const;
+  // Around a change of the document's tree: detach lets go of the main container shown
+  // (closing the panel when it is open: true then), attach shows the new one, opening the panel
+  // again when asked.
+  bool detach();
+  void attach(bool open_again);
   // True when any shown window waits for a paint.
   bool needs_paint() const;
   // Paints the whole tree into target, which the tree also takes as its screen for immediate

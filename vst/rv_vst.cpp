@@ -5,8 +5,11 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <optional>
+#include <span>
 #include <thread>
 
+#include "core/command_mgr.h"
 #include "core/container.h"
 #include "core/document.h"
 #include "core/generic_parameter.h"
@@ -17,6 +20,7 @@
 #include "engine/uplug.h"
 #include "modules/control/ug_vst_in.h"
 #include "modules/control/ug_vst_out.h"
+#include "platform/classlib/archive.h"
 #include "platform/os/clock.h"
 #include "platform/os/denormals.h"
 #include "platform/os/message_service.h"
@@ -29,8 +33,17 @@ param_info::~param_info() {
 
 void param_info::init(RvVst* effect, generic_parameter* watched, int32_t vst_index) {
   owner = effect;
-  parameter = watched;
   index = vst_index;
+  watch(watched);
+}
+
+void param_info::watch(generic_parameter* watched) {
+  if (parameter != nullptr) parameter->RemoveWatcher(this);
+  parameter = watched;
+  changed_by_host.store(false);
+  host_echo_pending.store(false);
+  holds_host_value.store(false);
+  if (parameter == nullptr) return;
   parameter->AddWatcher(this);
   cached_value.store(parameter->get_normalized());
 }
@@ -153,6 +166,8 @@ RvVst::RvVst(audioMasterCallback host, bool& failed) : AudioEffectX(host, 16, 0)
   setEditor(new (std::nothrow) rv_vst_editor(this));
   needIdle();
   setUniqueID(document.GetVstUniqueId());
+  // Wiring the host's ports is no edit: the patch stands as it was read.
+  app_.GetDocument()->SetModifiedFlag(false);
 }
 
 intptr_t RvVst::dispatcher(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) {
@@ -475,8 +490,16 @@ int32_t RvVst::getChunk(void** data, bool is_preset) {
     host_call_scope scope(record->host_write_in_progress);
     record->parameter->set_normalized(record->cached_value.load());
   }
+  // A patch edited in this instance goes with its program memory; an unedited one's chunk holds
+  // the program memory alone.
+  std::vector<uint8_t> patch;
+  const CRavelcordDocBase* document = app_.GetDocument();
+  if (document != nullptr && document->IsModified() &&
+      !classlib::try_archive([&] { patch = document->WritePatch(); }))
+    os::show_message("The edited patch could not be written for the host's project: only the programs are kept.",
+                     os::message_icon::exclamation);
   const void* bytes = nullptr;
-  const int32_t size = main_container_->GetChunk(&bytes, is_preset);
+  const int32_t size = main_container_->GetChunkWithPatch(&bytes, is_preset, patch);
   *data = const_cast<void*>(bytes);
   return size;
 }
@@ -484,7 +507,57 @@ int32_t RvVst::getChunk(void** data, bool is_preset) {
 int32_t RvVst::setChunk(void* data, int32_t byte_size, bool is_preset) {
   if (data == nullptr || byte_size <= 0 || main_container_ == nullptr) return 0;
   host_call_scope scope(host_call_in_progress_);
+  // The edited patch a chunk carries comes first, as its program values are that patch's. A
+  // chunk that does not read is left to the program memory, which refuses it with its message.
+  const std::span<const uint8_t> bytes(static_cast<const uint8_t*>(data), static_cast<size_t>(byte_size));
+  if (const auto patch = CContainer::FindChunkPatch(bytes, is_preset); patch && !patch->empty())
+    if (!ReplacePatch(*patch)) return 0;
   return main_container_->SetChunk(data, byte_size, is_preset);
+}
+
+bool RvVst::ReplacePatch(std::span<const uint8_t> patch) {
+  CRavelcordDocBase* document = app_.GetDocument();
+  // Read and checked as the library's own patch is, before anything changes.
+  std::unique_ptr<CContainer> root = document->ReadPatchTree(patch);
+  if (root == nullptr) return false;
+  // The chunk holds this instance's state, in its order (a read turns the children round).
+  root->RestoreStoredOrder();
+  const bool has_main = std::any_of(root->GetChildren().begin(), root->GetChildren().end(),
+                                    [](const auto& child) { return dynamic_cast<CContainer*>(child.get()); });
+  if (!has_main) {
+    os::show_message("The patch in the host's project has no main container: the plug-in keeps its own.",
+                     os::message_icon::exclamation);
+    return false;
+  }
+  const int program = main_container_->GetCurrentProgram();
+  auto* panel = static_cast<rv_vst_editor*>(editor);
+  // A running engine stops first and is built again on the new tree, as after an edit.
+  const edit_engine_pause pause(&app_);
+  // The host's parameter indexes keep naming the controls they named: each record follows its
+  // control's id into the new tree.
+  std::vector<std::optional<int>> ids;
+  for (const auto& record : parameter_records_) {
+    ids.push_back(record->parameter ? std::optional<int>(record->parameter->get_order_index()) : std::nullopt);
+    record->watch(nullptr);
+  }
+  const bool panel_was_open = panel != nullptr && panel->panel().detach();
+  document->ReplaceRoot(std::move(root));
+  main_container_ = document->FindMainContainer();
+  app_.ConnectHostPorts();
+  // The instance keeps its program: reading a chunk selects none.
+  main_container_->SetCurrentProgram(program);
+  std::vector<generic_parameter*> exposed;
+  main_container_->CollectPatchParameters(exposed);
+  for (size_t i = 0; i < parameter_records_.size(); ++i) {
+    if (!ids[i]) continue;
+    const auto found = std::find_if(exposed.begin(), exposed.end(),
+                                    [&](const generic_parameter* p) { return p->get_order_index() == *ids[i]; });
+    parameter_records_[i]->watch(found != exposed.end() ? *found : nullptr);
+  }
+  // The instance now plays an edited patch, which its next chunk carries again.
+  document->SetModifiedFlag(true);
+  if (panel != nullptr) panel->panel().attach(panel_was_open);
+  return true;
 }
 
 int32_t RvVst::canDo(char* text) {

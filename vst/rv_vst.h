@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "core/notifier.h"
@@ -25,6 +26,8 @@ class param_info : public Notifiable {
  public:
   ~param_info() override;
   void init(RvVst* owner, generic_parameter* parameter, int32_t index);
+  // Watches another parameter (none: none), whose value becomes the cached one.
+  void watch(generic_parameter* parameter);
   void OnNotify(Notifier* source, int code, intptr_t data) override;
 
   int32_t index = 0;
@@ -148,6 +151,10 @@ class RvVst : public AudioEffectX, public HostPortRegistry {
   };
 
   void WaitForProcessingToEnd();
+  // GUI: the patch file a chunk carries replaces the document's tree (engine stopped and started
+  // again, the editor's panel built again); false, with the reader's message and nothing changed,
+  // when it does not read.
+  bool ReplacePatch(std::span<const uint8_t> patch);
   // Render: the pending events of an earlier engine are dropped.
   void DropStalePendingEvents();
   param_info* Record(int32_t index) const;

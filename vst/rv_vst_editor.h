@@ -31,6 +31,7 @@ class rv_vst_editor : public AEffEditor, private ui::window_listener {
   // The view window (tests drive it through the tree).
   CRavelcordViewVST* view() const { return panel_.view(); }
   ui::window_tree& tree() { return panel_.tree(); }
+  RvPanel& panel() { return panel_; }
 
  private:
   // Paints the whole window tree into the surface.

@@ -298,6 +298,61 @@ TEST_F(ProgramMemory, SwitchingProgramTellsModulesThenWatchersAndTheSameProgramD
   container.RemoveWatcher(&watcher);
 }
 
+// A patch behind the program memory: the chunk is the plain one with the mark, the count and the
+// bytes after it; the program memory reads it as it reads the plain one, and only a mark with
+// too few bytes behind it is damage.
+TEST_F(ProgramMemory, APatchBehindTheProgramMemoryIsFoundAndLeavesTheValuesAsTheyRead) {
+  FakeControl* level = Add("Level", 4);
+  const std::vector<uint8_t> patch = {1, 2, 3, 4, 5};
+  for (const bool is_program : {false, true}) {
+    SCOPED_TRACE(is_program ? "program" : "bank");
+    os::clear_recorded_messages();
+    const std::vector<uint8_t> plain = Chunk(is_program);
+    const void* data = nullptr;
+    const int32_t size = container.GetChunkWithPatch(&data, is_program, patch);
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    const std::vector<uint8_t> carried(bytes, bytes + size);
+    std::vector<uint8_t> expected = plain;
+    expected.insert(expected.end(), {'R', 'V', 'p', 't', 5, 0, 0, 0, 1, 2, 3, 4, 5});
+    EXPECT_EQ(carried, expected);
+    const auto found = CContainer::FindChunkPatch(carried, is_program);
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(std::vector<uint8_t>(found->begin(), found->end()), patch);
+    const auto none = CContainer::FindChunkPatch(plain, is_program);
+    ASSERT_TRUE(none.has_value());
+    EXPECT_TRUE(none->empty());
+
+    // Read as a plain one (as a reader that knows no mark reads it too), and bytes after the
+    // values that are no mark are left as ever.
+    std::vector<uint8_t> other_tail = plain;
+    other_tail.insert(other_tail.end(), {9, 9, 9, 9, 9});
+    EXPECT_TRUE(CContainer::FindChunkPatch(other_tail, is_program).value().empty());
+    const std::vector<uint8_t>* chunks[] = {&carried, &other_tail};
+    for (const std::vector<uint8_t>* chunk : chunks) {
+      level->SetValueText(0, "changed");
+      level->SetValueText(5, "changed");
+      Load(*chunk, is_program);
+      EXPECT_EQ(level->GetValueText(is_program ? container.GetCurrentProgram() : 5),
+                is_program ? "Level@0" : "Level@5");
+    }
+    EXPECT_TRUE(os::recorded_messages().empty());
+
+    // A mark that counts more bytes than follow: refused whole, with the message.
+    std::vector<uint8_t> short_patch = carried;
+    short_patch.pop_back();
+    EXPECT_FALSE(CContainer::FindChunkPatch(short_patch, is_program).has_value());
+    level->SetValueText(container.GetCurrentProgram(), "kept");
+    Load(short_patch, is_program);
+    EXPECT_EQ(level->GetValueText(container.GetCurrentProgram()), "kept");
+    EXPECT_TRUE(MessageShown("The program memory could not be loaded: the data is incomplete or damaged."));
+    level->SetValueText(container.GetCurrentProgram(), "Level@0");
+  }
+  // A chunk the program memory ignores has no patch to find either.
+  std::vector<uint8_t> unknown = Chunk(false);
+  unknown[0] ^= 1;
+  EXPECT_FALSE(CContainer::FindChunkPatch(unknown, false).has_value());
+}
+
 }  // namespace
 
 }  // namespace program_memory_test

@@ -28,6 +28,7 @@
 #include "platform/ui/png_file.h"
 #include "platform/ui/popup_menu.h"
 #include "tests/e2e/host_runner.h"
+#include "tests/e2e/insert_steps.h"
 #include "tests/e2e/x_server.h"
 #include "tests/support/patch_writer.h"
 
@@ -39,9 +40,9 @@ using host_runner::run_result;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-constexpr const char* kDown = "0xff54";
-constexpr const char* kRight = "0xff53";
-constexpr const char* kEnter = "0xff0d";
+using insert_steps::kDown;
+using insert_steps::kEnter;
+using insert_steps::kRight;
 constexpr const char* kEscape = "0xff1b";
 // A module's menu, unlocked: "Connect...", "Mute", "Help...", "Lock Layout", "&Insert", "Cu&t",
 // "&Copy", "&Paste", "&Delete", "Properties..." (the separators are stepped over).
@@ -50,37 +51,12 @@ constexpr int kDownsToInsert = 5;
 constexpr int kDownsToCopy = 7;
 constexpr int kDownsToPaste = 8;
 
-// The place of the entry of that text among the items the keys step over.
-int Downs(const ui::menu& menu, const std::string& text) {
-  int at = 0;
-  for (const ui::menu_item& item : menu.items()) {
-    if (item.is_separator()) continue;
-    if (item.text == text) return at;
-    ++at;
-  }
-  ADD_FAILURE() << text << " is not in the menu";
-  return 0;
-}
-
-const ui::menu* PopupOf(const ui::menu& menu, const std::string& text) {
-  for (const ui::menu_item& item : menu.items())
-    if (item.is_popup() && item.text == text) return item.popup.get();
-  return nullptr;
-}
+using insert_steps::Downs;
+using insert_steps::PopupOf;
 
 class PanelInsert : public ::testing::Test {
  protected:
-  // A WaveShaper on the panel and at the structure view's top left, the patch's inputs and
-  // outputs well away from it.
-  std::string InstallShaper(const std::string& name) {
-    patch.header.panel_width = 480;
-    patch.header.panel_height = 320;
-    CUG* shaper = patch.add("WaveShaper");
-    shaper->SetRect(kViewPanel, {20, 20, 120, 120});
-    shaper->SetRect(kViewStructure, {20, 20, 30, 30});
-    patch.main().GetIOModule()->SetRect(kViewStructure, {300, 20, 310, 30});
-    return host_runner::install_patch(folder, name, patch);
-  }
+  std::string InstallShaper(const std::string& name) { return insert_steps::InstallShaper(patch, folder, name); }
 
   // The keys from a right click on a module that open its menu's entry that many Downs down.
   static void Choose(std::vector<std::string>& steps, int downs, const std::string& key_step) {

@@ -286,9 +286,9 @@ TEST_F(PanelRender, TheAboutBoxOpensOnADoubleClickAndFromTheContextMenuAndReturn
   const ui::canvas about = Render({"--click", "5,5", "--click", "5,5"});
   EXPECT_GT(caption_pixels(about), 2000);
   EXPECT_THAT(last.out, Not(HasSubstr("message box")));
-  // The menu's first item, "About...", chosen with the keys; the menu is drawn over the panel.
+  // The menu's first item, "About...", chosen with the keys (by name); the menu is drawn over the panel.
   const ui::canvas menu =
-      Render({"--right-click", "10,10", "--shot", folder.file("menu.png"), "--key", "0xff54", "--key", "0xff0d"});
+      Render({"--right-click", "10,10", "--shot", folder.file("menu.png"), "--key", "Down", "--key", "Return"});
   EXPECT_GT(caption_pixels(menu), 2000);
   ui::canvas shot;
   std::string error;
@@ -349,6 +349,10 @@ TEST_F(PanelRender, BadCommandLinesAndMissingPatchesAreRefusedWithAMessage) {
       {{"--plugin", missing, "--wait", "-3", "--png", "x.png"}, 2, "--wait wants a number"},
       {{"--plugin", missing, "--frobnicate", "1", "--png", "x.png"}, 2, "unknown option --frobnicate"},
       {{"--plugin", missing, "--png"}, 2, "--png needs a value"},
+      {{"--plugin", missing, "--key", "Frob", "--png", "x.png"}, 2, "--key wants a key name"},
+      {{"--plugin", missing, "--key", "5", "--png", "x.png"}, 1, "no patch could be read"},
+      {{"--plugin", missing, "--png", "x.png", "--save-patch", "p.dat", "--id", "ABC"}, 2, "--id wants four"},
+      {{"--plugin", missing, "--png", "x.png", "--name", "Mine"}, 2, "--id and --name name the patch"},
   };
   for (const refused& c : cases) {
     const host_runner::run_result result = host_runner::run(RV_PANEL_PATH, c.args, folder);

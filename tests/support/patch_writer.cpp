@@ -86,43 +86,7 @@ std::vector<uint8_t> store(TextForm form, Fn&& fn) {
 }  // namespace
 
 void write_header(CArchive& ar, const PatchHeader& h, const std::vector<const imbedded_file*>& embedded) {
-  const int32_t v = h.version;
-  ar.WriteInt32(v);
-  if (v > 82) {
-    ar.WriteCount(static_cast<uint32_t>(embedded.size()));
-    for (const imbedded_file* file : embedded) ar.WriteObject(file);
-  }
-  if (v > 15 && v < 49) ar.WriteString("");
-  if (v > 20 && v < 48)
-    for (int i = 0; i < 180; ++i) ar.WriteByte(0);
-  ar.WriteString(h.title);
-  if (v > 8) ar.WriteInt32(h.header_flag);
-  if (v > 19) ar.WriteInt32(h.edit_enabled);
-  if (v > 44) ar.WriteInt32(h.temporary_copies);
-  if (v <= 55) return;
-  ar.WriteString(h.plugin_id);
-  if (v > 61) ar.WriteString(h.library_file_name);
-  if (v > 57) {
-    ar.WriteInt32(h.info_flag);
-    ar.WriteString(h.info_text);
-  }
-  if (v > 63) ar.WriteInt32(h.can_mono);
-  if (v > 56) {
-    ar.WriteInt32(h.panel_width);
-    ar.WriteInt32(h.panel_height);
-  }
-  if (v > 68) {
-    ar.WriteUInt32(h.option_word);
-    ar.WriteInt32(h.program_count);
-  }
-  if (v > 70) ar.WriteString(h.vendor);
-  if (v > 85) ar.WriteString(h.further_text);
-  if (v > 68) {
-    ar.WriteString(h.reserved_text);
-    ar.WriteString(h.product);
-  }
-  ar.WriteInt32(h.skins_included);
-  if (h.skins_included != 0 && h.skin_list) h.skin_list(ar);
+  write_patch_header(ar, h, embedded);
 }
 
 PatchWriter::PatchWriter() {
@@ -169,19 +133,13 @@ CPlug2* PatchWriter::expose(CUG* module, const std::string& plug_name) {
 void PatchWriter::embed(const std::string& path) { embedded_.push_back(std::make_unique<imbedded_file>(path)); }
 
 std::vector<uint8_t> PatchWriter::bytes(TextForm form) const {
-  return store(form, [&](CArchive& ar) {
-    std::vector<const imbedded_file*> files;
-    for (const auto& f : embedded_) files.push_back(f.get());
-    write_header(ar, header, files);
-    ar.WriteObject(root_.get());
-  });
+  std::vector<const imbedded_file*> files;
+  for (const auto& f : embedded_) files.push_back(f.get());
+  return write_patch_bytes(header, *root_, files, form);
 }
 
 std::vector<uint8_t> patch_bytes(const PatchHeader& h, CContainer& root, TextForm form) {
-  return store(form, [&](CArchive& ar) {
-    write_header(ar, h);
-    ar.WriteObject(&root);
-  });
+  return write_patch_bytes(h, root, {}, form);
 }
 
 std::string PatchWriter::write_data_file_for(const std::string& plugin_path, TextForm form) const {

@@ -13,6 +13,7 @@
 #include "controls/step_seq2.h"
 #include "core/container.h"
 #include "core/cug.h"
+#include "core/document_writer.h"
 #include "core/imbedded_file.h"
 #include "hosting/vst_plugin_doc.h"
 #include "platform/classlib/archive.h"
@@ -21,30 +22,15 @@ namespace fixture {
 
 using TextForm = CArchive::TextForm;
 
-// The header fields a document of the current version carries; older versions write the subset
-// their version has.
-struct PatchHeader {
-  int32_t version = 93;
-  std::string title;
-  int32_t header_flag = 0;
-  int32_t edit_enabled = 1;
-  int32_t temporary_copies = 0;
-  std::string plugin_id = "RvTs";
-  std::string library_file_name;
-  int32_t info_flag = 0;
-  std::string info_text;
-  int32_t can_mono = 1;
-  int32_t panel_width = 400;
-  int32_t panel_height = 300;
-  uint32_t option_word = 0;
-  int32_t program_count = 16;
-  std::string vendor = "Ravelcord";
-  std::string further_text;
-  std::string reserved_text;
-  std::string product = "Test Patch";
-  int32_t skins_included = 0;
-  // Writes the skin list record that follows a nonzero skins_included (versions above 55).
-  std::function<void(CArchive&)> skin_list;
+// The header of a test patch: a test plug-in's id, texts and panel size.
+struct PatchHeader : patch_header {
+  PatchHeader() {
+    plugin_id = "RvTs";
+    panel_width = 400;
+    panel_height = 300;
+    vendor = "Ravelcord";
+    product = "Test Patch";
+  }
 };
 
 // A whole patch file: the header h, then the tree from root (a loaded document's, say).

@@ -4,32 +4,41 @@
 //   rvpanel --plugin PATH.so [STEP...] --png OUT.png
 // Steps: --click X,Y  --right-click X,Y  --press X,Y  --move X,Y  --release X,Y  (left button,
 // panel coordinates), --hover X,Y (a move with no button held), --wheel X,Y,DELTA (120 a notch,
-// positive forward), --key KEYSYM (pressed and released; decimal or 0x hex), --type TEXT
+// positive forward), --key KEY (pressed and released; an X key name such as End, a character, or
+// a keysym in decimal or 0x hex), --type TEXT
 // (characters), --wait MS (timers run), --shot FILE.png (a picture now); --shift and --control
 // before a mouse, wheel, key or type step hold that key for it. The final picture goes to the
 // --png file. --structure opens the patch's own structure view over the panel first, as its
 // "Structure..." command would, so that the steps reach it; --save-patch FILE writes the patch as
-// the steps left it, as a patch file the plug-in reads (its data file). The folders of the files a
-// patch names are those beside the plug-in file, as in the plug-in.
+// the steps left it, as a patch file the plug-in reads (its data file), with the files the
+// plug-in's patch carried and with --id and --name its plug-in identifier and its name. The
+// folders of the files a patch names are those beside the plug-in file, as in the plug-in.
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/container.h"
 #include "core/document.h"
+#include "core/imbedded_file.h"
 #include "core/module_database.h"
 #include "gui/my_view.h"
 #include "gui/visual_ob.h"
+#include "platform/classlib/archive.h"
+#include "platform/classlib/file.h"
+#include "platform/os/embedded_patch.h"
 #include "platform/os/module_path.h"
+#include "platform/ui/common_controls.h"
 #include "platform/ui/png_file.h"
 #include "platform/ui/window_tree.h"
 #include "registry/startup.h"
-#include "tests/support/patch_writer.h"
+#include "tools/embedder/patch_naming.h"
 #include "vst/app_vst.h"
 #include "vst/rv_panel.h"
 
@@ -50,6 +59,8 @@ struct options {
   std::string plugin;
   std::string png;
   std::string patch;
+  std::optional<std::string> plugin_id;  // the saved patch's, when given
+  std::optional<std::string> name;
   bool structure = false;
   bool help = false;
   std::vector<step> steps;
@@ -67,10 +78,15 @@ void usage(std::FILE* to) {
       "         (left button unless named, panel coordinates)\n"
       "       --hover X,Y (a move with no button held)  --wheel X,Y,DELTA (120 a notch)\n"
       "       --shift, --control (held for the next mouse, wheel, key or type step)\n"
-      "       --key KEYSYM (decimal or 0x hex)  --type TEXT  --wait MS (the timers run)\n"
+      "       --key KEY (a name: Return, Escape, Tab, BackSpace, Delete, Home, End, Left, Right,\n"
+      "         Up, Down, Page_Up, Page_Down, space, one character; or a keysym, decimal or 0x hex)\n"
+      "       --type TEXT  --wait MS (the timers run)\n"
       "       --shot FILE.png (a picture at that point)\n"
       "  --structure         open the patch's structure view over the panel first\n"
-      "  --save-patch FILE   write the patch as the steps left it, as a .dat file the plug-in reads\n"
+      "  --save-patch FILE   write the patch as the steps left it, as a .dat file the plug-in reads,\n"
+      "                      with the files the plug-in's patch carries\n"
+      "  --id ABCD           the saved patch's plug-in identifier (four printable characters)\n"
+      "  --name TEXT         the saved patch's name (its main container's title, which hosts show)\n"
       "  --help              print this and exit\n"
       "exit status: 0 done, 1 a failed step or load, 2 usage\n",
       to);
@@ -85,6 +101,37 @@ bool parse_int(std::string_view text, int64_t& value) {
   const char* end = text.data() + text.size();
   auto [last, failure] = std::from_chars(text.data(), end, value, base);
   return failure == std::errc() && last == end && !text.empty();
+}
+
+// A key by its X name, as one character or as a keysym number.
+bool parse_key(std::string_view text, int64_t& keysym) {
+  static constexpr std::pair<std::string_view, uint32_t> kNames[] = {{"space", ui::keys::kSpace},
+                                                                     {"BackSpace", ui::keys::kBackSpace},
+                                                                     {"Tab", 0xff09},
+                                                                     {"Return", ui::keys::kReturn},
+                                                                     {"Escape", ui::keys::kEscape},
+                                                                     {"Home", ui::keys::kHome},
+                                                                     {"Left", ui::keys::kLeft},
+                                                                     {"Up", ui::keys::kUp},
+                                                                     {"Right", ui::keys::kRight},
+                                                                     {"Down", ui::keys::kDown},
+                                                                     {"Page_Up", ui::keys::kPageUp},
+                                                                     {"Prior", ui::keys::kPageUp},
+                                                                     {"Page_Down", ui::keys::kPageDown},
+                                                                     {"Next", ui::keys::kPageDown},
+                                                                     {"End", ui::keys::kEnd},
+                                                                     {"Delete", ui::keys::kDelete}};
+  for (const auto& [name, value] : kNames)
+    if (text == name) {
+      keysym = value;
+      return true;
+    }
+  // A printable character other than a digit is its own keysym (Latin-1); digits are numbers.
+  if (text.size() == 1 && text[0] > ' ' && text[0] < 0x7f && (text[0] < '0' || text[0] > '9')) {
+    keysym = static_cast<unsigned char>(text[0]);
+    return true;
+  }
+  return parse_int(text, keysym) && keysym >= 0 && keysym <= 0xffffffffll;
 }
 
 // X,Y, or X,Y,DELTA for the wheel; each within a million or so either way.
@@ -152,15 +199,22 @@ bool parse(int argc, char** argv, options& o) {
         return false;
       }
       o.steps.push_back(s);
-    } else if (flag == "--key" || flag == "--wait") {
-      int64_t n = 0;
-      const int64_t limit = flag == "--key" ? 0xffffffffll : kMaxWaitMs;
-      if (!parse_int(value, n) || n < 0 || n > limit) {
-        std::fprintf(stderr, "rvpanel: %s wants a number from 0 to %lld, not \"%s\"\n", argv[i - 1],
-                     static_cast<long long>(limit), argv[i]);
+    } else if (flag == "--key") {
+      if (!parse_key(value, s.number)) {
+        std::fprintf(stderr, "rvpanel: --key wants a key name (End, Return, ...) or a keysym, not \"%s\"\n",
+                     argv[i]);
         return false;
       }
-      s.what = flag == "--key" ? action::key : action::wait;
+      s.what = action::key;
+      o.steps.push_back(s);
+    } else if (flag == "--wait") {
+      int64_t n = 0;
+      if (!parse_int(value, n) || n < 0 || n > kMaxWaitMs) {
+        std::fprintf(stderr, "rvpanel: --wait wants a number from 0 to %lld, not \"%s\"\n",
+                     static_cast<long long>(kMaxWaitMs), argv[i]);
+        return false;
+      }
+      s.what = action::wait;
       s.number = n;
       o.steps.push_back(s);
     } else if (flag == "--type" || flag == "--shot") {
@@ -173,6 +227,14 @@ bool parse(int argc, char** argv, options& o) {
       o.png = value;
     } else if (flag == "--save-patch") {
       o.patch = value;
+    } else if (flag == "--id") {
+      if (!patch_naming::is_plugin_id(value)) {
+        std::fprintf(stderr, "rvpanel: --id wants four printable characters, not \"%s\"\n", argv[i]);
+        return false;
+      }
+      o.plugin_id = value;
+    } else if (flag == "--name") {
+      o.name = value;
     } else {
       std::fprintf(stderr, "rvpanel: unknown option %s\n", argv[i - 1]);
       return false;
@@ -180,6 +242,10 @@ bool parse(int argc, char** argv, options& o) {
   }
   if (o.plugin.empty() || o.png.empty()) {
     usage(stderr);
+    return false;
+  }
+  if ((o.plugin_id || o.name) && o.patch.empty()) {
+    std::fprintf(stderr, "rvpanel: --id and --name name the patch that --save-patch writes\n");
     return false;
   }
   return true;
@@ -238,35 +304,34 @@ bool run_step(RvPanel& panel, const step& s) {
   return true;
 }
 
-// The document's own header fields, then its tree.
-bool save_patch(const CRavelcordDocBase& document, const std::string& path) {
-  fixture::PatchHeader h;
-  h.title = document.title;
-  h.header_flag = document.header_flag;
-  h.edit_enabled = document.edit_enabled;
-  h.plugin_id = document.plugin_id_text;
-  h.library_file_name = document.library_file_name;
-  h.info_flag = document.info_flag;
-  h.info_text = document.info_text;
-  h.can_mono = document.can_mono;
-  h.panel_width = document.panel_width;
-  h.panel_height = document.panel_height;
-  h.option_word = document.option_word;
-  h.program_count = document.program_count;
-  h.vendor = document.vendor_text;
-  h.further_text = document.further_text;
-  h.reserved_text = document.reserved_text;
-  h.product = document.product_text;
+// The embedded files of the patch the plug-in file carries (or of its data file), as they are.
+std::vector<std::unique_ptr<imbedded_file>> carried_files(const std::string& plugin) {
+  if (auto embedded = os::find_embedded_patch(plugin)) {
+    CMemFile file(*embedded);
+    return CRavelcordDocBase::ReadCarriedFiles(file);
+  }
+  CDiskFile file;
+  if (!file.Open(os::data_file_name_for(plugin), CDiskFile::OpenMode::read)) return {};
+  return CRavelcordDocBase::ReadCarriedFiles(file);
+}
+
+// The document's own header fields with the files the read patch carried, then its tree, with
+// the id and name given.
+bool save_patch(CRavelcordDocBase& document, const options& o) {
+  patch_naming::apply(document, o.plugin_id, o.name);
+  const std::vector<std::unique_ptr<imbedded_file>> files = carried_files(o.plugin);
+  std::vector<const imbedded_file*> carried;
+  for (const auto& file : files) carried.push_back(file.get());
   std::vector<uint8_t> bytes;
-  if (CContainer* root = document.GetRootContainer())
-    classlib::try_archive([&] { bytes = fixture::patch_bytes(h, *root); });
-  std::ofstream out(path, std::ios::binary);
+  classlib::try_archive([&] { bytes = document.WritePatch(carried, true); });
+  std::ofstream out(o.patch, std::ios::binary);
   if (bytes.empty() ||
       !out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
-    std::fprintf(stderr, "rvpanel: %s: the patch could not be written\n", path.c_str());
+    std::fprintf(stderr, "rvpanel: %s: the patch could not be written\n", o.patch.c_str());
     return false;
   }
-  std::printf("wrote %s (%zu bytes)\n", path.c_str(), bytes.size());
+  std::printf("wrote %s (%zu bytes)\n", o.patch.c_str(), bytes.size());
+  patch_naming::warn_if_demo_id(document.plugin_id_text, "rvpanel");
   return true;
 }
 
@@ -319,7 +384,7 @@ int main(int argc, char** argv) {
     app.OnIdle();
   }
   ok = write_picture(panel, o.png) && ok;
-  if (!o.patch.empty()) ok = save_patch(*app.GetDocument(), o.patch) && ok;
+  if (!o.patch.empty()) ok = save_patch(*app.GetDocument(), o) && ok;
   panel.close();
   app.OnIdle();
   return ok ? 0 : 1;
