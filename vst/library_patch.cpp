@@ -1,29 +1,16 @@
 #include "vst/library_patch.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <ctime>
+#include <chrono>
 
 #include "platform/os/embedded_patch.h"
-
-library_patch::file_state library_patch::file_state::of(const std::string& path) {
-  struct stat s {};
-  if (::stat(path.c_str(), &s) != 0) return {};
-  const auto ns = [](const timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec; };
-  return {true,
-          static_cast<uint64_t>(s.st_dev),
-          static_cast<uint64_t>(s.st_ino),
-          static_cast<uint64_t>(s.st_size),
-          ns(s.st_mtim),
-          ns(s.st_ctim)};
-}
+#include "platform/os/regular_file.h"
 
 std::shared_ptr<const std::vector<uint8_t>> library_patch::get(const std::string& library, int64_t now_ns) {
   const std::string data_file = os::data_file_name_for(library);
   // Taken before the read: a change during it shows at the next open.
-  const file_state library_state = file_state::of(library);
-  const file_state data_state = file_state::of(data_file);
+  const os::file_state library_state = os::file_state_of(library);
+  const os::file_state data_state = os::file_state_of(data_file);
   std::lock_guard guard(lock_);
   if (settled_ && bytes_ && library == library_ && library_state == library_state_ && data_state == data_state_)
     return bytes_;
@@ -39,9 +26,9 @@ std::shared_ptr<const std::vector<uint8_t>> library_patch::get(const std::string
 }
 
 std::shared_ptr<const std::vector<uint8_t>> library_patch::get(const std::string& library) {
-  timespec now{};
-  if (::clock_gettime(CLOCK_REALTIME, &now) != 0) return get(library, 0);  // never settled
-  return get(library, static_cast<int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec);
+  // The time of day, the clock the file system stamps its changes with.
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  return get(library, std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
 }
 
 library_patch& library_patch::shared() {

@@ -16,17 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/regular_file.h"
+
 class library_patch {
  public:
-  // What a file looked like when its bytes were read.
-  struct file_state {
-    bool exists = false;
-    uint64_t device = 0, inode = 0, size = 0;
-    int64_t modified_ns = 0, changed_ns = 0;
-    bool operator==(const file_state&) const = default;
-    static file_state of(const std::string& path);
-  };
-
   // The library's patch bytes, or null when neither file holds one. Safe to call from several
   // threads at once: they wait for one read. now_ns is the time of day (CLOCK_REALTIME).
   std::shared_ptr<const std::vector<uint8_t>> get(const std::string& library, int64_t now_ns);
@@ -41,7 +34,7 @@ class library_patch {
  private:
   std::mutex lock_;
   std::string library_;
-  file_state library_state_, data_state_;
+  os::file_state library_state_, data_state_;
   bool settled_ = false;
   std::shared_ptr<const std::vector<uint8_t>> bytes_;
 };

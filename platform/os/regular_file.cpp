@@ -8,6 +8,18 @@
 
 namespace os {
 
+file_state file_state_of(const std::string& path) {
+  struct stat s {};
+  if (::stat(path.c_str(), &s) != 0) return {};
+  const auto ns = [](const timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec; };
+  return {true,
+          static_cast<uint64_t>(s.st_dev),
+          static_cast<uint64_t>(s.st_ino),
+          static_cast<uint64_t>(s.st_size),
+          ns(s.st_mtim),
+          ns(s.st_ctim)};
+}
+
 regular_file::regular_file(const std::string& path)
     : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)) {
   struct stat info {};

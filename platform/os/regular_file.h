@@ -7,6 +7,17 @@
 
 namespace os {
 
+// What a file looks like from outside: equal states mean no write or replacement happened between
+// the two looks, as far as the file system's times can tell.
+struct file_state {
+  bool exists = false;
+  uint64_t device = 0, inode = 0, size = 0;
+  int64_t modified_ns = 0, changed_ns = 0;
+  bool operator==(const file_state&) const = default;
+};
+// The state of the file under the name (a missing or unreadable one: exists is false).
+file_state file_state_of(const std::string& path);
+
 class regular_file {
  public:
   explicit regular_file(const std::string& path);

@@ -37,8 +37,7 @@ class LibraryPatch : public ::testing::Test {
   int64_t Later() const { return Changed() + 10 * library_patch::kSettleNs; }
   int64_t JustAfter() const { return Changed() + library_patch::kSettleNs / 2; }
   int64_t Changed() const {
-    return std::max(library_patch::file_state::of(library).changed_ns,
-                    library_patch::file_state::of(folder + "Synth.dat").changed_ns);
+    return std::max(os::file_state_of(library).changed_ns, os::file_state_of(folder + "Synth.dat").changed_ns);
   }
 
   std::string folder;
