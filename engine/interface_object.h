@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 enum : int32_t {  // datatypes
@@ -170,7 +171,11 @@ class plug_row {
     return *this;
   }
 
-  operator InterfaceObject() const { return row_; }
+  // A row is handed over once: a plug_row being built gives its texts up to the row made from it,
+  // and only a const one is copied.
+  operator InterfaceObject() & { return std::move(row_); }
+  operator InterfaceObject() && { return std::move(row_); }
+  operator InterfaceObject() const& { return row_; }
 
  private:
   plug_row& direction(int32_t d) {
