@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 enum : int32_t {  // datatypes
@@ -85,7 +86,7 @@ class InterfaceObject : public sVariable {
 
  private:
   friend class plug_row;
-  explicit InterfaceObject(std::string name) : name_(std::move(name)) {}
+  InterfaceObject() = default;
 
   float** buffer_member_ = nullptr;
   int32_t direction_ = -1;
@@ -111,8 +112,27 @@ int32_t find_misnumbered_row(const std::vector<InterfaceObject>& rows);
 // flags and no storage.
 class plug_row {
  public:
-  explicit plug_row(std::string name) : row_(std::move(name)) { row_.datatype_ = -1; }
-  plug_row(int32_t plug_number, std::string name) : plug_row(std::move(name)) { row_.plug_number_ = plug_number; }
+  explicit plug_row(std::string_view name) : keep_texts_(!texts_left_out::active) {
+    if (keep_texts_) row_.name_ = name;
+    row_.datatype_ = -1;
+  }
+  plug_row(int32_t plug_number, std::string_view name) : plug_row(name) { row_.plug_number_ = plug_number; }
+
+  // The rows a thread lists while one of these lives there keep no texts (name, value, list,
+  // help), only what a plug is made of: the engine lists so when it makes a module's plugs, and
+  // builds no text it would throw away.
+  class texts_left_out {
+   public:
+    texts_left_out() : outer_(active) { active = true; }
+    ~texts_left_out() { active = outer_; }
+    texts_left_out(const texts_left_out&) = delete;
+    texts_left_out& operator=(const texts_left_out&) = delete;
+
+   private:
+    friend class plug_row;
+    static inline thread_local bool active = false;
+    bool outer_;
+  };
 
   // Direction.
   plug_row& in() { return direction(DR_IN); }
@@ -151,26 +171,30 @@ class plug_row {
   }
 
   // The default value text, as typed in.
-  plug_row& value(std::string text) {
-    row_.default_ = std::move(text);
+  plug_row& value(std::string_view text) {
+    if (keep_texts_) row_.default_ = text;
     return *this;
   }
   // The list text: an enum's choices ("Decibel,Exponential,Linear"), "range lo,hi", or an audio
   // plug's four range numbers.
-  plug_row& list(std::string text) {
-    row_.list_text_ = std::move(text);
+  plug_row& list(std::string_view text) {
+    if (keep_texts_) row_.list_text_ = text;
     return *this;
   }
   plug_row& flags(int32_t io_flags) {
     row_.flags_ = io_flags;
     return *this;
   }
-  plug_row& help(std::string text) {
-    row_.comment_ = std::move(text);
+  plug_row& help(std::string_view text) {
+    if (keep_texts_) row_.comment_ = text;
     return *this;
   }
 
-  operator InterfaceObject() const { return row_; }
+  // A row is handed over once: a plug_row being built gives its texts up to the row made from it,
+  // and only a const one is copied.
+  operator InterfaceObject() & { return std::move(row_); }
+  operator InterfaceObject() && { return std::move(row_); }
+  operator InterfaceObject() const& { return row_; }
 
  private:
   plug_row& direction(int32_t d) {
@@ -187,4 +211,5 @@ class plug_row {
   }
 
   InterfaceObject row_;
+  bool keep_texts_;
 };

@@ -77,7 +77,11 @@ void ug_base::find_plugs_by_name(const std::string_view* names, UPlug** found, s
 
 void ug_base::make_plugs_from_interface() {
   std::vector<InterfaceObject> rows;
-  list_interface(rows);
+  rows.reserve(32);
+  {
+    const plug_row::texts_left_out plugs_read_no_text;
+    list_interface(rows);
+  }
   for (const InterfaceObject& row : rows)
     if (!(row.GetFlags() & IO_TEMPLATE)) add_plug(std::make_unique<UPlug>(this, row));
 }
