@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/ui/common_controls.h"
+#include "platform/ui/keys.h"
 
 namespace ui {
 
@@ -152,8 +153,8 @@ bool frame_window::frame_key(uint32_t key, bool down) {
     if (down) close();
     return true;
   }
-  if (key == kKeyTab || key == kKeyBackTab) {
-    const bool back = key == kKeyBackTab || (tree_.key_flags() & kShiftFlag) != 0;
+  if (key == keys::kTab || key == keys::kBackTab) {
+    const bool back = key == keys::kBackTab || (tree_.key_flags() & kShiftFlag) != 0;
     if (down) focus_next(back ? -1 : 1);
     return true;
   }

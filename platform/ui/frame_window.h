@@ -43,8 +43,6 @@ class frame_window : public window_handler {
   // they were added, with the client's own windows given here among them.
   void add_tab_stop(window* w);
   void focus_next(int direction);
-  static constexpr uint32_t kKeyTab = 0xff09;
-  static constexpr uint32_t kKeyBackTab = 0xfe20;  // Shift+Tab, as X gives it
   // What the frame does with a key in any of its windows: Escape closes, Tab moves on; true when
   // the key was one of them. A child window with a handler of the owner's own asks it first.
   bool frame_key(uint32_t key, bool down);

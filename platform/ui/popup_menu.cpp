@@ -1,4 +1,5 @@
 #include "platform/ui/popup_menu.h"
+#include "platform/ui/keys.h"
 
 #include <algorithm>
 #include <string>
@@ -365,19 +366,19 @@ void popup_menu::on_key(uint32_t key, bool down) {
   const bool lit_popup =
       active.highlight >= 0 && active.items[static_cast<std::size_t>(active.highlight)].is_popup();
   switch (key) {
-    case kKeyEscape:
+    case keys::kEscape:
       if (innermost > 0) close_below(innermost - 1);
       else close();
       return;
-    case kKeyLeft:
+    case keys::kLeft:
       if (innermost > 0) close_below(innermost - 1);
       return;
-    case kKeyUp: active.step_highlight(-1); return;
-    case kKeyDown: active.step_highlight(1); return;
-    case kKeyRight:
+    case keys::kUp: active.step_highlight(-1); return;
+    case keys::kDown: active.step_highlight(1); return;
+    case keys::kRight:
       if (lit_popup) open_lit();
       return;
-    case kKeyReturn:
+    case keys::kReturn:
       if (lit_popup) open_lit();
       else if (active.highlight >= 0) choose(innermost, static_cast<std::size_t>(active.highlight));
       return;

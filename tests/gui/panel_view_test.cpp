@@ -9,6 +9,7 @@
 #include "gui/panel_view_window.h"
 #include "gui/scroll_decorator.h"
 #include "gui/skin_folder.h"
+#include "platform/ui/keys.h"
 #include "platform/ui/popup_menu.h"
 #include "tests/gui/skin_test_files.h"
 #include "tests/gui/view_fixture.h"
@@ -256,7 +257,7 @@ TEST_F(PanelViewMenu, ARightClickOnTheEmptyPanelShowsItsMenuWhoseAboutReachesThe
   ASSERT_TRUE(popup.is_open());
   const ui::rect covered = popup.get_window()->get_rect();
   PaintAll();
-  tree_.key(ui::popup_menu::kKeyEscape, true);
+  tree_.key(ui::keys::kEscape, true);
   EXPECT_FALSE(popup.is_open());
   EXPECT_EQ(view->abouts, 1);
   const ui::rect repaint = window.GetCWnd()->invalid_area();
@@ -320,7 +321,7 @@ TEST_F(PanelViewMenu, AMenuFromAScrolledFrameRelaysItsCommandToThePointItWasOpen
   frame->SetScrollPos(0, 30);
   // A right click on the root's own area first, so that the root keeps a point of its own.
   RightClick(180, 90);
-  tree_.key(ui::popup_menu::kKeyEscape, true);
+  tree_.key(ui::keys::kEscape, true);
 
   RightClick(20 + 15, 20 + 10);
   EXPECT_EQ(content->filled_at, (ui::point{15, 40}));
@@ -356,7 +357,7 @@ TEST_F(PanelViewMenu, AProgramMenuListsTheParametersItemsAndSendsTheChosenOnesCo
   node->ShowProgramMenu({30, 20}, huge);
   EXPECT_EQ(window.GetContextMenu().items().size(),
             static_cast<size_t>(kCommandLastProgram - kCommandFirstProgram + 1));
-  tree_.key(ui::popup_menu::kKeyEscape, true);
+  tree_.key(ui::keys::kEscape, true);
   window.Hide();
 }
 
