@@ -24,12 +24,6 @@ namespace {
 
 int32_t side_of(int32_t stored) { return std::min(stored, RvPanel::kMaxSide); }
 
-bool any_invalid(const std::vector<ui::window*>& windows) {
-  for (const ui::window* w : windows)
-    if (w->shown() && (!w->invalid_area().empty() || any_invalid(w->children()))) return true;
-  return false;
-}
-
 // The panels that stand, so that a visual's dialog finds the panel of its tree. Instances may
 // show their panels on threads of their own; each panel is only used on its own.
 std::mutex panels_lock;
@@ -187,7 +181,7 @@ void RvPanel::close() {
 
 bool RvPanel::is_open() const { return view_->HasFlags(kVisualShown); }
 
-bool RvPanel::needs_paint() const { return any_invalid(tree_.top_level()); }
+bool RvPanel::needs_paint() const { return !tree_.invalid_areas().empty(); }
 
 void RvPanel::paint_all(ui::canvas& target) {
   // No frame's handler is in a call while the panel paints.
@@ -196,4 +190,18 @@ void RvPanel::paint_all(ui::canvas& target) {
   target.fill_rect({0, 0, target.width(), target.height()}, kBackground);
   for (ui::window* w : tree_.top_level()) tree_.invalidate(w);
   tree_.paint(target);
+}
+
+std::vector<ui::rect> RvPanel::paint_changed(ui::canvas& target) {
+  destroy_closed_frames();
+  // What changes shows at the next call: the tree's immediate repaints only mark their areas.
+  tree_.set_screen(nullptr);
+  std::vector<ui::rect> changed = tree_.invalid_areas();
+  for (ui::rect& r : changed) {
+    r = ui::intersect(r, {0, 0, target.width(), target.height()});
+    target.fill_rect(r, kBackground);
+    tree_.paint_area(target, r);
+  }
+  std::erase_if(changed, [](const ui::rect& r) { return r.empty(); });
+  return changed;
 }

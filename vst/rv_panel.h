@@ -50,6 +50,11 @@ class RvPanel {
   // Paints the whole tree into target, which the tree also takes as its screen for immediate
   // repaints until close.
   void paint_all(ui::canvas& target);
+  // Paints into target, which holds what the last paint left, only what waits for a paint, with
+  // the very pixels paint_all would give there; returns the rectangles it painted. The tree keeps
+  // no screen from then on: its immediate repaints wait for the next call, as the window that
+  // shows target only sends what a paint returns.
+  std::vector<ui::rect> paint_changed(ui::canvas& target);
 
   // A dialog's frame over the panel, kept inside it, that the panel owns until it closes: its
   // on_close hands it to close_frame (an owner that sets its own calls close_frame itself). A

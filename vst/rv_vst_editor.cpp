@@ -93,9 +93,11 @@ void rv_vst_editor::repaint_if_invalid() {
   if (window_.is_open() && panel_.needs_paint()) window_.invalidate();
 }
 
-void rv_vst_editor::paint(ui::canvas& surface) {
-  // Immediate repaints (drags) go to the surface too; the window shows them at its next paint.
-  panel_.paint_all(surface);
+void rv_vst_editor::paint(ui::canvas& surface, bool everything, std::vector<ui::rect>& changed) {
+  // Immediate repaints (drags) go to the surface too, and leave their areas invalid: the window
+  // shows them at its next paint.
+  if (everything) panel_.paint_all(surface);
+  else changed = panel_.paint_changed(surface);
 }
 
 void rv_vst_editor::mouse_down(ui::mouse_button button, int32_t x, int32_t y, uint32_t modifiers) {

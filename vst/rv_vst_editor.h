@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/ui/x11_window.h"
 #include "platform/vst2/audio_effect.h"
@@ -33,8 +34,8 @@ class rv_vst_editor : public AEffEditor, private ui::window_listener {
   ui::window_tree& tree() { return panel_.tree(); }
 
  private:
-  // Paints the whole window tree into the surface.
-  void paint(ui::canvas& surface) override;
+  // Paints the window tree into the surface: all of it, or what waits for a paint.
+  void paint(ui::canvas& surface, bool everything, std::vector<ui::rect>& changed) override;
   void mouse_down(ui::mouse_button button, int32_t x, int32_t y, uint32_t modifiers) override;
   void mouse_up(ui::mouse_button button, int32_t x, int32_t y, uint32_t modifiers) override;
   void mouse_move(int32_t x, int32_t y, uint32_t modifiers) override;

@@ -236,6 +236,18 @@ void canvas::polygon(std::span<const point> points, const pen& p, colour fill) {
 
 void canvas::text_out(int32_t x, int32_t y, std::string_view text) {
   if (text.empty() || clip_.empty()) return;
+  {
+    // Text that cannot reach the clip draws nothing: skip the font work, which a repaint of a
+    // small area would pay for every label under the area's parents. The bounds are generous:
+    // no glyph of a byte reaches two ems from where it stands.
+    const int64_t em = std::max<int64_t>(std::abs(font_.height), 1);
+    const int64_t reach = (static_cast<int64_t>(text.size()) + 1) * 2 * em;
+    const int64_t bx = int64_t{x} + origin_.x, by = int64_t{y} + origin_.y;
+    const uint32_t horizontal = text_align_ & align_centre;
+    const int64_t from = horizontal == align_left ? bx - 2 * em : bx - reach;
+    const int64_t to = horizontal == align_right ? bx + 2 * em : bx + reach;
+    if (to <= clip_.left || from >= clip_.right || by + 3 * em <= clip_.top || by - 3 * em >= clip_.bottom) return;
+  }
   surface_ptr surface;
   cairo_ptr cr = open_cairo(pixels_.data(), width_, height_, origin_, clip_, surface);
   const text_box box = measure(cr.get(), font_, text);

@@ -99,12 +99,14 @@ void window_tree::destroy(window* w) {
       break;
     }
   if (w->parent_ && w->shown()) invalidate(w->parent_, w->rect_);
-  std::vector<window*>& siblings = siblings_of(w);
-  if (!w->parent_ && w->visible_)
-    for (auto it = siblings.begin(); it != siblings.end() && *it != w; ++it)
-      invalidate(*it, offset(w->rect_, -(*it)->rect_.left, -(*it)->rect_.top));
-  std::erase(siblings, w);
+  if (!w->parent_ && w->visible_) uncover_below(w, w->rect_);
+  std::erase(siblings_of(w), w);
   forget(w);
+}
+
+void window_tree::uncover_below(const window* w, const rect& r) {
+  for (auto it = top_.begin(); it != top_.end() && *it != w; ++it)
+    invalidate(*it, offset(r, -(*it)->rect_.left, -(*it)->rect_.top));
 }
 
 bool window_tree::holds(const window* w) const {
@@ -116,22 +118,28 @@ void window_tree::set_rect(window* w, const rect& r) {
   if (w->rect_.left == r.left && w->rect_.top == r.top && w->rect_.right == r.right && w->rect_.bottom == r.bottom)
     return;
   if (w->parent_) invalidate(w->parent_, w->rect_);
+  else if (w->visible_) uncover_below(w, w->rect_);
   w->rect_ = r;
   if (w->parent_) invalidate(w->parent_, w->rect_);
+  else invalidate(w);
 }
 
 void window_tree::move_by(window* w, int32_t dx, int32_t dy) { w->rect_ = offset(w->rect_, dx, dy); }
 
 void window_tree::raise(window* w) {
   std::vector<window*>& list = siblings_of(w);
+  if (!list.empty() && list.back() == w) return;
   std::erase(list, w);
   list.push_back(w);
+  // What its siblings covered of it shows now.
+  invalidate(w);
 }
 
 void window_tree::show(window* w, bool visible) {
   if (w->visible_ == visible) return;
   w->visible_ = visible;
   if (w->parent_) invalidate(w->parent_, w->rect_);
+  else if (!visible) uncover_below(w, w->rect_);
   if (visible) invalidate(w);
 }
 
@@ -177,6 +185,55 @@ void window_tree::paint_now(window* w, const rect& r, canvas& target) {
   const rect keep = w->invalid_;
   paint_window(w, r, target, clip, false);
   w->invalid_ = keep;
+}
+
+void window_tree::add_invalid_areas(const window* w, point origin, rect clip, std::vector<rect>& areas) const {
+  if (!w->visible_) return;
+  origin = {origin.x + w->rect_.left, origin.y + w->rect_.top};
+  clip = intersect(clip, offset(w->client_rect(), origin.x, origin.y));
+  if (clip.empty()) return;
+  const rect own = intersect(clip, offset(w->invalid_, origin.x, origin.y));
+  if (!own.empty()) areas.push_back(own);
+  for (const window* child : w->children_) add_invalid_areas(child, origin, clip, areas);
+}
+
+std::vector<rect> window_tree::invalid_areas() const {
+  // Past this many pieces one paint of their union costs less than a request for each.
+  constexpr std::size_t kMostPieces = 8;
+  std::vector<rect> areas;
+  constexpr int32_t kFar = 1 << 30;
+  for (const window* w : top_) add_invalid_areas(w, {}, {-kFar, -kFar, kFar, kFar}, areas);
+  // Each piece costs a pass over the windows under it: pieces that overlap, or lie so close that
+  // their union adds little, are joined until none are left to join.
+  constexpr int64_t kFreeArea = 64 * 64;
+  const auto area_of = [](const rect& r) { return int64_t{r.width()} * r.height(); };
+  for (bool joined = true; joined;) {
+    joined = false;
+    for (std::size_t i = 0; i < areas.size() && !joined; ++i)
+      for (std::size_t j = i + 1; j < areas.size(); ++j)
+        if (!intersect(areas[i], areas[j]).empty() ||
+            area_of(unite(areas[i], areas[j])) <= area_of(areas[i]) + area_of(areas[j]) + kFreeArea) {
+          areas[i] = unite(areas[i], areas[j]);
+          areas.erase(areas.begin() + static_cast<std::ptrdiff_t>(j));
+          joined = true;
+          break;
+        }
+  }
+  if (areas.size() > kMostPieces) {
+    rect all;
+    for (const rect& r : areas) all = unite(all, r);
+    areas.assign(1, all);
+  }
+  return areas;
+}
+
+void window_tree::paint_area(canvas& target, const rect& r) {
+  const rect clip = intersect(r, {0, 0, target.width(), target.height()});
+  if (clip.empty()) return;
+  for (std::size_t i = 0; i < top_.size(); ++i) {
+    window* w = top_[i];
+    paint_window(w, offset(clip, -w->rect_.left, -w->rect_.top), target, clip, false);
+  }
 }
 
 window* window_tree::window_at_in(const std::vector<window*>& list, point p, point origin) const {

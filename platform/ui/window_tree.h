@@ -116,10 +116,11 @@ class window_tree {
   // True while the window is in the tree (not destroyed).
   bool holds(const window* w) const;
   // Moves and sizes without a z-order change; the parent's areas that the window covered and
-  // now covers are repainted.
+  // now covers are repainted (for a top-level window, what it covered of those below, and itself).
   void set_rect(window* w, const rect& r);
   // Moves by the delta without sizing, z-order change or redraw.
   void move_by(window* w, int32_t dx, int32_t dy);
+  // To the top of its siblings' z-order, wholly invalid unless it was there already.
   void raise(window* w);
   void show(window* w, bool visible);
   void set_passive(window* w) { w->passive_ = true; }
@@ -131,6 +132,12 @@ class window_tree {
   void paint(canvas& target);
   // Paints r of the window at once, whether invalid or not (children over it included).
   void paint_now(window* w, const rect& r, canvas& target);
+  // What waits for a paint, in tree coordinates: each shown window's invalid area cut to what its
+  // ancestors show, overlapping pieces joined, and every piece joined into one past a few.
+  std::vector<rect> invalid_areas() const;
+  // Paints r (tree coordinates) of every top-level window back to front, clipped to r, just as a
+  // paint of the whole tree paints those pixels, and marks the windows it painted valid.
+  void paint_area(canvas& target, const rect& r);
 
   // The mouse, in tree coordinates. Goes to the capture window when there is one, else to the
   // topmost shown window under the point. A move with no capture also keeps the tool tip (below).
@@ -212,6 +219,9 @@ class window_tree {
   native_host* native_host_ = nullptr;
   std::vector<window*>& siblings_of(window* w) { return w->parent_ ? w->parent_->children_ : top_; }
   void forget(window* w);
+  // A top-level window that goes, moves or hides no longer covers r of the ones below it.
+  void uncover_below(const window* w, const rect& r);
+  void add_invalid_areas(const window* w, point origin, rect clip, std::vector<rect>& areas) const;
   // The pointer moved to p with no capture: the tip stays, goes or waits for the pointer to rest.
   void hover(point p);
   void hide_tip();

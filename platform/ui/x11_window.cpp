@@ -41,30 +41,46 @@ int g_trap_depth = 0;
 // Read by the handler, which may run on another instance's thread without the lock.
 std::atomic<XErrorHandler> g_previous_handler{nullptr};
 thread_local Display* t_trapped_display = nullptr;
+thread_local unsigned long t_first_request = 0;
 thread_local int t_trapped_error = 0;
 
 int trap_error(Display* display, XErrorEvent* event) {
   if (display == t_trapped_display) {
-    if (t_trapped_error == 0) t_trapped_error = event->error_code;
+    // An error of an earlier scope's request that did not wait for its answers is dropped here.
+    if (t_trapped_error == 0 && event->serial >= t_first_request) t_trapped_error = event->error_code;
     return 0;
   }
   XErrorHandler previous = g_previous_handler.load();
   return previous != nullptr ? previous(display, event) : 0;
 }
 
-// Catches the X errors of the calls on display made while it lives; the errors of those calls
-// have all arrived once the scope's sync has run.
+// Catches the X errors of the calls on display made while it lives. A waiting scope syncs at its
+// end, so that the errors of its requests have all arrived; one that does not wait (the pump,
+// whose drawing needs no answer) leaves them to arrive at a later scope, which drops them. The
+// connection is only read inside these scopes, so no error ever reaches another handler. A scope
+// that made no request has nothing to wait for and skips the sync, a round trip to the server.
 class error_trap {
  public:
-  explicit error_trap(Display* display) : display_(display) {
+  explicit error_trap(Display* display, bool wait_at_end = true)
+      : display_(display),
+        first_request_(NextRequest(display)),
+        wait_at_end_(wait_at_end),
+        outer_display_(t_trapped_display),
+        outer_first_request_(t_first_request),
+        outer_error_(t_trapped_error) {
     std::lock_guard guard(g_trap_lock);
     if (g_trap_depth++ == 0) g_previous_handler = XSetErrorHandler(trap_error);
     t_trapped_display = display;
+    t_first_request = first_request_;
     t_trapped_error = 0;
   }
   ~error_trap() {
-    XSync(display_, False);
-    t_trapped_display = nullptr;
+    if (wait_at_end_ && NextRequest(display_) != first_request_) XSync(display_, False);
+    // A scope inside another (a native child made while the pump's input runs) hands the outer
+    // one back its display.
+    t_trapped_display = outer_display_;
+    t_first_request = outer_first_request_;
+    t_trapped_error = outer_error_;
     std::lock_guard guard(g_trap_lock);
     if (--g_trap_depth == 0) XSetErrorHandler(g_previous_handler.load());
   }
@@ -79,6 +95,11 @@ class error_trap {
 
  private:
   Display* display_;
+  unsigned long first_request_;
+  bool wait_at_end_;
+  Display* outer_display_;
+  unsigned long outer_first_request_;
+  int outer_error_;
 };
 
 uint32_t modifiers_of(unsigned int state) {
@@ -100,10 +121,16 @@ struct x11_window::x_state {
   int depth = 0;
   x11_channel_place red{0}, green{0}, blue{0};
   unsigned long opaque = 0;  // the alpha bits of a 32-bit visual, all set
+  // The visual keeps red, green and blue where the canvas does (the usual TrueColor): pixels are
+  // copied rather than placed channel by channel.
+  bool canvas_order = false;
   XImage* image = nullptr;
   std::vector<uint32_t> image_pixels;
+  GC gc = nullptr;
 
-  void free_image() {
+  void free_image(Display* display) {
+    if (gc != nullptr) XFreeGC(display, gc);
+    gc = nullptr;
     if (image == nullptr) return;
     image->data = nullptr;  // the pixels are ours
     XDestroyImage(image);
@@ -118,6 +145,10 @@ x11_window::x11_window() : x_(std::make_unique<x_state>()) {}
 x11_window::~x11_window() { close(); }
 
 uintptr_t x11_window::id() const { return display_ != nullptr ? static_cast<uintptr_t>(x_->window) : 0; }
+
+uint64_t x11_window::requests_sent() const {
+  return display_ != nullptr ? NextRequest(static_cast<Display*>(display_)) - first_request_ : 0;
+}
 
 bool x11_window::open(uintptr_t parent, int32_t width, int32_t height, window_listener* listener,
                       std::string& error) {
@@ -172,6 +203,8 @@ bool x11_window::open(uintptr_t parent, int32_t width, int32_t height, window_li
       x.blue = x11_channel_place(x.visual->blue_mask);
       const unsigned long colour_bits = x.visual->red_mask | x.visual->green_mask | x.visual->blue_mask;
       x.opaque = x.depth == 32 ? (0xffffffffUL & ~colour_bits) : 0;
+      x.canvas_order =
+          x.visual->red_mask == 0xff0000 && x.visual->green_mask == 0xff00 && x.visual->blue_mask == 0xff;
       XMapWindow(display, x.window);
       made = trap.error() == 0;
       if (!made) error = "The editor cannot show its window in the host's window.";
@@ -184,9 +217,12 @@ bool x11_window::open(uintptr_t parent, int32_t width, int32_t height, window_li
     return false;
   }
   display_ = display;
+  first_request_ = NextRequest(display);
   listener_ = listener;
   surface_.resize(width, height);
   needs_paint_ = true;
+  paint_everything_ = true;
+  exposed_ = {};
   return true;
 }
 
@@ -195,7 +231,7 @@ void x11_window::close() {
   Display* display = static_cast<Display*>(display_);
   {
     error_trap trap(display);
-    x_->free_image();
+    x_->free_image(display);
     // Gone already when the host destroyed its window first.
     if (x_->window != 0) XDestroyWindow(display, x_->window);
   }
@@ -205,6 +241,8 @@ void x11_window::close() {
   listener_ = nullptr;
   surface_.resize(0, 0);
   needs_paint_ = false;
+  paint_everything_ = false;
+  exposed_ = {};
 }
 
 uintptr_t x11_window::create_child(const rect& r) {
@@ -259,7 +297,7 @@ uintptr_t default_root_window() {
 void x11_window::pump() {
   if (display_ == nullptr) return;
   Display* display = static_cast<Display*>(display_);
-  error_trap trap(display);
+  error_trap trap(display, false);
   while (x_->window != 0 && XPending(display) > 0) {
     XEvent event;
     XNextEvent(display, &event);
@@ -279,7 +317,11 @@ void x11_window::dispatch(const void* raw) {
     return true;
   };
   switch (event.type) {
-    case Expose: needs_paint_ = true; break;
+    case Expose:
+      exposed_ = unite(exposed_, {event.xexpose.x, event.xexpose.y, event.xexpose.x + event.xexpose.width,
+                                  event.xexpose.y + event.xexpose.height});
+      needs_paint_ = true;
+      break;
     case DestroyNotify: x_->window = 0; break;
     case ButtonPress:
     case ButtonRelease: {
@@ -332,12 +374,22 @@ void x11_window::dispatch(const void* raw) {
 
 void x11_window::paint() {
   needs_paint_ = false;
-  if (listener_ != nullptr) listener_->paint(surface_);
+  std::vector<rect> changed;
+  const bool everything = paint_everything_;
+  paint_everything_ = false;
+  if (listener_ != nullptr) listener_->paint(surface_, everything, changed);
+  const rect whole{0, 0, surface_.width(), surface_.height()};
+  if (everything) {
+    changed.assign(1, whole);
+  } else if (!exposed_.empty()) {
+    changed.push_back(exposed_);
+  }
+  exposed_ = {};
   Display* display = static_cast<Display*>(display_);
   x_state& x = *x_;
-  const int32_t width = surface_.width();
-  const int32_t height = surface_.height();
   if (x.image == nullptr) {
+    const int32_t width = surface_.width();
+    const int32_t height = surface_.height();
     x.image_pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
     x.image = XCreateImage(display, x.visual, static_cast<unsigned>(x.depth), ZPixmap, 0,
                            reinterpret_cast<char*>(x.image_pixels.data()), static_cast<unsigned>(width),
@@ -349,22 +401,41 @@ void x11_window::paint() {
       XInitImage(x.image);
     }
   }
+  bool sent = false;
+  for (const rect& r : changed) {
+    const rect part = intersect(r, whole);
+    if (part.empty()) continue;
+    put(part);
+    sent = true;
+  }
+  if (sent) XFlush(display);
+}
+
+void x11_window::put(const rect& r) {
+  Display* display = static_cast<Display*>(display_);
+  x_state& x = *x_;
+  const auto width = static_cast<size_t>(surface_.width());
   const colour* source = surface_.pixels();
-  for (int32_t row = 0; row < height; ++row)
-    for (int32_t column = 0; column < width; ++column) {
-      const colour c = source[static_cast<size_t>(row) * static_cast<size_t>(width) + static_cast<size_t>(column)];
-      const unsigned long value =
-          x.opaque | x.red.place(c >> 16 & 0xff) | x.green.place(c >> 8 & 0xff) | x.blue.place(c & 0xff);
-      if (x.image->bits_per_pixel == 32)
-        x.image_pixels[static_cast<size_t>(row) * static_cast<size_t>(width) + static_cast<size_t>(column)] =
-            static_cast<uint32_t>(value);
-      else XPutPixel(x.image, column, row, value);
+  if (x.image->bits_per_pixel == 32 && x.canvas_order) {
+    for (int32_t row = r.top; row < r.bottom; ++row) {
+      const size_t start = static_cast<size_t>(row) * width;
+      for (size_t at = start + static_cast<size_t>(r.left); at < start + static_cast<size_t>(r.right); ++at)
+        x.image_pixels[at] = static_cast<uint32_t>(x.opaque) | (source[at] & 0xffffffu);
     }
-  GC gc = XCreateGC(display, x.window, 0, nullptr);
-  XPutImage(display, x.window, gc, x.image, 0, 0, 0, 0, static_cast<unsigned>(width),
-            static_cast<unsigned>(height));
-  XFreeGC(display, gc);
-  XFlush(display);
+  } else {
+    for (int32_t row = r.top; row < r.bottom; ++row)
+      for (int32_t column = r.left; column < r.right; ++column) {
+        const size_t at = static_cast<size_t>(row) * width + static_cast<size_t>(column);
+        const colour c = source[at];
+        const unsigned long value =
+            x.opaque | x.red.place(c >> 16 & 0xff) | x.green.place(c >> 8 & 0xff) | x.blue.place(c & 0xff);
+        if (x.image->bits_per_pixel == 32) x.image_pixels[at] = static_cast<uint32_t>(value);
+        else XPutPixel(x.image, column, row, value);
+      }
+  }
+  if (x.gc == nullptr) x.gc = XCreateGC(display, x.window, 0, nullptr);
+  XPutImage(display, x.window, x.gc, x.image, r.left, r.top, r.left, r.top, static_cast<unsigned>(r.width()),
+            static_cast<unsigned>(r.height()));
 }
 
 }  // namespace ui

@@ -29,8 +29,10 @@ enum class mouse_button { left, middle, right };
 class window_listener {
  public:
   virtual ~window_listener() = default;
-  // Paints the whole surface, which has the window's size.
-  virtual void paint(canvas& surface) = 0;
+  // Paints into the surface, which has the window's size and holds what the last paint left:
+  // all of it when everything is set (the first paint after open), else only what changed. Each
+  // rectangle painted goes into changed; only those are sent to the server.
+  virtual void paint(canvas& surface, bool everything, std::vector<rect>& changed) = 0;
   virtual void mouse_down(mouse_button button, int32_t x, int32_t y, uint32_t modifiers) {}
   virtual void mouse_up(mouse_button button, int32_t x, int32_t y, uint32_t modifiers) {}
   virtual void mouse_move(int32_t x, int32_t y, uint32_t modifiers) {}
@@ -65,13 +67,16 @@ class x11_window : public native_host {
   // Handles the events that have arrived, without waiting, and repaints when asked to. A button
   // press asks X for the keyboard focus for the window, as hosts need not pass it on.
   void pump();
-  // Asks for a repaint at the next pump.
+  // Asks the listener for a paint at the next pump.
   void invalidate() { needs_paint_ = true; }
   // Destroys the window and closes the connection; nothing of either remains.
   void close();
   bool is_open() const { return display_ != nullptr; }
   // The window's X id, 0 while closed.
   uintptr_t id() const;
+  // How many requests the connection has sent since open (0 while closed): a pump with nothing
+  // to read or draw sends none, and waits for no answer.
+  uint64_t requests_sent() const;
 
   // Native children of the window, on its connection, for the editors of other programs' toolkits
   // (which reach them through their own connections: a made child exists on the server already).
@@ -87,13 +92,20 @@ class x11_window : public native_host {
 
   void dispatch(const void* event);
   void paint();
+  // Sends r of the surface to the window.
+  void put(const rect& r);
 
   std::unique_ptr<x_state> x_;
   void* display_ = nullptr;
   window_listener* listener_ = nullptr;
   canvas surface_;
   bool needs_paint_ = false;
+  // Nothing was painted since open: the first paint paints and sends the whole surface.
+  bool paint_everything_ = false;
+  // What the server lost of the window (exposed) since the last paint: sent again from the surface.
+  rect exposed_;
   bool parent_refused_ = false;
+  uint64_t first_request_ = 0;
 };
 
 }  // namespace ui

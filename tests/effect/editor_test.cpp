@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <functional>
 #include <latch>
 #include <optional>
 #include <string>
@@ -16,7 +17,10 @@
 #include "gui/visual_ob.h"
 #include "platform/os/message_service.h"
 #include "platform/ui/common_controls.h"
+#include "platform/ui/keys.h"
+#include "platform/ui/window_tree.h"
 #include "tests/effect/effect_loader.h"
+#include "tests/support/panel_records.h"
 #include "tests/support/patch_writer.h"
 #include "vst/rv_panel.h"
 #include "vst/rv_vst.h"
@@ -230,7 +234,7 @@ TEST_F(TwoInstances, InputInPanelsOfTwoInstancesOnTwoThreadsAtOnce) {
         CVisualOb* focused = panel.view()->GetFocusObject();
         focused->CaptureMouse();
         panel.tree().mouse(ui::mouse_event::move, 0, {at.x + 1, at.y});
-        panel.tree().key_typed(0xff09, '\t');
+        panel.tree().key_typed(ui::keys::kTab, '\t');
         if (panel.view()->GetCaptureObject() != focused) ++strayed[i];
         panel.tree().mouse(ui::mouse_event::left_up, 0, at);
       }
@@ -279,6 +283,79 @@ TEST(EditorThreads, PanelsOfTwoInstancesOpenAndPaintOnTwoThreadsAtOnce) {
   for (std::thread& t : threads) t.join();
   EXPECT_EQ(painted[0], painted[1]);
   for (AEffect* e : effects) e->dispatcher(e, effClose, 0, 0, nullptr, 0.0f);
+}
+
+// What the editor's window shows after a change is painted piecemeal: only the areas that wait for
+// a paint, each with the very pixels a paint of the whole panel gives.
+TEST(EditorRepaint, APartialRepaintDrawsWhatAWholeOneWouldAndOnlyAroundTheChange) {
+  fixture::PatchWriter patch;
+  fixture::build_demo_synth(patch, true);
+  fixture::add_demo_panel(patch);
+  AEffect* effect = effect_loader::create_with_patch(patch.bytes(), host);
+  ASSERT_NE(effect, nullptr);
+  {
+    RvPanel panel(static_cast<RvVst*>(effect->object)->GetApp());
+    panel.open();
+    const int32_t width = panel.width();
+    const int32_t height = panel.height();
+    ui::canvas shown(width, height);
+    panel.paint_all(shown);
+    // The first slider's handle, in its group box at the left.
+    const ui::point slider{55, 75};
+    struct change {
+      const char* what;
+      std::function<void()> make;
+      bool small;  // the change touches one control, not a covering window
+    };
+    ui::window_tree& tree = panel.tree();
+    const change changes[] = {
+        {"a slider dragged",
+         [&] {
+           tree.mouse(ui::mouse_event::left_down, kKeyLeftButton, slider);
+           tree.mouse(ui::mouse_event::move, kKeyLeftButton, {slider.x, slider.y - 20});
+           tree.mouse(ui::mouse_event::left_up, 0, {slider.x, slider.y - 20});
+         },
+         true},
+        {"a context menu opened", [&] { tree.mouse(ui::mouse_event::right_down, 0, slider); }, false},
+        {"the menu closed by Escape", [&] { tree.key_typed(ui::keys::kEscape, 0x1b); }, false},
+        {"a property page opened",
+         [&] {
+           tree.mouse(ui::mouse_event::right_down, 0, slider);
+           // The menu's last item, Properties...
+           tree.key_typed(ui::keys::kUp, 0);
+           tree.key_typed(ui::keys::kReturn, 0x0d);
+           EXPECT_EQ(panel.open_frames().size(), 1u);
+         },
+         false},
+        {"the page closed",
+         [&] {
+           for (ui::frame_window* f : panel.open_frames()) f->close();
+         },
+         false},
+    };
+    for (const change& c : changes) {
+      SCOPED_TRACE(c.what);
+      c.make();
+      ASSERT_TRUE(panel.needs_paint());
+      const std::vector<ui::rect> changed = panel.paint_changed(shown);
+      ASSERT_FALSE(changed.empty());
+      EXPECT_FALSE(panel.needs_paint());
+      int64_t area = 0;
+      for (const ui::rect& r : changed) area += int64_t{r.width()} * r.height();
+      if (c.small) {
+        EXPECT_LT(area * 10, int64_t{width} * height);
+      }
+      ui::canvas whole(width, height);
+      panel.paint_all(whole);
+      int wrong = 0;
+      for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) wrong += shown.pixel(x, y) != whole.pixel(x, y);
+      EXPECT_EQ(wrong, 0);
+      panel.paint_changed(shown);
+    }
+    panel.close();
+  }
+  effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
 }
 
 }  // namespace editor_test

@@ -321,7 +321,7 @@ TEST_F(Pages, TheTableOfAPluginWithoutAnEditorSetsItsParametersAndFollowsItsOwnC
 
 class BlankWindow : public ui::window_listener {
  public:
-  void paint(ui::canvas& surface) override {}
+  void paint(ui::canvas&, bool, std::vector<ui::rect>&) override {}
 };
 
 TEST_F(Pages, APluginsOwnEditorOpensInANativeWindowOfThePanelAndClosesBeforeItOrItsModuleGoes) {
