@@ -43,6 +43,11 @@ class rv_vst_editor : public AEffEditor, private ui::window_listener {
   void mouse_wheel(int32_t steps, int32_t x, int32_t y, uint32_t modifiers) override;
   void key_down(uint32_t keysym, const std::string& text, uint32_t modifiers) override;
   void key_up(uint32_t keysym, uint32_t modifiers) override;
+  // The tree's menus, lists, tips and dialogs, each in an X window of its own.
+  void own_surfaces(std::vector<ui::own_surface>& shown) override;
+  void paint_own(uintptr_t key, ui::canvas& surface, bool everything, std::vector<ui::rect>& changed) override;
+  void close_own(uintptr_t key) override;
+  void screen_area(const ui::rect& area) override;
   // The texts this instance showed since the last call go to the open panel's message boxes.
   void show_panel_messages();
   // The window repaints at the next pump when input or a timer left anything invalid.

@@ -53,6 +53,7 @@ struct rect {
   int32_t width() const { return right - left; }
   int32_t height() const { return bottom - top; }
   bool empty() const { return right <= left || bottom <= top; }
+  friend bool operator==(const rect&, const rect&) = default;
 };
 
 // The overlap of two rectangles; empty (possibly with right < left) when they do not meet.

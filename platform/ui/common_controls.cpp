@@ -284,6 +284,7 @@ class drop_down_list::list_view : public window_handler {
       : owner_(owner), tree_(tree), alive_(tree.lifetime()) {
     previous_focus_ = tree.focus();
     window_ = tree.create(nullptr, r, this);
+    tree.set_surface(window_, surface_kind::popup);
     tree.set_capture(window_);
     tree.set_focus(window_);
     highlight_ = owner.selected_;
@@ -416,7 +417,7 @@ void drop_down_list::open() {
   const int32_t width = face->get_rect().width();
   const int32_t height = rows * row_height() + 2;
   // Below the face, or above it where the panel ends first.
-  const rect bounds = top_of(face)->get_rect();
+  const rect bounds = face->tree().popup_bounds(top_of(face)->get_rect());
   int32_t top = at.y + face->get_rect().height();
   if (top + height > bounds.bottom && at.y - height >= bounds.top) top = at.y - height;
   const int32_t left = place_within(at.x, width, bounds.left, bounds.right);

@@ -20,8 +20,10 @@ class control;
 class frame_window : public window_handler {
  public:
   // Opens at once, centred in bounds (tree coordinates) as far as it fits there, its client area
-  // client_size large; the client window takes the focus. A modal frame lays a window over the
-  // bounds below it, so that the windows under it hear no mouse while it is open.
+  // client_size large, on a surface of its own; where the tree knows the screen, the frame is
+  // kept on it and its caption drags it there, else inside bounds. The client window takes the
+  // focus. A modal frame lays a window over the bounds below it, so that the windows under it
+  // hear no mouse while it is open.
   frame_window(window_tree& tree, std::string title, size client_size, const rect& bounds, bool modal = false);
   ~frame_window() override;
   frame_window(const frame_window&) = delete;
@@ -48,7 +50,8 @@ class frame_window : public window_handler {
   bool frame_key(uint32_t key, bool down);
 
   const std::string& title() const { return title_; }
-  // The top-left of the outer window, moved back inside the bounds as far as the frame fits.
+  // The top-left of the outer window, moved back inside the bounds (the screen, where the tree
+  // knows it) as far as the frame fits.
   void move_to(point top_left);
   const rect& bounds() const { return bounds_; }
 

@@ -105,6 +105,8 @@ void window_tree::destroy(window* w) {
 }
 
 void window_tree::uncover_below(const window* w, const rect& r) {
+  // A window on a surface of its own covers nothing of the others.
+  if (w->surface_ != surface_kind::main) return;
   for (auto it = top_.begin(); it != top_.end() && *it != w; ++it)
     invalidate(*it, offset(r, -(*it)->rect_.left, -(*it)->rect_.top));
 }
@@ -147,9 +149,11 @@ void window_tree::invalidate(window* w, const rect& r) {
   w->invalid_ = unite(w->invalid_, intersect(r, w->client_rect()));
 }
 
-void window_tree::paint_window(window* w, const rect& area, canvas& target, rect clip, bool invalid_only) {
+void window_tree::paint_window(window* w, const rect& area, canvas& target, rect clip, bool invalid_only,
+                               point shift) {
   if (!w->visible_) return;
-  const point origin = w->screen_origin();
+  const point in_tree = w->screen_origin();
+  const point origin{in_tree.x - shift.x, in_tree.y - shift.y};
   clip = intersect(clip, offset(w->client_rect(), origin.x, origin.y));
   rect own = invalid_only ? unite(w->invalid_, area) : area;
   own = intersect(own, w->client_rect());
@@ -166,7 +170,7 @@ void window_tree::paint_window(window* w, const rect& area, canvas& target, rect
   for (std::size_t i = 0; i < w->children_.size(); ++i) {
     window* child = w->children_[i];
     const rect under = offset(intersect(own, child->rect_), -child->rect_.left, -child->rect_.top);
-    paint_window(child, under, target, clip, invalid_only);
+    paint_window(child, under, target, clip, invalid_only, shift);
   }
 }
 
@@ -202,7 +206,8 @@ std::vector<rect> window_tree::invalid_areas() const {
   constexpr std::size_t kMostPieces = 8;
   std::vector<rect> areas;
   constexpr int32_t kFar = 1 << 30;
-  for (const window* w : top_) add_invalid_areas(w, {}, {-kFar, -kFar, kFar, kFar}, areas);
+  for (const window* w : top_)
+    if (w->surface_ == surface_kind::main) add_invalid_areas(w, {}, {-kFar, -kFar, kFar, kFar}, areas);
   // Each piece costs a pass over the windows under it: pieces that overlap, or lie so close that
   // their union adds little, are joined until none are left to join.
   constexpr int64_t kFreeArea = 64 * 64;
@@ -232,8 +237,42 @@ void window_tree::paint_area(canvas& target, const rect& r) {
   if (clip.empty()) return;
   for (std::size_t i = 0; i < top_.size(); ++i) {
     window* w = top_[i];
-    paint_window(w, offset(clip, -w->rect_.left, -w->rect_.top), target, clip, false);
+    if (w->surface_ == surface_kind::main)
+      paint_window(w, offset(clip, -w->rect_.left, -w->rect_.top), target, clip, false);
   }
+}
+
+std::vector<window*> window_tree::own_surfaces() const {
+  std::vector<window*> found;
+  for (window* w : top_)
+    if (w->surface_ != surface_kind::main && w->visible_) found.push_back(w);
+  return found;
+}
+
+bool window_tree::own_surfaces_wait() const {
+  constexpr int32_t kFar = 1 << 30;
+  std::vector<rect> areas;
+  for (const window* w : own_surfaces()) add_invalid_areas(w, {}, {-kFar, -kFar, kFar, kFar}, areas);
+  return !areas.empty();
+}
+
+std::vector<rect> window_tree::paint_surface(window* w, canvas& target, bool everything) {
+  const point shift{w->rect_.left, w->rect_.top};
+  std::vector<rect> areas;
+  if (everything) {
+    areas.push_back({0, 0, target.width(), target.height()});
+  } else {
+    constexpr int32_t kFar = 1 << 30;
+    add_invalid_areas(w, {}, {-kFar, -kFar, kFar, kFar}, areas);
+    rect all;
+    for (const rect& r : areas) all = unite(all, r);
+    areas.assign(1, intersect(offset(all, -shift.x, -shift.y), {0, 0, target.width(), target.height()}));
+    if (areas.front().empty()) areas.clear();
+  }
+  for (const rect& r : areas) paint_window(w, r, target, r, false, shift);
+  // What lies outside the target is no longer waited for either.
+  if (everything || !areas.empty()) w->invalid_ = {};
+  return areas;
 }
 
 window* window_tree::window_at_in(const std::vector<window*>& list, point p, point origin) const {
@@ -369,11 +408,11 @@ void window_tree::show_tip() {
     return;
   }
   hovered_ = std::move(found);
-  // Kept inside the top-level window that holds the tool (the panel).
+  // Kept on the screen, where the tree knows it, else inside the top-level window that holds the tool.
   const window* top = hovered_.owner;
   while (top->parent_) top = top->parent_;
   if (!tip_) tip_ = std::make_unique<tool_tip>();
-  tip_->show(*this, hovered_.text, pointer_, top->rect_);
+  tip_->show(*this, hovered_.text, pointer_, popup_bounds(top->rect_));
 }
 
 }  // namespace ui

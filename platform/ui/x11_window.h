@@ -25,7 +25,20 @@ enum modifier : uint32_t {
 
 enum class mouse_button { left, middle, right };
 
-// What the window hands on: painting and input. Coordinates are window pixels, top left 0,0.
+// A top-level window of the listener's on a surface of its own, shown in an X window of its own
+// beside the editor's: r in the editor's window's coordinates (it may lie outside that window).
+struct own_surface {
+  uintptr_t key = 0;  // the listener's name for it, never 0
+  rect r;
+  // A dialog's frame: a window the window manager frames and may move, transient for the host's.
+  // Otherwise a menu level, a list or a tip: placed by the editor alone (override-redirect).
+  bool dialog = false;
+};
+
+struct x11_surface;
+
+// What the window hands on: painting and input. Coordinates are window pixels, top left 0,0: the
+// editor's window's, for the input in the windows of their own too.
 class window_listener {
  public:
   virtual ~window_listener() = default;
@@ -45,6 +58,15 @@ class window_listener {
   virtual void key_down(uint32_t keysym, const std::string& text, uint32_t modifiers) {}
   virtual void key_up(uint32_t keysym, uint32_t modifiers) {}
   virtual void focus_changed(bool focused) {}
+  // The shown windows on surfaces of their own, back to front, asked at every pump.
+  virtual void own_surfaces(std::vector<own_surface>& shown) {}
+  // Paints the surface of that key, as paint does the editor's window's.
+  virtual void paint_own(uintptr_t key, canvas& surface, bool everything, std::vector<rect>& changed) {}
+  // The window manager asks to close a dialog's window.
+  virtual void close_own(uintptr_t key) {}
+  // Where the screen lies, in the window's coordinates: told at open and whenever the window is
+  // found to have moved on the screen (by the pointer's events).
+  virtual void screen_area(const rect& area) {}
 };
 
 // The root window of $DISPLAY's default screen, 0 without a display: the parent for an editor
@@ -92,8 +114,14 @@ class x11_window : public native_host {
 
   void dispatch(const void* event);
   void paint();
-  // Sends r of the surface to the window.
-  void put(const rect& r);
+  void paint_own(x11_surface& own);
+  // Makes, moves and destroys the windows of their own as the listener lists them.
+  void sync_own_surfaces();
+  void show_as_dialog(uintptr_t window, const rect& on_root);
+  void tell_screen_area();
+  // A pointer event at root_x,root_y that is x,y in the window's coordinates (the server's own
+  // events only: another client's sent ones need not say where the root lies).
+  void learn_origin(int root_x, int root_y, int x, int y);
 
   std::unique_ptr<x_state> x_;
   void* display_ = nullptr;

@@ -15,8 +15,10 @@
 #include "gui/skin_folder.h"
 #include "platform/ui/bmp_reader.h"
 #include "platform/ui/frame_window.h"
+#include "platform/ui/popup_menu.h"
 #include "tests/e2e/host_runner.h"
 #include "tests/e2e/x_server.h"
+#include "tests/support/panel_records.h"
 #include "tests/support/patch_writer.h"
 #include "tests/support/sanitizers.h"
 
@@ -247,14 +249,14 @@ TEST_F(Editor, WithoutADisplayOpenIsDeclinedWithAMessage) {
 }
 
 // A patch whose SoundFont is missing: the text comes up over the panel as the system's message
-// box, a captioned frame with "OK", which the editor paints, and the editor adds no copy of it on
-// standard error (a run without the editor gives the same lines); the same patch naming no file
-// shows none.
+// box, a captioned frame with "OK" in a window of its own on the screen, which the editor paints,
+// and the editor adds no copy of it on standard error (a run without the editor gives the same
+// lines); the same patch naming no file shows none.
 TEST_F(Editor, AMissingSoundFontsMessageShowsInTheEditorAndNoMoreOftenOnStandardError) {
   const auto pixels_of = [](const rgb_image& image, ui::colour colour) {
     int count = 0;
-    for (int y = 0; y < kHeight; ++y)
-      for (int x = 0; x < kWidth; ++x)
+    for (int y = 0; y < image.height; ++y)
+      for (int x = 0; x < image.width; ++x)
         if (image.at(x, y) == (colour & 0xFFFFFFu)) ++count;
     return count;
   };
@@ -274,7 +276,7 @@ TEST_F(Editor, AMissingSoundFontsMessageShowsInTheEditorAndNoMoreOftenOnStandard
     const std::string with_player = host_runner::install_patch(folder, missing ? "Missing.so" : "None.so", patch);
     const std::string shot = folder.file(missing ? "missing.png" : "none.png");
     const run_result r =
-        host_runner::run_host({"--plugin", with_player, "--editor", "--screenshot", shot}, folder);
+        host_runner::run_host({"--plugin", with_player, "--editor", "--screen-shot", shot}, folder);
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     rgb_image image;
     ASSERT_TRUE(read_png(shot, image));
@@ -291,6 +293,67 @@ TEST_F(Editor, AMissingSoundFontsMessageShowsInTheEditorAndNoMoreOftenOnStandard
     // The caption bar runs across the box, and its face holds the text and the button.
     EXPECT_GT(pixels_of(image, ui::frame_window::kCaptionColour), 150 * 15) << r.out << r.err;
     EXPECT_GT(pixels_of(image, ui::frame_window::kFaceColour), 150 * 40);
+  }
+}
+
+// The demo's panel (400 x 160) in the editor: a slider's menu and its property page are windows of
+// their own on the screen, whole where they reach past the editor's window, and each goes with the
+// editor when it closes with it open; the editor opens again after.
+TEST_F(Editor, MenusAndPagesAreWindowsOfTheirOwnShownWholeThatGoWithTheEditor) {
+  fixture::PatchWriter demo;
+  fixture::build_demo_synth(demo, true);
+  fixture::add_demo_panel(demo);
+  const std::string with_demo = host_runner::install_patch(folder, "Demo.so", demo);
+  constexpr int kDemoHeight = 160;
+  // The box of the colour's pixels on the screen.
+  const auto box_of = [](const rgb_image& image, ui::colour colour) {
+    ui::rect box{image.width, image.height, 0, 0};
+    for (int y = 0; y < image.height; ++y)
+      for (int x = 0; x < image.width; ++x)
+        if (image.at(x, y) == (colour & 0xFFFFFFu))
+          box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1),
+                 std::max(box.bottom, y + 1)};
+    return box;
+  };
+  struct opened {
+    const char* what;
+    std::vector<std::string> steps;
+    ui::colour marker;  // the colour of its face: the menu's, the page's label cells
+    int least_height;   // of that colour's box: the whole menu or page
+  };
+  const opened cases[] = {
+      // Five items and a separator, from the slider's handle down past the panel's bottom.
+      {"the slider's menu", {"right:55,75"}, ui::popup_menu::kFaceColour, 100},
+      // The page's rows, from "Module" to "Show Title On Panel": far more than the five that showed
+      // when the page was cut to the panel.
+      {"the slider's property page", {"right:55,75", "key:0xff52", "key:0xff0d"}, ui::rgb(0, 0, 255), 250},
+  };
+  for (const opened& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string shot = folder.file("screen.png");
+    std::vector<std::string> args = {"--plugin", with_demo, "--editor", "--cycles", "2", "--screen-shot", shot};
+    for (const std::string& step : c.steps) args.insert(args.end(), {"--mouse", step});
+    const run_result r = host_runner::run_host(args, folder);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const auto windows = [&](const std::string& when) {
+      const std::string label = "\nscreen windows " + when + ": ";
+      const size_t at = ("\n" + r.out).find(label);
+      return at == std::string::npos ? -1 : std::atoi(r.out.c_str() + at + label.size() - 1);
+    };
+    const int before = windows("before open");
+    ASSERT_GT(before, 0) << r.out;
+    EXPECT_EQ(windows("after inputs"), before + 1) << r.out;
+    EXPECT_EQ(windows("after close 1"), before) << r.out;
+    EXPECT_TRUE(has_line(r.out, "instance 0 open 2 answered 1")) << r.out;
+    EXPECT_EQ(windows("after close 2"), before) << r.out;
+    rgb_image image;
+    ASSERT_TRUE(read_png(shot, image));
+    const ui::rect box = box_of(image, c.marker);
+    ASSERT_FALSE(box.empty());
+    EXPECT_GE(box.height(), c.least_height)
+        << box.left << "," << box.top << ".." << box.right << "," << box.bottom;
+    // Past the editor's window, whose panel is 160 high: not cut to it, and no scroll strip.
+    EXPECT_GT(box.bottom, kDemoHeight + 16);
   }
 }
 

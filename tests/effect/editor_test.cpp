@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <functional>
 #include <latch>
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
@@ -317,6 +318,13 @@ TEST(EditorRepaint, APartialRepaintDrawsWhatAWholeOneWouldAndOnlyAroundTheChange
          },
          true},
         {"a context menu opened", [&] { tree.mouse(ui::mouse_event::right_down, 0, slider); }, false},
+        {"the pointer on the menu's second item",
+         [&] {
+           ASSERT_EQ(tree.own_surfaces().size(), 1u);
+           const ui::rect r = tree.own_surfaces().front()->get_rect();
+           tree.mouse(ui::mouse_event::move, 0, {r.left + 20, r.top + 30});
+         },
+         false},
         {"the menu closed by Escape", [&] { tree.key_typed(ui::keys::kEscape, 0x1b); }, false},
         {"a property page opened",
          [&] {
@@ -333,25 +341,39 @@ TEST(EditorRepaint, APartialRepaintDrawsWhatAWholeOneWouldAndOnlyAroundTheChange
          },
          false},
     };
+    // Each window on a surface of its own (the menu, the page's frame) keeps its own picture.
+    std::map<ui::window*, ui::canvas> own;
+    const auto differing = [](const ui::canvas& a, const ui::canvas& b) {
+      int wrong = 0;
+      for (int32_t y = 0; y < a.height(); ++y)
+        for (int32_t x = 0; x < a.width(); ++x) wrong += a.pixel(x, y) != b.pixel(x, y);
+      return wrong;
+    };
     for (const change& c : changes) {
       SCOPED_TRACE(c.what);
       c.make();
-      ASSERT_TRUE(panel.needs_paint());
       const std::vector<ui::rect> changed = panel.paint_changed(shown);
-      ASSERT_FALSE(changed.empty());
-      EXPECT_FALSE(panel.needs_paint());
       int64_t area = 0;
       for (const ui::rect& r : changed) area += int64_t{r.width()} * r.height();
       if (c.small) {
+        EXPECT_GT(area, 0);
         EXPECT_LT(area * 10, int64_t{width} * height);
       }
+      for (ui::window* w : tree.own_surfaces()) {
+        auto [at, made] = own.try_emplace(w, w->get_rect().width(), w->get_rect().height());
+        tree.paint_surface(w, at->second, made);
+      }
+      EXPECT_FALSE(panel.needs_paint());
+      // The main surface painted whole, and each surface of its own.
       ui::canvas whole(width, height);
-      panel.paint_all(whole);
-      int wrong = 0;
-      for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x) wrong += shown.pixel(x, y) != whole.pixel(x, y);
-      EXPECT_EQ(wrong, 0);
-      panel.paint_changed(shown);
+      whole.fill_rect({0, 0, width, height}, RvPanel::kBackground);
+      tree.paint_area(whole, {0, 0, width, height});
+      EXPECT_EQ(differing(shown, whole), 0);
+      for (ui::window* w : tree.own_surfaces()) {
+        ui::canvas alone(w->get_rect().width(), w->get_rect().height());
+        tree.paint_surface(w, alone, true);
+        EXPECT_EQ(differing(own.at(w), alone), 0);
+      }
     }
     panel.close();
   }

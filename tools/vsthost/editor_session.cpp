@@ -78,6 +78,15 @@ void report_children(std::FILE* out, Display* display, const host_window& w, siz
   if (children != nullptr) XFree(children);
 }
 
+// The windows on the screen: the root's children, every client's (menus and dialogs among them).
+unsigned int screen_windows(Display* display) {
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned int count = 0;
+  if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) == 0) count = 0;
+  if (children != nullptr) XFree(children);
+  return count;
+}
+
 // The editor's window: the host window's first child, 0 when it has none.
 Window editor_child(Display* display, Window host) {
   Window root = 0, parent = 0, *children = nullptr;
@@ -297,6 +306,8 @@ bool run_editor_session(std::FILE* out, const std::vector<host_plugin*>& hosts, 
 
   bool shot_taken = false;
   bool ok = true;
+  XSync(display, False);
+  std::fprintf(out, "screen windows before open: %u\n", screen_windows(display));
   for (int32_t cycle = 1; cycle <= options.editor_cycles; ++cycle) {
     for (size_t i = 0; i < windows.size(); ++i) {
       const uintptr_t parent =
@@ -324,7 +335,8 @@ bool run_editor_session(std::FILE* out, const std::vector<host_plugin*>& hosts, 
           send_inputs(display, editor, options.editor_inputs, windows);
       if (options.editor_render && !render_in_editor(out, *windows.front().host, options)) ok = false;
     }
-    if (!shot_taken && !options.screenshot_path.empty()) {
+    if (cycle == 1) std::fprintf(out, "screen windows after inputs: %u\n", screen_windows(display));
+    if (!shot_taken && (!options.screenshot_path.empty() || !options.screen_shot_path.empty())) {
       // Counted calls, not a time: a test can tell what one idle call after a change shows.
       for (int32_t call = 0; call < options.idle_calls_before_shot; ++call)
         for (const host_window& w : windows) {
@@ -336,7 +348,13 @@ bool run_editor_session(std::FILE* out, const std::vector<host_plugin*>& hosts, 
         print_parameters(out, *windows.front().host);
       XSync(display, False);
       std::string error;
-      if (!screenshot(display, windows.front().window, options.screenshot_path, error)) {
+      if (!options.screenshot_path.empty() &&
+          !screenshot(display, windows.front().window, options.screenshot_path, error)) {
+        std::fprintf(stderr, "vsthost: %s\n", error.c_str());
+        ok = false;
+      }
+      if (!options.screen_shot_path.empty() &&
+          !screenshot(display, DefaultRootWindow(display), options.screen_shot_path, error)) {
         std::fprintf(stderr, "vsthost: %s\n", error.c_str());
         ok = false;
       }
@@ -344,6 +362,7 @@ bool run_editor_session(std::FILE* out, const std::vector<host_plugin*>& hosts, 
     }
     for (const host_window& w : windows) w.host->dispatch(effEditClose);
     XSync(display, False);
+    std::fprintf(out, "screen windows after close %d: %u\n", cycle, screen_windows(display));
     for (size_t i = 0; i < windows.size(); ++i) report_children(out, display, windows[i], i, "after close", cycle);
     for (size_t i = 0; i < editors.size(); ++i) report_focus(out, display, windows[i], 0, i, "after close", cycle);
     std::fprintf(out, "resident after close %d: %ld kB\n", cycle, resident_kilobytes());
