@@ -101,6 +101,19 @@ void expect_children(const std::string& out, int instance, int cycles) {
   EXPECT_EQ(out.find(name + " child 1:"), std::string::npos) << out;
 }
 
+// The test host's arguments with each of the steps given to it as a --mouse step.
+std::vector<std::string> with_steps(std::vector<std::string> args, const std::vector<std::string>& steps) {
+  for (const std::string& step : steps) args.insert(args.end(), {"--mouse", step});
+  return args;
+}
+
+// The windows on the screen that the test host counted at that point of its run, -1 for none said.
+int screen_windows(const std::string& out, const std::string& when) {
+  const std::string label = "\nscreen windows " + when + ": ";
+  const size_t at = ("\n" + out).find(label);
+  return at == std::string::npos ? -1 : std::atoi(out.c_str() + at + label.size() - 1);
+}
+
 long resident_after(const std::string& out, int cycle) {
   const std::string label = "\nresident after close " + std::to_string(cycle) + ": ";
   const size_t at = ("\n" + out).find(label);
@@ -331,15 +344,10 @@ TEST_F(Editor, MenusAndPagesAreWindowsOfTheirOwnShownWholeThatGoWithTheEditor) {
   for (const opened& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string shot = folder.file("screen.png");
-    std::vector<std::string> args = {"--plugin", with_demo, "--editor", "--cycles", "2", "--screen-shot", shot};
-    for (const std::string& step : c.steps) args.insert(args.end(), {"--mouse", step});
-    const run_result r = host_runner::run_host(args, folder);
+    const run_result r = host_runner::run_host(
+        with_steps({"--plugin", with_demo, "--editor", "--cycles", "2", "--screen-shot", shot}, c.steps), folder);
     ASSERT_EQ(r.status, 0) << r.out << r.err;
-    const auto windows = [&](const std::string& when) {
-      const std::string label = "\nscreen windows " + when + ": ";
-      const size_t at = ("\n" + r.out).find(label);
-      return at == std::string::npos ? -1 : std::atoi(r.out.c_str() + at + label.size() - 1);
-    };
+    const auto windows = [&](const std::string& when) { return screen_windows(r.out, when); };
     const int before = windows("before open");
     ASSERT_GT(before, 0) << r.out;
     EXPECT_EQ(windows("after inputs"), before + 1) << r.out;
@@ -354,6 +362,47 @@ TEST_F(Editor, MenusAndPagesAreWindowsOfTheirOwnShownWholeThatGoWithTheEditor) {
         << box.left << "," << box.top << ".." << box.right << "," << box.bottom;
     // Past the editor's window, whose panel is 160 high: not cut to it, and no scroll strip.
     EXPECT_GT(box.bottom, kDemoHeight + 16);
+  }
+}
+
+// "Insert" -> "Controls" -> "Slider" from a slider's menu (the layout unlocked first), by hover and
+// clicks alone, the pointer's events going to the window under the point as the server sends them:
+// each level opens beside the one it came from, whole and lit, and the click closes all three.
+TEST_F(Editor, InsertControlsSliderIsReachedByHoverAndAClick) {
+  fixture::PatchWriter demo;
+  fixture::build_demo_synth(demo, true);
+  fixture::add_demo_panel(demo);
+  const std::string with_demo = host_runner::install_patch(folder, "Demo.so", demo);
+  // Where the demo's menus stand (the slider's menu at its handle, 55,75): "Lock Layout" and
+  // "Insert" in it, "Controls" in the first submenu, "Slider" in the second.
+  const std::vector<std::string> hovered = {"right:55,75",  "press:110,158", "release:110,158", "right:55,75",
+                                            "move:110,179", "move:220,179",  "move:320,326"};
+  for (const bool chosen : {false, true}) {
+    SCOPED_TRACE(chosen ? "Slider clicked" : "Slider lit");
+    std::vector<std::string> steps = hovered;
+    if (chosen) steps.insert(steps.end(), {"press:320,326", "release:320,326"});
+    const std::string shot = folder.file("insert.png");
+    const run_result r = host_runner::run_host(
+        with_steps({"--plugin", with_demo, "--editor", "--screen-shot", shot}, steps), folder);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const auto windows = [&](const std::string& when) { return screen_windows(r.out, when); };
+    const int before = windows("before open");
+    ASSERT_GT(before, 0) << r.out;
+    EXPECT_EQ(windows("after inputs"), before + (chosen ? 0 : 3)) << r.out;
+    if (chosen) continue;
+    rgb_image image;
+    ASSERT_TRUE(read_png(shot, image));
+    // "Insert", "Controls" and "Slider" lit, each a row of a menu of its own, the last two right of
+    // the panel's first menu and below the editor's window.
+    int lit = 0, lit_below = 0;
+    for (int y = 0; y < image.height; ++y)
+      for (int x = 0; x < image.width; ++x)
+        if (image.at(x, y) == (ui::popup_menu::kHighlightColour & 0xFFFFFFu)) {
+          ++lit;
+          lit_below += y >= 176;
+        }
+    EXPECT_GT(lit, 3 * 80 * 12);
+    EXPECT_GT(lit_below, 80 * 12);
   }
 }
 

@@ -127,14 +127,14 @@ void click(Display* display, Window window) {
 
 // Each step as the server would send it to the window, the left button held from a press to its
 // release, with idle calls after it so that the editor takes it in.
-void send_inputs(Display* display, Window window, const std::vector<editor_input>& inputs,
+void send_inputs(Display* display, Window window, Window host_top, const std::vector<editor_input>& inputs,
                  const std::vector<host_window>& windows) {
   unsigned int held = 0;
   for (const editor_input& input : inputs) {
     XEvent event{};
     const auto send = [&](int type, long mask) {
       event.type = type;
-      XSendEvent(display, window, False, mask, &event);
+      XSendEvent(display, event.xany.window, False, mask, &event);
     };
     if (input.type == editor_input::kind::key) {
       XKeyEvent& k = event.xkey;
@@ -147,13 +147,27 @@ void send_inputs(Display* display, Window window, const std::vector<editor_input
       send(KeyPress, KeyPressMask);
       send(KeyRelease, KeyReleaseMask);
     } else {
+      // To the window the server would send it to: the editor's, or one of its own windows on
+      // the screen (a menu, a dialog) where that lies over the point; in that window's
+      // coordinates, and at the point on the root.
+      const Window root = DefaultRootWindow(display);
+      int root_x = input.x, root_y = input.y, x = input.x, y = input.y;
+      Window target = window, over = 0;
+      XTranslateCoordinates(display, window, root, input.x, input.y, &root_x, &root_y, &over);
+      if (over != 0 && over != host_top) {
+        Window inner = 0;
+        if (XTranslateCoordinates(display, root, over, root_x, root_y, &x, &y, &inner) != 0) target = over;
+        else x = input.x, y = input.y;
+      }
       XButtonEvent& b = event.xbutton;
       b.display = display;
-      b.window = window;
-      b.root = DefaultRootWindow(display);
+      b.window = target;
+      b.root = root;
       b.time = CurrentTime;
-      b.x = input.x;
-      b.y = input.y;
+      b.x = x;
+      b.y = y;
+      b.x_root = root_x;
+      b.y_root = root_y;
       b.same_screen = True;
       switch (input.type) {
         case editor_input::kind::press:
@@ -332,7 +346,7 @@ bool run_editor_session(std::FILE* out, const std::vector<host_plugin*>& hosts, 
     if (cycle == 1 && !windows.empty()) {
       if (!options.editor_inputs.empty())
         if (const Window editor = editor_child(display, windows.front().window); editor != 0)
-          send_inputs(display, editor, options.editor_inputs, windows);
+          send_inputs(display, editor, windows.front().window, options.editor_inputs, windows);
       if (options.editor_render && !render_in_editor(out, *windows.front().host, options)) ok = false;
     }
     if (cycle == 1) std::fprintf(out, "screen windows after inputs: %u\n", screen_windows(display));
