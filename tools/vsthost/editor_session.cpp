@@ -349,7 +349,13 @@ bool run_editor_session(std::FILE* out, const std::vector<host_plugin*>& hosts, 
           send_inputs(display, editor, windows.front().window, options.editor_inputs, windows);
       if (options.editor_render && !render_in_editor(out, *windows.front().host, options)) ok = false;
     }
-    if (cycle == 1) std::fprintf(out, "screen windows after inputs: %u\n", screen_windows(display));
+    if (cycle == 1) {
+      // The editor makes and draws its windows on its own connection without waiting for the
+      // server: the server may still hold the requests unread when ours asks.
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      XSync(display, False);
+      std::fprintf(out, "screen windows after inputs: %u\n", screen_windows(display));
+    }
     if (!shot_taken && (!options.screenshot_path.empty() || !options.screen_shot_path.empty())) {
       // Counted calls, not a time: a test can tell what one idle call after a change shows.
       for (int32_t call = 0; call < options.idle_calls_before_shot; ++call)
@@ -360,6 +366,8 @@ bool run_editor_session(std::FILE* out, const std::vector<host_plugin*>& hosts, 
       // What the editor showed the user is in the parameters after those calls.
       if (options.idle_calls_before_shot > 0 && options.editor_render && options.print_end)
         print_parameters(out, *windows.front().host);
+      // As above: what the idle calls just drew may still wait in the server.
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
       XSync(display, False);
       std::string error;
       if (!options.screenshot_path.empty() &&
