@@ -309,9 +309,9 @@ TEST_F(Editor, AMissingSoundFontsMessageShowsInTheEditorAndNoMoreOftenOnStandard
   }
 }
 
-// The demo's panel (400 x 160) in the editor: a slider's menu and its property page are windows of
-// their own on the screen, whole where they reach past the editor's window, and each goes with the
-// editor when it closes with it open; the editor opens again after.
+// The demo's panel (400 x 160) in the editor: a slider's menu, its property page and a list of the
+// page are windows of their own on the screen, whole where they reach past the editor's window,
+// and each goes with the editor when it closes with it open; the editor opens again after.
 TEST_F(Editor, MenusAndPagesAreWindowsOfTheirOwnShownWholeThatGoWithTheEditor) {
   fixture::PatchWriter demo;
   fixture::build_demo_synth(demo, true);
@@ -333,6 +333,7 @@ TEST_F(Editor, MenusAndPagesAreWindowsOfTheirOwnShownWholeThatGoWithTheEditor) {
     std::vector<std::string> steps;
     ui::colour marker;  // the colour of its face: the menu's, the page's label cells
     int least_height;   // of that colour's box: the whole menu or page
+    int windows = 1;    // the windows of their own it shows
   };
   const opened cases[] = {
       // Five items and a separator, from the slider's handle down past the panel's bottom.
@@ -340,6 +341,12 @@ TEST_F(Editor, MenusAndPagesAreWindowsOfTheirOwnShownWholeThatGoWithTheEditor) {
       // The page's rows, from "Module" to "Show Title On Panel": far more than the five that showed
       // when the page was cut to the panel.
       {"the slider's property page", {"right:55,75", "key:0xff52", "key:0xff0d"}, ui::rgb(0, 0, 255), 250},
+      // The page's "Appearance" list opened over it, reaching past the page's bottom.
+      {"a list of the property page",
+       {"right:55,75", "key:0xff52", "key:0xff0d", "press:272,282", "release:272,282"},
+       ui::rgb(0, 0, 255),
+       250,
+       2},
   };
   for (const opened& c : cases) {
     SCOPED_TRACE(c.what);
@@ -350,7 +357,7 @@ TEST_F(Editor, MenusAndPagesAreWindowsOfTheirOwnShownWholeThatGoWithTheEditor) {
     const auto windows = [&](const std::string& when) { return screen_windows(r.out, when); };
     const int before = windows("before open");
     ASSERT_GT(before, 0) << r.out;
-    EXPECT_EQ(windows("after inputs"), before + 1) << r.out;
+    EXPECT_EQ(windows("after inputs"), before + c.windows) << r.out;
     EXPECT_EQ(windows("after close 1"), before) << r.out;
     EXPECT_TRUE(has_line(r.out, "instance 0 open 2 answered 1")) << r.out;
     EXPECT_EQ(windows("after close 2"), before) << r.out;
