@@ -119,6 +119,14 @@ void rv_vst_editor::close_own(uintptr_t key) {
   repaint_if_invalid();
 }
 
+void rv_vst_editor::own_moved(uintptr_t key, ui::point top_left) {
+  // Where the window manager put the dialog is where the tree has it, so that what opens from it
+  // (a list) opens beside it on the screen.
+  for (ui::frame_window* frame : panel_.open_frames())
+    if (reinterpret_cast<uintptr_t>(frame->get_window()) == key) frame->move_to(top_left);
+  repaint_if_invalid();
+}
+
 void rv_vst_editor::screen_area(const ui::rect& area) { panel_.tree().set_screen_area(area); }
 
 void rv_vst_editor::mouse_down(ui::mouse_button button, int32_t x, int32_t y, uint32_t modifiers) {

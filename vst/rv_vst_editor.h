@@ -47,6 +47,7 @@ class rv_vst_editor : public AEffEditor, private ui::window_listener {
   void own_surfaces(std::vector<ui::own_surface>& shown) override;
   void paint_own(uintptr_t key, ui::canvas& surface, bool everything, std::vector<ui::rect>& changed) override;
   void close_own(uintptr_t key) override;
+  void own_moved(uintptr_t key, ui::point top_left) override;
   void screen_area(const ui::rect& area) override;
   // The texts this instance showed since the last call go to the open panel's message boxes.
   void show_panel_messages();

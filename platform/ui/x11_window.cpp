@@ -527,6 +527,17 @@ void x11_window::dispatch(const void* raw) {
     case DestroyNotify:
       if (own == nullptr) x.window = 0;
       break;
+    case ConfigureNotify:
+      // A window manager tells where it put a dialog, in root coordinates, by an event it sends
+      // (the server's own give the place in the manager's frame).
+      if (own != nullptr && own->dialog && event.xany.send_event && listener_ != nullptr) {
+        const point at{event.xconfigure.x - x.origin.x, event.xconfigure.y - x.origin.y};
+        if (at.x != own->r.left || at.y != own->r.top) {
+          own->r = offset(own->r, at.x - own->r.left, at.y - own->r.top);
+          listener_->own_moved(own->key, at);
+        }
+      }
+      break;
     case ClientMessage:
       if (own != nullptr && own->dialog && event.xclient.message_type == x.wm_protocols &&
           static_cast<Atom>(event.xclient.data.l[0]) == x.wm_delete && listener_ != nullptr)

@@ -64,6 +64,9 @@ class window_listener {
   virtual void paint_own(uintptr_t key, canvas& surface, bool everything, std::vector<rect>& changed) {}
   // The window manager asks to close a dialog's window.
   virtual void close_own(uintptr_t key) {}
+  // The window manager moved a dialog's window: its top-left now, in the editor's window's
+  // coordinates.
+  virtual void own_moved(uintptr_t key, point top_left) {}
   // Where the screen lies, in the window's coordinates: told at open and whenever the window is
   // found to have moved on the screen (by the pointer's events).
   virtual void screen_area(const rect& area) {}

@@ -12,6 +12,8 @@
 #include "tests/e2e/x_server.h"
 
 // What the test reads back of the window, through the window library as the editor opens it.
+RV_SYSTEM_FUNCTION(x11, int, XSendEvent, (Display * a0, Window a1, int a2, long a3, XEvent* a4),
+                   (a0, a1, a2, a3, a4))
 RV_SYSTEM_FUNCTION(x11, XImage*, XGetImage,
                    (Display * a0, Drawable a1, int a2, int a3, unsigned int a4, unsigned int a5, unsigned long a6,
                     int a7),
@@ -92,6 +94,79 @@ TEST(X11Window, AnIdlePumpSendsNothingAndAPaintSendsOnlyWhatChanged) {
   EXPECT_EQ(pixel_on_server(window.id(), 40, 30), 0xff0000u);
   window.close();
   EXPECT_EQ(window.requests_sent(), 0u);
+}
+
+namespace {
+
+// One dialog of its own at 30,20 of the editor's window, and where the window manager moved it.
+class dialog_lister : public painter {
+ public:
+  void own_surfaces(std::vector<ui::own_surface>& shown) override { shown.push_back({1, at, true}); }
+  void paint_own(uintptr_t, ui::canvas& surface, bool everything, std::vector<ui::rect>&) override {
+    if (everything) surface.fill_rect({0, 0, surface.width(), surface.height()}, kGreen);
+  }
+  void own_moved(uintptr_t key, ui::point top_left) override {
+    moved_key = key;
+    at = {top_left.x, top_left.y, top_left.x + at.width(), top_left.y + at.height()};
+  }
+  ui::rect at{30, 20, 130, 80};
+  uintptr_t moved_key = 0;
+};
+
+// The root's children, as a connection of the test's own sees them.
+std::vector<Window> screen_windows() {
+  std::vector<Window> found;
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return found;
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned int count = 0;
+  if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) != 0)
+    found.assign(children, children + count);
+  if (children != nullptr) XFree(children);
+  XCloseDisplay(display);
+  return found;
+}
+
+}  // namespace
+
+// A dialog's window of its own stands on the root where the editor's window places it, follows
+// a window manager's move (told by the event the manager sends), and goes when the editor closes.
+TEST(X11Window, ADialogsWindowOfItsOwnFollowsTheWindowManagerAndGoesAtClose) {
+  REQUIRE_X_SERVER();
+  std::string error;
+  ASSERT_TRUE(ui::open_system_library(ui::system_library::x11, error)) << error;
+  const std::vector<Window> before = screen_windows();
+  dialog_lister listener;
+  ui::x11_window window;
+  ASSERT_TRUE(window.open(ui::default_root_window(), 64, 48, &listener, error)) << error;
+  window.pump();
+  std::vector<Window> during = screen_windows();
+  // The editor's own window (on the root here) and the dialog's.
+  ASSERT_EQ(during.size(), before.size() + 2);
+  const Window dialog = during.back();
+  EXPECT_EQ(pixel_on_server(dialog, 99, 59), 0x00ff00u);  // painted whole at once
+
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  XEvent moved{};
+  moved.xconfigure.type = ConfigureNotify;
+  moved.xconfigure.event = dialog;
+  moved.xconfigure.window = dialog;
+  moved.xconfigure.x = 200;
+  moved.xconfigure.y = 150;
+  moved.xconfigure.width = 100;
+  moved.xconfigure.height = 60;
+  XSendEvent(display, dialog, False, StructureNotifyMask, &moved);
+  XSync(display, False);
+  XCloseDisplay(display);
+  for (int i = 0; i < 50 && listener.moved_key == 0; ++i) window.pump();
+  EXPECT_EQ(listener.moved_key, 1u);
+  // The editor's window stands at 0,0 of the root.
+  EXPECT_EQ(listener.at.left, 200);
+  EXPECT_EQ(listener.at.top, 150);
+
+  window.close();
+  EXPECT_EQ(screen_windows().size(), before.size());
 }
 
 }  // namespace x11_window_test
