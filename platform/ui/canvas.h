@@ -154,6 +154,8 @@ class canvas {
   // alpha, t = 0 writes the colour, t = 255 keeps the target, otherwise each channel becomes
   // colour + (target x t) / 256.
   void alpha_blend(int32_t x, int32_t y, int32_t w, int32_t h, const canvas& src, int32_t sx, int32_t sy);
+  // One pixel of alpha_blend: the premultiplied source over the target, the target's alpha kept.
+  static colour blend_over(colour target, colour source);
 
   // Lines in the pen's colour and width. A 1-pixel line covers its start point and not its end
   // point, so that segments joined end to start cover each pixel once.

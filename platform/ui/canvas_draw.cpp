@@ -94,14 +94,19 @@ struct text_box {
   double descent = 0;
 };
 
-text_box measure(cairo_t* cr, const font& f, std::string_view text) {
-  select_font(cr, f);
+// The extents of text in the font selected into cr.
+text_box extents(cairo_t* cr, std::string_view text) {
   cairo_font_extents_t fe;
   cairo_font_extents(cr, &fe);
   const std::string s(text);
   cairo_text_extents_t te;
   cairo_text_extents(cr, s.c_str(), &te);
   return {te.x_advance, fe.ascent, fe.descent};
+}
+
+text_box measure(cairo_t* cr, const font& f, std::string_view text) {
+  select_font(cr, f);
+  return extents(cr, text);
 }
 
 }  // namespace
@@ -155,9 +160,28 @@ std::vector<std::string> installed_font_families() {
 }
 
 size measure_text(const font& f, std::string_view text) {
-  surface_ptr surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1));
-  cairo_ptr cr(cairo_create(surface.get()));
-  const text_box box = measure(cr.get(), f, text);
+  // A panel measures on every paint: each thread keeps the context it measures with, and the
+  // font last selected into it, which most measures ask for again.
+  struct measuring_context {
+    surface_ptr surface;
+    cairo_ptr cr;
+    font selected;
+  };
+  thread_local measuring_context context;
+  if (context.cr == nullptr) {
+    context.surface.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1));
+    context.cr.reset(cairo_create(context.surface.get()));
+    if (context.cr == nullptr) return {};
+    select_font(context.cr.get(), f);
+    context.selected = f;
+  }
+  const font& last = context.selected;
+  if (last.face != f.face || last.height != f.height || last.weight != f.weight || last.italic != f.italic ||
+      last.underline != f.underline) {
+    select_font(context.cr.get(), f);
+    context.selected = f;
+  }
+  const text_box box = extents(context.cr.get(), text);
   return {static_cast<int32_t>(std::lround(box.advance)),
           static_cast<int32_t>(std::lround(box.ascent + box.descent))};
 }
