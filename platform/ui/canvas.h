@@ -66,6 +66,7 @@ struct font {
   int32_t weight = 400;  // 400 normal, 700 bold
   bool italic = false;
   bool underline = false;
+  friend bool operator==(const font&, const font&) = default;
 };
 
 // The installed family a face name is drawn with: the common Windows faces map to their

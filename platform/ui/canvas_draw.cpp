@@ -175,9 +175,7 @@ size measure_text(const font& f, std::string_view text) {
     select_font(context.cr.get(), f);
     context.selected = f;
   }
-  const font& last = context.selected;
-  if (last.face != f.face || last.height != f.height || last.weight != f.weight || last.italic != f.italic ||
-      last.underline != f.underline) {
+  if (context.selected != f) {
     select_font(context.cr.get(), f);
     context.selected = f;
   }

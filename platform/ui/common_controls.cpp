@@ -383,12 +383,27 @@ drop_down_list::~drop_down_list() = default;
 void drop_down_list::clear() {
   close();
   items_.clear();
+  fitted_width_ = -1;
   selected_ = -1;
   first_shown_ = 0;
   invalidate();
 }
 
-void drop_down_list::add_item(std::string text) { items_.push_back(std::move(text)); }
+void drop_down_list::add_item(std::string text) {
+  items_.push_back(std::move(text));
+  fitted_width_ = -1;
+}
+
+int32_t drop_down_list::fitting_width(const font& f) const {
+  if (fitted_width_ < 0 || fitted_font_ != f) {
+    int32_t widest = 0;
+    for (const std::string& item : items_) widest = std::max(widest, measure_text(f, item).width);
+    // As paint places it: the frame and two pixels before the text, a pixel after it, the arrow.
+    fitted_width_ = 3 + widest + 1 + kArrowWidth;
+    fitted_font_ = f;
+  }
+  return fitted_width_;
+}
 
 void drop_down_list::select(int index) {
   selected_ = index >= 0 && index < static_cast<int>(items_.size()) ? index : -1;

@@ -156,6 +156,9 @@ class drop_down_list : public control {
   rect item_rect(int index) const;
   static constexpr int32_t kMaxRows = 8;
   static constexpr int32_t kArrowWidth = 14;
+  // The width of a face that shows the widest item whole in the font (kept until the items or the
+  // font change).
+  int32_t fitting_width(const font& f) const;
 
   void paint(canvas& dc) override;
   // A press on the face opens the list (closes it when open).
@@ -174,6 +177,8 @@ class drop_down_list : public control {
   void choose(int index);
 
   std::vector<std::string> items_;
+  mutable int32_t fitted_width_ = -1;  // -1: not measured since the items changed
+  mutable font fitted_font_;
   int selected_ = -1;
   int first_shown_ = 0;
   std::unique_ptr<list_view> list_;
