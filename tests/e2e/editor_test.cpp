@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/plug.h"
@@ -112,6 +114,35 @@ int screen_windows(const std::string& out, const std::string& when) {
   const std::string label = "\nscreen windows " + when + ": ";
   const size_t at = ("\n" + out).find(label);
   return at == std::string::npos ? -1 : std::atoi(out.c_str() + at + label.size() - 1);
+}
+
+// The white areas of at least that many pixels within the top rows of the picture, each counted
+// once: the sliders' readout boxes on a panel of the default skin.
+int white_areas(const rgb_image& image, int rows, int least_pixels) {
+  rows = std::min(rows, image.height);
+  std::vector<bool> seen(static_cast<size_t>(image.width) * static_cast<size_t>(rows));
+  const auto index = [&](int x, int y) { return static_cast<size_t>(y) * static_cast<size_t>(image.width) + x; };
+  int areas = 0;
+  for (int y = 0; y < rows; ++y)
+    for (int x = 0; x < image.width; ++x) {
+      if (seen[index(x, y)] || image.at(x, y) != 0xFFFFFF) continue;
+      int pixels = 0;
+      std::vector<std::pair<int, int>> open{{x, y}};
+      seen[index(x, y)] = true;
+      while (!open.empty()) {
+        const auto [px, py] = open.back();
+        open.pop_back();
+        ++pixels;
+        for (const auto& [nx, ny] : {std::pair{px - 1, py}, {px + 1, py}, {px, py - 1}, {px, py + 1}})
+          if (nx >= 0 && ny >= 0 && nx < image.width && ny < rows && !seen[index(nx, ny)] &&
+              image.at(nx, ny) == 0xFFFFFF) {
+            seen[index(nx, ny)] = true;
+            open.emplace_back(nx, ny);
+          }
+      }
+      areas += pixels >= least_pixels;
+    }
+  return areas;
 }
 
 long resident_after(const std::string& out, int cycle) {
@@ -374,12 +405,14 @@ TEST_F(Editor, MenusAndPagesAreWindowsOfTheirOwnShownWholeThatGoWithTheEditor) {
 
 // "Insert" -> "Controls" -> "Slider" from a slider's menu (the layout unlocked first), by hover and
 // clicks alone, the pointer's events going to the window under the point as the server sends them:
-// each level opens beside the one it came from, whole and lit, and the click closes all three.
+// each level opens beside the one it came from, whole and lit, and the click closes all three and
+// puts a new slider on the panel.
 TEST_F(Editor, InsertControlsSliderIsReachedByHoverAndAClick) {
   fixture::PatchWriter demo;
   fixture::build_demo_synth(demo, true);
   fixture::add_demo_panel(demo);
   const std::string with_demo = host_runner::install_patch(folder, "Demo.so", demo);
+  constexpr int kDemoHeight = 160;
   // Where the demo's menus stand (the slider's menu at its handle, 55,75): "Lock Layout" and
   // "Insert" in it, "Controls" in the first submenu, "Slider" in the second.
   const std::vector<std::string> hovered = {"right:55,75",  "press:110,158", "release:110,158", "right:55,75",
@@ -396,9 +429,13 @@ TEST_F(Editor, InsertControlsSliderIsReachedByHoverAndAClick) {
     const int before = windows("before open");
     ASSERT_GT(before, 0) << r.out;
     EXPECT_EQ(windows("after inputs"), before + (chosen ? 0 : 3)) << r.out;
-    if (chosen) continue;
     rgb_image image;
     ASSERT_TRUE(read_png(shot, image));
+    if (chosen) {
+      // The new slider stands on the panel beside the demo's two, its readout a third white box.
+      EXPECT_EQ(white_areas(image, kDemoHeight, 150), 3);
+      continue;
+    }
     // "Insert", "Controls" and "Slider" lit, each a row of a menu of its own, the last two right of
     // the panel's first menu and below the editor's window.
     int lit = 0, lit_below = 0;
