@@ -312,7 +312,7 @@ CPlug2* CUG::InsertPlug(std::unique_ptr<CPlug2> plug) {
 
 CPlug2* CUG::FindPlug(const std::string& name) const {
   for (const auto& plug : plugs_)
-    if (plug->get_name() == name) return plug.get();
+    if (plug->HasName(name)) return plug.get();
   return nullptr;
 }
 

@@ -186,6 +186,11 @@ std::string CPlug2::get_name() const {
   return row ? row->GetName() : std::string();
 }
 
+bool CPlug2::HasName(std::string_view name) const {
+  const InterfaceObject* row = GetInterfaceObject();
+  return row ? row->GetName() == name : name.empty();
+}
+
 std::string CPlug2::get_list_spec() const {
   CPlug2* decider = const_cast<CPlug2*>(this)->FollowThrough();
   const InterfaceObject* row = decider->GetInterfaceObject();

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/doc_ob.h"
@@ -59,6 +60,8 @@ class CPlug2 : public CObject, public generic_parameter {
   std::string get_text() const override { return value_; }
   void set_text(const std::string& text) override;
   std::string get_name() const override;
+  // Whether get_name is that name, without making a copy of it.
+  virtual bool HasName(std::string_view name) const;
   void set_name(const std::string& name) override { SetName(name); }
   int get_datatype() const override { return GetDatatype(); }
   std::string get_list_spec() const override;
@@ -146,6 +149,7 @@ class CPlugNameable : public CPlug2 {
   void Serialize(CArchive& ar) override;
   void SetName(const std::string& name) override;
   std::string get_name() const override { return name_; }
+  bool HasName(std::string_view name) const override { return name_ == name; }
 
  protected:
   void ReadNamePart(CArchive& ar) { name_ = ReadName(ar); }
