@@ -1,27 +1,174 @@
-// What a host waits for when it hands effEditOpen a parent that is no window, on the display named
-// by $DISPLAY (skipped without one): the first call asks the server (counter first_call_ms), the
-// calls after it (the timed loop) are answered from what the first one learnt.
+// The editor on the display named by $DISPLAY (each benchmark skipped without one), in a host
+// window the benchmark makes there, as a host shows it:
+// - what a host waits for when it hands effEditOpen a parent that is no window: the first call
+//   asks the server (counter first_call_ms), the calls after it (the timed loop) are answered from
+//   what the first one learnt;
+// - what an open editor with nothing to show costs while the host calls effEditIdle every 20 ms,
+//   ours and the compared plug-in's (--compare=PATH, amsynth by default): the CPU of this process
+//   and of the X server, per second (counters editor_ms_per_s, server_ms_per_s, total_ms_per_s);
+// - what one repaint costs, this process's CPU and the server's in microseconds (editor_us,
+//   server_us, total_us), after a drag moved one slider of the demo's panel and after the whole
+//   panel was invalidated.
+// The server's CPU is read from /proc for the X server process that serves the display (Xvfb or
+// Xorg on this machine); without it the server counters are left out.
+#include <X11/Xlib.h>
 #include <benchmark/benchmark.h>
+#include <dirent.h>
+#include <time.h>
 
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
 
+#include "bench/bench_host.h"
+#include "gui/visual_ob.h"
 #include "platform/os/module_path.h"
+#include "platform/ui/system_library.h"
+#include "tests/support/panel_records.h"
 #include "tests/support/patch_writer.h"
 #include "vst/rv_vst.h"
+#include "vst/rv_vst_editor.h"
 
 namespace {
 
-intptr_t quiet_host(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
-  return opcode == audioMasterVersion ? 2400 : 0;
+using bench_host::quiet_host;
+
+constexpr auto kIdleStep = std::chrono::milliseconds(20);
+
+// The X server process serving $DISPLAY: one whose arguments hold the display's ":N"; 0 when none
+// is found.
+pid_t x_server_pid() {
+  const char* display = std::getenv("DISPLAY");
+  if (display == nullptr) return 0;
+  std::string name = display;
+  const size_t colon = name.find(':');
+  if (colon == std::string::npos) return 0;
+  name = name.substr(colon);
+  if (const size_t dot = name.find('.'); dot != std::string::npos) name.resize(dot);
+  DIR* proc = opendir("/proc");
+  if (proc == nullptr) return 0;
+  pid_t found = 0;
+  while (dirent* entry = readdir(proc)) {
+    const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
+    if (pid <= 0) continue;
+    std::ifstream file("/proc/" + std::string(entry->d_name) + "/cmdline");
+    std::string cmdline((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string program = cmdline.substr(0, cmdline.find('\0'));
+    const bool is_server = program.ends_with("Xvfb") || program.ends_with("Xorg") || program.ends_with("X");
+    if (is_server && cmdline.find(std::string("\0", 1) + name + std::string("\0", 1)) != std::string::npos) {
+      found = pid;
+      break;
+    }
+  }
+  closedir(proc);
+  return found;
+}
+
+// The nanoseconds of CPU the process's threads have run, from the scheduler's figures.
+double process_cpu_ns(pid_t pid) {
+  double total = 0;
+  const std::string folder = "/proc/" + std::to_string(pid) + "/task";
+  DIR* tasks = opendir(folder.c_str());
+  if (tasks == nullptr) return 0;
+  while (dirent* entry = readdir(tasks)) {
+    if (entry->d_name[0] == '.') continue;
+    std::ifstream stat(folder + "/" + entry->d_name + "/schedstat");
+    double run = 0;
+    if (stat >> run) total += run;
+  }
+  closedir(tasks);
+  return total;
+}
+
+double own_cpu_ns() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
+}
+
+// CPU of this process and of the server, read together.
+struct cpu_reading {
+  double own = 0;
+  double server = 0;
+};
+cpu_reading read_cpu(pid_t server) { return {own_cpu_ns(), server != 0 ? process_cpu_ns(server) : 0.0}; }
+
+// The counters editor_UNIT (this process), server_UNIT and total_UNIT (with_server): the CPU
+// nanoseconds between the readings, divided by per.
+void set_cpu_counters(benchmark::State& state, const cpu_reading& before, const cpu_reading& after,
+                      bool with_server, double per, const std::string& unit) {
+  const double own = (after.own - before.own) / per;
+  state.counters["editor_" + unit] = own;
+  if (!with_server) return;
+  const double served = (after.server - before.server) / per;
+  state.counters["server_" + unit] = served;
+  state.counters["total_" + unit] = own + served;
+}
+
+// A host's window on the display for the editor of the effect, of the size the editor asks.
+class host_window {
+ public:
+  explicit host_window(AEffect* effect) : effect_(effect) {
+    std::string error;
+    if (!ui::open_system_library(ui::system_library::x11, error)) return;
+    display_ = XOpenDisplay(nullptr);
+    if (display_ == nullptr) return;
+    ERect* rect = nullptr;
+    effect->dispatcher(effect, effEditGetRect, 0, 0, &rect, 0.0f);
+    const unsigned width = rect != nullptr && rect->right > rect->left ? rect->right - rect->left : 400;
+    const unsigned height = rect != nullptr && rect->bottom > rect->top ? rect->bottom - rect->top : 300;
+    window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, width, height, 0, 0, 0);
+    XMapWindow(display_, window_);
+    XSync(display_, False);
+    opened_ = effect->dispatcher(effect, effEditOpen, 0, 0, reinterpret_cast<void*>(window_), 0.0f) != 0;
+  }
+  ~host_window() {
+    if (opened_) effect_->dispatcher(effect_, effEditClose, 0, 0, nullptr, 0.0f);
+    if (display_ == nullptr) return;
+    if (window_ != 0) XDestroyWindow(display_, window_);
+    XCloseDisplay(display_);
+  }
+  host_window(const host_window&) = delete;
+  host_window& operator=(const host_window&) = delete;
+
+  bool opened() const { return opened_; }
+  // One of the host's idle calls, its own events read as a host's loop reads them.
+  void idle() {
+    effect_->dispatcher(effect_, effEditIdle, 0, 0, nullptr, 0.0f);
+    effect_->dispatcher(effect_, effIdle, 0, 0, nullptr, 0.0f);
+    while (XPending(display_) > 0) {
+      XEvent event;
+      XNextEvent(display_, &event);
+    }
+  }
+
+ private:
+  AEffect* effect_;
+  Display* display_ = nullptr;
+  Window window_ = 0;
+  bool opened_ = false;
+};
+
+// Our effect on the demo's patch; null when it does not load.
+AEffect* demo_effect() {
+  fixture::PatchWriter patch;
+  fixture::build_demo_synth(patch, true);
+  fixture::add_demo_panel(patch);
+  patch.write_data_file_for(os::own_library_path());
+  return create_effect(quiet_host);
+}
+
+bool have_display(benchmark::State& state) {
+  if (std::getenv("DISPLAY") != nullptr) return true;
+  state.SkipWithError("no DISPLAY");
+  return false;
 }
 
 void BM_EditOpenWithAParentThatIsNoWindow(benchmark::State& state) {
-  if (std::getenv("DISPLAY") == nullptr) {
-    state.SkipWithError("no DISPLAY");
-    return;
-  }
+  if (!have_display(state)) return;
   fixture::PatchWriter patch;
   patch.write_data_file_for(os::own_library_path());
   AEffect* effect = create_effect(quiet_host);
@@ -41,6 +188,87 @@ void BM_EditOpenWithAParentThatIsNoWindow(benchmark::State& state) {
 }
 BENCHMARK(BM_EditOpenWithAParentThatIsNoWindow)->Unit(benchmark::kMicrosecond);
 
+// Each iteration is one idle call and the wait to the next, 20 ms after the last.
+void BM_IdleOpenEditor(benchmark::State& state, bool ours) {
+  if (!have_display(state)) return;
+  AEffect* effect = ours ? demo_effect() : bench_host::compared_effect(state);
+  if (effect == nullptr) {
+    if (!state.error_occurred()) state.SkipWithError("the patch did not load");
+    return;
+  }
+  effect->dispatcher(effect, effOpen, 0, 0, nullptr, 0.0f);
+  {
+    host_window host(effect);
+    if (!host.opened()) {
+      state.SkipWithError("the editor did not open");
+    } else {
+      // A second of idle calls first: the first paint, and whatever the editor does once.
+      auto due = std::chrono::steady_clock::now();
+      for (int i = 0; i < 50; ++i) {
+        host.idle();
+        std::this_thread::sleep_until(due += kIdleStep);
+      }
+      const pid_t server = x_server_pid();
+      const cpu_reading before = read_cpu(server);
+      const auto start = std::chrono::steady_clock::now();
+      due = start;
+      for (auto _ : state) {
+        host.idle();
+        std::this_thread::sleep_until(due += kIdleStep);
+      }
+      const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      set_cpu_counters(state, before, read_cpu(server), server != 0, 1e6 * seconds, "ms_per_s");
+    }
+  }
+  effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
+}
+BENCHMARK_CAPTURE(BM_IdleOpenEditor, ours, true)->Iterations(250)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_IdleOpenEditor, compared, false)
+    ->Iterations(250)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// Each iteration makes the change and has the editor show it, as its next idle call does.
+void BM_Repaint(benchmark::State& state, bool one_control) {
+  if (!have_display(state)) return;
+  AEffect* effect = demo_effect();
+  if (effect == nullptr) {
+    state.SkipWithError("the patch did not load");
+    return;
+  }
+  effect->dispatcher(effect, effOpen, 0, 0, nullptr, 0.0f);
+  {
+    host_window host(effect);
+    auto* editor = static_cast<rv_vst_editor*>(static_cast<RvVst*>(effect->object)->getEditor());
+    if (!host.opened() || editor == nullptr) {
+      state.SkipWithError("the editor did not open");
+    } else {
+      host.idle();
+      ui::window_tree& tree = editor->tree();
+      // The Cutoff slider's handle: held, then moved up and down by a few pixels.
+      const ui::point slider{55, 75};
+      if (one_control) tree.mouse(ui::mouse_event::left_down, kKeyLeftButton, slider);
+      const pid_t server = x_server_pid();
+      const cpu_reading before = read_cpu(server);
+      int step = 0;
+      for (auto _ : state) {
+        if (one_control) {
+          tree.mouse(ui::mouse_event::move, kKeyLeftButton, {slider.x, slider.y + (++step % 2 == 0 ? 0 : -6)});
+        } else {
+          for (ui::window* w : tree.top_level()) tree.invalidate(w);
+        }
+        editor->pump_events();
+      }
+      set_cpu_counters(state, before, read_cpu(server), server != 0, 1e3 * static_cast<double>(state.iterations()),
+                       "us");
+      if (one_control) tree.mouse(ui::mouse_event::left_up, 0, slider);
+    }
+  }
+  effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
+}
+BENCHMARK_CAPTURE(BM_Repaint, one_control, true)->Iterations(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Repaint, whole_panel, false)->Iterations(1000)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return bench_host::run(argc, argv); }

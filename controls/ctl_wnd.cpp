@@ -10,6 +10,7 @@
 #include "gui/plug_wnd.h"
 #include "gui/skin_font.h"
 #include "gui/ug_wnd_title.h"
+#include "platform/ui/keys.h"
 
 namespace {
 
@@ -177,10 +178,10 @@ void Ctl_Wnd::HandleKeyDown(uint32_t key, uint32_t repeat, uint32_t flags) {
   int dx = 0;
   int dy = 0;
   switch (key) {
-    case kKeyLeft: dx = -1; break;
-    case kKeyUp: dy = -1; break;
-    case kKeyRight: dx = 1; break;
-    case kKeyDown: dy = 1; break;
+    case ui::keys::kLeft: dx = -1; break;
+    case ui::keys::kUp: dy = -1; break;
+    case ui::keys::kRight: dx = 1; break;
+    case ui::keys::kDown: dy = 1; break;
     default: break;
   }
   // One pixel, whatever the grid: the move goes round the snapping of the view. A locked panel

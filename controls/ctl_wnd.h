@@ -42,11 +42,6 @@ class Ctl_Wnd : public CBorder {
   // Hands the code to each plug label of the inner group, with no source.
   void NotifyPlugWindows(int code, intptr_t data);
 
-  // X keysyms of the arrow keys.
-  static constexpr uint32_t kKeyLeft = 0xff51;
-  static constexpr uint32_t kKeyUp = 0xff52;
-  static constexpr uint32_t kKeyRight = 0xff53;
-  static constexpr uint32_t kKeyDown = 0xff54;
   static constexpr ui::colour kFaceColour = 0xffd4d0c8u;
 
  protected:

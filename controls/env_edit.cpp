@@ -13,6 +13,7 @@
 #include "gui/my_edit.h"
 #include "gui/my_text_label.h"
 #include "platform/classlib/archive.h"
+#include "platform/ui/keys.h"
 
 RV_IMPLEMENT_SERIAL(Ctl_Env_Edit, 1)
 
@@ -378,15 +379,13 @@ bool Ctl_Env_Edit::OnIdle() {
 
 void Ctl_Env_Edit::OnKeyDown(CVisualOb& host, uint32_t key, uint32_t repeat, uint32_t flags) {
   constexpr uint32_t kAutoRepeat = 0x4000;
-  constexpr uint32_t kTab = 0xff09, kBackTab = 0xfe20, kLeft = 0xff51, kUp = 0xff52, kRight = 0xff53,
-                     kDown = 0xff54;
   if ((flags & kAutoRepeat) != 0 || current_ < 0) return;
   RememberFace(host);
   const float level_step = 1.0f / (static_cast<float>(face_height_) / 2.0f);
   switch (key) {
-    case kTab:
-    case kBackTab: {
-      const bool back = key == kBackTab || (host.HeldKeys() & (kKeyShift | kKeyControl)) != 0;
+    case ui::keys::kTab:
+    case ui::keys::kBackTab: {
+      const bool back = key == ui::keys::kBackTab || (host.HeldKeys() & (kKeyShift | kKeyControl)) != 0;
       const int32_t next = current_ + (back ? -1 : 1);
       if (next < 0 || next >= static_cast<int32_t>(points_.size())) return;
       current_ = next;
@@ -394,10 +393,10 @@ void Ctl_Env_Edit::OnKeyDown(CVisualOb& host, uint32_t key, uint32_t repeat, uin
       AnnounceSegmentParameters();
       return;
     }
-    case kLeft: MoveCurrentPoint(-SecondsPerPixel(), 0.0f); break;
-    case kRight: MoveCurrentPoint(SecondsPerPixel(), 0.0f); break;
-    case kUp: MoveCurrentPoint(0.0f, -level_step); break;
-    case kDown: MoveCurrentPoint(0.0f, level_step); break;
+    case ui::keys::kLeft: MoveCurrentPoint(-SecondsPerPixel(), 0.0f); break;
+    case ui::keys::kRight: MoveCurrentPoint(SecondsPerPixel(), 0.0f); break;
+    case ui::keys::kUp: MoveCurrentPoint(0.0f, -level_step); break;
+    case ui::keys::kDown: MoveCurrentPoint(0.0f, level_step); break;
     default: return;
   }
   RequestRepaint();

@@ -11,6 +11,7 @@
 #include "core/skin_info.h"
 #include "gui/skin_bitmap_io.h"
 #include "gui/skin_folder.h"
+#include "platform/ui/keys.h"
 
 thread_local ui::point CMyBmpCtrl::last_mouse_{};
 
@@ -275,13 +276,13 @@ void CMyBmpCtrl::HandleKeyDown(uint32_t key, uint32_t repeat, uint32_t flags) {
   // A read-only control (an LED of a list's stack) is changed by nothing the user does here.
   if (GetBitmap() && !HasFlags(kVisualReadOnly)) {
     const int response = bitmap_->GetMouseResponse();
-    const bool up = key == kKeySymUp || key == kKeySymRight;
-    const bool down = key == kKeySymDown || key == kKeySymLeft;
+    const bool up = key == ui::keys::kUp || key == ui::keys::kRight;
+    const bool down = key == ui::keys::kDown || key == ui::keys::kLeft;
     if (response == CAnimBitmap::kDragVertical || response == CAnimBitmap::kDragHorizontal ||
         response == CAnimBitmap::kRotary) {
       if (up) StepBy(1.0f);
       else if (down) StepBy(-1.0f);
-    } else if (response == CAnimBitmap::kClick && key == kKeySymSpace && !pressed_) {
+    } else if (response == CAnimBitmap::kClick && key == ui::keys::kSpace && !pressed_) {
       Press();
     }
   }
@@ -289,7 +290,7 @@ void CMyBmpCtrl::HandleKeyDown(uint32_t key, uint32_t repeat, uint32_t flags) {
 }
 
 void CMyBmpCtrl::HandleKeyUp(uint32_t key, uint32_t repeat, uint32_t flags) {
-  if (key == kKeySymSpace && bitmap_ && bitmap_->GetMouseResponse() == CAnimBitmap::kClick && pressed_) {
+  if (key == ui::keys::kSpace && bitmap_ && bitmap_->GetMouseResponse() == CAnimBitmap::kClick && pressed_) {
     if (!latching_) SetValue(0.0f);
     EndGesture();
   }

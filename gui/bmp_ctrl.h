@@ -13,15 +13,6 @@
 
 class CAnimBitmap;
 
-// X key symbols of the keys the control answers.
-enum : uint32_t {
-  kKeySymSpace = 0x20,
-  kKeySymLeft = 0xff51,
-  kKeySymUp = 0xff52,
-  kKeySymRight = 0xff53,
-  kKeySymDown = 0xff54,
-};
-
 // Visual flag of a control whose value a click does not change.
 constexpr uint32_t kVisualReadOnly = 0x40;
 

@@ -57,5 +57,8 @@ void CMyCombobox::OnListChanged() {
 
 visual_size CMyCombobox::GetMinSize() {
   const auto font = EditFont();
-  return {width_chars_ * font->average_width, font->height + 4 * kEdgeHeight};
+  // Never narrower than its widest item: a width in characters of the font's average cuts
+  // items of wider letters, and the width in characters stops at 12.
+  return {std::max(width_chars_ * font->average_width, list_->fitting_width(font->font)),
+          font->height + 4 * kEdgeHeight};
 }

@@ -158,21 +158,23 @@ bool draw(const CSkinBitmap& bitmap, ui::canvas& target, int32_t x, int32_t y, i
   const int64_t left = std::max<int64_t>(dx, clip.left), top = std::max<int64_t>(dy, clip.top);
   const int64_t right = std::min<int64_t>(dx + w, clip.right), bottom = std::min<int64_t>(dy + h, clip.bottom);
   if (right <= left || bottom <= top) return true;
-  // The visible block as a premultiplied canvas: alpha 255 minus the transparency.
-  const int32_t block_width = static_cast<int32_t>(right - left),
-                block_height = static_cast<int32_t>(bottom - top);
-  ui::canvas block(block_width, block_height);
-  const int32_t picture_width = bitmap.GetWidth();
-  for (int32_t row = 0; row < block_height; ++row) {
-    const uint32_t* from = words.data() + (sy + top - dy + row) * picture_width + (sx + left - dx);
-    ui::colour* to = block.pixels() + static_cast<size_t>(row) * block_width;
-    for (int32_t col = 0; col < block_width; ++col) {
+  // Each visible word is blended straight into the target's pixels, as alpha_blend would blend
+  // it as a premultiplied colour with alpha 255 minus the transparency: no block is made for a
+  // draw, which a repaint of a small area makes for every bitmap under it.
+  const ui::point origin = target.origin();
+  const int32_t picture_width = bitmap.GetWidth(), target_width = target.width();
+  const int64_t block_width = right - left;
+  for (int64_t row = top; row < bottom; ++row) {
+    const uint32_t* from = words.data() + (sy + row - dy) * picture_width + (sx + left - dx);
+    ui::colour* to = target.pixels() + (row + origin.y) * target_width + (left + origin.x);
+    for (int64_t col = 0; col < block_width; ++col) {
       const uint32_t word = from[col];
-      to[col] = (255 - (word & 0xFF)) << 24 | red_of(word) << 16 | green_of(word) << 8 | blue_of(word);
+      const ui::colour colour = red_of(word) << 16 | green_of(word) << 8 | blue_of(word);
+      const uint32_t transparency = word & 0xFF;
+      if (transparency == 0) to[col] = (to[col] & 0xFF000000u) | colour;
+      else if (transparency != 255) to[col] = ui::canvas::blend_over(to[col], (255 - transparency) << 24 | colour);
     }
   }
-  target.alpha_blend(static_cast<int32_t>(left), static_cast<int32_t>(top), block_width, block_height, block, 0,
-                     0);
   return true;
 }
 

@@ -45,14 +45,19 @@ void CWndOb::CaptureMouse() {
 void CWndOb::PaintBackground(ui::canvas& dc) { dc.fill_rect(GetLocalRect(), ui::rgb(255, 255, 255)); }
 
 void CWndOb::RedrawChild(CVisualOb* child) {
-  ui::canvas* screen = window_ ? window_->tree().screen() : nullptr;
-  if (!screen) return;
+  if (!window_) return;
   const ui::rect local = child->GetLocalRect();
   const int w = local.width();
   const int h = local.height();
   if (w <= 0 || h <= 0) return;
   const ui::point content = child->MapPointTo(this, {});
   const ui::point scroll = GetScrollOrigin();
+  // The screen (the editor's window) shows the area at its next paint, drawn there under whatever
+  // covers it; a tree with a screen gets the child's pixels now as well.
+  window_->tree().invalidate(
+      window_, {content.x - scroll.x, content.y - scroll.y, content.x - scroll.x + w, content.y - scroll.y + h});
+  ui::canvas* screen = window_->tree().screen();
+  if (!screen) return;
   const ui::point origin = window_->screen_origin();
   const ui::rect client = ui::offset(window_->client_rect(), origin.x, origin.y);
   ui::canvas& memory = repaint_tile();

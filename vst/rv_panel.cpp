@@ -24,12 +24,6 @@ namespace {
 
 int32_t side_of(int32_t stored) { return std::min(stored, RvPanel::kMaxSide); }
 
-bool any_invalid(const std::vector<ui::window*>& windows) {
-  for (const ui::window* w : windows)
-    if (w->shown() && (!w->invalid_area().empty() || any_invalid(w->children()))) return true;
-  return false;
-}
-
 // The panels that stand, so that a visual's dialog finds the panel of its tree. Instances may
 // show their panels on threads of their own; each panel is only used on its own.
 std::mutex panels_lock;
@@ -76,6 +70,7 @@ RvPanel::RvPanel(CRavelcordAppVST& app) : app_(&app) {
   view_ = std::make_unique<CRavelcordViewVST>(&app);
   view_->SetDocOb(document ? document->FindMainContainer() : nullptr);
   view_->SetRectTo({0, 0, width_, height_});
+  tree_.set_screen_area(off_screen_area());
   // The panel's message boxes are shown as every text of the plug-in is: recorded and written
   // out, never a modal box in the host.
   tree_.on_message_box = [](const std::string& text) { os::show_message(text, os::message_icon::information); };
@@ -103,8 +98,10 @@ bool RvPanel::open_client_view(CDocOb& object, int view_type, const std::string&
   const std::vector<CVisualOb*> built = host->Children();
   if (built.empty()) return false;
   const visual_size wanted = built.front()->GetMinSize();
-  const int32_t most_width = std::max(width_ - kClientViewMargin, 1);
-  const int32_t most_height = std::max(height_ - kClientViewMargin - ui::frame_window::kCaptionHeight, 1);
+  // The frame is a window of its own: as large as the view asks, within the screen.
+  const ui::rect screen = tree_.popup_bounds(off_screen_area());
+  const int32_t most_width = std::max(screen.width() - kClientViewMargin, 1);
+  const int32_t most_height = std::max(screen.height() - kClientViewMargin - ui::frame_window::kCaptionHeight, 1);
   const ui::size client = {std::clamp(wanted.cx, std::min(kClientViewLeast.width, most_width), most_width),
                            std::clamp(wanted.cy, std::min(kClientViewLeast.height, most_height), most_height)};
   ui::frame_window& frame = open_frame(title, client, false);
@@ -200,13 +197,41 @@ void RvPanel::attach(bool open_again) {
   if (open_again) open();
 }
 
-bool RvPanel::needs_paint() const { return any_invalid(tree_.top_level()); }
+bool RvPanel::needs_paint() const { return !tree_.invalid_areas().empty() || tree_.own_surfaces_wait(); }
+
+ui::rect RvPanel::picture_area() const {
+  ui::rect area{0, 0, width_, height_};
+  for (const ui::window* w : tree_.own_surfaces()) area = ui::unite(area, w->get_rect());
+  return ui::intersect(area, tree_.popup_bounds(area));
+}
 
 void RvPanel::paint_all(ui::canvas& target) {
   // No frame's handler is in a call while the panel paints.
   destroy_closed_frames();
   tree_.set_screen(&target);
   target.fill_rect({0, 0, target.width(), target.height()}, kBackground);
-  for (ui::window* w : tree_.top_level()) tree_.invalidate(w);
-  tree_.paint(target);
+  tree_.paint_area(target, {0, 0, target.width(), target.height()});
+  for (ui::window* w : tree_.own_surfaces()) {
+    const ui::rect r = w->get_rect();
+    ui::canvas own(r.width(), r.height());
+    tree_.paint_surface(w, own, true);
+    for (int32_t y = std::max(r.top, 0); y < std::min(r.bottom, target.height()); ++y)
+      for (int32_t x = std::max(r.left, 0); x < std::min(r.right, target.width()); ++x)
+        target.pixels()[static_cast<size_t>(y) * static_cast<size_t>(target.width()) + static_cast<size_t>(x)] =
+            own.pixel(x - r.left, y - r.top);
+  }
+}
+
+std::vector<ui::rect> RvPanel::paint_changed(ui::canvas& target) {
+  destroy_closed_frames();
+  // What changes shows at the next call: the tree's immediate repaints only mark their areas.
+  tree_.set_screen(nullptr);
+  std::vector<ui::rect> changed = tree_.invalid_areas();
+  for (ui::rect& r : changed) {
+    r = ui::intersect(r, {0, 0, target.width(), target.height()});
+    target.fill_rect(r, kBackground);
+    tree_.paint_area(target, r);
+  }
+  std::erase_if(changed, [](const ui::rect& r) { return r.empty(); });
+  return changed;
 }

@@ -52,9 +52,24 @@ class RvPanel {
   void attach(bool open_again);
   // True when any shown window waits for a paint.
   bool needs_paint() const;
+  // The screen of the off-screen panel, that its popups and dialogs are kept on (the panel at its
+  // top-left), unless the editor's window tells the tree the real one.
+  static constexpr ui::size kOffScreen = {1280, 1024};
+  ui::rect off_screen_area() const {
+    return {0, 0, std::max(width_, kOffScreen.width), std::max(height_, kOffScreen.height)};
+  }
+  // What a picture of the panel shows: the panel and the shown popups and dialogs, each on its
+  // own surface, wherever they stand on the screen (right of and below the panel too).
+  ui::rect picture_area() const;
   // Paints the whole tree into target, which the tree also takes as its screen for immediate
-  // repaints until close.
+  // repaints until close: the panel, then each window on a surface of its own where it stands
+  // (cut to target, which picture_area sizes to show every one whole).
   void paint_all(ui::canvas& target);
+  // Paints into target, which holds what the last paint left, only what waits for a paint, with
+  // the very pixels paint_all would give there; returns the rectangles it painted. The tree keeps
+  // no screen from then on: its immediate repaints wait for the next call, as the window that
+  // shows target only sends what a paint returns.
+  std::vector<ui::rect> paint_changed(ui::canvas& target);
 
   // A dialog's frame over the panel, kept inside it, that the panel owns until it closes: its
   // on_close hands it to close_frame (an owner that sets its own calls close_frame itself). A

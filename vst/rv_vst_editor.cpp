@@ -60,9 +60,11 @@ bool rv_vst_editor::open(void* parent_window) {
 
 void rv_vst_editor::close() {
   // The panel first: a hosted plug-in's editor in it closes while its native window still stands.
+  // Its menus and dialogs go with it, and the windows of their own with the window.
   panel_.close();
   panel_.tree().set_native_host(nullptr);
   window_.close();
+  panel_.tree().set_screen_area(panel_.off_screen_area());
   system_window_ = nullptr;
 }
 
@@ -93,10 +95,39 @@ void rv_vst_editor::repaint_if_invalid() {
   if (window_.is_open() && panel_.needs_paint()) window_.invalidate();
 }
 
-void rv_vst_editor::paint(ui::canvas& surface) {
-  // Immediate repaints (drags) go to the surface too; the window shows them at its next paint.
-  panel_.paint_all(surface);
+void rv_vst_editor::paint(ui::canvas& surface, bool everything, std::vector<ui::rect>& changed) {
+  // Immediate repaints (drags) go to the surface too, and leave their areas invalid: the window
+  // shows them at its next paint.
+  if (everything) panel_.paint_all(surface);
+  else changed = panel_.paint_changed(surface);
 }
+
+void rv_vst_editor::own_surfaces(std::vector<ui::own_surface>& shown) {
+  for (ui::window* w : panel_.tree().own_surfaces())
+    shown.push_back({reinterpret_cast<uintptr_t>(w), w->get_rect(), w->surface() == ui::surface_kind::dialog});
+}
+
+void rv_vst_editor::paint_own(uintptr_t key, ui::canvas& surface, bool everything,
+                              std::vector<ui::rect>& changed) {
+  for (ui::window* w : panel_.tree().own_surfaces())
+    if (reinterpret_cast<uintptr_t>(w) == key) changed = panel_.tree().paint_surface(w, surface, everything);
+}
+
+void rv_vst_editor::close_own(uintptr_t key) {
+  for (ui::frame_window* frame : panel_.open_frames())
+    if (reinterpret_cast<uintptr_t>(frame->get_window()) == key) frame->close();
+  repaint_if_invalid();
+}
+
+void rv_vst_editor::own_moved(uintptr_t key, ui::point top_left) {
+  // Where the window manager put the dialog is where the tree has it, so that what opens from it
+  // (a list) opens beside it on the screen.
+  for (ui::frame_window* frame : panel_.open_frames())
+    if (reinterpret_cast<uintptr_t>(frame->get_window()) == key) frame->move_to(top_left);
+  repaint_if_invalid();
+}
+
+void rv_vst_editor::screen_area(const ui::rect& area) { panel_.tree().set_screen_area(area); }
 
 void rv_vst_editor::mouse_down(ui::mouse_button button, int32_t x, int32_t y, uint32_t modifiers) {
   if (button == ui::mouse_button::middle) return;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/ui/x11_window.h"
 #include "platform/vst2/audio_effect.h"
@@ -34,8 +35,8 @@ class rv_vst_editor : public AEffEditor, private ui::window_listener {
   RvPanel& panel() { return panel_; }
 
  private:
-  // Paints the whole window tree into the surface.
-  void paint(ui::canvas& surface) override;
+  // Paints the window tree into the surface: all of it, or what waits for a paint.
+  void paint(ui::canvas& surface, bool everything, std::vector<ui::rect>& changed) override;
   void mouse_down(ui::mouse_button button, int32_t x, int32_t y, uint32_t modifiers) override;
   void mouse_up(ui::mouse_button button, int32_t x, int32_t y, uint32_t modifiers) override;
   void mouse_move(int32_t x, int32_t y, uint32_t modifiers) override;
@@ -43,6 +44,12 @@ class rv_vst_editor : public AEffEditor, private ui::window_listener {
   void mouse_wheel(int32_t steps, int32_t x, int32_t y, uint32_t modifiers) override;
   void key_down(uint32_t keysym, const std::string& text, uint32_t modifiers) override;
   void key_up(uint32_t keysym, uint32_t modifiers) override;
+  // The tree's menus, lists, tips and dialogs, each in an X window of its own.
+  void own_surfaces(std::vector<ui::own_surface>& shown) override;
+  void paint_own(uintptr_t key, ui::canvas& surface, bool everything, std::vector<ui::rect>& changed) override;
+  void close_own(uintptr_t key) override;
+  void own_moved(uintptr_t key, ui::point top_left) override;
+  void screen_area(const ui::rect& area) override;
   // The texts this instance showed since the last call go to the open panel's message boxes.
   void show_panel_messages();
   // The window repaints at the next pump when input or a timer left anything invalid.

@@ -183,21 +183,21 @@ void canvas::transparent_blit(int32_t x, int32_t y, int32_t w, int32_t h, const 
   });
 }
 
+colour canvas::blend_over(colour target, colour source) {
+  const uint32_t t = 255 - (source >> 24);
+  if (t == 0) return with_alpha_of(source, target);
+  if (t == 255) return target;
+  colour out = target & ~kColourBits;
+  for (int shift = 0; shift < 24; shift += 8) {
+    const uint32_t v = ((source >> shift) & 255) + ((((target >> shift) & 255) * t) >> 8);
+    out |= std::min(v, 255u) << shift;
+  }
+  return out;
+}
+
 void canvas::alpha_blend(int32_t x, int32_t y, int32_t w, int32_t h, const canvas& src, int32_t sx, int32_t sy) {
   combine(x, y, w, h, src, sx, sy, [](colour* d, const colour* s, int32_t n) {
-    for (int32_t i = 0; i < n; ++i) {
-      const uint32_t t = 255 - (s[i] >> 24);
-      if (t == 0) {
-        d[i] = with_alpha_of(s[i], d[i]);
-      } else if (t < 255) {
-        colour out = d[i] & ~kColourBits;
-        for (int shift = 0; shift < 24; shift += 8) {
-          const uint32_t v = ((s[i] >> shift) & 255) + ((((d[i] >> shift) & 255) * t) >> 8);
-          out |= std::min(v, 255u) << shift;
-        }
-        d[i] = out;
-      }
-    }
+    for (int32_t i = 0; i < n; ++i) d[i] = blend_over(d[i], s[i]);
   });
 }
 

@@ -53,6 +53,7 @@ struct rect {
   int32_t width() const { return right - left; }
   int32_t height() const { return bottom - top; }
   bool empty() const { return right <= left || bottom <= top; }
+  friend bool operator==(const rect&, const rect&) = default;
 };
 
 // The overlap of two rectangles; empty (possibly with right < left) when they do not meet.
@@ -65,6 +66,7 @@ struct font {
   int32_t weight = 400;  // 400 normal, 700 bold
   bool italic = false;
   bool underline = false;
+  friend bool operator==(const font&, const font&) = default;
 };
 
 // The installed family a face name is drawn with: the common Windows faces map to their
@@ -154,6 +156,8 @@ class canvas {
   // alpha, t = 0 writes the colour, t = 255 keeps the target, otherwise each channel becomes
   // colour + (target x t) / 256.
   void alpha_blend(int32_t x, int32_t y, int32_t w, int32_t h, const canvas& src, int32_t sx, int32_t sy);
+  // One pixel of alpha_blend: the premultiplied source over the target, the target's alpha kept.
+  static colour blend_over(colour target, colour source);
 
   // Lines in the pen's colour and width. A 1-pixel line covers its start point and not its end
   // point, so that segments joined end to start cover each pixel once.

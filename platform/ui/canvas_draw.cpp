@@ -94,14 +94,19 @@ struct text_box {
   double descent = 0;
 };
 
-text_box measure(cairo_t* cr, const font& f, std::string_view text) {
-  select_font(cr, f);
+// The extents of text in the font selected into cr.
+text_box extents(cairo_t* cr, std::string_view text) {
   cairo_font_extents_t fe;
   cairo_font_extents(cr, &fe);
   const std::string s(text);
   cairo_text_extents_t te;
   cairo_text_extents(cr, s.c_str(), &te);
   return {te.x_advance, fe.ascent, fe.descent};
+}
+
+text_box measure(cairo_t* cr, const font& f, std::string_view text) {
+  select_font(cr, f);
+  return extents(cr, text);
 }
 
 }  // namespace
@@ -155,9 +160,26 @@ std::vector<std::string> installed_font_families() {
 }
 
 size measure_text(const font& f, std::string_view text) {
-  surface_ptr surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1));
-  cairo_ptr cr(cairo_create(surface.get()));
-  const text_box box = measure(cr.get(), f, text);
+  // A panel measures on every paint: each thread keeps the context it measures with, and the
+  // font last selected into it, which most measures ask for again.
+  struct measuring_context {
+    surface_ptr surface;
+    cairo_ptr cr;
+    font selected;
+  };
+  thread_local measuring_context context;
+  if (context.cr == nullptr) {
+    context.surface.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1));
+    context.cr.reset(cairo_create(context.surface.get()));
+    if (context.cr == nullptr) return {};
+    select_font(context.cr.get(), f);
+    context.selected = f;
+  }
+  if (context.selected != f) {
+    select_font(context.cr.get(), f);
+    context.selected = f;
+  }
+  const text_box box = extents(context.cr.get(), text);
   return {static_cast<int32_t>(std::lround(box.advance)),
           static_cast<int32_t>(std::lround(box.ascent + box.descent))};
 }
@@ -236,6 +258,18 @@ void canvas::polygon(std::span<const point> points, const pen& p, colour fill) {
 
 void canvas::text_out(int32_t x, int32_t y, std::string_view text) {
   if (text.empty() || clip_.empty()) return;
+  {
+    // Text that cannot reach the clip draws nothing: skip the font work, which a repaint of a
+    // small area would pay for every label under the area's parents. The bounds are generous:
+    // no glyph of a byte reaches two ems from where it stands.
+    const int64_t em = std::max<int64_t>(std::abs(font_.height), 1);
+    const int64_t reach = (static_cast<int64_t>(text.size()) + 1) * 2 * em;
+    const int64_t bx = int64_t{x} + origin_.x, by = int64_t{y} + origin_.y;
+    const uint32_t horizontal = text_align_ & align_centre;
+    const int64_t from = horizontal == align_left ? bx - 2 * em : bx - reach;
+    const int64_t to = horizontal == align_right ? bx + 2 * em : bx + reach;
+    if (to <= clip_.left || from >= clip_.right || by + 3 * em <= clip_.top || by - 3 * em >= clip_.bottom) return;
+  }
   surface_ptr surface;
   cairo_ptr cr = open_cairo(pixels_.data(), width_, height_, origin_, clip_, surface);
   const text_box box = measure(cr.get(), font_, text);

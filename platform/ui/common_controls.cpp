@@ -284,6 +284,7 @@ class drop_down_list::list_view : public window_handler {
       : owner_(owner), tree_(tree), alive_(tree.lifetime()) {
     previous_focus_ = tree.focus();
     window_ = tree.create(nullptr, r, this);
+    tree.set_surface(window_, surface_kind::popup);
     tree.set_capture(window_);
     tree.set_focus(window_);
     highlight_ = owner.selected_;
@@ -382,12 +383,27 @@ drop_down_list::~drop_down_list() = default;
 void drop_down_list::clear() {
   close();
   items_.clear();
+  fitted_width_ = -1;
   selected_ = -1;
   first_shown_ = 0;
   invalidate();
 }
 
-void drop_down_list::add_item(std::string text) { items_.push_back(std::move(text)); }
+void drop_down_list::add_item(std::string text) {
+  items_.push_back(std::move(text));
+  fitted_width_ = -1;
+}
+
+int32_t drop_down_list::fitting_width(const font& f) const {
+  if (fitted_width_ < 0 || fitted_font_ != f) {
+    int32_t widest = 0;
+    for (const std::string& item : items_) widest = std::max(widest, measure_text(f, item).width);
+    // As paint places it: the frame and two pixels before the text, a pixel after it, the arrow.
+    fitted_width_ = 3 + widest + 1 + kArrowWidth;
+    fitted_font_ = f;
+  }
+  return fitted_width_;
+}
 
 void drop_down_list::select(int index) {
   selected_ = index >= 0 && index < static_cast<int>(items_.size()) ? index : -1;
@@ -416,7 +432,7 @@ void drop_down_list::open() {
   const int32_t width = face->get_rect().width();
   const int32_t height = rows * row_height() + 2;
   // Below the face, or above it where the panel ends first.
-  const rect bounds = top_of(face)->get_rect();
+  const rect bounds = face->tree().popup_bounds(top_of(face)->get_rect());
   int32_t top = at.y + face->get_rect().height();
   if (top + height > bounds.bottom && at.y - height >= bounds.top) top = at.y - height;
   const int32_t left = place_within(at.x, width, bounds.left, bounds.right);

@@ -11,26 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/keys.h"
 #include "platform/ui/window_tree.h"
 
 namespace ui {
-
-// X keysyms the controls answer.
-namespace keys {
-constexpr uint32_t kSpace = 0x20;
-constexpr uint32_t kBackSpace = 0xff08;
-constexpr uint32_t kReturn = 0xff0d;
-constexpr uint32_t kEscape = 0xff1b;
-constexpr uint32_t kHome = 0xff50;
-constexpr uint32_t kLeft = 0xff51;
-constexpr uint32_t kUp = 0xff52;
-constexpr uint32_t kRight = 0xff53;
-constexpr uint32_t kDown = 0xff54;
-constexpr uint32_t kPageUp = 0xff55;
-constexpr uint32_t kPageDown = 0xff56;
-constexpr uint32_t kEnd = 0xff57;
-constexpr uint32_t kDelete = 0xffff;
-}  // namespace keys
 
 // Colours of the flat style.
 namespace flat {
@@ -172,6 +156,9 @@ class drop_down_list : public control {
   rect item_rect(int index) const;
   static constexpr int32_t kMaxRows = 8;
   static constexpr int32_t kArrowWidth = 14;
+  // The width of a face that shows the widest item whole in the font (kept until the items or the
+  // font change).
+  int32_t fitting_width(const font& f) const;
 
   void paint(canvas& dc) override;
   // A press on the face opens the list (closes it when open).
@@ -190,6 +177,8 @@ class drop_down_list : public control {
   void choose(int index);
 
   std::vector<std::string> items_;
+  mutable int32_t fitted_width_ = -1;  // -1: not measured since the items changed
+  mutable font fitted_font_;
   int selected_ = -1;
   int first_shown_ = 0;
   std::unique_ptr<list_view> list_;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/ui/common_controls.h"
+#include "platform/ui/keys.h"
 
 namespace ui {
 
@@ -80,7 +81,7 @@ class frame_window::blocker : public window_handler {
 };
 
 frame_window::frame_window(window_tree& tree, std::string title, size client_size, const rect& bounds, bool modal)
-    : tree_(tree), tree_alive_(tree.lifetime()), title_(std::move(title)), bounds_(bounds) {
+    : tree_(tree), tree_alive_(tree.lifetime()), title_(std::move(title)), bounds_(tree.popup_bounds(bounds)) {
   host_ = std::make_unique<client_host>(*this);
   previous_focus_ = tree.focus();
   previous_capture_ = tree.capture();
@@ -89,9 +90,15 @@ frame_window::frame_window(window_tree& tree, std::string title, size client_siz
     blocker_window_ = tree.create(nullptr, bounds, blocker_.get());
   }
   const size outer = outer_size(client_size);
-  const int32_t left = bounds.left + std::max((bounds.width() - outer.width) / 2, 0);
-  const int32_t top = bounds.top + std::max((bounds.height() - outer.height) / 2, 0);
+  // Over the middle of bounds, and kept on the screen where the tree knows it.
+  const int32_t left = std::max(place_within(bounds.left + std::max((bounds.width() - outer.width) / 2, 0),
+                                             outer.width, bounds_.left, bounds_.right),
+                                bounds_.left);
+  const int32_t top = std::max(place_within(bounds.top + std::max((bounds.height() - outer.height) / 2, 0),
+                                            outer.height, bounds_.top, bounds_.bottom),
+                               bounds_.top);
   window_ = tree.create(nullptr, {left, top, left + outer.width, top + outer.height}, this);
+  tree.set_surface(window_, surface_kind::dialog);
   client_ = tree.create(window_,
                         {kBorder, kBorder + kCaptionHeight, kBorder + client_size.width,
                          kBorder + kCaptionHeight + client_size.height},
@@ -152,8 +159,8 @@ bool frame_window::frame_key(uint32_t key, bool down) {
     if (down) close();
     return true;
   }
-  if (key == kKeyTab || key == kKeyBackTab) {
-    const bool back = key == kKeyBackTab || (tree_.key_flags() & kShiftFlag) != 0;
+  if (key == keys::kTab || key == keys::kBackTab) {
+    const bool back = key == keys::kBackTab || (tree_.key_flags() & kShiftFlag) != 0;
     if (down) focus_next(back ? -1 : 1);
     return true;
   }

@@ -20,8 +20,10 @@ class control;
 class frame_window : public window_handler {
  public:
   // Opens at once, centred in bounds (tree coordinates) as far as it fits there, its client area
-  // client_size large; the client window takes the focus. A modal frame lays a window over the
-  // bounds below it, so that the windows under it hear no mouse while it is open.
+  // client_size large, on a surface of its own; where the tree knows the screen, the frame is
+  // kept on it and its caption drags it there, else inside bounds. The client window takes the
+  // focus. A modal frame lays a window over the bounds below it, so that the windows under it
+  // hear no mouse while it is open.
   frame_window(window_tree& tree, std::string title, size client_size, const rect& bounds, bool modal = false);
   ~frame_window() override;
   frame_window(const frame_window&) = delete;
@@ -43,14 +45,13 @@ class frame_window : public window_handler {
   // they were added, with the client's own windows given here among them.
   void add_tab_stop(window* w);
   void focus_next(int direction);
-  static constexpr uint32_t kKeyTab = 0xff09;
-  static constexpr uint32_t kKeyBackTab = 0xfe20;  // Shift+Tab, as X gives it
   // What the frame does with a key in any of its windows: Escape closes, Tab moves on; true when
   // the key was one of them. A child window with a handler of the owner's own asks it first.
   bool frame_key(uint32_t key, bool down);
 
   const std::string& title() const { return title_; }
-  // The top-left of the outer window, moved back inside the bounds as far as the frame fits.
+  // The top-left of the outer window, moved back inside the bounds (the screen, where the tree
+  // knows it) as far as the frame fits.
   void move_to(point top_left);
   const rect& bounds() const { return bounds_; }
 

@@ -1,4 +1,5 @@
 #include "platform/ui/popup_menu.h"
+#include "platform/ui/keys.h"
 
 #include <algorithm>
 #include <string>
@@ -230,8 +231,9 @@ void popup_menu::open(window_tree& tree, const menu& items, point at, const rect
   close();
   if (items.empty()) return;
   auto first = std::make_unique<level>(*this, items);
-  bounds_ = bounds;
-  const rect placed = place_level(*first, place_within(at.x, first->width, bounds.left, bounds.right), at.y);
+  // On the screen where the tree knows it: a level is a window of its own there.
+  bounds_ = tree.popup_bounds(bounds);
+  const rect placed = place_level(*first, place_within(at.x, first->width, bounds_.left, bounds_.right), at.y);
 
   tree_ = &tree;
   tree_alive_ = tree.lifetime();
@@ -239,6 +241,7 @@ void popup_menu::open(window_tree& tree, const menu& items, point at, const rect
   previous_focus_ = tree.focus();
   on_choose_ = std::move(on_choose);
   first->shown = tree.create(nullptr, placed, first.get());
+  tree.set_surface(first->shown, surface_kind::popup);
   // The menu's own window keeps the capture and the focus while submenus come and go: every
   // press and key reaches it, and a submenu's closing leaves them where they are.
   tree.set_capture(first->shown);
@@ -310,6 +313,7 @@ void popup_menu::open_submenu(std::size_t at, std::size_t index) {
   if (left + next->width > bounds_.right) left = std::max(bounds_.left, beside.left - next->width);
   const rect placed = place_level(*next, left, beside.top + parent.item_rect(index).top - kMenuBorder);
   next->shown = tree_->create(nullptr, placed, next.get());
+  tree_->set_surface(next->shown, surface_kind::popup);
   levels_.push_back(std::move(next));
 }
 
@@ -365,19 +369,19 @@ void popup_menu::on_key(uint32_t key, bool down) {
   const bool lit_popup =
       active.highlight >= 0 && active.items[static_cast<std::size_t>(active.highlight)].is_popup();
   switch (key) {
-    case kKeyEscape:
+    case keys::kEscape:
       if (innermost > 0) close_below(innermost - 1);
       else close();
       return;
-    case kKeyLeft:
+    case keys::kLeft:
       if (innermost > 0) close_below(innermost - 1);
       return;
-    case kKeyUp: active.step_highlight(-1); return;
-    case kKeyDown: active.step_highlight(1); return;
-    case kKeyRight:
+    case keys::kUp: active.step_highlight(-1); return;
+    case keys::kDown: active.step_highlight(1); return;
+    case keys::kRight:
       if (lit_popup) open_lit();
       return;
-    case kKeyReturn:
+    case keys::kReturn:
       if (lit_popup) open_lit();
       else if (active.highlight >= 0) choose(innermost, static_cast<std::size_t>(active.highlight));
       return;

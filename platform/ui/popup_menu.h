@@ -54,14 +54,6 @@ class popup_menu {
   // The height of a scrolling level's arrow strips.
   static constexpr int32_t kScrollStrip = 12;
 
-  // X keysyms.
-  static constexpr uint32_t kKeyEscape = 0xff1b;
-  static constexpr uint32_t kKeyReturn = 0xff0d;
-  static constexpr uint32_t kKeyLeft = 0xff51;
-  static constexpr uint32_t kKeyUp = 0xff52;
-  static constexpr uint32_t kKeyRight = 0xff53;
-  static constexpr uint32_t kKeyDown = 0xff54;
-
   static constexpr colour kFaceColour = rgb(240, 240, 240);
   static constexpr colour kTextColour = rgb(0, 0, 0);
   static constexpr colour kHighlightColour = rgb(0, 120, 215);

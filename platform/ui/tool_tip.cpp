@@ -69,6 +69,7 @@ void tool_tip::show(window_tree& tree, const std::string& text, point pointer, c
   tree_alive_ = tree.lifetime();
   window_ = tree.create(nullptr, {left, top, left + width, top + height}, this);
   tree.set_passive(window_);
+  tree.set_surface(window_, surface_kind::popup);
 }
 
 void tool_tip::hide() {

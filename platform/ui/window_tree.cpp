@@ -99,12 +99,16 @@ void window_tree::destroy(window* w) {
       break;
     }
   if (w->parent_ && w->shown()) invalidate(w->parent_, w->rect_);
-  std::vector<window*>& siblings = siblings_of(w);
-  if (!w->parent_ && w->visible_)
-    for (auto it = siblings.begin(); it != siblings.end() && *it != w; ++it)
-      invalidate(*it, offset(w->rect_, -(*it)->rect_.left, -(*it)->rect_.top));
-  std::erase(siblings, w);
+  if (!w->parent_ && w->visible_) uncover_below(w, w->rect_);
+  std::erase(siblings_of(w), w);
   forget(w);
+}
+
+void window_tree::uncover_below(const window* w, const rect& r) {
+  // A window on a surface of its own covers nothing of the others.
+  if (w->surface_ != surface_kind::main) return;
+  for (auto it = top_.begin(); it != top_.end() && *it != w; ++it)
+    invalidate(*it, offset(r, -(*it)->rect_.left, -(*it)->rect_.top));
 }
 
 bool window_tree::holds(const window* w) const {
@@ -116,22 +120,28 @@ void window_tree::set_rect(window* w, const rect& r) {
   if (w->rect_.left == r.left && w->rect_.top == r.top && w->rect_.right == r.right && w->rect_.bottom == r.bottom)
     return;
   if (w->parent_) invalidate(w->parent_, w->rect_);
+  else if (w->visible_) uncover_below(w, w->rect_);
   w->rect_ = r;
   if (w->parent_) invalidate(w->parent_, w->rect_);
+  else invalidate(w);
 }
 
 void window_tree::move_by(window* w, int32_t dx, int32_t dy) { w->rect_ = offset(w->rect_, dx, dy); }
 
 void window_tree::raise(window* w) {
   std::vector<window*>& list = siblings_of(w);
+  if (!list.empty() && list.back() == w) return;
   std::erase(list, w);
   list.push_back(w);
+  // What its siblings covered of it shows now.
+  invalidate(w);
 }
 
 void window_tree::show(window* w, bool visible) {
   if (w->visible_ == visible) return;
   w->visible_ = visible;
   if (w->parent_) invalidate(w->parent_, w->rect_);
+  else if (!visible) uncover_below(w, w->rect_);
   if (visible) invalidate(w);
 }
 
@@ -139,9 +149,11 @@ void window_tree::invalidate(window* w, const rect& r) {
   w->invalid_ = unite(w->invalid_, intersect(r, w->client_rect()));
 }
 
-void window_tree::paint_window(window* w, const rect& area, canvas& target, rect clip, bool invalid_only) {
+void window_tree::paint_window(window* w, const rect& area, canvas& target, rect clip, bool invalid_only,
+                               point shift) {
   if (!w->visible_) return;
-  const point origin = w->screen_origin();
+  const point in_tree = w->screen_origin();
+  const point origin{in_tree.x - shift.x, in_tree.y - shift.y};
   clip = intersect(clip, offset(w->client_rect(), origin.x, origin.y));
   rect own = invalid_only ? unite(w->invalid_, area) : area;
   own = intersect(own, w->client_rect());
@@ -158,7 +170,7 @@ void window_tree::paint_window(window* w, const rect& area, canvas& target, rect
   for (std::size_t i = 0; i < w->children_.size(); ++i) {
     window* child = w->children_[i];
     const rect under = offset(intersect(own, child->rect_), -child->rect_.left, -child->rect_.top);
-    paint_window(child, under, target, clip, invalid_only);
+    paint_window(child, under, target, clip, invalid_only, shift);
   }
 }
 
@@ -177,6 +189,90 @@ void window_tree::paint_now(window* w, const rect& r, canvas& target) {
   const rect keep = w->invalid_;
   paint_window(w, r, target, clip, false);
   w->invalid_ = keep;
+}
+
+void window_tree::add_invalid_areas(const window* w, point origin, rect clip, std::vector<rect>& areas) const {
+  if (!w->visible_) return;
+  origin = {origin.x + w->rect_.left, origin.y + w->rect_.top};
+  clip = intersect(clip, offset(w->client_rect(), origin.x, origin.y));
+  if (clip.empty()) return;
+  const rect own = intersect(clip, offset(w->invalid_, origin.x, origin.y));
+  if (!own.empty()) areas.push_back(own);
+  for (const window* child : w->children_) add_invalid_areas(child, origin, clip, areas);
+}
+
+std::vector<rect> window_tree::invalid_areas() const {
+  // Past this many pieces one paint of their union costs less than a request for each.
+  constexpr std::size_t kMostPieces = 8;
+  std::vector<rect> areas;
+  constexpr int32_t kFar = 1 << 30;
+  for (const window* w : top_)
+    if (w->surface_ == surface_kind::main) add_invalid_areas(w, {}, {-kFar, -kFar, kFar, kFar}, areas);
+  // Each piece costs a pass over the windows under it: pieces that overlap, or lie so close that
+  // their union adds little, are joined until none are left to join.
+  constexpr int64_t kFreeArea = 64 * 64;
+  const auto area_of = [](const rect& r) { return int64_t{r.width()} * r.height(); };
+  for (bool joined = true; joined;) {
+    joined = false;
+    for (std::size_t i = 0; i < areas.size() && !joined; ++i)
+      for (std::size_t j = i + 1; j < areas.size(); ++j)
+        if (!intersect(areas[i], areas[j]).empty() ||
+            area_of(unite(areas[i], areas[j])) <= area_of(areas[i]) + area_of(areas[j]) + kFreeArea) {
+          areas[i] = unite(areas[i], areas[j]);
+          areas.erase(areas.begin() + static_cast<std::ptrdiff_t>(j));
+          joined = true;
+          break;
+        }
+  }
+  if (areas.size() > kMostPieces) {
+    rect all;
+    for (const rect& r : areas) all = unite(all, r);
+    areas.assign(1, all);
+  }
+  return areas;
+}
+
+void window_tree::paint_area(canvas& target, const rect& r) {
+  const rect clip = intersect(r, {0, 0, target.width(), target.height()});
+  if (clip.empty()) return;
+  for (std::size_t i = 0; i < top_.size(); ++i) {
+    window* w = top_[i];
+    if (w->surface_ == surface_kind::main)
+      paint_window(w, offset(clip, -w->rect_.left, -w->rect_.top), target, clip, false);
+  }
+}
+
+std::vector<window*> window_tree::own_surfaces() const {
+  std::vector<window*> found;
+  for (window* w : top_)
+    if (w->surface_ != surface_kind::main && w->visible_) found.push_back(w);
+  return found;
+}
+
+bool window_tree::own_surfaces_wait() const {
+  constexpr int32_t kFar = 1 << 30;
+  std::vector<rect> areas;
+  for (const window* w : own_surfaces()) add_invalid_areas(w, {}, {-kFar, -kFar, kFar, kFar}, areas);
+  return !areas.empty();
+}
+
+std::vector<rect> window_tree::paint_surface(window* w, canvas& target, bool everything) {
+  const point shift{w->rect_.left, w->rect_.top};
+  std::vector<rect> areas;
+  if (everything) {
+    areas.push_back({0, 0, target.width(), target.height()});
+  } else {
+    constexpr int32_t kFar = 1 << 30;
+    add_invalid_areas(w, {}, {-kFar, -kFar, kFar, kFar}, areas);
+    rect all;
+    for (const rect& r : areas) all = unite(all, r);
+    areas.assign(1, intersect(offset(all, -shift.x, -shift.y), {0, 0, target.width(), target.height()}));
+    if (areas.front().empty()) areas.clear();
+  }
+  for (const rect& r : areas) paint_window(w, r, target, r, false, shift);
+  // What lies outside the target is no longer waited for either.
+  if (everything || !areas.empty()) w->invalid_ = {};
+  return areas;
 }
 
 window* window_tree::window_at_in(const std::vector<window*>& list, point p, point origin) const {
@@ -312,11 +408,11 @@ void window_tree::show_tip() {
     return;
   }
   hovered_ = std::move(found);
-  // Kept inside the top-level window that holds the tool (the panel).
+  // Kept on the screen, where the tree knows it, else inside the top-level window that holds the tool.
   const window* top = hovered_.owner;
   while (top->parent_) top = top->parent_;
   if (!tip_) tip_ = std::make_unique<tool_tip>();
-  tip_->show(*this, hovered_.text, pointer_, top->rect_);
+  tip_->show(*this, hovered_.text, pointer_, popup_bounds(top->rect_));
 }
 
 }  // namespace ui

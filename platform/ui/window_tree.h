@@ -30,6 +30,12 @@ uint32_t next_utf8_character(std::string_view text, std::size_t& at);
 
 enum class mouse_event { left_down, left_up, move, right_down };
 
+// Where a top-level window is shown. On the main surface (the editor's window, the panel's
+// picture) by default; a popup (a menu level, a drop-down list, a tool tip) or a dialog (a
+// frame) on a surface of its own, which the backend shows as a window of its own on the screen:
+// it is not cut to the main surface's size.
+enum class surface_kind { main, popup, dialog };
+
 // What a window asks of the object it stands for. Points are in the window's client coordinates.
 class window_handler {
  public:
@@ -67,6 +73,7 @@ class window {
   const rect& get_rect() const { return rect_; }
   rect client_rect() const { return {0, 0, rect_.width(), rect_.height()}; }
   bool visible() const { return visible_; }
+  surface_kind surface() const { return surface_; }
   // Visible itself and every ancestor.
   bool shown() const;
   // The client area's top-left in the tree's coordinates.
@@ -84,6 +91,7 @@ class window {
   bool visible_ = true;
   // A passive window (a tool tip) is never hit by the mouse and never holds the capture or focus.
   bool passive_ = false;
+  surface_kind surface_ = surface_kind::main;
   rect invalid_;
 };
 
@@ -116,10 +124,11 @@ class window_tree {
   // True while the window is in the tree (not destroyed).
   bool holds(const window* w) const;
   // Moves and sizes without a z-order change; the parent's areas that the window covered and
-  // now covers are repainted.
+  // now covers are repainted (for a top-level window, what it covered of those below, and itself).
   void set_rect(window* w, const rect& r);
   // Moves by the delta without sizing, z-order change or redraw.
   void move_by(window* w, int32_t dx, int32_t dy);
+  // To the top of its siblings' z-order, wholly invalid unless it was there already.
   void raise(window* w);
   void show(window* w, bool visible);
   void set_passive(window* w) { w->passive_ = true; }
@@ -131,6 +140,31 @@ class window_tree {
   void paint(canvas& target);
   // Paints r of the window at once, whether invalid or not (children over it included).
   void paint_now(window* w, const rect& r, canvas& target);
+  // What waits for a paint on the main surface, in tree coordinates: each shown window's invalid
+  // area cut to what its ancestors show, overlapping pieces joined, and every piece joined into one
+  // past a few.
+  std::vector<rect> invalid_areas() const;
+  // Paints r (tree coordinates) of every top-level window of the main surface back to front,
+  // clipped to r, just as a paint of the whole surface paints those pixels, and marks the windows
+  // it painted valid.
+  void paint_area(canvas& target, const rect& r);
+
+  // A top-level window's surface; set once, after create.
+  void set_surface(window* w, surface_kind kind) { w->surface_ = kind; }
+  // The shown top-level windows on surfaces of their own, back to front.
+  std::vector<window*> own_surfaces() const;
+  // True when any of them waits for a paint.
+  bool own_surfaces_wait() const;
+  // Paints the top-level window w of its own surface into target, whose 0,0 is w's top-left:
+  // all of it, or only what waits for a paint; returns the rectangles painted (target's
+  // coordinates).
+  std::vector<rect> paint_surface(window* w, canvas& target, bool everything);
+  // The screen in tree coordinates, that popups and dialogs are kept on (empty: none known, and
+  // each keeps to the bounds its opener gives).
+  void set_screen_area(const rect& r) { screen_area_ = r; }
+  const rect& screen_area() const { return screen_area_; }
+  // The screen where one is known, else the fallback.
+  rect popup_bounds(const rect& fallback) const { return screen_area_.empty() ? fallback : screen_area_; }
 
   // The mouse, in tree coordinates. Goes to the capture window when there is one, else to the
   // topmost shown window under the point. A move with no capture also keeps the tool tip (below).
@@ -212,17 +246,22 @@ class window_tree {
   native_host* native_host_ = nullptr;
   std::vector<window*>& siblings_of(window* w) { return w->parent_ ? w->parent_->children_ : top_; }
   void forget(window* w);
+  // A top-level window that goes, moves or hides no longer covers r of the ones below it.
+  void uncover_below(const window* w, const rect& r);
+  void add_invalid_areas(const window* w, point origin, rect clip, std::vector<rect>& areas) const;
   // The pointer moved to p with no capture: the tip stays, goes or waits for the pointer to rest.
   void hover(point p);
   void hide_tip();
   void show_tip();
-  void paint_window(window* w, const rect& area, canvas& target, rect clip, bool invalid_only);
+  // shift: the tree point at target's 0,0.
+  void paint_window(window* w, const rect& area, canvas& target, rect clip, bool invalid_only, point shift = {});
   window* window_at_in(const std::vector<window*>& list, point p, point origin) const;
 
   std::vector<std::unique_ptr<window>> windows_;
   std::vector<window*> top_;
   std::vector<timer> timers_;
   canvas* screen_ = nullptr;
+  rect screen_area_;
   window* capture_ = nullptr;
   window* focus_ = nullptr;
   uint32_t key_flags_ = 0;

@@ -80,6 +80,7 @@ class AudioEffect {
   void setNumInputs(int32_t count) { cEffect.numInputs = count; }
   void setNumOutputs(int32_t count) { cEffect.numOutputs = count; }
   void setEditor(AEffEditor* e);
+  AEffEditor* getEditor() const { return editor; }
   void canProcessReplacing(bool state) { setFlag(effFlagsCanReplacing, state); }
   void programsAreChunks(bool state) { setFlag(effFlagsProgramChunks, state); }
   void hasVu(bool state) { setFlag(effFlagsHasVu, state); }

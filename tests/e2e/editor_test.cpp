@@ -5,18 +5,22 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/plug.h"
 #include "gui/skin_folder.h"
 #include "platform/ui/bmp_reader.h"
 #include "platform/ui/frame_window.h"
+#include "platform/ui/popup_menu.h"
 #include "tests/e2e/host_runner.h"
 #include "tests/e2e/x_server.h"
+#include "tests/support/panel_records.h"
 #include "tests/support/patch_writer.h"
 #include "tests/support/sanitizers.h"
 
@@ -97,6 +101,48 @@ void expect_children(const std::string& out, int instance, int cycles) {
   }
   EXPECT_TRUE(has_line(out, child)) << out;
   EXPECT_EQ(out.find(name + " child 1:"), std::string::npos) << out;
+}
+
+// The test host's arguments with each of the steps given to it as a --mouse step.
+std::vector<std::string> with_steps(std::vector<std::string> args, const std::vector<std::string>& steps) {
+  for (const std::string& step : steps) args.insert(args.end(), {"--mouse", step});
+  return args;
+}
+
+// The windows on the screen that the test host counted at that point of its run, -1 for none said.
+int screen_windows(const std::string& out, const std::string& when) {
+  const std::string label = "\nscreen windows " + when + ": ";
+  const size_t at = ("\n" + out).find(label);
+  return at == std::string::npos ? -1 : std::atoi(out.c_str() + at + label.size() - 1);
+}
+
+// The white areas of at least that many pixels within the top rows of the picture, each counted
+// once: the sliders' readout boxes on a panel of the default skin.
+int white_areas(const rgb_image& image, int rows, int least_pixels) {
+  rows = std::min(rows, image.height);
+  std::vector<bool> seen(static_cast<size_t>(image.width) * static_cast<size_t>(rows));
+  const auto index = [&](int x, int y) { return static_cast<size_t>(y) * static_cast<size_t>(image.width) + x; };
+  int areas = 0;
+  for (int y = 0; y < rows; ++y)
+    for (int x = 0; x < image.width; ++x) {
+      if (seen[index(x, y)] || image.at(x, y) != 0xFFFFFF) continue;
+      int pixels = 0;
+      std::vector<std::pair<int, int>> open{{x, y}};
+      seen[index(x, y)] = true;
+      while (!open.empty()) {
+        const auto [px, py] = open.back();
+        open.pop_back();
+        ++pixels;
+        for (const auto& [nx, ny] : {std::pair{px - 1, py}, {px + 1, py}, {px, py - 1}, {px, py + 1}})
+          if (nx >= 0 && ny >= 0 && nx < image.width && ny < rows && !seen[index(nx, ny)] &&
+              image.at(nx, ny) == 0xFFFFFF) {
+            seen[index(nx, ny)] = true;
+            open.emplace_back(nx, ny);
+          }
+      }
+      areas += pixels >= least_pixels;
+    }
+  return areas;
 }
 
 long resident_after(const std::string& out, int cycle) {
@@ -247,14 +293,14 @@ TEST_F(Editor, WithoutADisplayOpenIsDeclinedWithAMessage) {
 }
 
 // A patch whose SoundFont is missing: the text comes up over the panel as the system's message
-// box, a captioned frame with "OK", which the editor paints, and the editor adds no copy of it on
-// standard error (a run without the editor gives the same lines); the same patch naming no file
-// shows none.
+// box, a captioned frame with "OK" in a window of its own on the screen, which the editor paints,
+// and the editor adds no copy of it on standard error (a run without the editor gives the same
+// lines); the same patch naming no file shows none.
 TEST_F(Editor, AMissingSoundFontsMessageShowsInTheEditorAndNoMoreOftenOnStandardError) {
   const auto pixels_of = [](const rgb_image& image, ui::colour colour) {
     int count = 0;
-    for (int y = 0; y < kHeight; ++y)
-      for (int x = 0; x < kWidth; ++x)
+    for (int y = 0; y < image.height; ++y)
+      for (int x = 0; x < image.width; ++x)
         if (image.at(x, y) == (colour & 0xFFFFFFu)) ++count;
     return count;
   };
@@ -274,7 +320,7 @@ TEST_F(Editor, AMissingSoundFontsMessageShowsInTheEditorAndNoMoreOftenOnStandard
     const std::string with_player = host_runner::install_patch(folder, missing ? "Missing.so" : "None.so", patch);
     const std::string shot = folder.file(missing ? "missing.png" : "none.png");
     const run_result r =
-        host_runner::run_host({"--plugin", with_player, "--editor", "--screenshot", shot}, folder);
+        host_runner::run_host({"--plugin", with_player, "--editor", "--screen-shot", shot}, folder);
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     rgb_image image;
     ASSERT_TRUE(read_png(shot, image));
@@ -291,6 +337,116 @@ TEST_F(Editor, AMissingSoundFontsMessageShowsInTheEditorAndNoMoreOftenOnStandard
     // The caption bar runs across the box, and its face holds the text and the button.
     EXPECT_GT(pixels_of(image, ui::frame_window::kCaptionColour), 150 * 15) << r.out << r.err;
     EXPECT_GT(pixels_of(image, ui::frame_window::kFaceColour), 150 * 40);
+  }
+}
+
+// The demo's panel (400 x 160) in the editor: a slider's menu, its property page and a list of the
+// page are windows of their own on the screen, whole where they reach past the editor's window,
+// and each goes with the editor when it closes with it open; the editor opens again after.
+TEST_F(Editor, MenusAndPagesAreWindowsOfTheirOwnShownWholeThatGoWithTheEditor) {
+  fixture::PatchWriter demo;
+  fixture::build_demo_synth(demo, true);
+  fixture::add_demo_panel(demo);
+  const std::string with_demo = host_runner::install_patch(folder, "Demo.so", demo);
+  constexpr int kDemoHeight = 160;
+  // The box of the colour's pixels on the screen.
+  const auto box_of = [](const rgb_image& image, ui::colour colour) {
+    ui::rect box{image.width, image.height, 0, 0};
+    for (int y = 0; y < image.height; ++y)
+      for (int x = 0; x < image.width; ++x)
+        if (image.at(x, y) == (colour & 0xFFFFFFu))
+          box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1),
+                 std::max(box.bottom, y + 1)};
+    return box;
+  };
+  struct opened {
+    const char* what;
+    std::vector<std::string> steps;
+    ui::colour marker;  // the colour of its face: the menu's, the page's label cells
+    int least_height;   // of that colour's box: the whole menu or page
+    int windows = 1;    // the windows of their own it shows
+  };
+  const opened cases[] = {
+      // Five items and a separator, from the slider's handle down past the panel's bottom.
+      {"the slider's menu", {"right:55,75"}, ui::popup_menu::kFaceColour, 100},
+      // The page's rows, from "Module" to "Show Title On Panel": far more than the five that showed
+      // when the page was cut to the panel.
+      {"the slider's property page", {"right:55,75", "key:0xff52", "key:0xff0d"}, ui::rgb(0, 0, 255), 250},
+      // The page's "Appearance" list opened over it, reaching past the page's bottom.
+      {"a list of the property page",
+       {"right:55,75", "key:0xff52", "key:0xff0d", "press:272,282", "release:272,282"},
+       ui::rgb(0, 0, 255),
+       250,
+       2},
+  };
+  for (const opened& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string shot = folder.file("screen.png");
+    const run_result r = host_runner::run_host(
+        with_steps({"--plugin", with_demo, "--editor", "--cycles", "2", "--screen-shot", shot}, c.steps), folder);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const auto windows = [&](const std::string& when) { return screen_windows(r.out, when); };
+    const int before = windows("before open");
+    ASSERT_GT(before, 0) << r.out;
+    EXPECT_EQ(windows("after inputs"), before + c.windows) << r.out;
+    EXPECT_EQ(windows("after close 1"), before) << r.out;
+    EXPECT_TRUE(has_line(r.out, "instance 0 open 2 answered 1")) << r.out;
+    EXPECT_EQ(windows("after close 2"), before) << r.out;
+    rgb_image image;
+    ASSERT_TRUE(read_png(shot, image));
+    const ui::rect box = box_of(image, c.marker);
+    ASSERT_FALSE(box.empty());
+    EXPECT_GE(box.height(), c.least_height)
+        << box.left << "," << box.top << ".." << box.right << "," << box.bottom;
+    // Past the editor's window, whose panel is 160 high: not cut to it, and no scroll strip.
+    EXPECT_GT(box.bottom, kDemoHeight + 16);
+  }
+}
+
+// "Insert" -> "Controls" -> "Slider" from a slider's menu (the layout unlocked first), by hover and
+// clicks alone, the pointer's events going to the window under the point as the server sends them:
+// each level opens beside the one it came from, whole and lit, and the click closes all three and
+// puts a new slider on the panel.
+TEST_F(Editor, InsertControlsSliderIsReachedByHoverAndAClick) {
+  fixture::PatchWriter demo;
+  fixture::build_demo_synth(demo, true);
+  fixture::add_demo_panel(demo);
+  const std::string with_demo = host_runner::install_patch(folder, "Demo.so", demo);
+  constexpr int kDemoHeight = 160;
+  // Where the demo's menus stand (the slider's menu at its handle, 55,75): "Lock Layout" and
+  // "Insert" in it, "Controls" in the first submenu, "Slider" in the second.
+  const std::vector<std::string> hovered = {"right:55,75",  "press:110,158", "release:110,158", "right:55,75",
+                                            "move:110,179", "move:220,179",  "move:320,326"};
+  for (const bool chosen : {false, true}) {
+    SCOPED_TRACE(chosen ? "Slider clicked" : "Slider lit");
+    std::vector<std::string> steps = hovered;
+    if (chosen) steps.insert(steps.end(), {"press:320,326", "release:320,326"});
+    const std::string shot = folder.file("insert.png");
+    const run_result r = host_runner::run_host(
+        with_steps({"--plugin", with_demo, "--editor", "--screen-shot", shot}, steps), folder);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const auto windows = [&](const std::string& when) { return screen_windows(r.out, when); };
+    const int before = windows("before open");
+    ASSERT_GT(before, 0) << r.out;
+    EXPECT_EQ(windows("after inputs"), before + (chosen ? 0 : 3)) << r.out;
+    rgb_image image;
+    ASSERT_TRUE(read_png(shot, image));
+    if (chosen) {
+      // The new slider stands on the panel beside the demo's two, its readout a third white box.
+      EXPECT_EQ(white_areas(image, kDemoHeight, 150), 3);
+      continue;
+    }
+    // "Insert", "Controls" and "Slider" lit, each a row of a menu of its own, the last two right of
+    // the panel's first menu and below the editor's window.
+    int lit = 0, lit_below = 0;
+    for (int y = 0; y < image.height; ++y)
+      for (int x = 0; x < image.width; ++x)
+        if (image.at(x, y) == (ui::popup_menu::kHighlightColour & 0xFFFFFFu)) {
+          ++lit;
+          lit_below += y >= 176;
+        }
+    EXPECT_GT(lit, 3 * 80 * 12);
+    EXPECT_GT(lit_below, 80 * 12);
   }
 }
 

@@ -4,7 +4,9 @@
 
 #include <array>
 #include <cstdlib>
+#include <functional>
 #include <latch>
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
@@ -16,7 +18,10 @@
 #include "gui/visual_ob.h"
 #include "platform/os/message_service.h"
 #include "platform/ui/common_controls.h"
+#include "platform/ui/keys.h"
+#include "platform/ui/window_tree.h"
 #include "tests/effect/effect_loader.h"
+#include "tests/support/panel_records.h"
 #include "tests/support/patch_writer.h"
 #include "vst/rv_panel.h"
 #include "vst/rv_vst.h"
@@ -230,7 +235,7 @@ TEST_F(TwoInstances, InputInPanelsOfTwoInstancesOnTwoThreadsAtOnce) {
         CVisualOb* focused = panel.view()->GetFocusObject();
         focused->CaptureMouse();
         panel.tree().mouse(ui::mouse_event::move, 0, {at.x + 1, at.y});
-        panel.tree().key_typed(0xff09, '\t');
+        panel.tree().key_typed(ui::keys::kTab, '\t');
         if (panel.view()->GetCaptureObject() != focused) ++strayed[i];
         panel.tree().mouse(ui::mouse_event::left_up, 0, at);
       }
@@ -279,6 +284,100 @@ TEST(EditorThreads, PanelsOfTwoInstancesOpenAndPaintOnTwoThreadsAtOnce) {
   for (std::thread& t : threads) t.join();
   EXPECT_EQ(painted[0], painted[1]);
   for (AEffect* e : effects) e->dispatcher(e, effClose, 0, 0, nullptr, 0.0f);
+}
+
+// What the editor's window shows after a change is painted piecemeal: only the areas that wait for
+// a paint, each with the very pixels a paint of the whole panel gives.
+TEST(EditorRepaint, APartialRepaintDrawsWhatAWholeOneWouldAndOnlyAroundTheChange) {
+  fixture::PatchWriter patch;
+  fixture::build_demo_synth(patch, true);
+  fixture::add_demo_panel(patch);
+  AEffect* effect = effect_loader::create_with_patch(patch.bytes(), host);
+  ASSERT_NE(effect, nullptr);
+  {
+    RvPanel panel(static_cast<RvVst*>(effect->object)->GetApp());
+    panel.open();
+    const int32_t width = panel.width();
+    const int32_t height = panel.height();
+    ui::canvas shown(width, height);
+    panel.paint_all(shown);
+    // The first slider's handle, in its group box at the left.
+    const ui::point slider{55, 75};
+    struct change {
+      const char* what;
+      std::function<void()> make;
+      bool small;  // the change touches one control, not a covering window
+    };
+    ui::window_tree& tree = panel.tree();
+    const change changes[] = {
+        {"a slider dragged",
+         [&] {
+           tree.mouse(ui::mouse_event::left_down, kKeyLeftButton, slider);
+           tree.mouse(ui::mouse_event::move, kKeyLeftButton, {slider.x, slider.y - 20});
+           tree.mouse(ui::mouse_event::left_up, 0, {slider.x, slider.y - 20});
+         },
+         true},
+        {"a context menu opened", [&] { tree.mouse(ui::mouse_event::right_down, 0, slider); }, false},
+        {"the pointer on the menu's second item",
+         [&] {
+           ASSERT_EQ(tree.own_surfaces().size(), 1u);
+           const ui::rect r = tree.own_surfaces().front()->get_rect();
+           tree.mouse(ui::mouse_event::move, 0, {r.left + 20, r.top + 30});
+         },
+         false},
+        {"the menu closed by Escape", [&] { tree.key_typed(ui::keys::kEscape, 0x1b); }, false},
+        {"a property page opened",
+         [&] {
+           tree.mouse(ui::mouse_event::right_down, 0, slider);
+           // The menu's last item, Properties...
+           tree.key_typed(ui::keys::kUp, 0);
+           tree.key_typed(ui::keys::kReturn, 0x0d);
+           EXPECT_EQ(panel.open_frames().size(), 1u);
+         },
+         false},
+        {"the page closed",
+         [&] {
+           for (ui::frame_window* f : panel.open_frames()) f->close();
+         },
+         false},
+    };
+    // Each window on a surface of its own (the menu, the page's frame) keeps its own picture.
+    std::map<ui::window*, ui::canvas> own;
+    const auto differing = [](const ui::canvas& a, const ui::canvas& b) {
+      int wrong = 0;
+      for (int32_t y = 0; y < a.height(); ++y)
+        for (int32_t x = 0; x < a.width(); ++x) wrong += a.pixel(x, y) != b.pixel(x, y);
+      return wrong;
+    };
+    for (const change& c : changes) {
+      SCOPED_TRACE(c.what);
+      c.make();
+      const std::vector<ui::rect> changed = panel.paint_changed(shown);
+      int64_t area = 0;
+      for (const ui::rect& r : changed) area += int64_t{r.width()} * r.height();
+      if (c.small) {
+        EXPECT_GT(area, 0);
+        EXPECT_LT(area * 10, int64_t{width} * height);
+      }
+      for (ui::window* w : tree.own_surfaces()) {
+        auto [at, made] = own.try_emplace(w, w->get_rect().width(), w->get_rect().height());
+        tree.paint_surface(w, at->second, made);
+      }
+      EXPECT_FALSE(panel.needs_paint());
+      // The main surface painted whole, and each surface of its own.
+      ui::canvas whole(width, height);
+      whole.fill_rect({0, 0, width, height}, RvPanel::kBackground);
+      tree.paint_area(whole, {0, 0, width, height});
+      EXPECT_EQ(differing(shown, whole), 0);
+      for (ui::window* w : tree.own_surfaces()) {
+        ui::canvas alone(w->get_rect().width(), w->get_rect().height());
+        tree.paint_surface(w, alone, true);
+        EXPECT_EQ(differing(own.at(w), alone), 0);
+      }
+    }
+    panel.close();
+  }
+  effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
 }
 
 }  // namespace editor_test

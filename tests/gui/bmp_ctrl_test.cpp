@@ -1,6 +1,7 @@
 // The skin-bitmap control: the frame or handle position a value shows, painted from the skin's
 // pictures; presses, drags and keys turned into values, bracketed as one gesture for the host.
 #include "gui/bmp_ctrl.h"
+#include "platform/ui/keys.h"
 
 #include <gtest/gtest.h>
 
@@ -240,9 +241,9 @@ TEST_F(BitmapControl, AMomentaryButtonIsOnWhileHeldAndALatchingOneAlternates) {
   EXPECT_EQ(recorder_.codes,
             (std::vector<int>{kNotifyEditBegun, kNotifyValueChanged, kNotifyValueChanged, kNotifyEditEnded}));
   // The space bar presses as the mouse does.
-  button->OnKeyDown(kKeySymSpace, 1, 0);
+  button->OnKeyDown(ui::keys::kSpace, 1, 0);
   EXPECT_EQ(momentary.get_normalized(), 1.0f);
-  button->OnKeyUp(kKeySymSpace, 1, 0);
+  button->OnKeyUp(ui::keys::kSpace, 1, 0);
   EXPECT_EQ(momentary.get_normalized(), 0.0f);
   momentary.RemoveWatcher(&recorder_);
   delete button;
@@ -280,12 +281,12 @@ TEST_F(BitmapControl, ArrowKeysStepByOnePercentWithinTheRange) {
   NormalParameter level(0.995f);
   CMyBmpCtrl* knob = AddOn("knob_med", level);
   level.AddWatcher(&recorder_);
-  knob->OnKeyDown(kKeySymUp, 1, 0);
+  knob->OnKeyDown(ui::keys::kUp, 1, 0);
   EXPECT_EQ(level.get_normalized(), 1.0f);
-  knob->OnKeyDown(kKeySymRight, 1, 0);  // at the top already: no change, no gesture
+  knob->OnKeyDown(ui::keys::kRight, 1, 0);  // at the top already: no change, no gesture
   EXPECT_EQ(recorder_.codes, (std::vector<int>{kNotifyEditBegun, kNotifyValueChanged, kNotifyEditEnded}));
-  knob->OnKeyDown(kKeySymDown, 1, 0);
-  knob->OnKeyDown(kKeySymLeft, 1, 0);
+  knob->OnKeyDown(ui::keys::kDown, 1, 0);
+  knob->OnKeyDown(ui::keys::kLeft, 1, 0);
   EXPECT_NEAR(level.get_normalized(), 0.98f, 1e-5);
   level.RemoveWatcher(&recorder_);
   delete knob;
@@ -297,11 +298,11 @@ TEST_F(BitmapControl, TheArrowKeysOfThePanelStepTheControlThatWasClicked) {
   Press(5, 5);
   Release(5, 5);
   const float clicked = level.get_normalized();
-  tree_.key(kKeySymUp, true);
-  tree_.key(kKeySymUp, false);
+  tree_.key(ui::keys::kUp, true);
+  tree_.key(ui::keys::kUp, false);
   EXPECT_NEAR(level.get_normalized(), clicked + 0.01f, 1e-5);
-  tree_.key(kKeySymDown, true);
-  tree_.key(kKeySymDown, true);
+  tree_.key(ui::keys::kDown, true);
+  tree_.key(ui::keys::kDown, true);
   EXPECT_NEAR(level.get_normalized(), clicked - 0.01f, 1e-5);
   delete knob;
 }
@@ -332,7 +333,7 @@ TEST_F(BitmapControl, AReadOnlyControlKeepsItsValueWhateverIsPressed) {
   Press(9, 9);
   Move(9, 0);
   Release(9, 0);
-  led->OnKeyDown(kKeySymDown, 1, 0);
+  led->OnKeyDown(ui::keys::kDown, 1, 0);
   EXPECT_EQ(lit.get_normalized(), 1.0f);
   EXPECT_TRUE(recorder_.codes.empty());
   lit.RemoveWatcher(&recorder_);

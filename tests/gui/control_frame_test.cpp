@@ -1,6 +1,7 @@
 // Module frames (Ctl_Wnd), the host window of self-drawn faces (CMyOwnerDrawn) and the road of a
 // context menu from the panel to the module.
 #include "controls/ctl_wnd.h"
+#include "platform/ui/keys.h"
 
 #include <gtest/gtest.h>
 
@@ -187,19 +188,19 @@ TEST_F(Frames, ArrowKeysMoveTheSelectedModulesOnePixelInEditModeOnly) {
     int dx, dy;
   };
   // The grid (8 pixels with snapping) does not apply.
-  for (const step& s : {step{Ctl_Wnd::kKeyRight, 1, 0}, step{Ctl_Wnd::kKeyDown, 0, 1},
-                        step{Ctl_Wnd::kKeyLeft, -1, 0}, step{Ctl_Wnd::kKeyUp, 0, -1}}) {
+  for (const step& s : {step{ui::keys::kRight, 1, 0}, step{ui::keys::kDown, 0, 1}, step{ui::keys::kLeft, -1, 0},
+                        step{ui::keys::kUp, 0, -1}}) {
     const doc_rect before = rect_of(b);
     frame->HandleKeyDown(s.key, 1, 0);
     EXPECT_EQ(rect_of(b).left, before.left + s.dx);
     EXPECT_EQ(rect_of(b).top, before.top + s.dy);
   }
-  frame->HandleKeyDown(Ctl_Wnd::kKeyRight, 1, 0);
+  frame->HandleKeyDown(ui::keys::kRight, 1, 0);
   frame->HandleKeyDown('A', 1, 0);
   EXPECT_EQ(rect_of(a), (doc_rect{17, 16, 57, 40}));
   EXPECT_EQ(rect_of(still), (doc_rect{200, 16, 240, 40}));
   document_.edit_enabled = false;
-  frame->HandleKeyDown(Ctl_Wnd::kKeyRight, 1, 0);
+  frame->HandleKeyDown(ui::keys::kRight, 1, 0);
   EXPECT_EQ(rect_of(a), (doc_rect{17, 16, 57, 40}));
 }
 

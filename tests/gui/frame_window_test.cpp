@@ -1,6 +1,7 @@
 // A dialog's frame on a window tree: where it opens, how its caption moves it inside its bounds,
 // what closes it, and that the focus, the capture and the mouse of the windows below come back.
 #include "platform/ui/frame_window.h"
+#include "platform/ui/keys.h"
 
 #include <gtest/gtest.h>
 
@@ -104,14 +105,14 @@ TEST_F(FrameWindow, TabAndShiftTabMoveTheFocusThroughTheControlsInTheirOrderRoun
     tree_.key(key, false, flags);
     return tree_.focus();
   };
-  EXPECT_EQ(tab(ui::frame_window::kKeyTab), a);  // from the client itself
-  EXPECT_EQ(tab(ui::frame_window::kKeyTab), b);
-  EXPECT_EQ(tab(ui::frame_window::kKeyTab), own);
+  EXPECT_EQ(tab(ui::keys::kTab), a);  // from the client itself
+  EXPECT_EQ(tab(ui::keys::kTab), b);
+  EXPECT_EQ(tab(ui::keys::kTab), own);
   tree_.set_focus(a);
-  EXPECT_EQ(tab(ui::frame_window::kKeyBackTab), own);  // round the front
+  EXPECT_EQ(tab(ui::keys::kBackTab), own);  // round the front
   tree_.set_focus(b);
-  EXPECT_EQ(tab(ui::frame_window::kKeyTab, 0x4), a);  // Tab with Shift held
-  EXPECT_EQ(tab(ui::frame_window::kKeyBackTab), own);
+  EXPECT_EQ(tab(ui::keys::kTab, 0x4), a);  // Tab with Shift held
+  EXPECT_EQ(tab(ui::keys::kBackTab), own);
   EXPECT_EQ(client_.keys, 0);
 }
 

@@ -9,6 +9,7 @@
 #include "gui/panel_view_window.h"
 #include "gui/scroll_decorator.h"
 #include "gui/skin_folder.h"
+#include "platform/ui/keys.h"
 #include "platform/ui/popup_menu.h"
 #include "tests/gui/skin_test_files.h"
 #include "tests/gui/view_fixture.h"
@@ -251,17 +252,21 @@ TEST_F(PanelViewMenu, ARightClickOnTheEmptyPanelShowsItsMenuWhoseAboutReachesThe
   Click(170, 20);
   EXPECT_FALSE(popup.is_open());
   EXPECT_FALSE(box->GetSelectedFlag());
-  // Escape closes it with no command, and the panel under it is repainted.
+  // Escape closes it with no command. The menu is a window of its own over the panel: where it
+  // stood, the panel shows as it did before it opened.
+  const ui::canvas before = PaintAll();
   RightClick(50, 50);
   ASSERT_TRUE(popup.is_open());
+  EXPECT_EQ(popup.get_window()->surface(), ui::surface_kind::popup);
   const ui::rect covered = popup.get_window()->get_rect();
-  PaintAll();
-  tree_.key(ui::popup_menu::kKeyEscape, true);
+  tree_.key(ui::keys::kEscape, true);
   EXPECT_FALSE(popup.is_open());
   EXPECT_EQ(view->abouts, 1);
-  const ui::rect repaint = window.GetCWnd()->invalid_area();
-  EXPECT_TRUE(repaint.left <= covered.left && repaint.top <= covered.top && repaint.right >= covered.right &&
-              repaint.bottom >= covered.bottom);
+  const ui::canvas after = PaintAll();
+  int changed = 0;
+  for (int32_t y = covered.top; y < covered.bottom; ++y)
+    for (int32_t x = covered.left; x < covered.right; ++x) changed += before.pixel(x, y) != after.pixel(x, y);
+  EXPECT_EQ(changed, 0);
 
   // Without an info text the menu has no items and nothing opens.
   document_.info_text.clear();
@@ -320,7 +325,7 @@ TEST_F(PanelViewMenu, AMenuFromAScrolledFrameRelaysItsCommandToThePointItWasOpen
   frame->SetScrollPos(0, 30);
   // A right click on the root's own area first, so that the root keeps a point of its own.
   RightClick(180, 90);
-  tree_.key(ui::popup_menu::kKeyEscape, true);
+  tree_.key(ui::keys::kEscape, true);
 
   RightClick(20 + 15, 20 + 10);
   EXPECT_EQ(content->filled_at, (ui::point{15, 40}));
@@ -356,7 +361,7 @@ TEST_F(PanelViewMenu, AProgramMenuListsTheParametersItemsAndSendsTheChosenOnesCo
   node->ShowProgramMenu({30, 20}, huge);
   EXPECT_EQ(window.GetContextMenu().items().size(),
             static_cast<size_t>(kCommandLastProgram - kCommandFirstProgram + 1));
-  tree_.key(ui::popup_menu::kKeyEscape, true);
+  tree_.key(ui::keys::kEscape, true);
   window.Hide();
 }
 

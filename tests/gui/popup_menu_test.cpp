@@ -1,6 +1,7 @@
 // The context menu on a window tree: what it shows, how presses and keys choose or close it,
 // where it is placed, and that its window never outlives it or its tree.
 #include "platform/ui/popup_menu.h"
+#include "platform/ui/keys.h"
 
 #include <gtest/gtest.h>
 
@@ -60,7 +61,7 @@ class PopupMenu : public testing::Test {
   // The keys the menu knows type a character too, which must not reach the owner when the key
   // closed the menu. The release goes to the owner, as it would after any menu.
   void Key(uint32_t key) {
-    const uint32_t typed = key == ui::popup_menu::kKeyEscape ? 0x1b : key == ui::popup_menu::kKeyReturn ? '\r' : 0;
+    const uint32_t typed = key == ui::keys::kEscape ? 0x1b : key == ui::keys::kReturn ? '\r' : 0;
     tree_.key_typed(key, typed);
   }
   ui::rect ItemOnScreen(std::size_t item) {
@@ -133,31 +134,31 @@ TEST_F(PopupMenu, PressesAndKeysChooseOrCloseAsAMenuDoes) {
        },
        {},
        false},
-      {"Escape", [&] { Key(ui::popup_menu::kKeyEscape); }, {}, false},
+      {"Escape", [&] { Key(ui::keys::kEscape); }, {}, false},
       {"Down twice skips the separator",
        [&] {
-         Key(ui::popup_menu::kKeyDown);
-         Key(ui::popup_menu::kKeyDown);
-         Key(ui::popup_menu::kKeyReturn);
+         Key(ui::keys::kDown);
+         Key(ui::keys::kDown);
+         Key(ui::keys::kReturn);
        },
        {kSave},
        false},
       {"Up from no highlight takes the last",
        [&] {
-         Key(ui::popup_menu::kKeyUp);
-         Key(ui::popup_menu::kKeyReturn);
+         Key(ui::keys::kUp);
+         Key(ui::keys::kReturn);
        },
        {kQuit},
        false},
       {"Down past the last goes round to the first",
        [&] {
-         Key(ui::popup_menu::kKeyUp);
-         Key(ui::popup_menu::kKeyDown);
-         Key(ui::popup_menu::kKeyReturn);
+         Key(ui::keys::kUp);
+         Key(ui::keys::kDown);
+         Key(ui::keys::kReturn);
        },
        {kOpen},
        false},
-      {"Return with no highlight", [&] { Key(ui::popup_menu::kKeyReturn); }, {}, true},
+      {"Return with no highlight", [&] { Key(ui::keys::kReturn); }, {}, true},
   };
   for (const step& s : steps) {
     SCOPED_TRACE(s.name);
@@ -325,37 +326,35 @@ TEST_F(Submenus, KeysAndPressesOpenCloseAndChooseAcrossTheLevels) {
   const step steps[] = {
       {"Down to Insert, Right opens it with its first item lit",
        [&] {
-         Keys({ui::popup_menu::kKeyDown, ui::popup_menu::kKeyDown, ui::popup_menu::kKeyRight});
+         Keys({ui::keys::kDown, ui::keys::kDown, ui::keys::kRight});
          EXPECT_EQ(popup_.highlighted(1), 0);
        },
        {},
        2},
       {"Return opens a submenu too, and chooses in it",
        [&] {
-         Keys({ui::popup_menu::kKeyUp, ui::popup_menu::kKeyReturn, ui::popup_menu::kKeyReturn,
-               ui::popup_menu::kKeyDown, ui::popup_menu::kKeyReturn});
+         Keys({ui::keys::kUp, ui::keys::kReturn, ui::keys::kReturn, ui::keys::kDown, ui::keys::kReturn});
        },
        {kSaw},
        0},
       {"Left closes the innermost level only",
        [&] {
-         Keys({ui::popup_menu::kKeyUp, ui::popup_menu::kKeyRight, ui::popup_menu::kKeyRight,
-               ui::popup_menu::kKeyLeft});
+         Keys({ui::keys::kUp, ui::keys::kRight, ui::keys::kRight, ui::keys::kLeft});
          EXPECT_EQ(popup_.highlighted(1), 0);
        },
        {},
        2},
       {"Escape closes a submenu, then the menu",
        [&] {
-         Keys({ui::popup_menu::kKeyUp, ui::popup_menu::kKeyRight, ui::popup_menu::kKeyEscape});
+         Keys({ui::keys::kUp, ui::keys::kRight, ui::keys::kEscape});
          EXPECT_EQ(popup_.depth(), 1u);
-         Keys({ui::popup_menu::kKeyEscape});
+         Keys({ui::keys::kEscape});
        },
        {},
        0},
       {"Right on a plain item opens nothing",
        [&] {
-         Keys({ui::popup_menu::kKeyDown, ui::popup_menu::kKeyRight});
+         Keys({ui::keys::kDown, ui::keys::kRight});
        },
        {},
        1},
@@ -481,10 +480,10 @@ TEST_F(TallMenus, ALevelTallerThanItsBoundsScrollsSoThatTheMouseReachesEveryItem
   EXPECT_EQ(popup_.item_rect(0).top, first_top);
 
   // The keys scroll the lit item into view: Up from none lights the last.
-  Key(ui::popup_menu::kKeyUp);
+  Key(ui::keys::kUp);
   EXPECT_EQ(popup_.highlighted(), static_cast<int>(last));
   EXPECT_TRUE(Shows(last));
-  Key(ui::popup_menu::kKeyDown);
+  Key(ui::keys::kDown);
   EXPECT_TRUE(Shows(0));
   popup_.close();
 

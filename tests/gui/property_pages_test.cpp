@@ -21,6 +21,7 @@
 #include "gui/client_view.h"
 #include "gui/control_client_properties.h"
 #include "gui/my_button.h"
+#include "gui/my_combobox.h"
 #include "gui/my_text_label.h"
 #include "gui/owner_drawn_host.h"
 #include "gui/param_msg_map.h"
@@ -30,6 +31,7 @@
 #include "hosting/control_client_vst2.h"
 #include "hosting/vst_plugin_doc.h"
 #include "platform/os/message_service.h"
+#include "platform/ui/common_controls.h"
 #include "platform/ui/window_tree.h"
 #include "platform/ui/x11_window.h"
 #include "registry/startup.h"
@@ -166,6 +168,39 @@ TEST_F(Pages, ASlidersPageListsItsSettingsBySectionWithoutAutomation) {
   bool help = false;
   for (CVisualOb* node : page->Children()) help = help || dynamic_cast<CMyButton*>(node);
   EXPECT_TRUE(help);
+}
+
+TEST_F(Pages, ASlidersPageShowsTheItemsOfItsListsWhole) {
+  CDocOb* slider = add("Slider");
+  CVisualOb* page = Open(*slider, kViewProperties);
+  ASSERT_NE(page, nullptr);
+  ui::canvas picture(600, 400, ui::rgb(1, 2, 3));
+  tree_.paint_area(picture, {0, 0, 600, 400});
+  // Where a face's text ends: the last column of the window's pixels, from the right, that holds
+  // a pixel other than the background, between its frame's rows.
+  const auto ink_right = [&](ui::window* w, int32_t right, ui::colour background) {
+    const ui::point at = w->screen_origin();
+    const ui::rect r = w->client_rect();
+    for (int32_t x = right - 1; x >= 1; --x)
+      for (int32_t y = 2; y < r.height() - 2; ++y)
+        if (picture.pixel(at.x + x, at.y + y) != background) return x + 1;
+    return 0;
+  };
+  int lists = 0;
+  for (CVisualOb* node : all_below(page)) {
+    if (auto* list = dynamic_cast<CMyCombobox*>(node)) {
+      // "11 - Expression" and "Vert Slider": the item ends before the arrow, with a pixel to spare.
+      ui::window* w = list->List().get_window();
+      ASSERT_NE(w, nullptr);
+      const int32_t text_right = w->client_rect().width() - ui::drop_down_list::kArrowWidth;
+      const int32_t ends = ink_right(w, text_right, ui::flat::kField);
+      SCOPED_TRACE(list->List().items()[static_cast<std::size_t>(list->List().selected())]);
+      EXPECT_GT(ends, 8);
+      EXPECT_LT(ends, text_right);
+      ++lists;
+    }
+  }
+  EXPECT_EQ(lists, 2);
 }
 
 TEST_F(Pages, AnUnusedSpareOutputIsNotListedUnderPlugs) {
@@ -321,7 +356,7 @@ TEST_F(Pages, TheTableOfAPluginWithoutAnEditorSetsItsParametersAndFollowsItsOwnC
 
 class BlankWindow : public ui::window_listener {
  public:
-  void paint(ui::canvas& surface) override {}
+  void paint(ui::canvas&, bool, std::vector<ui::rect>&) override {}
 };
 
 TEST_F(Pages, APluginsOwnEditorOpensInANativeWindowOfThePanelAndClosesBeforeItOrItsModuleGoes) {

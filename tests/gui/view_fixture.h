@@ -23,9 +23,6 @@
 #include "registry/startup.h"
 
 namespace ui {
-inline bool operator==(const rect& a, const rect& b) {
-  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
 inline void PrintTo(const rect& r, std::ostream* os) {
   *os << "(" << r.left << "," << r.top << "," << r.right << "," << r.bottom << ")";
 }

@@ -73,7 +73,10 @@ void usage(std::FILE* to) {
   std::fputs(
       "usage: rvpanel --plugin PATH.so [--structure] [STEP...] --png OUT.png [--save-patch FILE]\n"
       "Paints the panel of the patch a plug-in file carries (or its .dat file beside it), off screen,\n"
-      "after the steps, in the order given; the last picture goes to OUT.png.\n"
+      "after the steps, in the order given; the last picture goes to OUT.png. A picture shows the\n"
+      "panel at its top-left and every open menu, list, tip and dialog whole, each a window of its\n"
+      "own on a screen of 1280 x 1024 (or the panel's size, where larger): it is larger than the\n"
+      "panel where one of them reaches past the panel's right or bottom edge.\n"
       "steps: --click X,Y  --right-click X,Y  --press X,Y  --move X,Y  --release X,Y\n"
       "         (left button unless named, panel coordinates)\n"
       "       --hover X,Y (a move with no button held)  --wheel X,Y,DELTA (120 a notch)\n"
@@ -263,7 +266,10 @@ std::vector<uint32_t> characters_of(const std::string& text) {
 }
 
 bool write_picture(RvPanel& panel, const std::string& path) {
-  ui::canvas picture(panel.width(), panel.height());
+  // The panel at the top-left, and its menus and dialogs whole beside it, each a window of its own
+  // on the off-screen panel's screen.
+  const ui::rect area = panel.picture_area();
+  ui::canvas picture(area.right, area.bottom);
   panel.paint_all(picture);
   // The tree keeps the canvas it last painted as its screen, for the repaints a drag makes at
   // once: this one goes with the function.

@@ -78,6 +78,15 @@ void report_children(std::FILE* out, Display* display, const host_window& w, siz
   if (children != nullptr) XFree(children);
 }
 
+// The windows on the screen: the root's children, every client's (menus and dialogs among them).
+unsigned int screen_windows(Display* display) {
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned int count = 0;
+  if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) == 0) count = 0;
+  if (children != nullptr) XFree(children);
+  return count;
+}
+
 // The editor's window: the host window's first child, 0 when it has none.
 Window editor_child(Display* display, Window host) {
   Window root = 0, parent = 0, *children = nullptr;
@@ -118,14 +127,14 @@ void click(Display* display, Window window) {
 
 // Each step as the server would send it to the window, the left button held from a press to its
 // release, with idle calls after it so that the editor takes it in.
-void send_inputs(Display* display, Window window, const std::vector<editor_input>& inputs,
+void send_inputs(Display* display, Window window, Window host_top, const std::vector<editor_input>& inputs,
                  const std::vector<host_window>& windows) {
   unsigned int held = 0;
   for (const editor_input& input : inputs) {
     XEvent event{};
     const auto send = [&](int type, long mask) {
       event.type = type;
-      XSendEvent(display, window, False, mask, &event);
+      XSendEvent(display, event.xany.window, False, mask, &event);
     };
     if (input.type == editor_input::kind::key) {
       XKeyEvent& k = event.xkey;
@@ -138,13 +147,27 @@ void send_inputs(Display* display, Window window, const std::vector<editor_input
       send(KeyPress, KeyPressMask);
       send(KeyRelease, KeyReleaseMask);
     } else {
+      // To the window the server would send it to: the editor's, or one of its own windows on
+      // the screen (a menu, a dialog) where that lies over the point; in that window's
+      // coordinates, and at the point on the root.
+      const Window root = DefaultRootWindow(display);
+      int root_x = input.x, root_y = input.y, x = input.x, y = input.y;
+      Window target = window, over = 0;
+      XTranslateCoordinates(display, window, root, input.x, input.y, &root_x, &root_y, &over);
+      if (over != 0 && over != host_top) {
+        Window inner = 0;
+        if (XTranslateCoordinates(display, root, over, root_x, root_y, &x, &y, &inner) != 0) target = over;
+        else x = input.x, y = input.y;
+      }
       XButtonEvent& b = event.xbutton;
       b.display = display;
-      b.window = window;
-      b.root = DefaultRootWindow(display);
+      b.window = target;
+      b.root = root;
       b.time = CurrentTime;
-      b.x = input.x;
-      b.y = input.y;
+      b.x = x;
+      b.y = y;
+      b.x_root = root_x;
+      b.y_root = root_y;
       b.same_screen = True;
       switch (input.type) {
         case editor_input::kind::press:
@@ -297,6 +320,8 @@ bool run_editor_session(std::FILE* out, const std::vector<host_plugin*>& hosts, 
 
   bool shot_taken = false;
   bool ok = true;
+  XSync(display, False);
+  std::fprintf(out, "screen windows before open: %u\n", screen_windows(display));
   for (int32_t cycle = 1; cycle <= options.editor_cycles; ++cycle) {
     for (size_t i = 0; i < windows.size(); ++i) {
       const uintptr_t parent =
@@ -321,10 +346,17 @@ bool run_editor_session(std::FILE* out, const std::vector<host_plugin*>& hosts, 
     if (cycle == 1 && !windows.empty()) {
       if (!options.editor_inputs.empty())
         if (const Window editor = editor_child(display, windows.front().window); editor != 0)
-          send_inputs(display, editor, options.editor_inputs, windows);
+          send_inputs(display, editor, windows.front().window, options.editor_inputs, windows);
       if (options.editor_render && !render_in_editor(out, *windows.front().host, options)) ok = false;
     }
-    if (!shot_taken && !options.screenshot_path.empty()) {
+    if (cycle == 1) {
+      // The editor makes and draws its windows on its own connection without waiting for the
+      // server: the server may still hold the requests unread when ours asks.
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      XSync(display, False);
+      std::fprintf(out, "screen windows after inputs: %u\n", screen_windows(display));
+    }
+    if (!shot_taken && (!options.screenshot_path.empty() || !options.screen_shot_path.empty())) {
       // Counted calls, not a time: a test can tell what one idle call after a change shows.
       for (int32_t call = 0; call < options.idle_calls_before_shot; ++call)
         for (const host_window& w : windows) {
@@ -334,9 +366,17 @@ bool run_editor_session(std::FILE* out, const std::vector<host_plugin*>& hosts, 
       // What the editor showed the user is in the parameters after those calls.
       if (options.idle_calls_before_shot > 0 && options.editor_render && options.print_end)
         print_parameters(out, *windows.front().host);
+      // As above: what the idle calls just drew may still wait in the server.
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
       XSync(display, False);
       std::string error;
-      if (!screenshot(display, windows.front().window, options.screenshot_path, error)) {
+      if (!options.screenshot_path.empty() &&
+          !screenshot(display, windows.front().window, options.screenshot_path, error)) {
+        std::fprintf(stderr, "vsthost: %s\n", error.c_str());
+        ok = false;
+      }
+      if (!options.screen_shot_path.empty() &&
+          !screenshot(display, DefaultRootWindow(display), options.screen_shot_path, error)) {
         std::fprintf(stderr, "vsthost: %s\n", error.c_str());
         ok = false;
       }
@@ -344,6 +384,7 @@ bool run_editor_session(std::FILE* out, const std::vector<host_plugin*>& hosts, 
     }
     for (const host_window& w : windows) w.host->dispatch(effEditClose);
     XSync(display, False);
+    std::fprintf(out, "screen windows after close %d: %u\n", cycle, screen_windows(display));
     for (size_t i = 0; i < windows.size(); ++i) report_children(out, display, windows[i], i, "after close", cycle);
     for (size_t i = 0; i < editors.size(); ++i) report_focus(out, display, windows[i], 0, i, "after close", cycle);
     std::fprintf(out, "resident after close %d: %ld kB\n", cycle, resident_kilobytes());

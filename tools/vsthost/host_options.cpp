@@ -58,6 +58,8 @@ const char* const kUsage =
     "  --cycles N              with --editor: open and close the editor N times (default 1)\n"
     "  --instances N           with --editor: N effects, their editors open at the same time\n"
     "  --screenshot FILE       with --editor: the host window as PNG after the first open\n"
+    "  --screen-shot FILE      with --editor: the whole screen as PNG then (the editor's menus and\n"
+    "                          dialogs are windows of their own, beside the host window)\n"
     "  --parent-id N           with --editor: hand window id N to effEditOpen\n"
     "  --focus-click           with --editor: click each editor's window after open and report\n"
     "                          which window has the keyboard focus before, after and at close\n"
@@ -296,6 +298,8 @@ bool parse_options(int argc, const char* const* argv, host_options& options, std
         return bad("expected press:X,Y, move:X,Y, release:X,Y, right:X,Y or key:KEYSYM");
     } else if (name == "--screenshot") {
       options.screenshot_path = value;
+    } else if (name == "--screen-shot") {
+      options.screen_shot_path = value;
     } else if (name == "--idle-before-shot") {
       if (!parse_number(value, options.idle_calls_before_shot) || options.idle_calls_before_shot < 0 ||
           options.idle_calls_before_shot > 10000)

@@ -79,6 +79,7 @@ struct host_options {
   int32_t editor_cycles = 1;                // open and close this many times
   int32_t editor_instances = 1;             // effects of the same library, each in its own host window
   std::string screenshot_path;              // PNG of the (first) host window after the first open
+  std::string screen_shot_path;             // PNG of the whole screen, taken with it
   bool editor_focus_click = false;          // a click in each editor after open, with the focus reported
   int32_t host_depth = 24;                  // the host windows' TrueColor depth: 24 or 32
   std::vector<editor_input> editor_inputs;  // sent to the first editor after its first open
