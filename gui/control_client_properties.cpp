@@ -11,6 +11,7 @@
 #include "engine/interface_object.h"
 #include "gui/control_mapper.h"
 #include "gui/my_button.h"
+#include "gui/my_combobox.h"
 #include "gui/my_text_label.h"
 #include "gui/param_msg_map.h"
 
@@ -82,10 +83,16 @@ void add_title(CGroup& page, const std::string& text, int32_t row, int32_t colum
   add_owned_label(page, new CMyTextLabel(text), row, column);
 }
 
+// A page's lists show their items whole (a panel's keep the width their patch lays out).
+CVisualOb* fit_lists(CVisualOb* editor) {
+  if (auto* list = dynamic_cast<CMyCombobox*>(editor)) list->SetFitsItems(true);
+  return editor;
+}
+
 void add_field(CGroup& page, generic_parameter& parameter, int kind, int32_t row, int32_t column) {
   auto* field = new ParamMsgMap(&parameter, kind);
   page.AddOwnedChild(field, false);
-  if (CVisualOb* editor = field->create_default_control()) {
+  if (CVisualOb* editor = fit_lists(field->create_default_control())) {
     editor->SetFlags(kVisualOwned, true);
     page.AddCell(editor, row, column);
   }
@@ -93,7 +100,7 @@ void add_field(CGroup& page, generic_parameter& parameter, int kind, int32_t row
 
 bool add_parameter(CGroup& page, generic_parameter& parameter, int32_t row, int32_t& tab_index, bool with_units,
                    bool with_automation) {
-  CVisualOb* editor = parameter.create_default_control();
+  CVisualOb* editor = fit_lists(parameter.create_default_control());
   if (!editor) {
     if (!parameter.is_shown()) return false;
     add_field(page, parameter, ParamMsgMap::kName, row, 0);

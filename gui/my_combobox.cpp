@@ -57,8 +57,9 @@ void CMyCombobox::OnListChanged() {
 
 visual_size CMyCombobox::GetMinSize() {
   const auto font = EditFont();
-  // Never narrower than its widest item: a width in characters of the font's average cuts
-  // items of wider letters, and the width in characters stops at 12.
-  return {std::max(width_chars_ * font->average_width, list_->fitting_width(font->font)),
+  // A width in characters of the font's average cuts items of wider letters, and it stops at 12:
+  // a list that fits its items is never narrower than its widest one.
+  const int32_t chars_width = width_chars_ * font->average_width;
+  return {fits_items_ ? std::max(chars_width, list_->fitting_width(font->font)) : chars_width,
           font->height + 4 * kEdgeHeight};
 }

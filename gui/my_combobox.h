@@ -22,6 +22,9 @@ class CMyCombobox : public CMyWndWidget {
   // The width in characters.
   void SetOption(int width_chars) { width_chars_ = width_chars; }
   int GetWidthChars() const { return width_chars_; }
+  // A property page's list grows to its widest item; a panel's keeps the width its patch lays
+  // out, in characters.
+  void SetFitsItems(bool fits) { fits_items_ = fits; }
   // The item whose value it is, or the first when none is.
   void SelectValue(int32_t value);
   const std::vector<int32_t>& ItemValues() const { return values_; }
@@ -40,4 +43,5 @@ class CMyCombobox : public CMyWndWidget {
   ui::drop_down_list* list_;
   std::vector<int32_t> values_;
   int width_chars_ = 3;
+  bool fits_items_ = false;
 };
