@@ -1,8 +1,10 @@
 #include "vst/rv_vst.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -608,8 +610,47 @@ int32_t RvVst::fxIdle() {
   return 1;
 }
 
+namespace {
+
+// Out of memory, the C++ runtime needs a little memory to throw bad_alloc at all: the store it
+// keeps for that is taken when the library loads, and a host that short may have given it none,
+// which ends the host. A block kept from each entry on is given back at the first allocation that
+// fails, so that the refusal can be thrown and said.
+constexpr std::size_t kMemoryReserveBytes = 64 * 1024;
+std::atomic<void*> memory_reserve{nullptr};
+
+void give_back_memory_reserve() {
+  // Not tried again: the block is for the exception, not for what found no room.
+  if (void* block = memory_reserve.exchange(nullptr)) std::free(block);
+  throw std::bad_alloc();
+}
+
+// False when not even the reserve can be had: then nothing can be refused by an exception.
+bool keep_memory_reserve() {
+  if (memory_reserve.load() != nullptr) return true;
+  void* block = std::malloc(kMemoryReserveBytes);
+  // Kept for good behind the block: the block given back then stays with the heap for the small
+  // allocations that follow, where it would otherwise join the heap's top and go back to the
+  // system at once.
+  static void* const kKeepsTheReserveInTheHeap = std::malloc(16);
+  (void)kKeepsTheReserveInTheHeap;
+  if (block != nullptr) {
+    if (void* extra = memory_reserve.exchange(block)) std::free(extra);
+  }
+  std::set_new_handler(give_back_memory_reserve);
+  return block != nullptr;
+}
+
+}  // namespace
+
 AEffect* create_effect(audioMasterCallback host) {
   if (host == nullptr) return nullptr;
+  constexpr const char* kNoMemory = "There is not enough memory to load this patch.";
+  if (!keep_memory_reserve()) {
+    // Said without allocating: there is nothing to allocate with.
+    std::fprintf(stderr, "Ravelcord: %s\n", kNoMemory);
+    return nullptr;
+  }
   try {
     if (host(nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f) == 0) return nullptr;
     register_serialisable_classes();
@@ -623,11 +664,10 @@ AEffect* create_effect(audioMasterCallback host) {
     return effect->getAeffect();
   } catch (const std::bad_alloc&) {
     // Telling it must not throw again: the host's call is a C frame.
-    constexpr const char* kText = "There is not enough memory to load this patch.";
     try {
-      os::show_message(kText);
+      os::show_message(kNoMemory);
     } catch (...) {
-      std::fprintf(stderr, "Ravelcord: %s\n", kText);
+      std::fprintf(stderr, "Ravelcord: %s\n", kNoMemory);
     }
     return nullptr;
   } catch (...) {
