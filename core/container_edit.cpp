@@ -388,7 +388,16 @@ bool CContainer::IsEditCommand(int command_id) {
 
 void CContainer::OnChildEditCommand(CDocOb* child, int view_type, int command_id) {
   if (command_id == kCommandLockLayout) {
-    if (CRavelcordDocBase* document = GetDocument()) document->edit_enabled = !document->edit_enabled;
+    CRavelcordDocBase* document = GetDocument();
+    if (!document) return;
+    document->edit_enabled = !document->edit_enabled;
+    // The edit frames and grips of every view come or go: each is drawn again whole.
+    const auto redraw = [](auto& self, CContainer& container) -> void {
+      container.NotifyAll(kNotifyInvalidateView, 0);
+      for (const std::unique_ptr<CDocOb>& each : container.GetChildren())
+        if (auto* inner = dynamic_cast<CContainer*>(each.get())) self(self, *inner);
+    };
+    if (CContainer* root = document->GetRootContainer()) redraw(redraw, *root);
     return;
   }
   if (!IsEditEnabled()) return;

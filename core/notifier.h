@@ -16,6 +16,7 @@ class generic_parameter;
 // One number space shared by all sources; each source sends only its own codes. The datum is 0
 // unless noted.
 enum NotifyCode : int {
+  kNotifyInvalidateView = 4,    // to a container's views: draw the whole view again
   kNotifyGoingAway = 8,         // a parameter or plug is being destroyed
   kNotifySelected = 9,          // data: the new selected flag (0 or 1)
   kNotifyTitleChanged = 10,     // data: pointer to the new text (0 from a panel group box)

@@ -26,7 +26,6 @@
 
 namespace {
 
-constexpr int kNotifyInvalidateView = 4;
 constexpr const char* kBackgroundBitmap = "background";
 // The undo texts of a wire made by a drag, a module and a prefab inserted.
 constexpr int32_t kStringMakeConnection = 32813;
