@@ -3,7 +3,7 @@
 # then the fuzzers.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
-bash "$ROOT/scripts/deps.sh" "${BUILD_PACKAGES[@]}" clang libclang-rt-14-dev dpf-plugins-vst amsynth xvfb sox midicsv fluidsynth locales clang-format-14
+bash "$ROOT/scripts/deps.sh" "${BUILD_PACKAGES[@]}" clang libclang-rt-14-dev dpf-plugins-vst amsynth ardour xvfb sox midicsv fluidsynth locales clang-format-14
 
 echo "== Format check"
 bash "$ROOT/scripts/check_format.sh"

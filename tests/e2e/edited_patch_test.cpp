@@ -378,12 +378,15 @@ TEST_F(EditedPatch, APatchSavedByThePanelKeepsTheFilesItCarried) {
 // Ardour's own scanner, where Ardour is installed: it indexes each plug-in by the id and name the
 // plug-in gives.
 TEST_F(EditedPatch, ArdoursScannerIndexesPluginsMadeFromTheDemoByTheirOwnIdsAndNames) {
-  const std::string scanner = "/usr/lib/ardour7/ardour-vst-scanner";
-  if (!std::filesystem::exists(scanner)) GTEST_SKIP() << "Skipped: Ardour 7 is not installed";
 #if defined(RV_ADDRESS_SANITIZER) || defined(RV_THREAD_SANITIZER)
   // A sanitized library needs the sanitizer's runtime, which the scanner does not load.
   GTEST_SKIP() << "Skipped: the plug-in is built with a sanitizer";
 #endif
+  const std::string scanner = "/usr/lib/ardour7/ardour-vst-scanner";
+  if (!std::filesystem::exists(scanner)) {
+    if (host_runner::in_ci()) FAIL() << "Ardour 7 is not installed: the test command installs it";
+    GTEST_SKIP() << "Skipped: Ardour 7 is not installed";
+  }
   fixture::build_demo_synth(patch, true);
   fixture::write_file(folder.file("Demo.rv1"), patch.bytes());
   const auto Index = [&](const std::vector<std::string>& naming, const std::string& out) {
