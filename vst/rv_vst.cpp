@@ -617,25 +617,37 @@ namespace {
 // which ends the host. A block kept from each entry on is given back at the first allocation that
 // fails, so that the refusal can be thrown and said.
 constexpr std::size_t kMemoryReserveBytes = 64 * 1024;
-std::atomic<void*> memory_reserve{nullptr};
+
+void give_back_memory_reserve();
+
+// The block, and a small one kept behind it: the block given back then stays with the heap for
+// the small allocations that follow, where it would otherwise join the heap's top and go back to
+// the system at once. Both go when the library is unloaded, and the handler with them.
+struct memory_reserve_blocks {
+  std::atomic<void*> block{nullptr};
+  std::atomic<void*> behind{nullptr};
+  ~memory_reserve_blocks() {
+    if (std::get_new_handler() == give_back_memory_reserve) std::set_new_handler(nullptr);
+    std::free(block.exchange(nullptr));
+    std::free(behind.exchange(nullptr));
+  }
+} memory_reserve;
 
 void give_back_memory_reserve() {
   // Not tried again: the block is for the exception, not for what found no room.
-  if (void* block = memory_reserve.exchange(nullptr)) std::free(block);
+  if (void* block = memory_reserve.block.exchange(nullptr)) std::free(block);
   throw std::bad_alloc();
 }
 
 // False when not even the reserve can be had: then nothing can be refused by an exception.
 bool keep_memory_reserve() {
-  if (memory_reserve.load() != nullptr) return true;
+  if (memory_reserve.block.load() != nullptr) return true;
   void* block = std::malloc(kMemoryReserveBytes);
-  // Kept for good behind the block: the block given back then stays with the heap for the small
-  // allocations that follow, where it would otherwise join the heap's top and go back to the
-  // system at once.
-  static void* const kKeepsTheReserveInTheHeap = std::malloc(16);
-  (void)kKeepsTheReserveInTheHeap;
+  if (memory_reserve.behind.load() == nullptr) {
+    if (void* extra = memory_reserve.behind.exchange(std::malloc(16))) std::free(extra);
+  }
   if (block != nullptr) {
-    if (void* extra = memory_reserve.exchange(block)) std::free(extra);
+    if (void* extra = memory_reserve.block.exchange(block)) std::free(extra);
   }
   std::set_new_handler(give_back_memory_reserve);
   return block != nullptr;
