@@ -8,7 +8,7 @@
 //   and of the X server, per second (counters editor_ms_per_s, server_ms_per_s, total_ms_per_s);
 // - what one repaint costs, this process's CPU and the server's in microseconds (editor_us,
 //   server_us, total_us), after a drag moved one slider of the demo's panel and after the whole
-//   panel was invalidated.
+//   panel was invalidated; change_us is what making the change cost this process besides.
 // The server's CPU is read from /proc for the X server process that serves the display (Xvfb or
 // Xorg on this machine); without it the server counters are left out.
 #include <X11/Xlib.h>
@@ -248,8 +248,12 @@ void BM_Repaint(benchmark::State& state, bool one_control) {
       // The Cutoff slider's handle: held, then moved up and down by a few pixels.
       const ui::point slider{55, 75};
       if (one_control) tree.mouse(ui::mouse_event::left_down, kKeyLeftButton, slider);
+      // The change itself (the drag's handling, the parameter it sets) is not the repaint: this
+      // process's CPU is read around the paint alone, and the change's cost told apart. The change
+      // sends the server nothing, so all the server's CPU is the repaints'.
       const pid_t server = x_server_pid();
       const cpu_reading before = read_cpu(server);
+      double repaint_ns = 0;
       int step = 0;
       for (auto _ : state) {
         if (one_control) {
@@ -257,10 +261,18 @@ void BM_Repaint(benchmark::State& state, bool one_control) {
         } else {
           for (ui::window* w : tree.top_level()) tree.invalidate(w);
         }
+        const double start = own_cpu_ns();
         editor->pump_events();
+        repaint_ns += own_cpu_ns() - start;
       }
-      set_cpu_counters(state, before, read_cpu(server), server != 0, 1e3 * static_cast<double>(state.iterations()),
-                       "us");
+      const cpu_reading after = read_cpu(server);
+      const double per = 1e3 * static_cast<double>(state.iterations());
+      state.counters["change_us"] = (after.own - before.own - repaint_ns) / per;
+      state.counters["editor_us"] = repaint_ns / per;
+      if (server != 0) {
+        state.counters["server_us"] = (after.server - before.server) / per;
+        state.counters["total_us"] = (repaint_ns + after.server - before.server) / per;
+      }
       if (one_control) tree.mouse(ui::mouse_event::left_up, 0, slider);
     }
   }

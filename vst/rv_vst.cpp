@@ -605,7 +605,7 @@ int32_t RvVst::fxIdle() {
   // With the editor open its idle call runs the idle work; this one only keeps its window
   // answering for hosts that call this one more often.
   auto* panel = static_cast<rv_vst_editor*>(editor);
-  if (panel != nullptr && panel->is_view_attached()) panel->pump_events();
+  if (panel != nullptr && panel->is_view_attached()) panel->effect_idle();
   else app_.OnIdle();
   return 1;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "gui/visual_ob.h"
 #include "platform/os/clock.h"
@@ -88,6 +89,12 @@ void rv_vst_editor::pump_events() {
 void rv_vst_editor::idle() {
   // The values the host and the engine sent first, so that this call's paint shows them.
   owner_->GetApp().OnIdle();
+  pump_events();
+  idle_pumped_ = true;
+}
+
+void rv_vst_editor::effect_idle() {
+  if (std::exchange(idle_pumped_, false)) return;
   pump_events();
 }
 

@@ -26,8 +26,12 @@ class rv_vst_editor : public AEffEditor, private ui::window_listener {
   void close() override;
   // Pumps the window's events and the tree's timers, then runs the application's idle work.
   void idle() override;
-  // Only the window's events and timers: the effect's idle call while the editor is open.
+  // Only the window's events and timers.
   void pump_events();
+  // The effect's idle call while the editor is open: pumps, unless the editor's idle call has
+  // since the last one (a host that calls both each cycle pumps once; one that calls this one
+  // more often keeps the window answering at its pace).
+  void effect_idle();
   bool is_view_attached() const;
   // The view window (tests drive it through the tree).
   CRavelcordViewVST* view() const { return panel_.view(); }
@@ -59,6 +63,7 @@ class rv_vst_editor : public AEffEditor, private ui::window_listener {
   ERect rect_{};
   RvPanel panel_;
   uint32_t last_tick_ms_ = 0;
+  bool idle_pumped_ = false;
   ui::x11_window window_;
   void* refused_parent_ = nullptr;
 };

@@ -5,6 +5,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -104,9 +105,83 @@ text_box extents(cairo_t* cr, std::string_view text) {
   return {te.x_advance, fe.ascent, fe.descent};
 }
 
-text_box measure(cairo_t* cr, const font& f, std::string_view text) {
-  select_font(cr, f);
-  return extents(cr, text);
+// The characters whose advances a thread keeps for each font it measured: the printable ASCII.
+constexpr char kFirstTabled = ' ';
+constexpr char kLastTabled = '~';
+// The fonts a thread keeps advances for; the one kept longest goes first.
+constexpr size_t kTabledFonts = 32;
+
+struct font_metrics {
+  font measured;
+  double ascent = 0;
+  double descent = 0;
+  std::array<double, kLastTabled - kFirstTabled + 1> advance{};
+};
+
+// A panel measures its labels on every paint, and cairo turns the text into glyphs again at each
+// measure. Each thread keeps the context it measures with, the font last selected into it, and
+// for each font it measured the font's extents and the advance of each printable ASCII character.
+// cairo's text places each glyph at the sum of the advances before it, so a text of those
+// characters measures as the sum of theirs, which is what cairo would answer; any other text is
+// measured by cairo.
+struct measuring_context {
+  surface_ptr surface;
+  cairo_ptr cr;
+  font selected;
+  std::vector<font_metrics> fonts;
+
+  bool ready() {
+    if (cr == nullptr) {
+      surface.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1));
+      cr.reset(cairo_create(surface.get()));
+      if (cr == nullptr) return false;
+      select_font(cr.get(), selected);
+    }
+    return true;
+  }
+
+  void select(const font& f) {
+    if (selected == f) return;
+    select_font(cr.get(), f);
+    selected = f;
+  }
+
+  const font_metrics& metrics_of(const font& f) {
+    for (const font_metrics& m : fonts)
+      if (m.measured == f) return m;
+    select(f);
+    font_metrics m;
+    m.measured = f;
+    cairo_font_extents_t fe;
+    cairo_font_extents(cr.get(), &fe);
+    m.ascent = fe.ascent;
+    m.descent = fe.descent;
+    for (char c = kFirstTabled; c <= kLastTabled; ++c) {
+      const char one[2] = {c, '\0'};
+      cairo_text_extents_t te;
+      cairo_text_extents(cr.get(), one, &te);
+      m.advance[static_cast<size_t>(c - kFirstTabled)] = te.x_advance;
+    }
+    if (fonts.size() == kTabledFonts) fonts.erase(fonts.begin());
+    fonts.push_back(std::move(m));
+    return fonts.back();
+  }
+};
+
+// The extents of text in f, as cairo measures it.
+text_box measure(const font& f, std::string_view text) {
+  thread_local measuring_context context;
+  if (!context.ready()) return {};
+  const bool tabled =
+      std::all_of(text.begin(), text.end(), [](char c) { return c >= kFirstTabled && c <= kLastTabled; });
+  if (!tabled) {
+    context.select(f);
+    return extents(context.cr.get(), text);
+  }
+  const font_metrics& m = context.metrics_of(f);
+  double advance = 0;
+  for (const char c : text) advance += m.advance[static_cast<size_t>(c - kFirstTabled)];
+  return {advance, m.ascent, m.descent};
 }
 
 }  // namespace
@@ -160,26 +235,7 @@ std::vector<std::string> installed_font_families() {
 }
 
 size measure_text(const font& f, std::string_view text) {
-  // A panel measures on every paint: each thread keeps the context it measures with, and the
-  // font last selected into it, which most measures ask for again.
-  struct measuring_context {
-    surface_ptr surface;
-    cairo_ptr cr;
-    font selected;
-  };
-  thread_local measuring_context context;
-  if (context.cr == nullptr) {
-    context.surface.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1));
-    context.cr.reset(cairo_create(context.surface.get()));
-    if (context.cr == nullptr) return {};
-    select_font(context.cr.get(), f);
-    context.selected = f;
-  }
-  if (context.selected != f) {
-    select_font(context.cr.get(), f);
-    context.selected = f;
-  }
-  const text_box box = extents(context.cr.get(), text);
+  const text_box box = measure(f, text);
   return {static_cast<int32_t>(std::lround(box.advance)),
           static_cast<int32_t>(std::lround(box.ascent + box.descent))};
 }
@@ -272,7 +328,8 @@ void canvas::text_out(int32_t x, int32_t y, std::string_view text) {
   }
   surface_ptr surface;
   cairo_ptr cr = open_cairo(pixels_.data(), width_, height_, origin_, clip_, surface);
-  const text_box box = measure(cr.get(), font_, text);
+  select_font(cr.get(), font_);
+  const text_box box = measure(font_, text);
   const int32_t w = static_cast<int32_t>(std::lround(box.advance));
   const int32_t ascent = static_cast<int32_t>(std::lround(box.ascent));
   const int32_t h = static_cast<int32_t>(std::lround(box.ascent + box.descent));

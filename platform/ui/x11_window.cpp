@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <atomic>
@@ -53,6 +54,13 @@ int trap_error(Display* display, XErrorEvent* event) {
   }
   XErrorHandler previous = g_previous_handler.load();
   return previous != nullptr ? previous(display, event) : 0;
+}
+
+// Whether the socket has something to read, or may have: a poll that fails (a sandbox may refuse
+// it) answers yes, and the caller reads as it would without asking.
+bool may_read(int socket) {
+  pollfd ask{socket, POLLIN, 0};
+  return poll(&ask, 1, 0) != 0;
 }
 
 // Catches the X errors of the calls on display made while it lives. A waiting scope syncs at its
@@ -167,6 +175,9 @@ struct x11_surface {
   x11_image image;
   rect exposed;
   bool everything = true;
+  // The serial of the request that last sent all of it: an exposure the server made before that
+  // request (a smaller serial) was painted over by it.
+  unsigned long whole_sent_at = 0;
 };
 
 struct x11_window::x_state {
@@ -183,6 +194,11 @@ struct x11_window::x_state {
   Window host_top = 0;
   Atom wm_protocols = 0, wm_delete = 0;
   std::vector<std::unique_ptr<x11_surface>> owns;
+  // As x11_surface's, for the editor's window.
+  unsigned long whole_sent_at = 0;
+  // The connection's next request when the pump last read it: a request made since then means the
+  // connection must be flushed and read again.
+  unsigned long read_through = 0;
 
   x11_surface* own_of(Window w) {
     for (auto& o : owns)
@@ -280,6 +296,8 @@ bool x11_window::open(uintptr_t parent, int32_t width, int32_t height, window_li
   }
   display_ = display;
   listener_ = listener;
+  x.read_through = 0;
+  x.whole_sent_at = 0;
   surface_.resize(width, height);
   needs_paint_ = true;
   paint_everything_ = true;
@@ -384,21 +402,47 @@ void x11_window::pump() {
   if (display_ == nullptr) return;
   Display* display = static_cast<Display*>(display_);
   error_trap trap(display, false);
-  while (x_->window != 0 && XPending(display) > 0) {
-    XEvent event;
-    XNextEvent(display, &event);
-    dispatch(&event);
-  }
+  // What was asked before this call is drawn first: the read of the events below sends it, so a
+  // repaint costs one write and the one read the events need anyway.
+  if (x_->window != 0) draw_asked();
+  const bool read = read_events();
   // The host destroyed its window: the windows of their own go with it.
   if (x_->window == 0) {
     x_->drop_owns(display);
     return;
   }
+  // What the events asked (an exposure, a click that opened a menu) is drawn and sent now.
+  if (read && draw_asked()) {
+    XFlush(display);
+    x_->read_through = NextRequest(display);
+  }
+}
+
+bool x11_window::read_events() {
+  Display* display = static_cast<Display*>(display_);
+  // The connection is read only when the server may have sent something: it has written to the
+  // socket, or a request of ours went out since the last read (its flush, or the wait for an
+  // answer, can leave events read and not yet handed over). An idle editor then costs one poll.
+  if (NextRequest(display) == x_->read_through && XEventsQueued(display, QueuedAlready) == 0 &&
+      !may_read(ConnectionNumber(display)))
+    return false;
+  while (x_->window != 0 && XPending(display) > 0) {
+    XEvent event;
+    XNextEvent(display, &event);
+    dispatch(&event);
+  }
+  x_->read_through = NextRequest(display);
+  return true;
+}
+
+bool x11_window::draw_asked() {
   const bool asked = needs_paint_;
   sync_own_surfaces();
-  if (asked) paint();
+  bool sent = false;
+  if (asked) sent = paint();
   for (auto& o : x_->owns)
-    if (asked || o->everything || !o->exposed.empty()) paint_own(*o);
+    if (asked || o->everything || !o->exposed.empty()) sent = paint_own(*o) || sent;
+  return sent;
 }
 
 void x11_window::sync_own_surfaces() {
@@ -516,6 +560,7 @@ void x11_window::dispatch(const void* raw) {
     case Expose: {
       const rect area{event.xexpose.x, event.xexpose.y, event.xexpose.x + event.xexpose.width,
                       event.xexpose.y + event.xexpose.height};
+      if (event.xexpose.serial < (own != nullptr ? own->whole_sent_at : x.whole_sent_at)) break;
       if (own != nullptr) {
         own->exposed = unite(own->exposed, area);
       } else {
@@ -604,9 +649,9 @@ void x11_window::dispatch(const void* raw) {
 
 namespace {
 
-// Sends the rectangles of the canvas to the window through an image of the canvas's size, made at
-// the first call.
-void send_pixels(Display* display, Window window, GC& gc, const x11_pixel_format& format, const canvas& pixels,
+// Queues the rectangles of the canvas for the window through an image of the canvas's size, made
+// at the first call; true when a rectangle was queued (the caller flushes).
+bool send_pixels(Display* display, Window window, GC& gc, const x11_pixel_format& format, const canvas& pixels,
                  x11_image& sent_through, const std::vector<rect>& rects) {
   XImage*& image = sent_through.image;
   std::vector<uint32_t>& image_pixels = sent_through.pixels;
@@ -617,7 +662,7 @@ void send_pixels(Display* display, Window window, GC& gc, const x11_pixel_format
     image = XCreateImage(display, format.visual, static_cast<unsigned>(format.depth), ZPixmap, 0,
                          reinterpret_cast<char*>(image_pixels.data()), static_cast<unsigned>(width),
                          static_cast<unsigned>(height), 32, width * 4);
-    if (image == nullptr) return;
+    if (image == nullptr) return false;
     if (image->bits_per_pixel == 32) {
       // Our words in our own byte order: Xlib reorders them for the server when it must.
       image->byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
@@ -653,12 +698,12 @@ void send_pixels(Display* display, Window window, GC& gc, const x11_pixel_format
               static_cast<unsigned>(r.height()));
     sent = true;
   }
-  if (sent) XFlush(display);
+  return sent;
 }
 
 }  // namespace
 
-void x11_window::paint() {
+bool x11_window::paint() {
   needs_paint_ = false;
   std::vector<rect> changed;
   const bool everything = paint_everything_;
@@ -668,10 +713,14 @@ void x11_window::paint() {
   else if (!exposed_.empty()) changed.push_back(exposed_);
   exposed_ = {};
   x_state& x = *x_;
-  send_pixels(static_cast<Display*>(display_), x.window, x.gc, x.format, surface_, x.image, changed);
+  auto* display = static_cast<Display*>(display_);
+  const unsigned long first = NextRequest(display);
+  const bool sent = send_pixels(display, x.window, x.gc, x.format, surface_, x.image, changed);
+  if (sent && everything) x.whole_sent_at = first;
+  return sent;
 }
 
-void x11_window::paint_own(x11_surface& own) {
+bool x11_window::paint_own(x11_surface& own) {
   std::vector<rect> changed;
   const bool everything = own.everything;
   own.everything = false;
@@ -680,8 +729,11 @@ void x11_window::paint_own(x11_surface& own) {
   else if (!own.exposed.empty()) changed.push_back(own.exposed);
   own.exposed = {};
   x_state& x = *x_;
-  send_pixels(static_cast<Display*>(display_), own.window, x.root_gc, x.root_format, own.pixels, own.image,
-              changed);
+  auto* display = static_cast<Display*>(display_);
+  const unsigned long first = NextRequest(display);
+  const bool sent = send_pixels(display, own.window, x.root_gc, x.root_format, own.pixels, own.image, changed);
+  if (sent && everything) own.whole_sent_at = first;
+  return sent;
 }
 
 }  // namespace ui
@@ -718,6 +770,7 @@ RV_SYSTEM_FUNCTION(x11, int, XMoveResizeWindow,
                    (a0, a1, a2, a3, a4, a5))
 RV_SYSTEM_FUNCTION(x11, int, XNextEvent, (Display * a0, XEvent* a1), (a0, a1))
 RV_SYSTEM_FUNCTION(x11, Display*, XOpenDisplay, (const char* a0), (a0))
+RV_SYSTEM_FUNCTION(x11, int, XEventsQueued, (Display * a0, int a1), (a0, a1))
 RV_SYSTEM_FUNCTION(x11, int, XPending, (Display * a0), (a0))
 RV_SYSTEM_FUNCTION(x11, int, XPutImage,
                    (Display * a0, Drawable a1, GC a2, XImage* a3, int a4, int a5, int a6, int a7, unsigned int a8,

@@ -450,4 +450,36 @@ TEST_F(Editor, InsertControlsSliderIsReachedByHoverAndAClick) {
   }
 }
 
+// Hosts idle an open editor by effEditIdle and effIdle, by one of them alone: a drag of the demo's
+// slider and the menu opened after it show the same whichever calls come, and the drag shows.
+TEST_F(Editor, AnEditorIdledByEitherCallAloneOrByBothShowsTheSame) {
+  fixture::PatchWriter demo;
+  fixture::build_demo_synth(demo, true);
+  fixture::add_demo_panel(demo);
+  const std::string with_demo = host_runner::install_patch(folder, "Demo.so", demo);
+  const std::vector<std::string> dragged = {"press:55,75", "move:55,60", "move:55,50", "release:55,50",
+                                            "right:55,50"};
+  const auto shot_of = [&](const std::string& calls, const std::vector<std::string>& steps, rgb_image& image) {
+    const std::string shot = folder.file("idled-" + calls + ".png");
+    const run_result r = host_runner::run_host(
+        with_steps({"--plugin", with_demo, "--editor", "--idle-calls", calls, "--screen-shot", shot}, steps),
+        folder);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const int before = screen_windows(r.out, "before open");
+    ASSERT_GT(before, 0) << r.out;
+    EXPECT_EQ(screen_windows(r.out, "after inputs"), before + (steps.empty() ? 0 : 1)) << r.out;
+    ASSERT_TRUE(read_png(shot, image));
+  };
+  rgb_image both, still;
+  ASSERT_NO_FATAL_FAILURE(shot_of("both", dragged, both));
+  ASSERT_NO_FATAL_FAILURE(shot_of("both", {}, still));
+  EXPECT_NE(both.bytes, still.bytes);
+  for (const char* calls : {"edit", "effect"}) {
+    SCOPED_TRACE(calls);
+    rgb_image alone;
+    ASSERT_NO_FATAL_FAILURE(shot_of(calls, dragged, alone));
+    EXPECT_EQ(alone.bytes, both.bytes);
+  }
+}
+
 }  // namespace editor_test

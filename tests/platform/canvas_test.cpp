@@ -233,6 +233,26 @@ TEST(Fonts, ExtentsGrowWithTheTextTheHeightAndTheWeight) {
   EXPECT_GT(ui::measure_text(bold, "rrrrrrrr").width, ui::measure_text(f, "rrrrrrrr").width);
 }
 
+// Text of printable ASCII is measured from each character's advance, kept per font; a character
+// outside that set sends the whole text to cairo. Both must answer alike, or labels would be
+// placed and cut by widths other than those their glyphs are drawn at.
+TEST(Fonts, TextMeasuredFromKeptAdvancesMeasuresAsCairoMeasuresIt) {
+  const ui::font fonts[] = {{"Arial", 12}, {"Arial", 23, 700}, {"Times New Roman", 9, 400, true}, {"System", 31}};
+  const char* texts[] = {"M", "Filter", "Cutoff 1234.5 Hz", "  spaced  ", "~!@#$%^&*()_+{}|:<>?", "iiiiWWWW"};
+  // DEL is outside the kept set: with it, cairo measures the text and DEL after it.
+  const std::string outside = "\x7f";
+  for (const ui::font& f : fonts) {
+    const int32_t alone = ui::measure_text(f, outside).width;
+    for (const char* text : texts) {
+      SCOPED_TRACE(f.face + " " + std::to_string(f.height) + ": " + text);
+      const ui::size kept = ui::measure_text(f, text);
+      const ui::size whole = ui::measure_text(f, text + outside);
+      EXPECT_EQ(kept.width, whole.width - alone);
+      EXPECT_EQ(kept.height, whole.height);
+    }
+  }
+}
+
 struct text_case {
   uint32_t align;
   int32_t x, y;

@@ -32,6 +32,13 @@ struct host_window {
   Window window = 0;
   ERect rect{};
   bool has_rect = false;
+  host_options::idle_calls idle = host_options::idle_calls::both;
+
+  // One of the host's idle calls, of the kinds the options ask for.
+  void idle_call() const {
+    if (idle != host_options::idle_calls::effect) host->dispatch(effEditIdle);
+    if (idle != host_options::idle_calls::edit) host->dispatch(effIdle);
+  }
 };
 
 long resident_kilobytes() {
@@ -52,10 +59,7 @@ void drain(Display* display) {
 void idle_for(Display* display, const std::vector<host_window>& windows, int32_t milliseconds) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
   do {
-    for (const host_window& w : windows) {
-      w.host->dispatch(effEditIdle);
-      w.host->dispatch(effIdle);
-    }
+    for (const host_window& w : windows) w.idle_call();
     drain(display);
     std::this_thread::sleep_for(kIdleStep);
   } while (std::chrono::steady_clock::now() < end);
@@ -266,6 +270,7 @@ bool run_editor_session(std::FILE* out, const std::vector<host_plugin*>& hosts, 
   for (host_plugin* host : hosts) {
     host_window w;
     w.host = host;
+    w.idle = options.editor_idle_calls;
     ERect* rect = nullptr;
     const intptr_t answer = host->dispatch(effEditGetRect, 0, 0, &rect);
     w.has_rect = answer != 0 && rect != nullptr;
@@ -283,8 +288,7 @@ bool run_editor_session(std::FILE* out, const std::vector<host_plugin*>& hosts, 
       const intptr_t answer = windows[i].host->dispatch(
           effEditOpen, 0, 0, reinterpret_cast<void*>(options.parent_id ? options.parent_id : 1));
       std::fprintf(out, "instance %zu open 1 answered %" PRIdPTR "\n", i, answer);
-      windows[i].host->dispatch(effEditIdle);
-      windows[i].host->dispatch(effIdle);
+      windows[i].idle_call();
       windows[i].host->dispatch(effEditClose);
     }
     return true;
@@ -359,10 +363,7 @@ bool run_editor_session(std::FILE* out, const std::vector<host_plugin*>& hosts, 
     if (!shot_taken && (!options.screenshot_path.empty() || !options.screen_shot_path.empty())) {
       // Counted calls, not a time: a test can tell what one idle call after a change shows.
       for (int32_t call = 0; call < options.idle_calls_before_shot; ++call)
-        for (const host_window& w : windows) {
-          w.host->dispatch(effEditIdle);
-          w.host->dispatch(effIdle);
-        }
+        for (const host_window& w : windows) w.idle_call();
       // What the editor showed the user is in the parameters after those calls.
       if (options.idle_calls_before_shot > 0 && options.editor_render && options.print_end)
         print_parameters(out, *windows.front().host);

@@ -55,6 +55,8 @@ const char* const kUsage =
     "                          on $DISPLAY and report the windows inside it\n"
     "  --idle MS               with --editor: call effEditIdle and effIdle for MS after each\n"
     "                          open (default 200)\n"
+    "  --idle-calls KIND       with --editor: each idle call is effEditIdle and effIdle (both, the\n"
+    "                          default), effEditIdle alone (edit) or effIdle alone (effect)\n"
     "  --cycles N              with --editor: open and close the editor N times (default 1)\n"
     "  --instances N           with --editor: N effects, their editors open at the same time\n"
     "  --screenshot FILE       with --editor: the host window as PNG after the first open\n"
@@ -290,6 +292,11 @@ bool parse_options(int argc, const char* const* argv, host_options& options, std
     } else if (name == "--idle") {
       if (!parse_number(value, options.editor_idle_ms) || options.editor_idle_ms < 0)
         return bad("not a time in milliseconds");
+    } else if (name == "--idle-calls") {
+      if (value == "both") options.editor_idle_calls = host_options::idle_calls::both;
+      else if (value == "edit") options.editor_idle_calls = host_options::idle_calls::edit;
+      else if (value == "effect") options.editor_idle_calls = host_options::idle_calls::effect;
+      else return bad("both, edit or effect");
     } else if (name == "--cycles" || name == "--instances") {
       int32_t& count = name == "--cycles" ? options.editor_cycles : options.editor_instances;
       if (!parse_number(value, count) || count < 1 || count > 10000) return bad("not a count from 1 to 10000");

@@ -85,6 +85,9 @@ struct host_options {
   std::vector<editor_input> editor_inputs;  // sent to the first editor after its first open
   bool editor_render = false;               // render after the input, with the editor open
   int32_t idle_calls_before_shot = 0;       // idle calls between the rendering and the screenshot
+  // Which calls each of the editor session's idle calls makes: effEditIdle and effIdle, or one.
+  enum class idle_calls { both, edit, effect };
+  idle_calls editor_idle_calls = idle_calls::both;
   bool parent_given = false;
   uintptr_t parent_id = 0;  // handed to effEditOpen instead of the host window
 
