@@ -411,8 +411,9 @@ void x11_window::pump() {
     x_->drop_owns(display);
     return;
   }
-  // What the events asked (an exposure, a click that opened a menu) is drawn and sent now.
-  if (read && draw_asked()) {
+  // What the events asked (an exposure, a menu a click opened or closed) is drawn and sent now.
+  if (read) draw_asked();
+  if (NextRequest(display) != x_->read_through) {
     XFlush(display);
     x_->read_through = NextRequest(display);
   }
@@ -435,14 +436,12 @@ bool x11_window::read_events() {
   return true;
 }
 
-bool x11_window::draw_asked() {
+void x11_window::draw_asked() {
   const bool asked = needs_paint_;
   sync_own_surfaces();
-  bool sent = false;
-  if (asked) sent = paint();
+  if (asked) paint();
   for (auto& o : x_->owns)
-    if (asked || o->everything || !o->exposed.empty()) sent = paint_own(*o) || sent;
-  return sent;
+    if (asked || o->everything || !o->exposed.empty()) paint_own(*o);
 }
 
 void x11_window::sync_own_surfaces() {
@@ -703,7 +702,7 @@ bool send_pixels(Display* display, Window window, GC& gc, const x11_pixel_format
 
 }  // namespace
 
-bool x11_window::paint() {
+void x11_window::paint() {
   needs_paint_ = false;
   std::vector<rect> changed;
   const bool everything = paint_everything_;
@@ -715,12 +714,11 @@ bool x11_window::paint() {
   x_state& x = *x_;
   auto* display = static_cast<Display*>(display_);
   const unsigned long first = NextRequest(display);
-  const bool sent = send_pixels(display, x.window, x.gc, x.format, surface_, x.image, changed);
-  if (sent && everything) x.whole_sent_at = first;
-  return sent;
+  if (send_pixels(display, x.window, x.gc, x.format, surface_, x.image, changed) && everything)
+    x.whole_sent_at = first;
 }
 
-bool x11_window::paint_own(x11_surface& own) {
+void x11_window::paint_own(x11_surface& own) {
   std::vector<rect> changed;
   const bool everything = own.everything;
   own.everything = false;
@@ -731,9 +729,8 @@ bool x11_window::paint_own(x11_surface& own) {
   x_state& x = *x_;
   auto* display = static_cast<Display*>(display_);
   const unsigned long first = NextRequest(display);
-  const bool sent = send_pixels(display, own.window, x.root_gc, x.root_format, own.pixels, own.image, changed);
-  if (sent && everything) own.whole_sent_at = first;
-  return sent;
+  if (send_pixels(display, own.window, x.root_gc, x.root_format, own.pixels, own.image, changed) && everything)
+    own.whole_sent_at = first;
 }
 
 }  // namespace ui

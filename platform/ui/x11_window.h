@@ -118,10 +118,10 @@ class x11_window : public native_host {
   void dispatch(const void* event);
   // Handles the events the server sent; false when there was nothing to read.
   bool read_events();
-  // Paints what is asked, the windows of their own too; true when pixels were queued for sending.
-  bool draw_asked();
-  bool paint();
-  bool paint_own(x11_surface& own);
+  // Paints what is asked, the windows of their own too, and queues it for sending.
+  void draw_asked();
+  void paint();
+  void paint_own(x11_surface& own);
   // Makes, moves and destroys the windows of their own as the listener lists them.
   void sync_own_surfaces();
   void show_as_dialog(uintptr_t window, const rect& on_root);
