@@ -5,7 +5,8 @@
 //   what the first one learnt;
 // - what an open editor with nothing to show costs while the host calls effEditIdle every 20 ms,
 //   ours and the compared plug-in's (--compare=PATH, amsynth by default): the CPU of this process
-//   and of the X server, per second (counters editor_ms_per_s, server_ms_per_s, total_ms_per_s);
+//   and of the X server, per second (counters editor_ms_per_s, server_ms_per_s, total_ms_per_s),
+//   beside the host's loop alone (BM_IdleHostAlone), whose part of those figures is the host's;
 // - what one repaint costs, this process's CPU and the server's in microseconds (editor_us,
 //   server_us, total_us), after a drag moved one slider of the demo's panel and after the whole
 //   panel was invalidated; change_us is what making the change cost this process besides.
@@ -227,6 +228,49 @@ BENCHMARK_CAPTURE(BM_IdleOpenEditor, compared, false)
     ->Iterations(250)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
+
+// The same host's loop with a window of the panel's size and no plug-in in it: what the host's
+// own calls, reads and sleeps cost, to be taken from the figures above.
+void BM_IdleHostAlone(benchmark::State& state) {
+  if (!have_display(state)) return;
+  std::string error;
+  if (!ui::open_system_library(ui::system_library::x11, error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) {
+    state.SkipWithError("the display did not open");
+    return;
+  }
+  const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 400, 160, 0, 0, 0);
+  XMapWindow(display, window);
+  XSync(display, False);
+  const auto drain = [display] {
+    while (XPending(display) > 0) {
+      XEvent event;
+      XNextEvent(display, &event);
+    }
+  };
+  auto due = std::chrono::steady_clock::now();
+  for (int i = 0; i < 50; ++i) {
+    drain();
+    std::this_thread::sleep_until(due += kIdleStep);
+  }
+  const pid_t server = x_server_pid();
+  const cpu_reading before = read_cpu(server);
+  const auto start = std::chrono::steady_clock::now();
+  due = start;
+  for (auto _ : state) {
+    drain();
+    std::this_thread::sleep_until(due += kIdleStep);
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  set_cpu_counters(state, before, read_cpu(server), server != 0, 1e6 * seconds, "ms_per_s");
+  XDestroyWindow(display, window);
+  XCloseDisplay(display);
+}
+BENCHMARK(BM_IdleHostAlone)->Iterations(250)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // Each iteration makes the change and has the editor show it, as its next idle call does.
 void BM_Repaint(benchmark::State& state, bool one_control) {
