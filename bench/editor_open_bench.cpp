@@ -189,6 +189,27 @@ void BM_EditOpenWithAParentThatIsNoWindow(benchmark::State& state) {
 }
 BENCHMARK(BM_EditOpenWithAParentThatIsNoWindow)->Unit(benchmark::kMicrosecond);
 
+// A second of idle calls first (the first paint, and whatever an editor does once), then one an
+// iteration, each 20 ms after the last: the CPU per second of this process and the server.
+template <class Idle>
+void idle_every_step(benchmark::State& state, Idle idle) {
+  auto due = std::chrono::steady_clock::now();
+  for (int i = 0; i < 50; ++i) {
+    idle();
+    std::this_thread::sleep_until(due += kIdleStep);
+  }
+  const pid_t server = x_server_pid();
+  const cpu_reading before = read_cpu(server);
+  const auto start = std::chrono::steady_clock::now();
+  due = start;
+  for (auto _ : state) {
+    idle();
+    std::this_thread::sleep_until(due += kIdleStep);
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  set_cpu_counters(state, before, read_cpu(server), server != 0, 1e6 * seconds, "ms_per_s");
+}
+
 // Each iteration is one idle call and the wait to the next, 20 ms after the last.
 void BM_IdleOpenEditor(benchmark::State& state, bool ours) {
   if (!have_display(state)) return;
@@ -203,22 +224,7 @@ void BM_IdleOpenEditor(benchmark::State& state, bool ours) {
     if (!host.opened()) {
       state.SkipWithError("the editor did not open");
     } else {
-      // A second of idle calls first: the first paint, and whatever the editor does once.
-      auto due = std::chrono::steady_clock::now();
-      for (int i = 0; i < 50; ++i) {
-        host.idle();
-        std::this_thread::sleep_until(due += kIdleStep);
-      }
-      const pid_t server = x_server_pid();
-      const cpu_reading before = read_cpu(server);
-      const auto start = std::chrono::steady_clock::now();
-      due = start;
-      for (auto _ : state) {
-        host.idle();
-        std::this_thread::sleep_until(due += kIdleStep);
-      }
-      const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      set_cpu_counters(state, before, read_cpu(server), server != 0, 1e6 * seconds, "ms_per_s");
+      idle_every_step(state, [&host] { host.idle(); });
     }
   }
   effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
@@ -252,21 +258,7 @@ void BM_IdleHostAlone(benchmark::State& state) {
       XNextEvent(display, &event);
     }
   };
-  auto due = std::chrono::steady_clock::now();
-  for (int i = 0; i < 50; ++i) {
-    drain();
-    std::this_thread::sleep_until(due += kIdleStep);
-  }
-  const pid_t server = x_server_pid();
-  const cpu_reading before = read_cpu(server);
-  const auto start = std::chrono::steady_clock::now();
-  due = start;
-  for (auto _ : state) {
-    drain();
-    std::this_thread::sleep_until(due += kIdleStep);
-  }
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  set_cpu_counters(state, before, read_cpu(server), server != 0, 1e6 * seconds, "ms_per_s");
+  idle_every_step(state, drain);
   XDestroyWindow(display, window);
   XCloseDisplay(display);
 }
