@@ -9,7 +9,8 @@
 //   beside the host's loop alone (BM_IdleHostAlone), whose part of those figures is the host's;
 // - what one repaint costs, this process's CPU and the server's in microseconds (editor_us,
 //   server_us, total_us), after a drag moved one slider of the demo's panel and after the whole
-//   panel was invalidated; change_us is what making the change cost this process besides.
+//   panel was invalidated; change_us is what making the change cost this process besides; beside
+//   them what sending one such small rectangle costs by itself (BM_RepaintSendAlone);
 // The server's CPU is read from /proc for the X server process that serves the display (Xvfb or
 // Xorg on this machine); without it the server counters are left out.
 #include <X11/Xlib.h>
@@ -23,6 +24,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "bench/bench_host.h"
 #include "gui/visual_ob.h"
@@ -235,32 +237,55 @@ BENCHMARK_CAPTURE(BM_IdleOpenEditor, compared, false)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
+// A window of the demo panel's size on a connection of its own, made by plain Xlib calls.
+class bare_window {
+ public:
+  explicit bare_window(benchmark::State& state) {
+    std::string error;
+    if (!ui::open_system_library(ui::system_library::x11, error)) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+    display_ = XOpenDisplay(nullptr);
+    if (display_ == nullptr) {
+      state.SkipWithError("the display did not open");
+      return;
+    }
+    window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, kWidth, kHeight, 0, 0, 0);
+    XMapWindow(display_, window_);
+    XSync(display_, False);
+  }
+  ~bare_window() {
+    if (display_ == nullptr) return;
+    XDestroyWindow(display_, window_);
+    XCloseDisplay(display_);
+  }
+  bare_window(const bare_window&) = delete;
+  bare_window& operator=(const bare_window&) = delete;
+
+  static constexpr unsigned kWidth = 400, kHeight = 160;
+  bool opened() const { return display_ != nullptr; }
+  Display* display() const { return display_; }
+  Window window() const { return window_; }
+  // Reads every event that came, flushing what was asked first.
+  void drain() const {
+    while (XPending(display_) > 0) {
+      XEvent event;
+      XNextEvent(display_, &event);
+    }
+  }
+
+ private:
+  Display* display_ = nullptr;
+  Window window_ = 0;
+};
+
 // The same host's loop with a window of the panel's size and no plug-in in it: what the host's
 // own calls, reads and sleeps cost, to be taken from the figures above.
 void BM_IdleHostAlone(benchmark::State& state) {
   if (!have_display(state)) return;
-  std::string error;
-  if (!ui::open_system_library(ui::system_library::x11, error)) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
-  Display* display = XOpenDisplay(nullptr);
-  if (display == nullptr) {
-    state.SkipWithError("the display did not open");
-    return;
-  }
-  const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 400, 160, 0, 0, 0);
-  XMapWindow(display, window);
-  XSync(display, False);
-  const auto drain = [display] {
-    while (XPending(display) > 0) {
-      XEvent event;
-      XNextEvent(display, &event);
-    }
-  };
-  idle_every_step(state, drain);
-  XDestroyWindow(display, window);
-  XCloseDisplay(display);
+  const bare_window host(state);
+  if (host.opened()) idle_every_step(state, [&host] { host.drain(); });
 }
 BENCHMARK(BM_IdleHostAlone)->Iterations(250)->UseRealTime()->Unit(benchmark::kMillisecond);
 
@@ -316,6 +341,51 @@ void BM_Repaint(benchmark::State& state, bool one_control) {
 }
 BENCHMARK_CAPTURE(BM_Repaint, one_control, true)->Iterations(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Repaint, whole_panel, false)->Iterations(1000)->Unit(benchmark::kMicrosecond);
+
+// What any repaint pays the X connection whatever it draws: one rectangle of the size a moved
+// slider sends (37 x 53) put from an image and flushed by the read that follows, as the editor
+// sends it, by plain Xlib calls; this process's CPU and the server's in microseconds.
+void BM_RepaintSendAlone(benchmark::State& state) {
+  if (!have_display(state)) return;
+  const bare_window target(state);
+  if (!target.opened()) return;
+  std::vector<uint32_t> pixels(size_t{bare_window::kWidth} * bare_window::kHeight, 0x336699);
+  Display* display = target.display();
+  XImage* image = XCreateImage(display, DefaultVisual(display, DefaultScreen(display)),
+                               DefaultDepth(display, DefaultScreen(display)), ZPixmap, 0,
+                               reinterpret_cast<char*>(pixels.data()), bare_window::kWidth, bare_window::kHeight,
+                               32, bare_window::kWidth * 4);
+  if (image == nullptr) {
+    state.SkipWithError("no image");
+    return;
+  }
+  GC gc = XCreateGC(display, target.window(), 0, nullptr);
+  target.drain();
+  const pid_t server = x_server_pid();
+  const cpu_reading before = read_cpu(server);
+  double sending_ns = 0;
+  for (auto _ : state) {
+    const double start = own_cpu_ns();
+    XPutImage(display, target.window(), gc, image, 40, 61, 40, 61, 37, 53);
+    target.drain();
+    sending_ns += own_cpu_ns() - start;
+    // The editor's paint leaves the server this long between two sends, and the server goes to
+    // sleep meanwhile; back to back, it would find the next request awake. The wait is not counted.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(30);
+    while (std::chrono::steady_clock::now() < until) {
+    }
+  }
+  const cpu_reading after = read_cpu(server);
+  const double per = 1e3 * static_cast<double>(state.iterations());
+  state.counters["editor_us"] = sending_ns / per;
+  if (server != 0) {
+    state.counters["server_us"] = (after.server - before.server) / per;
+    state.counters["total_us"] = (sending_ns + after.server - before.server) / per;
+  }
+  XFreeGC(display, gc);
+  XFree(image);  // the pixels are the vector's
+}
+BENCHMARK(BM_RepaintSendAlone)->Iterations(1000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
