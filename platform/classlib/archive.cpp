@@ -56,7 +56,7 @@ void classlib::detail::forget_loaded_object(const CObject* object) noexcept {
   }
 }
 
-CArchive::CArchive(CFile& file, Mode mode) : m_file(file), m_mode(mode) {
+CArchive::CArchive(CFile& file, Mode mode) : m_file(file), m_memory(dynamic_cast<CMemFile*>(&file)), m_mode(mode) {
   if (mode == load) {
     uint64_t len = file.GetLength();
     uint64_t pos = file.GetPosition();
@@ -96,7 +96,7 @@ void CArchive::ReadRaw(void* buffer, size_t n) {
   NeedLoad();
   if (n > m_left) Fail(reason::end_of_file);
   if (n == 0) return;
-  if (m_file.Read(buffer, n) != n) Fail(reason::end_of_file);
+  if ((m_memory != nullptr ? m_memory->Read(buffer, n) : m_file.Read(buffer, n)) != n) Fail(reason::end_of_file);
   m_left -= n;
 }
 
@@ -178,12 +178,21 @@ std::string CArchive::ReadString() {
     ReadRaw(s.data(), s.size());
     return s;
   }
-  // The units are stored low byte first.
-  std::u16string units(static_cast<size_t>(length), u'\0');
-  ReadRaw(units.data(), static_cast<size_t>(bytes));
+  // The units are stored low byte first. The names and texts of a patch are short: those are read
+  // into the stack rather than a string of their own.
+  constexpr size_t kShortUnits = 128;
+  char16_t short_units[kShortUnits];
+  std::u16string long_units;
+  char16_t* units = short_units;
+  if (length > kShortUnits) {
+    long_units.resize(static_cast<size_t>(length));
+    units = long_units.data();
+  }
+  ReadRaw(units, static_cast<size_t>(bytes));
   if constexpr (std::endian::native == std::endian::big)
-    for (char16_t& u : units) u = static_cast<char16_t>((u >> 8) | (u << 8));
-  return classlib::utf16_to_win1252(units);
+    for (char16_t& u : std::span(units, static_cast<size_t>(length)))
+      u = static_cast<char16_t>((u >> 8) | (u << 8));
+  return classlib::utf16_to_win1252({units, static_cast<size_t>(length)});
 }
 
 size_t CArchive::GetUnclaimedCount() const {

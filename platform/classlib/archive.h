@@ -230,6 +230,7 @@ class CArchive {
   CObject* ReadNewObject(uint32_t classIndex, Slot slot, KindCheck isKind);
 
   CFile& m_file;
+  CMemFile* m_memory;  // m_file, when it is a memory file: read without a virtual call
   Mode m_mode;
   TextForm m_textForm = TextForm::narrow;
   bool m_failed = false;

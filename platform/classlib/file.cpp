@@ -9,22 +9,7 @@
 
 CMemFile::CMemFile(std::span<const uint8_t> bytes) : m_writable(false), m_view(bytes) {}
 
-std::span<const uint8_t> CMemFile::GetData() const {
-  if (m_writable) return {m_buffer.data(), m_buffer.size()};
-  return m_view;
-}
-
 uint64_t CMemFile::GetLength() const { return GetData().size(); }
-
-size_t CMemFile::Read(void* buffer, size_t n) {
-  std::span<const uint8_t> data = GetData();
-  if (m_pos >= data.size() || n == 0) return 0;
-  size_t avail = data.size() - static_cast<size_t>(m_pos);
-  size_t count = n < avail ? n : avail;
-  std::memcpy(buffer, data.data() + m_pos, count);
-  m_pos += count;
-  return count;
-}
 
 bool CMemFile::Write(const void* buffer, size_t n) {
   if (!m_writable) return false;

@@ -2,9 +2,11 @@
 // the system's memory files (embedded patch, undo snapshots, clipboard), a CDiskFile for disk files.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <span>
 #include <string>
 #include <vector>
@@ -36,7 +38,16 @@ class CMemFile final : public CFile {
   CMemFile() = default;                               // empty, growable, writable
   explicit CMemFile(std::span<const uint8_t> bytes);  // read-only view of caller's bytes
 
-  size_t Read(void* buffer, size_t n) override;
+  // Here, so that an archive reading a memory file calls it directly: a patch is read a few bytes
+  // at a time.
+  size_t Read(void* buffer, size_t n) override {
+    const std::span<const uint8_t> data = GetData();
+    if (m_pos >= data.size() || n == 0) return 0;
+    const size_t count = std::min<size_t>(n, data.size() - static_cast<size_t>(m_pos));
+    std::memcpy(buffer, data.data() + m_pos, count);
+    m_pos += count;
+    return count;
+  }
   bool Write(const void* buffer, size_t n) override;  // false on a read-only view
   bool Seek(int64_t offset, SeekFrom from) override;  // beyond the end is allowed when writable
   uint64_t GetPosition() const override { return m_pos; }
@@ -44,7 +55,10 @@ class CMemFile final : public CFile {
 
   bool IsWritable() const { return m_writable; }
   // The file's bytes (the view, or the bytes written so far).
-  std::span<const uint8_t> GetData() const;
+  std::span<const uint8_t> GetData() const {
+    if (m_writable) return {m_buffer.data(), m_buffer.size()};
+    return m_view;
+  }
   // Moves the written bytes out and leaves the file empty; an empty vector for a read-only view.
   std::vector<uint8_t> TakeData();
 

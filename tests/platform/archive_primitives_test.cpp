@@ -108,6 +108,8 @@ struct TextCase {
 
 const TextCase kTextCases[] = {
     {0, {0x00}},
+    {128, {0x80}},
+    {129, {0x81}},
     {254, {0xFE}},
     {255, {0xFF, 0xFF, 0x00}},
     {65533, {0xFF, 0xFD, 0xFF}},
