@@ -115,20 +115,20 @@ std::vector<uint8_t> CArchive::ReadBytes(size_t n) {
 }
 
 uint8_t CArchive::ReadByte() {
-  uint8_t b;
-  ReadRaw(&b, 1);
-  return b;
+  uint8_t b[1];
+  ReadFixed(b);
+  return b[0];
 }
 
 uint16_t CArchive::ReadWord() {
   uint8_t b[2];
-  ReadRaw(b, 2);
+  ReadFixed(b);
   return static_cast<uint16_t>(b[0] | (b[1] << 8));
 }
 
 uint32_t CArchive::ReadUInt32() {
   uint8_t b[4];
-  ReadRaw(b, 4);
+  ReadFixed(b);
   return uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24);
 }
 

@@ -222,6 +222,15 @@ class CArchive {
 
   [[noreturn]] void Fail(classlib::archive_error::reason r);
   void ReadRaw(void* buffer, size_t n);
+  // ReadRaw of a few bytes: straight from a memory file that holds them, else through ReadRaw.
+  template <size_t N>
+  void ReadFixed(uint8_t (&bytes)[N]) {
+    if (m_memory != nullptr && !m_failed && m_mode == load && N <= m_left && m_memory->ReadAll(bytes, N)) {
+      m_left -= N;
+      return;
+    }
+    ReadRaw(bytes, N);
+  }
   void WriteRaw(const void* buffer, size_t n);
   void NeedLoad();
   void NeedStore();

@@ -48,6 +48,14 @@ class CMemFile final : public CFile {
     m_pos += count;
     return count;
   }
+  // Reads n bytes when as many are left; false, reading none, when fewer are.
+  bool ReadAll(void* buffer, size_t n) {
+    const std::span<const uint8_t> data = GetData();
+    if (m_pos > data.size() || n > data.size() - static_cast<size_t>(m_pos)) return false;
+    std::memcpy(buffer, data.data() + m_pos, n);
+    m_pos += n;
+    return true;
+  }
   bool Write(const void* buffer, size_t n) override;  // false on a read-only view
   bool Seek(int64_t offset, SeekFrom from) override;  // beyond the end is allowed when writable
   uint64_t GetPosition() const override { return m_pos; }
