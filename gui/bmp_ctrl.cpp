@@ -98,13 +98,28 @@ int32_t CMyBmpCtrl::PositionOf(float percent) {
   }
 }
 
+ui::rect CMyBmpCtrl::HandleArea(int32_t position) const {
+  const doc_rect& h = bitmap_->GetHandleRect();
+  const int32_t w = h.right - h.left;
+  const int32_t ht = h.bottom - h.top;
+  if (bitmap_->GetMouseResponse() != CAnimBitmap::kDragVertical)
+    return {position, h.top, position + w, h.top + ht};
+  if (position < 0) return {h.left, 0, h.left + w, ht + position};
+  return {h.left, position, h.left + w, position + ht};
+}
+
 void CMyBmpCtrl::UpdatePosition() {
   if (!HasFlags(kVisualShown)) return;
   const int32_t now = PositionOf(value_);
   if (now == position_) return;
+  // A slider's handle moved over a groove that stays: only where it was and where it is now
+  // changes. Every other kind shows another frame.
+  const ui::rect changed = bitmap_ && bitmap_->GetType() == CAnimBitmap::kSlider
+                               ? ui::intersect(ui::unite(HandleArea(position_), HandleArea(now)), GetLocalRect())
+                               : GetLocalRect();
   position_ = now;
-  if (HasFlags(kVisualRedrawAtOnce) && GetParent()) GetParent()->RedrawChild(this);
-  else Invalidate();
+  if (HasFlags(kVisualRedrawAtOnce) && GetParent()) GetParent()->RedrawChildPart(this, changed);
+  else InvalidateArea(changed);
 }
 
 std::string CMyBmpCtrl::GetCaption() { return mapper_ ? mapper_->get_text() : std::string(); }

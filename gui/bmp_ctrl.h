@@ -62,6 +62,8 @@ class CMyBmpCtrl : public CPaintObject {
   int32_t PositionOf(float percent);
   // Recomputes the drawing position and redraws when it moved.
   void UpdatePosition();
+  // Where the handle of a slider's bitmap is drawn at the position, in the control's coordinates.
+  ui::rect HandleArea(int32_t position) const;
   // A press of the mouse or the space bar: the click and step responses change the value here.
   void Press();
   void StepToNextFrame();

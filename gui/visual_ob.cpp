@@ -63,8 +63,8 @@ bool CVisualOb::HasSelectedDocOb() {
   return doc && doc->GetSelectedFlag();
 }
 
-void CVisualOb::RedrawChild(CVisualOb* child) {
-  if (parent_) parent_->RedrawChild(child);
+void CVisualOb::RedrawChildPart(CVisualOb* child, const ui::rect& part) {
+  if (parent_) parent_->RedrawChildPart(child, part);
 }
 
 void CVisualOb::Restack() {

@@ -101,7 +101,10 @@ class CVisualOb : public Notifiable {
   virtual void OnLButtonUp(uint32_t key_flags, int x, int y) { LButtonUpBody(key_flags, x, y); }
   virtual void OnMouseMove(uint32_t key_flags, int x, int y) { DragTo(key_flags, x, y); }
   virtual void PaintBackground(ui::canvas& dc) {}
-  virtual void RedrawChild(CVisualOb* child);
+  // Draws the child's area again at once where the tree has a screen, and has the window show it.
+  void RedrawChild(CVisualOb* child) { RedrawChildPart(child, child->GetLocalRect()); }
+  // Only part of it, in the child's own coordinates.
+  virtual void RedrawChildPart(CVisualOb* child, const ui::rect& part);
   virtual void Draw(ui::canvas& dc) = 0;
   virtual void Restack();
   virtual void TakeFocus();

@@ -44,13 +44,12 @@ void CWndOb::CaptureMouse() {
 
 void CWndOb::PaintBackground(ui::canvas& dc) { dc.fill_rect(GetLocalRect(), ui::rgb(255, 255, 255)); }
 
-void CWndOb::RedrawChild(CVisualOb* child) {
+void CWndOb::RedrawChildPart(CVisualOb* child, const ui::rect& part) {
   if (!window_) return;
-  const ui::rect local = child->GetLocalRect();
-  const int w = local.width();
-  const int h = local.height();
+  const int w = part.width();
+  const int h = part.height();
   if (w <= 0 || h <= 0) return;
-  const ui::point content = child->MapPointTo(this, {});
+  const ui::point content = child->MapPointTo(this, {part.left, part.top});
   const ui::point scroll = GetScrollOrigin();
   // The screen (the editor's window) shows the area at its next paint, drawn there under whatever
   // covers it; a tree with a screen gets the child's pixels now as well.

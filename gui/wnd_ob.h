@@ -18,7 +18,7 @@ class CWndOb : public CVisualOb, public ui::window_handler {
   ui::point MapToScreen(ui::point p) override;
   void CaptureMouse() override;
   void PaintBackground(ui::canvas& dc) override;
-  void RedrawChild(CVisualOb* child) override;
+  void RedrawChildPart(CVisualOb* child, const ui::rect& part) override;
   void Draw(ui::canvas& dc) override;
   void Restack() override;
   void TakeFocus() override;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/plug.h"
 #include "tests/e2e/host_runner.h"
 #include "tests/support/patch_writer.h"
 #include "tests/support/sanitizers.h"

@@ -162,6 +162,34 @@ TEST_F(BitmapControl, ASliderHandleMovesOnALineWithTheValue) {
   }
 }
 
+// A moved handle asks for a paint only where it was and where it is: the groove around it stays,
+// and painting those areas over the old picture gives what a paint of everything gives.
+TEST_F(BitmapControl, AMovedSliderHandleAsksForItsOldAndNewPlaceOnly) {
+  for (const char* bitmap : {"vslider_med", "hslider_med"}) {
+    SCOPED_TRACE(bitmap);
+    NormalParameter level(0.0f);
+    CMyBmpCtrl* slider = AddOn(bitmap, level);
+    ui::canvas shown = Paint();
+    const doc_rect& h = slider->GetBitmap()->GetHandleRect();
+    const bool vertical = slider->GetBitmap()->GetMouseResponse() == CAnimBitmap::kDragVertical;
+    const auto handle_at = [&](int position) {
+      return vertical ? ui::rect{h.left, position, h.right, position + h.bottom - h.top}
+                      : ui::rect{position, h.top, position + h.right - h.left, h.bottom};
+    };
+    const int before = slider->GetDrawingPosition();
+    level.set_normalized(0.5f);
+    const int after = slider->GetDrawingPosition();
+    ASSERT_NE(before, after);
+    const ui::rect moved = ui::offset(ui::unite(handle_at(before), handle_at(after)), kAt.x, kAt.y);
+    const std::vector<ui::rect> asked = tree_.invalid_areas();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], moved);
+    tree_.paint_area(shown, asked[0]);
+    EXPECT_EQ(Differences(shown, Paint()), 0);
+    delete slider;
+  }
+}
+
 TEST_F(BitmapControl, ADragIsOneGestureMovingTwoThirdsOfAPercentAPixel) {
   // Up 10 pixels: 0.66 percent a pixel, 0.1 with Control held; Shift changes nothing.
   const struct {
