@@ -5,7 +5,8 @@
 //   what the first one learnt;
 // - what an open editor with nothing to show costs while the host calls effEditIdle every 20 ms,
 //   ours and the compared plug-in's (--compare=PATH, amsynth by default): the CPU of this process
-//   and of the X server, per second (counters editor_ms_per_s, server_ms_per_s, total_ms_per_s),
+//   in the idle calls and of the X server, per second (counters editor_ms_per_s, server_ms_per_s,
+//   total_ms_per_s),
 //   beside the host's loop alone (BM_IdleHostAlone), whose part of those figures is the host's;
 // - what one repaint costs, this process's CPU and the server's in microseconds (editor_us,
 //   server_us, total_us), after a drag moved one slider of the demo's panel and after the whole
@@ -192,7 +193,9 @@ void BM_EditOpenWithAParentThatIsNoWindow(benchmark::State& state) {
 BENCHMARK(BM_EditOpenWithAParentThatIsNoWindow)->Unit(benchmark::kMicrosecond);
 
 // A second of idle calls first (the first paint, and whatever an editor does once), then one an
-// iteration, each 20 ms after the last: the CPU per second of this process and the server.
+// iteration, each 20 ms after the last: the CPU per second of this process and the server. This
+// process's CPU is read around the idle calls alone: the sleeps between them are the benchmark's,
+// and what waking from them costs varies far more from run to run than an idle call does.
 template <class Idle>
 void idle_every_step(benchmark::State& state, Idle idle) {
   auto due = std::chrono::steady_clock::now();
@@ -204,12 +207,17 @@ void idle_every_step(benchmark::State& state, Idle idle) {
   const cpu_reading before = read_cpu(server);
   const auto start = std::chrono::steady_clock::now();
   due = start;
+  double idle_ns = 0;
   for (auto _ : state) {
+    const double called = own_cpu_ns();
     idle();
+    idle_ns += own_cpu_ns() - called;
     std::this_thread::sleep_until(due += kIdleStep);
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  set_cpu_counters(state, before, read_cpu(server), server != 0, 1e6 * seconds, "ms_per_s");
+  cpu_reading after = read_cpu(server);
+  after.own = before.own + idle_ns;
+  set_cpu_counters(state, before, after, server != 0, 1e6 * seconds, "ms_per_s");
 }
 
 // Each iteration is one idle call and the wait to the next, 20 ms after the last.
