@@ -361,6 +361,13 @@ connector* ug_base::connect(UPlug* source, UPlug* destination) {
   UPlug* s = source->resolve_proxy();
   UPlug* d = destination->resolve_proxy();
 
+  // A damaged patch can wire into an output or out of an input; such a wire would write one
+  // plug's storage as the other's, so it is left out.
+  if (!s->IsOutput() || d->IsOutput()) {
+    d->module->report_error("a wire that does not run from an output to an input is left out");
+    return nullptr;
+  }
+
   if (d->flags & PF_MANY_CONNECTIONS) {
     connector* c = connector::make(s, d);
     static_cast<BaseInputArray*>(d->variable)->add(c);

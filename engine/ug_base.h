@@ -168,7 +168,8 @@ class ug_base : public EventProcessor {
 
   // Graph building, at engine start. Connects source to destination (each through its proxy
   // chain), putting a summer in front of an input that would get a second source; null when no
-  // summer can be made for the datatype (the graph is then unchanged).
+  // summer can be made for the datatype, or when the wire does not run from an output to an
+  // input (the graph is then unchanged).
   connector* connect(UPlug* source, UPlug* destination);
   // A voice copy, placed right after this module in its clone chain; the caller owns it.
   virtual std::unique_ptr<ug_base> clone();

@@ -399,6 +399,35 @@ TEST_F(GraphFixture, ContainerInputFeedsEveryInnerConsumerStraightFromTheOuterSo
   EXPECT_EQ(outer->get_plug(kSourceOut)->connections.size(), 2u);
 }
 
+// A damaged patch can name a wire into an output or out of an input, straight or through a
+// container boundary whose inner plug faces the wrong way. Such a wire is left out with a message,
+// and the output it named keeps its own block.
+TEST_F(GraphFixture, AWireIntoAnOutputOrOutOfAnInputIsLeftOutWithAMessage) {
+  auto* source = graph.add<TestSource>();
+  auto* other = graph.add<TestSource>();
+  auto* filter = graph.add<TestPassThrough>();
+  auto* container = graph.add<TestPassThrough>();
+  auto* io = graph.add<TestPassThrough>();
+  EXPECT_EQ(source->connect(source->get_plug(kSourceOut), other->get_plug(kSourceOut)), nullptr);
+  EXPECT_EQ(filter->connect(filter->get_plug(kPassIn), filter->get_plug(kPassIn)), nullptr);
+  EXPECT_FALSE(other->get_plug(kSourceOut)->IsConnected());
+  EXPECT_FALSE(filter->get_plug(kPassIn)->IsConnected());
+
+  // The container's plug is wired from outside, yet faces outwards like its partner inside.
+  UPlug* boundary = container->get_plug(kPassIn);
+  boundary->partner = io->get_plug(kPassOut);
+  source->connect(source->get_plug(kSourceOut), boundary);
+  io->connect(io->get_plug(kPassOut), filter->get_plug(kPassIn));
+  boundary->direction = DR_OUT;
+  link_container_plugs(*container);
+  EXPECT_FALSE(io->get_plug(kPassOut)->IsConnected());
+  EXPECT_EQ(io->get_plug(kPassOut)->GetSampleBlock(), io->get_output_block(0));
+
+  ASSERT_EQ(master.messages.size(), 3u);
+  for (const std::string& m : master.messages)
+    EXPECT_NE(m.find("a wire that does not run from an output to an input is left out"), std::string::npos) << m;
+}
+
 }  // namespace
 
 // Random graphs of many modules, some fed by one module with a wide fan-out, listed in no useful
