@@ -364,7 +364,8 @@ connector* ug_base::connect(UPlug* source, UPlug* destination) {
   // A damaged patch can wire into an output or out of an input; such a wire would write one
   // plug's storage as the other's, so it is left out.
   if (!s->IsOutput() || d->IsOutput()) {
-    d->module->report_error("a wire that does not run from an output to an input is left out");
+    const UPlug* facing_wrong = s->IsOutput() ? d : s;
+    facing_wrong->module->report_error("a wire that does not run from an output to an input is left out");
     return nullptr;
   }
 
