@@ -22,7 +22,8 @@ RV_IMPLEMENT_SERIAL(CPlugIO2, 1)
 namespace {
 
 thread_local int selection_copies = 0;
-// Upstream requests along crafted loops of boundary pairs would otherwise never end.
+// A walk upstream passes each plug once; its depth is bounded too, so that a crafted chain of
+// thousands of boundary pairs cannot use up the stack.
 thread_local int upstream_depth = 0;
 constexpr int kMaxUpstreamDepth = 512;
 
@@ -332,15 +333,20 @@ CPlug2* CPlug2::FollowThrough() {
 }
 
 void CPlug2::SendUpstream(CPlug2* origin, int code) {
+  UpstreamWalk passed;
+  PassUpstream(origin, code, passed);
+}
+
+void CPlug2::PassUpstream(CPlug2* origin, int code, UpstreamWalk& passed) {
   upstream_guard guard;
-  if (guard.too_deep()) return;
+  if (guard.too_deep() || !passed.insert(this).second) return;
   if (GetDirection() != DR_IN) {
     if (owner_) owner_->OnPlugMessage(this, origin, code);
     return;
   }
   const WireList walk = wires_;
   for (CLine2* wire : walk) {
-    if (wire->GetToPlug() == this && wire->GetFromPlug()) wire->GetFromPlug()->SendUpstream(origin, code);
+    if (wire->GetToPlug() == this && wire->GetFromPlug()) wire->GetFromPlug()->PassUpstream(origin, code, passed);
   }
 }
 
@@ -469,14 +475,14 @@ void CPlugIO2::DropOneSidedPartner() {
   if (partner_ && partner_->partner_ != this) partner_ = nullptr;
 }
 
-void CPlugIO2::SendUpstream(CPlug2* origin, int code) {
+void CPlugIO2::PassUpstream(CPlug2* origin, int code, UpstreamWalk& passed) {
   if (link_direction_ == DR_IN) {
-    CPlug2::SendUpstream(origin, code);
+    CPlug2::PassUpstream(origin, code, passed);
     return;
   }
   upstream_guard guard;
-  if (guard.too_deep()) return;
-  if (partner_) partner_->SendUpstream(origin, code);
+  if (guard.too_deep() || !passed.insert(this).second) return;
+  if (partner_) partner_->PassUpstream(origin, code, passed);
 }
 
 void CPlugIO2::LinkPartner(CLine2* wire) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "core/doc_ob.h"
@@ -48,7 +49,9 @@ class CPlug2 : public CObject, public generic_parameter {
   virtual int GetRangeMax() const;
   virtual std::array<double, 4> GetDefaultRange() const;
   virtual int GetDatatype() const;
-  virtual void SendUpstream(CPlug2* origin, int code);
+  // Hands code, from origin, to the owner of every output that feeds this plug, through the
+  // boundary pairs on the way; each plug is passed once, so loops and fans a patch crafts end.
+  void SendUpstream(CPlug2* origin, int code);
   virtual CPlug2* GetEffectivePlug() { return this; }
   virtual void AddLine(CLine2* wire);
   virtual void SetName(const std::string& name) {}
@@ -124,6 +127,10 @@ class CPlug2 : public CObject, public generic_parameter {
   };
 
  protected:
+  using UpstreamWalk = std::unordered_set<const CPlug2*>;
+  // One step of SendUpstream; a plug the walk has passed already passes nothing on.
+  virtual void PassUpstream(CPlug2* origin, int code, UpstreamWalk& passed);
+
   int32_t GetRowFlags() const;
   void ReadPlugPart(CArchive& ar);
   void WritePlugPart(CArchive& ar);
@@ -171,7 +178,6 @@ class CPlugIO2 : public CPlugNameable {
   void Serialize(CArchive& ar) override;
   CPlug2* GetPartnerPlug() const override { return partner_; }
   int GetDirection() const override { return link_direction_; }
-  void SendUpstream(CPlug2* origin, int code) override;
   CPlug2* GetEffectivePlug() override { return FollowThrough(); }
   void AddLine(CLine2* wire) override;
   void DetachLinks() override;
@@ -181,6 +187,9 @@ class CPlugIO2 : public CPlugNameable {
 
   void SetPartner(CPlugIO2* partner) { partner_ = partner; }
   void SetLinkDirection(int direction) { link_direction_ = direction; }
+
+ protected:
+  void PassUpstream(CPlug2* origin, int code, UpstreamWalk& passed) override;
 
  private:
   void LinkPartner(CLine2* wire);

@@ -247,6 +247,26 @@ TEST_F(Plugs, FollowThroughEndsOnALoopThatMissesItsStart) {
   w1.reset();
 }
 
+TEST_F(Plugs, AnUpstreamRequestReachesEachOutputOnceThroughLoopsAndFans) {
+  // Crafted: a list output and a boundary pair feed one boundary plug, the pair by three wires and
+  // round a loop; walked round each time, the request would branch three ways per turn.
+  CUG m1(type("IO Mod")), m2(type("IO Mod"));
+  auto* entry = dynamic_cast<CPlugIO2*>(m1.GetPlugs()[0].get());
+  auto* partner = dynamic_cast<CPlugIO2*>(m2.GetPlugs()[0].get());
+  entry->SetLinkDirection(DR_IN);
+  partner->SetLinkDirection(DR_OUT);
+  entry->SetPartner(partner);
+  partner->SetPartner(entry);
+  std::vector<std::unique_ptr<CLine2>> wires;
+  wires.push_back(std::make_unique<CLine2>(plug(list, "Choice"), entry));
+  for (int i = 0; i < 3; ++i) wires.push_back(std::make_unique<CLine2>(partner, entry));
+  list->messages.clear();
+  entry->SendUpstream(entry, kUpstreamListRequest);
+  ASSERT_EQ(list->messages.size(), 1u);
+  EXPECT_EQ(list->messages[0].origin, entry);
+  wires.clear();
+}
+
 TEST_F(Plugs, LinkedBoundaryPairsRoundTripWithNamesDirectionsAndPartners) {
   ASSERT_TRUE(plug(a, "Audio Out")->Connect(box->GetPlugs().back().get()));
   CUG* io = box->io_module;
