@@ -357,6 +357,11 @@ void ug_base::report_error(std::string_view text) {
     GetMaster()->ReportMessage(std::string_view(line, std::min<std::size_t>(n, sizeof line - 1)));
 }
 
+void ug_base::report_wire_left_out(std::string_view why) {
+  if (title_.empty() && document_module) title_ = document_module->GetTitle();
+  report_error(why);
+}
+
 connector* ug_base::connect(UPlug* source, UPlug* destination) {
   UPlug* s = source->resolve_proxy();
   UPlug* d = destination->resolve_proxy();
@@ -365,11 +370,16 @@ connector* ug_base::connect(UPlug* source, UPlug* destination) {
   // plug's storage as the other's, so it is left out.
   if (!s->IsOutput() || d->IsOutput()) {
     const UPlug* facing_wrong = s->IsOutput() ? d : s;
-    facing_wrong->module->report_error("a wire that does not run from an output to an input is left out");
+    facing_wrong->module->report_wire_left_out("a wire that does not run from an output to an input is left out");
     return nullptr;
   }
 
   if (d->flags & PF_MANY_CONNECTIONS) {
+    // An input array reads every source as one of its own kind.
+    if (s->datatype != d->datatype) {
+      s->module->report_wire_left_out("a wire between plugs of different kinds is left out");
+      return nullptr;
+    }
     connector* c = connector::make(s, d);
     static_cast<BaseInputArray*>(d->variable)->add(c);
     if (d->datatype != DT_MIDI && d->direction != DR_PARAMETER && s->state < ST_ONE_OFF) s->state = ST_ONE_OFF;
@@ -377,7 +387,8 @@ connector* ug_base::connect(UPlug* source, UPlug* destination) {
   }
 
   if (!d->connections.empty()) {
-    ug_base* summer = summer_owner ? summer_owner->create_summer(d->connections.front()->from->datatype) : nullptr;
+    // The summer is of the input's kind, so that a source of another kind is left out of it.
+    ug_base* summer = summer_owner ? summer_owner->create_summer(d->datatype) : nullptr;
     if (!summer) return nullptr;
     UPlug* earlier = d->connections.front()->from;
     connector::remove(d->connections.front());

@@ -167,9 +167,10 @@ class ug_base : public EventProcessor {
   void report_error(std::string_view text);
 
   // Graph building, at engine start. Connects source to destination (each through its proxy
-  // chain), putting a summer in front of an input that would get a second source; null when no
-  // summer can be made for the datatype, or when the wire does not run from an output to an
-  // input (the graph is then unchanged).
+  // chain), putting a summer of the input's datatype in front of an input that would get a
+  // second source; null when no summer can be made for the datatype, when the wire does not run
+  // from an output to an input, or when it brings another datatype to an input array (the graph
+  // is then unchanged).
   connector* connect(UPlug* source, UPlug* destination);
   // A voice copy, placed right after this module in its clone chain; the caller owns it.
   virtual std::unique_ptr<ug_base> clone();
@@ -232,6 +233,9 @@ class ug_base : public EventProcessor {
 
  private:
   void find_plugs_by_name(const std::string_view* names, UPlug** found, std::size_t count);
+  // Graph building: tells that a wire of this module is left out, naming the module by its
+  // document title (it is not yet open, so the title is taken now).
+  void report_wire_left_out(std::string_view why);
 
   std::vector<std::unique_ptr<UPlug>> plugs_;
   process_routine process_routine_ = &ug_base::process_nothing;

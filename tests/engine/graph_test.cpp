@@ -172,6 +172,29 @@ TEST_F(GraphFixture, WiresIntoAManyConnectionInputNeverMakeASummer) {
   EXPECT_EQ(adder->inputs().size(), 2);
 }
 
+// A damaged patch can wire a MIDI output, then an audio one, into one audio input: the summer is of
+// the input's kind, the MIDI wire is left out of it with a message, and the audio plays.
+TEST_F(GraphFixture, AWireOfAnotherKindIsLeftOutOfTheSummerItsInputGets) {
+  auto* notes = graph.add<TestSource>();
+  auto* a = graph.add<TestSource>();
+  auto* rec = graph.add<TestRecorder>();
+  a->level = 0.25f;
+  notes->connect(notes->get_plug(kSourceMidi), rec->get_plug(kRecSignal));
+  a->connect(a->get_plug(kSourceOut), rec->get_plug(kRecSignal));
+  ASSERT_EQ(graph.summers.size(), 1u);
+  auto* adder = dynamic_cast<ug_adder*>(graph.summers[0]);
+  ASSERT_NE(adder, nullptr);
+  EXPECT_EQ(adder->inputs().size(), 1);
+  EXPECT_FALSE(notes->get_plug(kSourceMidi)->IsConnected());
+  ASSERT_EQ(master.messages.size(), 1u);
+  EXPECT_NE(master.messages[0].find("a wire between plugs of different kinds is left out"), std::string::npos);
+
+  sort_modules(graph.all());
+  graph.open_all();
+  master.Process(96);
+  for (int i = 0; i < 96; ++i) ASSERT_EQ(rec->signal_buffer()[i], 0.25f) << i;
+}
+
 TEST_F(GraphFixture, SecondSourceOfAPlainValueIsRefusedAndLeavesTheGraphAlone) {
   auto* a = graph.add<TestSource>();
   auto* b = graph.add<TestSource>();
