@@ -288,6 +288,16 @@ void CPlug2::DisconnectAll() {
     ContainerServices* container = wire->GetContainerServices();
     wire->ForgetPlug(this);
     wires_.erase(std::remove(wires_.begin(), wires_.end(), wire), wires_.end());
+    // While a patch is read, a wire's destructor leaves its ends alone (a failed read deletes
+    // them in any order). The upgrades of a read that succeeded delete wires on purpose: their
+    // far ends are whole and forget them here, as the destructor would outside a read.
+    if (CDocOb::IsReading()) {
+      for (CPlug2* end : {wire->GetFromPlug(), wire->GetToPlug()}) {
+        if (end == nullptr) continue;
+        std::erase(end->wires_, wire);
+        wire->ForgetPlug(end);
+      }
+    }
     wire->DeleteFrom(container);
   }
 }

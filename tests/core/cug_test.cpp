@@ -314,6 +314,30 @@ TEST_F(Module, UpgradingASwitch2LeavesANewSwitchAndAListEntryWiredChoiceToChoice
   EXPECT_EQ(patch.WireCount(), 4u);
 }
 
+// A patch's upgrades run while it is still being read, when a wire's destructor leaves its ends
+// alone: a replaced module's wires must leave the plugs at their far ends all the same.
+TEST_F(Module, AModuleReplacedWhileThePatchIsReadLeavesNoWireOfItsOwnAtTheFarEnds) {
+  for (const char* old_type : {"Switch2", "Sample Player obsolete"}) {
+    SCOPED_TRACE(old_type);
+    FakeContainer patch;
+    CUG* osc = patch.AddModule(type("Osc"));
+    CUG* old = patch.AddModule(type(old_type));
+    CPlug2* out = osc->FindPlug("Audio Out");
+    CPlug2* in = osc->FindPlug("Audio In");
+    int wired = 0;
+    for (const auto& plug : old->GetPlugs())
+      if (plug->GetDatatype() == DT_FSAMPLE && plug->Connect(plug->GetDirection() == DR_OUT ? in : out)) ++wired;
+    ASSERT_GT(wired, 0);
+    {
+      CDocOb::ReadScope reading(60);
+      old->UpgradeFromVersion(60);
+    }
+    ASSERT_FALSE(patch.Holds(old));
+    for (const CPlug2* far : {out, in})
+      for (const CLine2* wire : far->GetLines()) EXPECT_TRUE(patch.Holds(wire));
+  }
+}
+
 TEST_F(Module, UpgradingAnObsoleteSamplePlayerHandsItsWiresAndValuesToASoundfontPlayer) {
   FakeContainer patch;
   CUG* a = patch.AddModule(type("Osc"));
