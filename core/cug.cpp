@@ -183,7 +183,11 @@ void CUG::OnCommand(int view_type, int command_id) {
 
 void CUG::Delete() {
   for (size_t i = plugs_.size(); i-- > 0;) {
-    if (i < plugs_.size()) plugs_[i]->DisconnectAll();
+    if (i >= plugs_.size()) continue;
+    plugs_[i]->DisconnectAll();
+    // The plugs' destructors leave their partners alone while a patch is read, as a wire's leaves
+    // its ends; a module an upgrade deletes cuts them here.
+    if (IsReading()) plugs_[i]->DetachLinks();
   }
   CDocOb::Delete();
 }

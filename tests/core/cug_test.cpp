@@ -336,6 +336,21 @@ TEST_F(Module, AModuleReplacedWhileThePatchIsReadLeavesNoWireOfItsOwnAtTheFarEnd
     for (const CPlug2* far : {out, in})
       for (const CLine2* wire : far->GetLines()) EXPECT_TRUE(patch.Holds(wire));
   }
+  // A damaged patch can give such a module a boundary plug paired with another module's.
+  FakeContainer patch;
+  CUG* io = patch.AddModule(type("IO Mod"));
+  CUG* old = patch.AddModule(type("Switch2"));
+  auto* inside = dynamic_cast<CPlugIO2*>(io->GetPlugs().front().get());
+  auto* crafted = dynamic_cast<CPlugIO2*>(old->AddPlug(3, type("IO Mod")->GetPlug(0)));
+  ASSERT_TRUE(inside && crafted);
+  inside->SetPartner(crafted);
+  crafted->SetPartner(inside);
+  {
+    CDocOb::ReadScope reading(60);
+    old->UpgradeFromVersion(60);
+  }
+  ASSERT_FALSE(patch.Holds(old));
+  EXPECT_EQ(inside->GetPartnerPlug(), nullptr);
 }
 
 TEST_F(Module, UpgradingAnObsoleteSamplePlayerHandsItsWiresAndValuesToASoundfontPlayer) {
