@@ -457,12 +457,29 @@ void CContainer::UpgradeFromVersion(int32_t v) {
     for (CLine2* wire : strays)
       if (Find(wire) == children_.end()) AdoptWire(wire);
   }
+  // Before any upgrade below can delete a module, each wire of the tree is in the lists of the plugs
+  // it ends at (a damaged record may leave one out): a deleted module then takes along every wire
+  // that ends at it, where a wire it did not list would point at its freed plug. The wires' own
+  // upgrades below would list the missing ones of old records in this order too.
+  if (CUG::GetContainerServices() == nullptr) ListWiresAtTheirEnds();
   // A child's upgrade may replace it by new children (at the head, already current) and delete
   // it, or delete others: walk a copy and skip what has gone.
   std::vector<CDocOb*> walk;
   for (auto it = children_.rbegin(); it != children_.rend(); ++it) walk.push_back(it->get());
   for (CDocOb* child : walk)
     if (Find(child) != children_.end()) child->UpgradeFromVersion(v);
+}
+
+void CContainer::ListWiresAtTheirEnds() {
+  std::vector<CContainer*> pending{this};
+  while (!pending.empty()) {
+    CContainer* c = pending.back();
+    pending.pop_back();
+    for (auto it = c->children_.rbegin(); it != c->children_.rend(); ++it) {
+      if (auto* wire = dynamic_cast<CLine2*>(it->get())) wire->ListAtEnds();
+      else if (auto* inner = dynamic_cast<CContainer*>(it->get())) pending.push_back(inner);
+    }
+  }
 }
 
 void CContainer::SelectAllChildren(bool select, CDocOb* except) {

@@ -222,6 +222,8 @@ class CContainer : public CUG_with_patches, public ContainerServices, public Eng
   void AdoptInsertedObject(std::unique_ptr<CObject> object, int32_t version);
   // Takes the wire from whichever container of the tree holds it and adds it here.
   void AdoptWire(CLine2* wire);
+  // Every wire of the tree below, this container's too, goes into the lists of the plugs it ends at.
+  void ListWiresAtTheirEnds();
 
   ChildList children_;
   // While the children are read: the modules and decorations read so far, which go to the head

@@ -92,6 +92,10 @@ void CLine2::UpgradeFromVersion(int32_t v) {
 
 void CLine2::OnLoaded() {
   // A plug destroyed without knowing of the wire would leave the wire pointing at it.
+  ListAtEnds();
+}
+
+void CLine2::ListAtEnds() {
   if (from_) from_->AppendLineIfMissing(this);
   if (to_) to_->AppendLineIfMissing(this);
 }

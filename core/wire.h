@@ -30,6 +30,8 @@ class CLine2 : public CDocOb {
   void UpgradeFromVersion(int32_t file_version) override;
   // Enters the wire in the lists of the plugs it names where a record left it out.
   void OnLoaded() override;
+  // Puts the wire into the lists of the plugs it ends at, where it is missing.
+  void ListAtEnds();
   bool IsSelected() override;
 
   void SetHighlight();

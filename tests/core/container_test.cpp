@@ -405,6 +405,35 @@ TEST_F(Containers, UpgradeTakesStrayWiresFromTheirOwnerBeforeVersion47) {
   EXPECT_EQ(inner->GetChildren().back().get(), wire);
 }
 
+// A damaged record can leave a wire out of the list of a plug it ends at. A module that an upgrade
+// deletes must take that wire along too, not leave it pointing at the freed plug.
+TEST_F(Containers, AnUpgradeThatDeletesAModuleTakesAlongAWireItsPlugDidNotList) {
+  CContainer c;
+  CUG* osc = AddOsc(c, "osc");
+  auto* old = static_cast<CUG*>(c.AddChild(std::make_unique<CUG>(type("Switch2"))));
+  CPlug2* in = old->FindPlug("In 1");
+  auto made = std::make_unique<CLine2>(osc->FindPlug("Audio Out"), in);
+  CLine2* wire = made.get();
+  c.InsertChild(std::move(made));
+  in->RemoveLine(wire);
+  {
+    CDocOb::ReadScope reading(60);
+    c.UpgradeFromVersion(60);
+  }
+  std::vector<const CPlug2*> plugs;
+  for (const auto& child : c.GetChildren())
+    if (auto* module = dynamic_cast<const CUG*>(child.get()))
+      for (const auto& plug : module->GetPlugs()) plugs.push_back(plug.get());
+  for (const auto& child : c.GetChildren()) {
+    if (auto* held = dynamic_cast<const CLine2*>(child.get())) {
+      for (const CPlug2* end : {held->GetFromPlug(), held->GetToPlug()})
+        EXPECT_TRUE(end == nullptr || std::find(plugs.begin(), plugs.end(), end) != plugs.end());
+    }
+  }
+  // As in a whole record: the new switch took the wire over.
+  EXPECT_EQ(osc->FindPlug("Audio Out")->GetLines().size(), 1u);
+}
+
 TEST_F(Containers, UpgradeSurvivesModulesThatReplaceThemselves) {
   CContainer c;
   AddOsc(c, "keep");
