@@ -179,6 +179,10 @@ void UPlug::dissolve_through_proxy() {
     const bool receiving = c->to == this;
     UPlug* other = receiving ? c->from : c->to;
     connector::remove(c);
+    // A crafted patch can wire a boundary round to itself, making a plug its own proxy or the far
+    // end of its own wire: joined again, such a wire would come back here for ever. It carries
+    // nothing, and goes.
+    if (proxy == this || other == this) continue;
     if (receiving) other->module->connect(other, proxy);
     else module->connect(proxy, other);
   }

@@ -422,6 +422,22 @@ TEST_F(GraphFixture, ContainerInputFeedsEveryInnerConsumerStraightFromTheOuterSo
   EXPECT_EQ(outer->get_plug(kSourceOut)->connections.size(), 2u);
 }
 
+// A crafted patch can wire a container's output boundary into its own partner inside, so that the
+// plug becomes its own proxy: its wires are taken down, where joining them again never ended.
+TEST_F(GraphFixture, ABoundaryWiredRoundToItselfIsDissolvedAndEnds) {
+  auto* container = graph.add<TestPassThrough>();
+  auto* io = graph.add<TestPassThrough>();
+  auto* filter = graph.add<TestPassThrough>();
+  UPlug* out = container->get_plug(kPassOut);
+  out->partner = io->get_plug(kPassIn);
+  ASSERT_NE(container->connect(out, io->get_plug(kPassIn)), nullptr);
+  ASSERT_NE(container->connect(out, filter->get_plug(kPassIn)), nullptr);
+  link_container_plugs(*container);
+  EXPECT_FALSE(out->IsConnected());
+  EXPECT_FALSE(io->get_plug(kPassIn)->IsConnected());
+  EXPECT_FALSE(filter->get_plug(kPassIn)->IsConnected());
+}
+
 // A damaged patch can name a wire into an output or out of an input, straight or through a
 // container boundary whose inner plug faces the wrong way. Such a wire is left out with a message,
 // and the output it named keeps its own block.
