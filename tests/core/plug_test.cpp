@@ -24,6 +24,14 @@ class ListeningModule : public CUG {
   std::vector<Message> messages;
 };
 
+// Pairs two boundary plugs both ways, the entry facing in and its partner out.
+void pair_boundary(CPlugIO2* entry, CPlugIO2* partner) {
+  entry->SetLinkDirection(DR_IN);
+  partner->SetLinkDirection(DR_OUT);
+  entry->SetPartner(partner);
+  partner->SetPartner(entry);
+}
+
 }  // namespace
 
 class Plugs : public DocModel {
@@ -235,10 +243,7 @@ TEST_F(Plugs, FollowThroughEndsOnALoopThatMissesItsStart) {
   auto* entry = dynamic_cast<CPlugIO2*>(m2.GetPlugs()[0].get());
   auto* partner = dynamic_cast<CPlugIO2*>(m3.GetPlugs()[0].get());
   start->SetLinkDirection(DR_OUT);
-  entry->SetLinkDirection(DR_IN);
-  partner->SetLinkDirection(DR_OUT);
-  entry->SetPartner(partner);
-  partner->SetPartner(entry);
+  pair_boundary(entry, partner);
   auto w1 = std::make_unique<CLine2>(start, entry);
   auto w2 = std::make_unique<CLine2>(partner, entry);
   EXPECT_EQ(start->FollowThrough(), start);
@@ -253,10 +258,7 @@ TEST_F(Plugs, AnUpstreamRequestReachesEachOutputOnceThroughLoopsAndFans) {
   CUG m1(type("IO Mod")), m2(type("IO Mod"));
   auto* entry = dynamic_cast<CPlugIO2*>(m1.GetPlugs()[0].get());
   auto* partner = dynamic_cast<CPlugIO2*>(m2.GetPlugs()[0].get());
-  entry->SetLinkDirection(DR_IN);
-  partner->SetLinkDirection(DR_OUT);
-  entry->SetPartner(partner);
-  partner->SetPartner(entry);
+  pair_boundary(entry, partner);
   std::vector<std::unique_ptr<CLine2>> wires;
   wires.push_back(std::make_unique<CLine2>(plug(list, "Choice"), entry));
   for (int i = 0; i < 3; ++i) wires.push_back(std::make_unique<CLine2>(partner, entry));
