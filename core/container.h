@@ -17,6 +17,7 @@
 #include "core/node_visitor.h"
 #include "engine/engine_root.h"
 
+class CFile;
 class ug_container;
 
 // Gives a new "VST Plugin" module its library by file name and the settings known plug-ins need.
@@ -98,6 +99,8 @@ class CContainer : public CUG_with_patches, public ContainerServices, public Eng
   CDocOb* InsertModule(int view_type, int insert_index, int x, int y);
   // The children of a patch file, pasted at the point (the internal clipboard then holds them).
   void InsertFile(int view_type, const std::string& path, int x, int y);
+  // The same for a patch file that is open already.
+  void InsertFile(int view_type, CFile& file, int x, int y);
   // Writes the selected children, and the wires between them, to the process's internal
   // clipboard; false (the clipboard unchanged) when an IO module is among them.
   bool CopySelection();

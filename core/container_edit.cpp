@@ -2,6 +2,7 @@
 // and containerize, and the process's internal clipboard they share. GUI thread.
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -84,8 +85,13 @@ bool open_file_to_insert(CDiskFile& file, const std::string& path) {
   return false;
 }
 
+// A position worked out in 64 bits, held to the range a position has: what a damaged file or
+// view extent holds may lie anywhere in it, and a sum past its ends must not wrap round.
+int32_t held_position(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+
 doc_rect offset_rect(doc_rect r, int32_t dx, int32_t dy) {
-  return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+  return {held_position(int64_t{r.left} + dx), held_position(int64_t{r.top} + dy),
+          held_position(int64_t{r.right} + dx), held_position(int64_t{r.bottom} + dy)};
 }
 
 // The module's unused spares but the last one found go, as after the editor joins a wire.
@@ -109,8 +115,8 @@ doc_point CContainer::GetDefaultInsertPoint(int view_type) {
   const doc_point s = GetScrollOrigin(view_type);
   const int r1 = std::rand();
   const int r2 = std::rand();
-  return {(r.left + r.right) / 2 - r.left + s.x + (r1 & 15) - 7,
-          (r.top + r.bottom) / 2 - r.top + s.y + (r2 & 15) - 7};
+  return {held_position((int64_t{r.left} + r.right) / 2 - r.left + s.x + (r1 & 15) - 7),
+          held_position((int64_t{r.top} + r.bottom) / 2 - r.top + s.y + (r2 & 15) - 7)};
 }
 
 CDocOb* CContainer::InsertModule(int view_type, int insert_index, int x, int y) {
@@ -166,7 +172,10 @@ CDocOb* CContainer::InsertModule(int view_type, int insert_index, int x, int y) 
 
 void CContainer::InsertFile(int view_type, const std::string& path, int x, int y) {
   CDiskFile file;
-  if (!open_file_to_insert(file, path)) return;
+  if (open_file_to_insert(file, path)) InsertFile(view_type, file, x, y);
+}
+
+void CContainer::InsertFile(int view_type, CFile& file, int x, int y) {
   CRavelcordDocBase* document = GetDocument();
   // A reader of its own, so that the file's header leaves this document's settings alone. The
   // tree it reads links to it: the tree goes first.
@@ -250,10 +259,10 @@ void CContainer::Paste(int x, int y, int view_type) {
     ++placed;
   }
   const int64_t n = placed > 0 ? placed : 1;
-  const int32_t sdx = structure_at.x - static_cast<int32_t>(sums[0] / n);
-  const int32_t sdy = structure_at.y - static_cast<int32_t>(sums[1] / n);
-  const int32_t pdx = panel_at.x - static_cast<int32_t>(sums[2] / n);
-  const int32_t pdy = panel_at.y - static_cast<int32_t>(sums[3] / n);
+  const int32_t sdx = held_position(structure_at.x - sums[0] / n);
+  const int32_t sdy = held_position(structure_at.y - sums[1] / n);
+  const int32_t pdx = held_position(panel_at.x - sums[2] / n);
+  const int32_t pdy = held_position(panel_at.y - sums[3] / n);
 
   edit_engine_pause pause(GetDocument() ? GetDocument()->GetApp() : nullptr);
   std::vector<CDocOb*> pasted;

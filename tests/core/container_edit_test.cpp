@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -248,6 +249,28 @@ TEST_F(ContainerEdit, PasteIntoAnotherDocumentKeepsThePlacementAndOnlyTheWiresWi
   // The source is untouched.
   EXPECT_EQ(modules_of(*main).size(), 4u);
   EXPECT_EQ(children_of<CLine2>(*main).size(), 2u);
+}
+
+// A damaged prefab or view may hold positions at the ends of their range: placing what it holds
+// must keep each position at the end it passes, where a wrapped sum would turn it round.
+TEST_F(ContainerEdit, PlacesWorkedOutPastTheEndsOfTheRangeStayAtTheEnd) {
+  CUG* wide = add(main, "VCA", 0, 0);
+  wide->SetRect(kViewStructure, {INT32_MIN + 6, 0, INT32_MAX, 40});
+  wide->SetSelected(true, true);
+  ASSERT_TRUE(main->CopySelection());
+  edit_app other;
+  CContainer* target = other.document.GetRootContainer();
+  target->Paste(100, 100, kViewStructure);
+  const std::vector<CUG*> pasted = modules_of(*target);
+  ASSERT_EQ(pasted.size(), 1u);
+  const doc_rect placed = pasted[0]->GetRect(kViewStructure);
+  EXPECT_LE(placed.left, placed.right);
+  EXPECT_EQ(placed.right, INT32_MAX);
+
+  // The middle of a view as wide as the range, moved by up to 8 more.
+  target->SetViewExtent(kViewStructure, {INT32_MIN + 1, 0, INT32_MAX, 100});
+  target->SetScrollOrigin(kViewStructure, 0, 0);
+  for (int i = 0; i < 32; ++i) EXPECT_GE(target->GetDefaultInsertPoint(kViewStructure).x, INT32_MAX - 7);
 }
 
 TEST_F(ContainerEdit, IoModulesAreRefusedAtTheRootAndByCopyAndCut) {

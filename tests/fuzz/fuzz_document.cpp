@@ -1,7 +1,9 @@
 // Fuzzes the reader of whole patch documents: any input is read as the plug-in reads its
 // embedded patch. Nothing may crash, leak or hang; a patch that reads is written again, and is
 // then built into an engine and played for a few blocks, as a host's resume and processing
-// calls would, since a damaged patch that reads shows its faults only there.
+// calls would, since a damaged patch that reads shows its faults only there. The same input is
+// then inserted into that patch as a prefab, a patch file a user inserts in the editor, and the
+// joined patch written and played again.
 //
 // Besides libFuzzer's byte mutations, a custom mutator damages the links between records that
 // byte flips rarely reach while keeping every record well formed: it reads the input as a
@@ -9,9 +11,10 @@
 // container, or moves a wire into another container, and writes the patch again.
 //
 // The seeds in seeds/fuzz_document/ are patches of the test-support patch writer, in both text
-// forms and in two older versions, and inputs the fuzzer found (dropped_owned_object.bin,
-// plug_held_as_child.bin). Those that hold plugs and wires (plugs_*.bin) come from this file
-// built as a seed writer, from a configured release build folder:
+// forms and in two older versions, and inputs the fuzzer found, each named for the fault it
+// showed (dropped_owned_object.bin, prefab_placed_past_the_range.bin, ...). Those that hold
+// plugs and wires (plugs_*.bin) come from this file built as a seed writer, from a configured
+// release build folder:
 //   g++ -std=c++20 -I. -DRV_FUZZ_DOCUMENT_WRITE_SEEDS tests/fuzz/fuzz_document.cpp \
 //       tests/support/patch_writer.cpp build/release/librv_core.a build/release/librv_platform.a \
 //       -ldl -lpthread -o /tmp/seeds && /tmp/seeds tests/fuzz/seeds/fuzz_document
@@ -21,6 +24,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -229,7 +233,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzApp app;
   app.SetSampleRate(44100.0f);
   if (!app.document.LoadPatchBytes(std::vector<uint8_t>(data, data + size))) return 0;
-  app.document.FindMainContainer();
+  CContainer* main = app.document.FindMainContainer();
+  classlib::store_object(app.document.GetRootContainer());
+  play(app);
+  // The same bytes as a prefab, inserted into the patch they made as the insert menu inserts a
+  // patch file into the container being edited: its reading, the copy through the clipboard and
+  // the paste that joins it to the patch. The joined patch is written and played again.
+  CMemFile prefab(std::span<const uint8_t>(data, size));
+  (main ? main : app.document.GetRootContainer())->InsertFile(kViewStructure, prefab, -1, -1);
   classlib::store_object(app.document.GetRootContainer());
   play(app);
   return 0;
