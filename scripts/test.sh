@@ -40,7 +40,7 @@ TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
   ctest --test-dir "$ROOT/build/tsan" --output-on-failure --no-tests=error -j "$JOBS" \
   -L "^($(IFS='|'; echo "${tsan_suites[*]}"))\$"
 
-echo "== Fuzzing the archive, document, chunk, expression, RIFF, SoundFont, WAV, MIDI file, BMP and global.txt readers for ${FUZZ_SECONDS}s each"
+echo "== Fuzzing the archive, document, chunk, panel, expression, RIFF, SoundFont, WAV, MIDI file, BMP and global.txt readers for ${FUZZ_SECONDS}s each"
 build_tree "$ROOT/build/fuzz" -DRV_UNITY=ON "${SANITIZER_BUILD[@]}" -DRV_FUZZ=ON -DRV_SANITIZE=ON -DRV_WERROR=ON \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 # Each fuzzer runs for the same time; as many run at once as there are cores.

@@ -85,7 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (effect == nullptr) return 0;
   const bool program = (data[0] & 1) != 0;
   std::vector<uint8_t> chunk(data + 1, data + size);
-  effect->dispatcher(effect, effSetChunk, program ? 1 : 0, static_cast<intptr_t>(chunk.size()), chunk.data(), 0.0f);
+  effect->dispatcher(effect, effSetChunk, program ? 1 : 0, static_cast<intptr_t>(chunk.size()), chunk.data(),
+                     0.0f);
   own_chunk(effect, program);
   play_a_note(effect);
   effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
