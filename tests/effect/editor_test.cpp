@@ -21,6 +21,7 @@
 #include "platform/ui/keys.h"
 #include "platform/ui/window_tree.h"
 #include "tests/effect/effect_loader.h"
+#include "tests/support/effect_driver.h"
 #include "tests/support/panel_records.h"
 #include "tests/support/patch_writer.h"
 #include "vst/rv_panel.h"
@@ -30,9 +31,7 @@ namespace editor_test {
 
 namespace {
 
-intptr_t host(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
-  return opcode == audioMasterVersion ? 2400 : 0;
-}
+constexpr audioMasterCallback host = effect_driver::quiet_host;
 
 struct sized_patch {
   int32_t version;

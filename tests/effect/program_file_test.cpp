@@ -14,6 +14,7 @@
 #include "platform/ui/common_controls.h"
 #include "platform/ui/file_dialog.h"
 #include "tests/effect/effect_loader.h"
+#include "tests/support/effect_driver.h"
 #include "tests/support/patch_writer.h"
 #include "vst/rv_panel.h"
 #include "vst/rv_vst.h"
@@ -22,9 +23,7 @@ namespace program_file_test {
 
 namespace {
 
-intptr_t host(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
-  return opcode == audioMasterVersion ? 2400 : 0;
-}
+constexpr audioMasterCallback host = effect_driver::quiet_host;
 
 class ProgramFile : public ::testing::Test {
  protected:

@@ -27,9 +27,7 @@ constexpr int kVoices = 16;
 constexpr int kLength = 12000;
 constexpr int kMaxBlock = 4096;
 
-intptr_t host(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
-  return opcode == audioMasterVersion ? 2400 : 0;
-}
+constexpr audioMasterCallback host = effect_driver::quiet_host;
 
 std::vector<uint8_t> synth_patch(bool lfo_on_cutoff) {
   fixture::PatchWriter patch;

@@ -27,9 +27,7 @@ namespace {
 constexpr int32_t kBlockSize = 96;
 constexpr int kBlocksPlayed = 3;
 
-intptr_t host(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
-  return opcode == audioMasterVersion ? 2400 : 0;
-}
+constexpr audioMasterCallback host = effect_driver::quiet_host;
 
 AEffect* open_instance() {
   AEffect* effect = create_effect(host);

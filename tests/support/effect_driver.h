@@ -9,6 +9,11 @@
 
 namespace effect_driver {
 
+// A host that answers its version and nothing else.
+inline intptr_t quiet_host(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
+  return opcode == audioMasterVersion ? 2400 : 0;
+}
+
 inline VstMidiEvent midi_event(int32_t delta, uint8_t status, uint8_t a, uint8_t b) {
   VstMidiEvent e{};
   e.type = kVstMidiType;
